@@ -1,0 +1,47 @@
+#include "Clock.h"
+
+namespace {
+std::function<QDateTime()> &source()
+{
+    static std::function<QDateTime()> s;
+    return s;
+}
+} // namespace
+
+QDateTime Clock::now()
+{
+    if (const auto &s = source())
+        return s();
+    return QDateTime::currentDateTimeUtc();
+}
+
+void Clock::setSource(std::function<QDateTime()> s)
+{
+    source() = std::move(s);
+}
+
+FixedClock::FixedClock(const QDateTime &instant)
+    : m_now(instant.toUTC())
+{
+    Clock::setSource([this] { return m_now; });
+}
+
+FixedClock::~FixedClock()
+{
+    Clock::setSource({});
+}
+
+void FixedClock::set(const QDateTime &instant)
+{
+    m_now = instant.toUTC();
+}
+
+void FixedClock::advanceSeconds(qint64 seconds)
+{
+    m_now = m_now.addSecs(seconds);
+}
+
+void FixedClock::advanceMilliseconds(qint64 milliseconds)
+{
+    m_now = m_now.addMSecs(milliseconds);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <optional>
+
+// The user's calendar: the time zone every day boundary follows and the first day of the week.
+// Logic reads it through UserCalendar::current(); tests replace it with ScopedUserCalendar.
+class UserCalendar
+{
+public:
+    // How a wall-clock time that the clocks skip (a daylight-saving gap) is resolved.
+    enum class GapPolicy {
+        NextExistingTime, // the first instant after the gap (02:30 in a 02:00-03:00 gap gives 03:00)
+        ShiftForward,     // moved forward by the gap's length (02:30 gives 03:30)
+    };
+
+    // firstWeekday: 1 = Sunday ... 7 = Saturday.
+    UserCalendar(QTimeZone timeZone, int firstWeekday);
+
+    // The calendar of the environment: the system time zone (TZ or /etc/localtime) and the
+    // first weekday of the system locale.
+    static UserCalendar system();
+
+    // The calendar logic uses: an override when one is set, else the system calendar as last read.
+    static const UserCalendar &current();
+    static void setOverride(std::optional<UserCalendar> calendar);
+    // Reads the system calendar again (after the environment's time zone may have changed).
+    static void refreshSystem();
+
+    const QTimeZone &timeZone() const { return m_zone; }
+    int firstWeekday() const { return m_firstWeekday; }
+
+    // The instant as wall-clock time in this calendar's zone.
+    QDateTime toLocal(const QDateTime &instant) const;
+    QDate dayOf(const QDateTime &instant) const;
+    bool isSameDay(const QDateTime &a, const QDateTime &b) const;
+    // The first instant of a day (01:00 where midnight falls into a gap).
+    QDateTime startOfDay(QDate day) const;
+    QDateTime startOfDay(const QDateTime &instant) const;
+    // The first instant of the following day.
+    QDateTime startOfNextDay(const QDateTime &instant) const;
+    // 1 = Sunday ... 7 = Saturday.
+    int weekday(const QDateTime &instant) const;
+    static int weekdayOf(QDate day);
+    // The first day of the week that contains the day, following firstWeekday.
+    QDate weekStartDay(QDate day) const;
+
+    // The instant of a wall-clock time on a day. A time that occurs twice resolves to the earlier
+    // instant; a time that does not exist follows `gap`. Absent when the date or time is invalid or
+    // outside the representable range.
+    std::optional<QDateTime> resolve(QDate day, QTime time, GapPolicy gap) const;
+
+    // Offset from UTC, in seconds, in effect at the instant given in milliseconds since the epoch.
+    int offsetAt(qint64 msecsSinceEpoch) const;
+
+private:
+    QTimeZone m_zone;
+    int m_firstWeekday;
+};
+
+// Replaces the user's calendar for the lifetime of the object (tests).
+class ScopedUserCalendar
+{
+public:
+    ScopedUserCalendar(const QByteArray &ianaZone, int firstWeekday = 1);
+    explicit ScopedUserCalendar(const UserCalendar &calendar);
+    ~ScopedUserCalendar();
+    ScopedUserCalendar(const ScopedUserCalendar &) = delete;
+    ScopedUserCalendar &operator=(const ScopedUserCalendar &) = delete;
+};
