@@ -145,7 +145,7 @@ TEST(SettingTime, ReturnsTheReceiverForTimesOutsideTheDay)
 {
     ScopedUserCalendar calendar("Asia/Tokyo");
     const QDateTime d = zonedTime("Asia/Tokyo", 2026, 6, 10, 14, 0);
-    for (const auto [h, m] : {std::pair<qint64, qint64>{24, 0}, {-1, 0}, {9, 60}, {9, -1},
+    for (const auto &[h, m] : {std::pair<qint64, qint64>{24, 0}, {-1, 0}, {9, 60}, {9, -1},
                               {std::numeric_limits<qint64>::max(), 0}}) {
         SCOPED_TRACE(std::to_string(h) + ":" + std::to_string(m));
         EXPECT_EQ(settingTime(d, h, m), d);

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "BacklogItem.h"
+#include "Models.h"
+#include "RoutineSchedule.h"
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+class SqliteStore;
+
+// Why a store could not be opened. The store file is then left exactly as it was.
+struct StoreOpenError
+{
+    enum class Kind {
+        CannotOpen,       // the folder or file cannot be created, read or written
+        NotADatabase,     // the file is not an SQLite database
+        NewerVersion,     // written by a newer version of the application
+        UnexpectedSchema, // an SQLite database whose tables are not the ones this version keeps
+    };
+    Kind kind = Kind::CannotOpen;
+    QString path;
+    QString detail; // the database library's own description, when it gave one
+
+    // A Japanese message for the user that names the file.
+    QString message() const;
+};
+
+// Failures that tests inject: each returns an error description to fail (possibly empty) or
+// nothing to let the operation proceed.
+struct StoreFaults
+{
+    std::function<std::optional<QString>(RecordType)> fetch;
+    // Runs inside the save transaction, after every row was written and before it is committed.
+    std::function<std::optional<QString>()> save;
+};
+
+// The application's one model context, on the main thread. At open it loads every record of the
+// eight types into memory; records are then inserted, changed and deleted in memory and written by
+// save() in one transaction. Record objects stay valid for the life of the context, also after
+// they were deleted, so a view holding one never dangles.
+class ModelContext : public QObject
+{
+    Q_OBJECT
+public:
+    ~ModelContext() override;
+
+    // The store file in the user's data folder.
+    static QString defaultStorePath();
+
+    // Opens (or creates) the store at `path` and loads it. ":memory:" opens a private store that
+    // lives only as long as the context.
+    static std::unique_ptr<ModelContext> open(const QString &path, StoreOpenError *error = nullptr);
+
+    const QString &path() const { return m_path; }
+
+    // Adds a new record; it is written by the next save. Returns the record.
+    template<class T>
+    T *insert(std::unique_ptr<T> record)
+    {
+        T *raw = record.get();
+        store<T>().owned.push_back(std::move(record));
+        adopt(raw);
+        store<T>().live.push_back(raw);
+        announceInsert(raw);
+        return raw;
+    }
+
+    // Deletes a record for real: it leaves every fetch and query now and the store at the next
+    // save. The object itself stays valid.
+    void remove(Record *record);
+
+    // Every record of a type, in order of arrival (unsaved inserts included, deletions excluded).
+    // Fails only when a fault was injected; the error is then in lastFetchError().
+    template<class T>
+    std::optional<QList<T *>> fetchAll()
+    {
+        if (m_faults.fetch) {
+            if (auto error = m_faults.fetch(T::staticType)) {
+                m_lastFetchError = *error;
+                return std::nullopt;
+            }
+        }
+        const auto &live = store<T>().live;
+        return QList<T *>(live.begin(), live.end());
+    }
+    const QString &lastFetchError() const { return m_lastFetchError; }
+
+    // The same records without a failure path, for queries and indexes built over the context.
+    template<class T>
+    const std::vector<T *> &records() const
+    {
+        return std::get<TypeStore<T>>(m_stores).live;
+    }
+
+    // Writes every insert, change and deletion since the last save in one transaction. On failure
+    // the store is unchanged, the changes stay pending and the error is returned.
+    bool save(QString *error = nullptr);
+    bool hasChanges() const;
+
+    // Autosave runs this long after the first unsaved change, and when the application quits.
+    void setAutosaveDelay(int milliseconds);
+    int autosaveDelay() const { return m_autosave.interval(); }
+
+    void setFaults(StoreFaults faults) { m_faults = std::move(faults); }
+
+Q_SIGNALS:
+    // One per write of a stored attribute of a record in this context, in write order, also when
+    // the value did not change.
+    void attributeWritten(Record *record, int attribute);
+    void recordInserted(Record *record);
+    void recordRemoved(Record *record);
+    // Coalesced: once per turn of the event loop after any of the above.
+    void changed();
+    // After a save attempt that wrote something (or failed to).
+    void saved(bool ok);
+
+private:
+    friend class Record;
+    friend class SqliteStore;
+
+    template<class T>
+    struct TypeStore
+    {
+        using Type = T;
+        std::vector<std::unique_ptr<T>> owned; // every record ever in the context
+        std::vector<T *> live;                 // not deleted, in order of arrival
+    };
+    using Stores = std::tuple<TypeStore<TaskItem>, TypeStore<TimeEntry>, TypeStore<DayPlan>,
+                              TypeStore<DayReview>, TypeStore<RoutineItem>, TypeStore<ProjectItem>,
+                              TypeStore<TagItem>, TypeStore<BacklogItem>>;
+
+    explicit ModelContext(QString path, std::unique_ptr<SqliteStore> store);
+
+    template<class T>
+    TypeStore<T> &store()
+    {
+        return std::get<TypeStore<T>>(m_stores);
+    }
+    // Takes a record loaded from the store (already carrying its row key).
+    template<class T>
+    void adoptLoaded(std::unique_ptr<T> record)
+    {
+        T *raw = record.get();
+        raw->m_context = this;
+        raw->m_sequence = ++m_sequence;
+        store<T>().live.push_back(raw);
+        store<T>().owned.push_back(std::move(record));
+    }
+
+    void adopt(Record *record);
+    void announceInsert(Record *record);
+    void recordWritten(Record *record, int attribute, bool changed);
+    void noteChange();
+    void eraseLive(Record *record);
+
+    QString m_path;
+    std::unique_ptr<SqliteStore> m_sqlite;
+    Stores m_stores;
+    quint64 m_sequence = 0;
+    std::vector<Record *> m_pendingInserts;
+    std::vector<Record *> m_pendingUpdates;
+    std::vector<Record *> m_pendingDeletes;
+    StoreFaults m_faults;
+    QString m_lastFetchError;
+    QTimer m_autosave;
+    bool m_changePosted = false;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+class ModelContext;
+
+// The eight record types, in the store's order.
+enum class RecordType { TaskItem, TimeEntry, DayPlan, DayReview, RoutineItem, ProjectItem, TagItem, BacklogItem };
+inline constexpr int kRecordTypeCount = 8;
+
+// What every record shares: its place in a model context and the bookkeeping of unsaved changes.
+// Each record type lists its stored attributes once (LUMENRAKE_RECORD below), which gives it one
+// getter and one setter per attribute, the attribute numbering and names, and a visitor over the
+// attributes that the store uses to read and write rows.
+class Record
+{
+public:
+    Record() = default;
+    virtual ~Record() = default;
+    Record(const Record &) = delete;
+    Record &operator=(const Record &) = delete;
+
+    virtual RecordType recordType() const = 0;
+
+    // The context the record was inserted into; null before insertion.
+    ModelContext *context() const { return m_context; }
+    // Inserted and not deleted from its context.
+    bool isInContext() const { return m_context && !m_removed; }
+    // Order of arrival in the context (load order, then insertion order); keeps sorts stable.
+    quint64 sequence() const { return m_sequence; }
+
+protected:
+    // Every write of a stored attribute: stores the value, then tells the context.
+    template<class V>
+    void write(V &slot, V value, int attribute)
+    {
+        const bool changed = !(slot == value);
+        slot = std::move(value);
+        if (m_context)
+            attributeWritten(attribute, changed);
+    }
+
+private:
+    friend class ModelContext;
+    friend class SqliteStore;
+
+    void attributeWritten(int attribute, bool changed);
+
+    ModelContext *m_context = nullptr;
+    qint64 m_rowKey = 0; // the store's row; 0 until the record is saved
+    quint64 m_sequence = 0;
+    bool m_removed = false;
+    bool m_dirty = false; // a stored row that has unsaved writes
+};
+
+// Stored attribute types.
+using OptionalUuid = std::optional<QUuid>;
+using OptionalText = std::optional<QString>;
+using OptionalDate = std::optional<QDateTime>;
+using OptionalInteger = std::optional<qint64>;
+
+#define LUMENRAKE_ATTRIBUTE_ENUM(Type, name, setter) name,
+#define LUMENRAKE_ATTRIBUTE_NAME(Type, name, setter) #name,
+#define LUMENRAKE_ATTRIBUTE_ACCESSORS(Type, name, setter)                                         \
+    const Type &name() const { return m_##name; }                                                  \
+    void setter(Type value) { write(m_##name, std::move(value), Attr::name); }
+#define LUMENRAKE_ATTRIBUTE_MEMBER(Type, name, setter) Type m_##name{};
+#define LUMENRAKE_ATTRIBUTE_VISIT(Type, name, setter) visitor(Attr::name, m_##name);
+
+// Declares a record type's stored attributes from a list X(Type, name, setterName), in the
+// store's column order.
+#define LUMENRAKE_RECORD(ClassName, LIST)                                                         \
+public:                                                                                            \
+    struct Attr                                                                                    \
+    {                                                                                              \
+        enum : int { LIST(LUMENRAKE_ATTRIBUTE_ENUM) Count };                                       \
+    };                                                                                             \
+    static constexpr RecordType staticType = RecordType::ClassName;                                \
+    static constexpr const char *typeName = #ClassName;                                            \
+    static constexpr std::array<const char *, Attr::Count> attributeNames{                        \
+        LIST(LUMENRAKE_ATTRIBUTE_NAME)};                                                           \
+    RecordType recordType() const override { return staticType; }                                 \
+    LIST(LUMENRAKE_ATTRIBUTE_ACCESSORS)                                                            \
+    /* Visits every stored attribute as (attribute number, value slot), in column order; the */   \
+    /* store loads rows through it without notifying anyone. */                                    \
+    template<class Visitor>                                                                        \
+    void visitAttributes(Visitor &&visitor) const                                                 \
+    {                                                                                              \
+        LIST(LUMENRAKE_ATTRIBUTE_VISIT)                                                            \
+    }                                                                                              \
+    template<class Visitor>                                                                        \
+    void visitAttributesForLoading(Visitor &&visitor)                                             \
+    {                                                                                              \
+        LIST(LUMENRAKE_ATTRIBUTE_VISIT)                                                            \
+    }                                                                                              \
+                                                                                                   \
+private:                                                                                           \
+    LIST(LUMENRAKE_ATTRIBUTE_MEMBER)                                                               \
+public:

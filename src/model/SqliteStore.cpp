@@ -1,0 +1,530 @@
+#include "SqliteStore.h"
+
+#include "TextHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+// ---- Column types and value conversion, chosen by the attribute's C++ type.
+
+template<class V>
+struct Column;
+
+template<>
+struct Column<QUuid>
+{
+    static constexpr const char *sqlType = "TEXT";
+    static void bind(sqlite3_stmt *s, int i, const QUuid &v)
+    {
+        const QByteArray text = uuidText(v).toLatin1();
+        sqlite3_bind_text(s, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    static void read(sqlite3_stmt *s, int i, QUuid &v)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+        const int size = sqlite3_column_bytes(s, i);
+        v = text ? parseUuid(QString::fromLatin1(text, size)).value_or(QUuid()) : QUuid();
+    }
+};
+
+template<>
+struct Column<QString>
+{
+    static constexpr const char *sqlType = "TEXT";
+    static void bind(sqlite3_stmt *s, int i, const QString &v)
+    {
+        const QByteArray text = v.toUtf8();
+        // An empty text is stored as '' (never NULL): the attribute is not optional.
+        sqlite3_bind_text(s, i, text.isNull() ? "" : text.constData(), int(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    static void read(sqlite3_stmt *s, int i, QString &v)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+        v = text ? QString::fromUtf8(text, sqlite3_column_bytes(s, i)) : QString();
+    }
+};
+
+template<>
+struct Column<qint64>
+{
+    static constexpr const char *sqlType = "INTEGER";
+    static void bind(sqlite3_stmt *s, int i, qint64 v) { sqlite3_bind_int64(s, i, v); }
+    static void read(sqlite3_stmt *s, int i, qint64 &v) { v = sqlite3_column_int64(s, i); }
+};
+
+template<>
+struct Column<bool>
+{
+    static constexpr const char *sqlType = "INTEGER";
+    static void bind(sqlite3_stmt *s, int i, bool v) { sqlite3_bind_int(s, i, v ? 1 : 0); }
+    static void read(sqlite3_stmt *s, int i, bool &v) { v = sqlite3_column_int64(s, i) != 0; }
+};
+
+template<>
+struct Column<double>
+{
+    static constexpr const char *sqlType = "REAL";
+    static void bind(sqlite3_stmt *s, int i, double v)
+    {
+        // SQLite stores NaN as NULL; keep the column readable as a number.
+        if (std::isnan(v))
+            sqlite3_bind_null(s, i);
+        else
+            sqlite3_bind_double(s, i, v);
+    }
+    static void read(sqlite3_stmt *s, int i, double &v)
+    {
+        v = sqlite3_column_type(s, i) == SQLITE_NULL ? std::nan("") : sqlite3_column_double(s, i);
+    }
+};
+
+template<>
+struct Column<QDateTime>
+{
+    static constexpr const char *sqlType = "REAL";
+    static void bind(sqlite3_stmt *s, int i, const QDateTime &v)
+    {
+        if (!v.isValid()) {
+            sqlite3_bind_double(s, i, 0);
+            return;
+        }
+        sqlite3_bind_double(s, i, double(v.toMSecsSinceEpoch()) / 1000.0);
+    }
+    static void read(sqlite3_stmt *s, int i, QDateTime &v)
+    {
+        const double seconds = sqlite3_column_double(s, i);
+        const double ms = std::round(seconds * 1000.0);
+        v = std::isfinite(ms) && std::fabs(ms) < 9.0e15
+            ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC)
+            : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    }
+};
+
+template<class V>
+struct Column<std::optional<V>>
+{
+    static constexpr const char *sqlType = Column<V>::sqlType;
+    static void bind(sqlite3_stmt *s, int i, const std::optional<V> &v)
+    {
+        if (v)
+            Column<V>::bind(s, i, *v);
+        else
+            sqlite3_bind_null(s, i);
+    }
+    static void read(sqlite3_stmt *s, int i, std::optional<V> &v)
+    {
+        if (sqlite3_column_type(s, i) == SQLITE_NULL) {
+            v.reset();
+            return;
+        }
+        V value{};
+        Column<V>::read(s, i, value);
+        v = std::move(value);
+    }
+};
+
+template<class V>
+constexpr bool isOptional = false;
+template<class V>
+constexpr bool isOptional<std::optional<V>> = true;
+
+// ---- Per-type schema and row conversion.
+
+template<class T>
+QString createSql()
+{
+    QStringList columns{QStringLiteral("rowKey INTEGER PRIMARY KEY")};
+    auto describe = [&columns](int attribute, const auto &slot) {
+        using V = std::decay_t<decltype(slot)>;
+        QString column = QLatin1String(T::attributeNames[attribute]) + u' '
+            + QLatin1String(Column<V>::sqlType);
+        // A double may be NaN, which SQLite can only hold as NULL.
+        if (!isOptional<V> && !std::is_same_v<V, double>)
+            column += QStringLiteral(" NOT NULL");
+        columns << column;
+    };
+    // The visitor only looks at the slots' types, never at their values.
+    T probe{LoadingRecord{}};
+    probe.visitAttributes(describe);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(QLatin1String(T::typeName), columns.join(QStringLiteral(", ")));
+}
+
+template<class T>
+QString columnList()
+{
+    QStringList names;
+    for (const char *name : T::attributeNames)
+        names << QLatin1String(name);
+    return names.join(QStringLiteral(", "));
+}
+
+template<class T>
+void bindRow(sqlite3_stmt *s, const T &record)
+{
+    int index = 1;
+    record.visitAttributes([s, &index](int, const auto &slot) {
+        using V = std::decay_t<decltype(slot)>;
+        Column<V>::bind(s, index++, slot);
+    });
+}
+
+template<class F>
+auto withType(RecordType type, F &&f)
+{
+    switch (type) {
+    case RecordType::TaskItem: return f(static_cast<TaskItem *>(nullptr));
+    case RecordType::TimeEntry: return f(static_cast<TimeEntry *>(nullptr));
+    case RecordType::DayPlan: return f(static_cast<DayPlan *>(nullptr));
+    case RecordType::DayReview: return f(static_cast<DayReview *>(nullptr));
+    case RecordType::RoutineItem: return f(static_cast<RoutineItem *>(nullptr));
+    case RecordType::ProjectItem: return f(static_cast<ProjectItem *>(nullptr));
+    case RecordType::TagItem: return f(static_cast<TagItem *>(nullptr));
+    case RecordType::BacklogItem: return f(static_cast<BacklogItem *>(nullptr));
+    }
+    return f(static_cast<TaskItem *>(nullptr));
+}
+
+constexpr std::array<RecordType, kRecordTypeCount> kAllTypes{
+    RecordType::TaskItem,    RecordType::TimeEntry,   RecordType::DayPlan, RecordType::DayReview,
+    RecordType::RoutineItem, RecordType::ProjectItem, RecordType::TagItem, RecordType::BacklogItem};
+
+bool looksLikeSqlite(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return true; // a new or empty file becomes a new store
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // let SQLite report why it cannot be read
+    static const QByteArray magic("SQLite format 3\0", 16);
+    return file.read(16) == magic;
+}
+
+} // namespace
+
+QString StoreOpenError::message() const
+{
+    switch (kind) {
+    case Kind::NotADatabase:
+        return QStringLiteral("データファイル「%1」は Lumenrake のデータとして読み取れません。"
+                              "ファイルは変更していません。")
+            .arg(path);
+    case Kind::NewerVersion:
+        return QStringLiteral("データファイル「%1」は新しいバージョンの Lumenrake で作成されています。"
+                              "このバージョンでは開けません。ファイルは変更していません。")
+            .arg(path);
+    case Kind::UnexpectedSchema:
+        return QStringLiteral("データファイル「%1」の形式が想定と異なるため開けません。"
+                              "ファイルは変更していません。")
+            .arg(path);
+    case Kind::CannotOpen:
+        break;
+    }
+    QString text = QStringLiteral("データファイル「%1」を開けませんでした。").arg(path);
+    if (!detail.isEmpty())
+        text += u'\n' + detail;
+    return text;
+}
+
+// ---- SqliteStore
+
+SqliteStore::SqliteStore(sqlite3 *db)
+    : m_db(db)
+{
+}
+
+SqliteStore::~SqliteStore()
+{
+    for (Statements &s : m_statements) {
+        sqlite3_finalize(s.insert);
+        sqlite3_finalize(s.update);
+        sqlite3_finalize(s.remove);
+    }
+    sqlite3_close_v2(m_db);
+}
+
+QString SqliteStore::lastError() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+bool SqliteStore::exec(const char *sql, QString *error)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+    return false;
+}
+
+QString SqliteStore::createTableSql(RecordType type)
+{
+    return withType(type, [](auto *tag) { return createSql<std::remove_pointer_t<decltype(tag)>>(); });
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenError *error)
+{
+    auto fail = [&](StoreOpenError::Kind kind, const QString &detail) {
+        if (error)
+            *error = StoreOpenError{kind, path, detail};
+        return nullptr;
+    };
+    const bool inMemory = path == u":memory:";
+    if (!inMemory) {
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath()))
+            return fail(StoreOpenError::Kind::CannotOpen,
+                        QStringLiteral("フォルダ「%1」を作成できません。").arg(info.absolutePath()));
+        if (info.exists() && !info.isFile())
+            return fail(StoreOpenError::Kind::CannotOpen, QString());
+        if (!looksLikeSqlite(path))
+            return fail(StoreOpenError::Kind::NotADatabase, QString());
+    }
+
+    sqlite3 *db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+    if (rc != SQLITE_OK)
+        return fail(StoreOpenError::Kind::CannotOpen, store->lastError());
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+
+    auto failFromDb = [&](const QString &detail) {
+        const int code = sqlite3_errcode(db) & 0xff;
+        return fail(code == SQLITE_NOTADB ? StoreOpenError::Kind::NotADatabase
+                                          : StoreOpenError::Kind::CannotOpen,
+                    detail);
+    };
+
+    // Reading the version is the first access to the file's contents.
+    sqlite3_stmt *versionQuery = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &versionQuery, nullptr) == SQLITE_OK
+        && sqlite3_step(versionQuery) == SQLITE_ROW)
+        version = sqlite3_column_int64(versionQuery, 0);
+    sqlite3_finalize(versionQuery);
+    if (version < 0)
+        return failFromDb(store->lastError());
+    if (version > kSchemaVersion)
+        return fail(StoreOpenError::Kind::NewerVersion, QString());
+
+    QString detail;
+    if (!inMemory && !store->exec("PRAGMA journal_mode=WAL", &detail))
+        return failFromDb(detail);
+    store->exec("PRAGMA synchronous=NORMAL", nullptr);
+
+    // Every table the store keeps must be there with exactly its columns; missing tables are
+    // created, anything else is refused rather than changed.
+    bool complete = version == kSchemaVersion;
+    for (const RecordType type : kAllTypes) {
+        const QString expected = withType(type, [](auto *tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            return QStringList{QStringLiteral("rowKey")} + columnList<T>().split(QStringLiteral(", "));
+        }).join(u',');
+        const QString table = withType(type, [](auto *tag) {
+            return QString::fromLatin1(std::remove_pointer_t<decltype(tag)>::typeName);
+        });
+        sqlite3_stmt *info = nullptr;
+        const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &info, nullptr) != SQLITE_OK)
+            return failFromDb(store->lastError());
+        QStringList columns;
+        while (sqlite3_step(info) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
+        sqlite3_finalize(info);
+        if (columns.isEmpty())
+            complete = false;
+        else if (columns.join(u',') != expected)
+            return fail(StoreOpenError::Kind::UnexpectedSchema,
+                        QStringLiteral("%1: %2").arg(table, columns.join(QStringLiteral(", "))));
+    }
+    if (complete)
+        return store;
+    if (!store->exec("BEGIN IMMEDIATE", &detail))
+        return failFromDb(detail);
+    for (const RecordType type : kAllTypes) {
+        if (!store->exec(createTableSql(type).toUtf8().constData(), &detail)) {
+            store->exec("ROLLBACK", nullptr);
+            return failFromDb(detail);
+        }
+    }
+    const QByteArray setVersion = QByteArray("PRAGMA user_version=") + QByteArray::number(kSchemaVersion);
+    if (!store->exec(setVersion.constData(), &detail) || !store->exec("COMMIT", &detail)) {
+        store->exec("ROLLBACK", nullptr);
+        return failFromDb(detail);
+    }
+    return store;
+}
+
+template<class T>
+bool SqliteStore::loadType(ModelContext &context, QString *error)
+{
+    const QByteArray sql = QStringLiteral("SELECT rowKey, %1 FROM %2 ORDER BY rowKey")
+                               .arg(columnList<T>(), QLatin1String(T::typeName))
+                               .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        auto record = std::make_unique<T>(LoadingRecord{});
+        record->m_rowKey = sqlite3_column_int64(statement, 0);
+        int index = 1;
+        record->visitAttributesForLoading([statement, &index](int, auto &slot) {
+            using V = std::decay_t<decltype(slot)>;
+            Column<V>::read(statement, index++, slot);
+        });
+        context.adoptLoaded(std::move(record));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::loadInto(ModelContext &context, QString *error)
+{
+    for (const RecordType type : kAllTypes) {
+        const bool ok = withType(type, [&](auto *tag) {
+            return loadType<std::remove_pointer_t<decltype(tag)>>(context, error);
+        });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+SqliteStore::Statements &SqliteStore::statements(RecordType type)
+{
+    Statements &s = m_statements[size_t(type)];
+    if (s.insert)
+        return s;
+    withType(type, [&](auto *tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        const QString table = QLatin1String(T::typeName);
+        QStringList placeholders;
+        QStringList assignments;
+        for (const char *name : T::attributeNames) {
+            placeholders << QStringLiteral("?");
+            assignments << QLatin1String(name) + QStringLiteral(" = ?");
+        }
+        const QByteArray insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table, columnList<T>(), placeholders.join(u','))
+                                      .toUtf8();
+        const QByteArray update = QStringLiteral("UPDATE %1 SET %2 WHERE rowKey = ?")
+                                      .arg(table, assignments.join(QStringLiteral(", ")))
+                                      .toUtf8();
+        const QByteArray remove = QStringLiteral("DELETE FROM %1 WHERE rowKey = ?").arg(table).toUtf8();
+        sqlite3_prepare_v3(m_db, insert.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s.insert, nullptr);
+        sqlite3_prepare_v3(m_db, update.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s.update, nullptr);
+        sqlite3_prepare_v3(m_db, remove.constData(), -1, SQLITE_PREPARE_PERSISTENT, &s.remove, nullptr);
+    });
+    return s;
+}
+
+bool SqliteStore::writeRow(Record *record, bool insert, QString *error)
+{
+    Statements &s = statements(record->recordType());
+    sqlite3_stmt *statement = insert ? s.insert : s.update;
+    if (!statement) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    const int count = withType(record->recordType(), [&](auto *tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        bindRow(statement, static_cast<const T &>(*record));
+        return int(T::Attr::Count);
+    });
+    if (!insert)
+        sqlite3_bind_int64(statement, count + 1, record->m_rowKey);
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    if (insert)
+        record->m_rowKey = sqlite3_last_insert_rowid(m_db);
+    return true;
+}
+
+bool SqliteStore::deleteRow(Record *record, QString *error)
+{
+    sqlite3_stmt *statement = statements(record->recordType()).remove;
+    if (!statement) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    sqlite3_reset(statement);
+    sqlite3_bind_int64(statement, 1, record->m_rowKey);
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::write(const Changes &changes, const std::function<std::optional<QString>()> &fault,
+                        QString *error)
+{
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+    size_t inserted = 0;
+    auto rollBack = [&] {
+        exec("ROLLBACK", nullptr);
+        // The rows written in this attempt are gone again.
+        for (size_t i = 0; i < inserted; ++i)
+            changes.inserts[i]->m_rowKey = 0;
+        return false;
+    };
+    for (Record *record : changes.inserts) {
+        if (!writeRow(record, true, error))
+            return rollBack();
+        ++inserted;
+    }
+    for (Record *record : changes.updates) {
+        if (!writeRow(record, false, error))
+            return rollBack();
+    }
+    for (Record *record : changes.deletes) {
+        if (!deleteRow(record, error))
+            return rollBack();
+    }
+    if (fault) {
+        if (auto injected = fault()) {
+            if (error)
+                *error = *injected;
+            return rollBack();
+        }
+    }
+    if (!exec("COMMIT", error))
+        return rollBack();
+    return true;
+}

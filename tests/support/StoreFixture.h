@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/ModelContext.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// A store file in a fresh temporary folder, with helpers to reopen it as the application would.
+class StoreFixture : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("store.sqlite")); }
+
+    std::unique_ptr<ModelContext> openStore()
+    {
+        StoreOpenError error;
+        auto context = ModelContext::open(path(), &error);
+        EXPECT_TRUE(context) << error.message().toStdString();
+        return context;
+    }
+};
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool processEventsUntil(const std::function<bool()> &condition, int milliseconds = 5000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
