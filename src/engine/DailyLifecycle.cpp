@@ -1,0 +1,503 @@
+// The day's lifecycle: carry-over, routine generation, reconciliation of work left running, the
+// start-up sequence, the tick and the new day, the day plan and closing the day.
+
+#include "DailyLifecycle.h"
+
+#include "engine/AppRoot.h"
+#include "engine/Orderings.h"
+#include "engine/Projection.h"
+#include "model/Clock.h"
+#include "model/DateHelpers.h"
+#include "model/RoutineSchedule.h"
+#include "model/Saturating.h"
+#include "model/UserCalendar.h"
+
+#include <cmath>
+#include <unordered_map>
+
+// ---- Carry-over planning
+
+double DailyLifecycle::largestLiveSortOrder(const std::vector<TaskItem *> &tasks)
+{
+    std::optional<double> largest;
+    for (const TaskItem *task : tasks) {
+        if (task->deletedAt() || std::isnan(task->sortOrder()))
+            continue;
+        if (!largest || task->sortOrder() > *largest)
+            largest = task->sortOrder();
+    }
+    return largest.value_or(-1);
+}
+
+DailyLifecycle::CarryOverPlan DailyLifecycle::planCarryOver(const std::vector<TaskItem *> &from, const QDateTime &to,
+                                                            const UserCalendar &calendar, const QDateTime &now)
+{
+    std::unordered_set<QUuid, UuidHash> carried;
+    std::unordered_set<QUuid, UuidHash> calendarIds;
+    std::vector<TaskItem *> targetDay;
+    const QDate target = calendar.dayOf(to);
+    for (TaskItem *task : from) {
+        if (task->carriedOverFromTaskId())
+            carried.insert(*task->carriedOverFromTaskId());
+        if (task->sourceRaw() == u"calendar")
+            calendarIds.insert(task->id());
+        if (calendar.dayOf(task->plannedDate()) == target)
+            targetDay.push_back(task);
+    }
+    CarryOverFacts facts;
+    facts.hasCopy = [&carried](const QUuid &id) { return carried.count(id) != 0; };
+    facts.isCalendarTaskId = [&calendarIds](const QUuid &id) { return calendarIds.count(id) != 0; };
+    facts.baseSortOrder = largestLiveSortOrder(targetDay);
+    return planCarryOver(from, facts, to, calendar, now);
+}
+
+DailyLifecycle::CarryOverPlan DailyLifecycle::planCarryOver(const std::vector<TaskItem *> &candidates,
+                                                            const CarryOverFacts &facts, const QDateTime &to,
+                                                            const UserCalendar &calendar, const QDateTime &now)
+{
+    const QDate targetDay = calendar.dayOf(to);
+    const QDateTime targetStart = calendar.startOfDay(targetDay);
+
+    struct Candidate
+    {
+        TaskItem *task;
+        QDate day;
+    };
+    std::vector<Candidate> kept;
+    std::unordered_set<QUuid, UuidHash> keptIds;
+    for (TaskItem *task : candidates) {
+        if (task->deletedAt() || task->sourceRaw() == u"calendar")
+            continue;
+        if (facts.isCalendarTaskId(task->lineageRootTaskId()))
+            continue;
+        const TaskStatus status = task->status();
+        if (status == TaskStatus::completed || status == TaskStatus::closedToday)
+            continue;
+        const QDate day = calendar.dayOf(task->plannedDate());
+        if (!(day < targetDay))
+            continue;
+        if (facts.hasCopy(task->id()) || keptIds.count(task->id()))
+            continue;
+        keptIds.insert(task->id());
+        kept.push_back({task, day});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.day != b.day)
+            return a.day < b.day;
+        const int order = compareKeys(a.task->sortOrder(), b.task->sortOrder());
+        if (order != 0)
+            return order < 0;
+        return a.task->createdAt() < b.task->createdAt();
+    });
+
+    CarryOverPlan plan;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const TaskItem &source = *kept[i].task;
+        auto copy = std::make_unique<TaskItem>(source.title(), source.estimatedMinutes(), targetStart,
+                                               TaskSource::carryOver, facts.baseSortOrder + double(i) + 1);
+        copy->setCarriedOverFromTaskId(source.id());
+        copy->setCarryOverRootTaskId(source.lineageRootTaskId());
+        copy->setNote(source.noteStorage().value_or(QString()));
+        copy->setFirstAction(source.firstActionStorage().value_or(QString()));
+        copy->setSectionId(source.sectionId());
+        copy->setProjectId(source.projectId());
+        copy->setTagIDsRaw(source.tagIDsRaw());
+        copy->setRoutineId(source.routineId());
+        copy->setCreatedAt(now);
+        copy->setUpdatedAt(now);
+        plan.sourceTaskIDs.insert(source.id());
+        plan.newTasks.push_back(std::move(copy));
+    }
+    return plan;
+}
+
+// ---- Carry-over, routines and reconciliation in the store
+
+void AppRoot::applyCarryOver(const QDateTime &date)
+{
+    const UserCalendar &calendar = UserCalendar::current();
+    const QDateTime now = Clock::now();
+    DailyLifecycle::CarryOverFacts facts;
+    facts.hasCopy = [this](const QUuid &id) { return m_index.hasCopy(id); };
+    facts.isCalendarTaskId = [this](const QUuid &id) { return m_index.isCalendarTaskId(id); };
+    facts.baseSortOrder = DailyLifecycle::largestLiveSortOrder(m_index.tasksOn(m_index.dayOf(date)));
+    const std::vector<TaskItem *> pool = m_index.carryOverPool();
+    DailyLifecycle::CarryOverPlan plan = DailyLifecycle::planCarryOver(pool, facts, date, calendar, now);
+    if (plan.newTasks.empty())
+        return;
+
+    // Every record carrying a source id is marked, in arrival order.
+    std::vector<TaskItem *> sources;
+    for (const QUuid &id : plan.sourceTaskIDs) {
+        const auto &withId = m_index.tasksWithId(id);
+        sources.insert(sources.end(), withId.begin(), withId.end());
+    }
+    std::sort(sources.begin(), sources.end(),
+              [](const TaskItem *a, const TaskItem *b) { return a->sequence() < b->sequence(); });
+
+    for (auto &copy : plan.newTasks)
+        m_context->insert(std::move(copy));
+    for (TaskItem *source : sources) {
+        source->setStatus(TaskStatus::carriedOver);
+        source->setStartedAt(std::nullopt);
+        source->setUpdatedAt(Clock::now());
+    }
+}
+
+void AppRoot::generateRoutineTasks(const QDateTime &date)
+{
+    // The day's tasks as they stand before this run: tasks generated now do not count.
+    const std::vector<TaskItem *> dayTasks = m_index.tasksOn(m_index.dayOf(date));
+    std::optional<double> largest;
+    for (const TaskItem *task : dayTasks) {
+        if (!std::isnan(task->sortOrder()) && (!largest || task->sortOrder() > *largest))
+            largest = task->sortOrder();
+    }
+    double sortOrder = largest ? *largest + 1 : 0;
+
+    const std::vector<RoutineItem *> routines = fetchAllOr(m_routines.records());
+    for (const RoutineItem *routine : routines) {
+        if (!routine->isActive() || !RoutineSchedule::applies(*routine, date, UserCalendar::current()))
+            continue;
+        const bool hasTask = std::any_of(dayTasks.begin(), dayTasks.end(), [routine](const TaskItem *t) {
+            return !t->deletedAt() && t->routineId() == routine->id();
+        });
+        if (hasTask)
+            continue;
+        auto task = std::make_unique<TaskItem>(routine->title(), routine->estimatedMinutes(), date,
+                                               TaskSource::routine, sortOrder);
+        task->setRoutineId(routine->id());
+        task->setNote(routine->defaultNoteStorage().value_or(QString()));
+        task->setProjectId(routine->projectId());
+        task->setTagIDsRaw(routine->tagIDsRaw());
+        m_context->insert(std::move(task));
+        sortOrder += 1;
+    }
+}
+
+void AppRoot::reconcilePastExecution(const QDateTime &date)
+{
+    const UserCalendar &calendar = UserCalendar::current();
+    const QDateTime dayStart = calendar.startOfDay(date);
+    std::vector<TimeEntry *> stale;
+    for (TimeEntry *entry : m_index.openEntries()) {
+        if (!entry->endedAt() && entry->startedAt() < dayStart)
+            stale.push_back(entry);
+    }
+    if (stale.empty())
+        return;
+
+    std::vector<QUuid> taskIds;
+    std::unordered_map<QUuid, std::vector<TimeEntry *>, UuidHash> groups;
+    for (TimeEntry *entry : stale) {
+        auto &group = groups[entry->taskId()];
+        if (group.empty())
+            taskIds.push_back(entry->taskId());
+        group.push_back(entry);
+    }
+    for (const QUuid &taskId : taskIds) {
+        std::vector<TimeEntry *> &entries = groups[taskId];
+        Orderings::stableSort(entries, Orderings::timeEntryOrder);
+        const QDateTime endOfFirstDay = addingDays(calendar.startOfDay(entries.front()->startedAt()), 1);
+        const QDateTime closing = std::min(endOfFirstDay, dayStart);
+        const auto &withId = m_index.tasksWithId(taskId);
+        if (withId.empty()) {
+            closeOrphanEntries(entries, closing);
+            continue;
+        }
+        TaskItem *task = withId.front();
+        close(entries, task, closing);
+        task->setHasStarted(task->actualSeconds() >= 60);
+        task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
+        task->setStartedAt(std::nullopt);
+        task->setUpdatedAt(closing);
+    }
+}
+
+// ---- Start-up, tick and the new day
+
+void AppRoot::insertDefaultPlan(const QDateTime &date)
+{
+    const qint64 s = m_settings->defaultDayStartMinutes();
+    const qint64 e = m_settings->defaultDayEndMinutes();
+    m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date),
+                                                settingTime(date, s / 60, s % 60),
+                                                settingTime(date, e / 60, e % 60)));
+}
+
+void AppRoot::ensureTodayPlan()
+{
+    if (!persistedPlan(m_now))
+        insertDefaultPlan(m_now);
+}
+
+void AppRoot::runStartupSequence()
+{
+    if (m_planning)
+        m_planning->reconcileInterruptedPlanningBacklogMoves();
+    reconcilePastExecution(m_now);
+    applyCarryOver(m_now);
+    ensureTodayPlan();
+    generateRoutineTasks(m_now);
+    if (m_backup)
+        m_backup->createAutomaticBackupIfNeeded(false);
+    if (m_calendar) {
+        m_calendar->refreshCalendarIfEnabled(m_now);
+        if (m_calendar->completeElapsedCalendarTasks(todayTasks(), m_now))
+            saveChanges(QStringLiteral("Calendar予定の自動完了"));
+    }
+    if (m_statusSurfaces) {
+        m_statusSurfaces->updateMenuBarStatus(m_now);
+        m_statusSurfaces->updateCompactPanelStatus(m_now);
+    }
+    if (const TaskItem *running = runningTask())
+        setSelectedTaskID(running->id());
+    else if (!activeTasks().empty())
+        setSelectedTaskID(activeTasks().front()->id());
+    else
+        setSelectedTaskID(std::nullopt);
+    queue([this] {
+        if (m_planning)
+            m_planning->launchPresentationCheck();
+    });
+}
+
+void AppRoot::handleTick(const QDateTime &time)
+{
+    const QDateTime previous = m_now;
+    const UserCalendar &calendar = UserCalendar::current();
+    if (!calendar.isSameDay(time, previous))
+        transitionToNewDay(time);
+    const bool minuteChanged = calendar.toLocal(time).time().minute() != calendar.toLocal(previous).time().minute();
+    m_now = time;
+    Q_EMIT nowChanged();
+    updateRunningQualification(time);
+    if (m_statusSurfaces) {
+        m_statusSurfaces->updateMenuBarStatus(time);
+        m_statusSurfaces->updateCompactPanelStatus(time);
+    }
+    if (minuteChanged && m_calendar) {
+        m_calendar->refreshCalendarIfEnabled(time);
+        if (m_calendar->completeElapsedCalendarTasks(todayTasks(), time))
+            saveChanges(QStringLiteral("Calendar予定の自動完了"));
+    }
+}
+
+void AppRoot::transitionToNewDay(const QDateTime &date)
+{
+    if (m_planning)
+        m_planning->reconcileInterruptedPlanningBacklogMoves();
+    reconcilePastExecution(date);
+    if (!persistedPlan(date))
+        insertDefaultPlan(date);
+    applyCarryOver(date);
+    generateRoutineTasks(date);
+    setSelectedTaskID(std::nullopt);
+    queue([this, date] {
+        const DayPlan *plan = persistedPlan(date);
+        if ((!plan || !plan->plannedAt()) && m_planning)
+            m_planning->presentPlanning();
+    });
+}
+
+// ---- Day plan times and day start
+
+QDateTime AppRoot::dayStartTime()
+{
+    if (const DayPlan *plan = todayPlan())
+        return plan->startTime();
+    const qint64 s = m_settings->defaultDayStartMinutes();
+    return settingTime(m_now, s / 60, s % 60);
+}
+
+QDateTime AppRoot::dayEndTime()
+{
+    if (const DayPlan *plan = todayPlan())
+        return plan->targetEndTime();
+    const qint64 e = m_settings->defaultDayEndMinutes();
+    return settingTime(m_now, e / 60, e % 60);
+}
+
+void AppRoot::setDayStartTime(const QDateTime &time)
+{
+    m_settings->setDefaultDayStartMinutes(minutesFromMidnight(time));
+    const DayPlan *plan = todayPlan();
+    updateDayPlan(time, plan ? std::optional<QDateTime>(plan->targetEndTime()) : std::nullopt);
+}
+
+void AppRoot::setDayEndTime(const QDateTime &time)
+{
+    m_settings->setDefaultDayEndMinutes(minutesFromMidnight(time));
+    const DayPlan *plan = todayPlan();
+    updateDayPlan(plan ? std::optional<QDateTime>(plan->startTime()) : std::nullopt, time);
+}
+
+qint64 AppRoot::minutesFromMidnight(const QDateTime &time)
+{
+    const QTime local = UserCalendar::current().toLocal(time).time();
+    return local.isValid() ? local.hour() * 60 + local.minute() : 0;
+}
+
+void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+{
+    if (!canModifyToday())
+        return;
+    ensureTodayPlan();
+    DayPlan *plan = persistedPlan(m_now);
+    if (!plan)
+        return;
+    if (start)
+        plan->setStartTime(*start);
+    if (end)
+        plan->setTargetEndTime(*end);
+    if (!(plan->targetEndTime() > plan->startTime())) {
+        const QDateTime later = plan->startTime().addSecs(3600);
+        plan->setTargetEndTime(later.isValid() ? later : plan->startTime());
+    }
+    plan->setUpdatedAt(Clock::now());
+    if (plan->dayStartedAt()) {
+        // The reminder reads the target end when it runs, so quick successive edits use the latest.
+        queue([this] {
+            const DayPlan *current = persistedPlan(m_now);
+            if (current && m_notifications)
+                m_notifications->scheduleDayEnd(current->targetEndTime());
+        });
+    }
+}
+
+DayCondition AppRoot::dayCondition()
+{
+    const DayPlan *plan = todayPlan();
+    return plan ? plan->condition() : DayCondition::normal;
+}
+
+void AppRoot::setDayCondition(DayCondition condition)
+{
+    if (!canModifyToday())
+        return;
+    ensureTodayPlan();
+    if (DayPlan *plan = persistedPlan(m_now))
+        plan->setCondition(condition);
+}
+
+void AppRoot::saveTodayPlan()
+{
+    if (!canModifyToday())
+        return;
+    ensureTodayPlan();
+    if (DayPlan *plan = persistedPlan(m_now)) {
+        if (!plan->plannedAt())
+            plan->setPlannedAt(Clock::now());
+        plan->setUpdatedAt(Clock::now());
+    }
+    if (m_planning)
+        m_planning->commitPlanningBacklogMoves();
+    setShowingPlan(false);
+    saveChanges(QStringLiteral("今日の計画"));
+}
+
+void AppRoot::startToday()
+{
+    if (!canModifyToday())
+        return;
+    ensureTodayPlan();
+    DayPlan *plan = persistedPlan(m_now);
+    if (plan) {
+        if (!plan->plannedAt())
+            plan->setPlannedAt(Clock::now());
+        if (!plan->dayStartedAt())
+            plan->setDayStartedAt(Clock::now());
+        plan->setUpdatedAt(Clock::now());
+    }
+    if (m_planning)
+        m_planning->commitPlanningBacklogMoves();
+    setShowingPlan(false);
+    // After a failed save the alert speaks, not the confirmation; the day is started in memory all
+    // the same, so its reminder is still scheduled.
+    if (saveChanges(QStringLiteral("一日の開始")))
+        showFeedback(QStringLiteral("今日を始めました"));
+    if (plan) {
+        const QDateTime targetEnd = plan->targetEndTime();
+        queue([this, targetEnd] {
+            if (m_notifications)
+                m_notifications->scheduleDayEnd(targetEnd);
+        });
+    }
+}
+
+// ---- Closing the day
+
+void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary,
+                       const std::vector<ReviewTaskAction> &taskActions)
+{
+    if (!canExecuteToday())
+        return;
+    if (TaskItem *running = runningTask())
+        stop(running);
+
+    std::vector<TaskItem *> dayTasks;
+    for (TaskItem *task : todayTasks()) {
+        if (task->source() != TaskSource::calendar)
+            dayTasks.push_back(task);
+    }
+    qint64 postponed = 0;
+    qint64 estimated = 0;
+    qint64 actual = 0;
+    for (const TaskItem *task : dayTasks) {
+        if (!task->hasStarted() && task->status() == TaskStatus::planned)
+            ++postponed;
+        estimated = saturatingAdd(estimated, task->estimatedMinutes());
+        actual = saturatingAdd(actual, task->actualMinutes());
+    }
+
+    std::unordered_map<QUuid, qint64, UuidHash> tomorrowEstimates;
+    for (const ReviewTaskAction &action : taskActions) {
+        TaskItem *task = firstTaskWithId(dayTasks, action.taskID);
+        if (!task)
+            continue;
+        if (action.disposition == ReviewDisposition::closeToday) {
+            task->setStatus(TaskStatus::closedToday);
+            task->setUpdatedAt(Clock::now());
+            continue;
+        }
+        const qint64 minutes = std::max<qint64>(1, action.nextEstimateMinutes);
+        tomorrowEstimates[task->id()] = minutes;
+        if (action.updateRoutine && task->routineId()) {
+            if (RoutineItem *routine = routineWithId(task->routineId())) {
+                routine->setEstimatedMinutes(minutes);
+                routine->setUpdatedAt(Clock::now());
+            }
+        }
+    }
+
+    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_now), reviewText, postponed,
+                                              estimated, actual, varianceSummary);
+    review->setClosedAt(Clock::now());
+    m_context->insert(std::move(review));
+
+    if (m_notifications)
+        m_notifications->removePendingRequests({QStringLiteral("lumenrake.day-end")});
+
+    const QDateTime tomorrow = addingDays(m_now, 1);
+    applyCarryOver(tomorrow);
+
+    if (!tomorrowEstimates.empty()) {
+        const std::vector<TaskItem *> tomorrowTasks = m_index.tasksOn(m_index.dayOf(tomorrow));
+        for (TaskItem *task : tomorrowTasks) {
+            if (!task->carriedOverFromTaskId())
+                continue;
+            auto it = tomorrowEstimates.find(*task->carriedOverFromTaskId());
+            if (it == tomorrowEstimates.end())
+                continue;
+            task->setEstimatedMinutes(it->second);
+            task->setUpdatedAt(Clock::now());
+        }
+    }
+
+    // The forced backup and the confirmation follow only a save that worked.
+    if (!saveChanges(QStringLiteral("明日の見積")))
+        return;
+    if (m_backup)
+        m_backup->createAutomaticBackupIfNeeded(true);
+    showFeedback(QStringLiteral("今日の記録を保存しました"));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/Models.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+// What the day's operations need of the other subsystems. The root calls these through small
+// interfaces so that each subsystem plugs its own implementation in, and tests can record calls.
+
+// Local notifications: the estimate reminder of a running task and the day-end reminder.
+class NotificationScheduler
+{
+public:
+    virtual ~NotificationScheduler() = default;
+    // Schedules "lumenrake.task-estimate.<UUID>" at estimatedEnd when reminders are on and the time
+    // lies ahead; otherwise withdraws any pending one.
+    virtual void scheduleTaskEstimate(const QUuid &taskID, const QString &title, const QDateTime &estimatedEnd) = 0;
+    virtual void cancelTaskEstimate(const QUuid &taskID) = 0;
+    // Schedules "lumenrake.day-end" at targetEnd, or withdraws it as above.
+    virtual void scheduleDayEnd(const QDateTime &targetEnd) = 0;
+    // Removes pending requests whether or not reminders are on.
+    virtual void removePendingRequests(const QStringList &identifiers) = 0;
+};
+
+// The planning sheet's repair, commit and presentation.
+class PlanningHooks
+{
+public:
+    virtual ~PlanningHooks() = default;
+    virtual void reconcileInterruptedPlanningBacklogMoves() = 0;
+    virtual void commitPlanningBacklogMoves() = 0;
+    virtual void presentPlanning() = 0;
+    // Runs once after the start-up sequence: onboarding or the planning sheet.
+    virtual void launchPresentationCheck() = 0;
+};
+
+// The automatic backup; returns the description of the newest backup, or nothing when writing
+// failed (the failure itself is reported by the backup subsystem).
+class BackupHooks
+{
+public:
+    virtual ~BackupHooks() = default;
+    virtual std::optional<QString> createAutomaticBackupIfNeeded(bool force) = 0;
+};
+
+// The calendar mirror.
+class CalendarHooks
+{
+public:
+    virtual ~CalendarHooks() = default;
+    virtual void refreshCalendarIfEnabled(const QDateTime &day) = 0;
+    // Completes the calendar tasks whose event has ended; true when something changed.
+    virtual bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at) = 0;
+};
+
+// The menu-bar item and the floating execution panel.
+class StatusSurfaces
+{
+public:
+    virtual ~StatusSurfaces() = default;
+    virtual void updateMenuBarStatus(const QDateTime &at) = 0;
+    virtual void updateCompactPanelStatus(const QDateTime &at) = 0;
+};

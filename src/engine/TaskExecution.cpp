@@ -1,0 +1,197 @@
+// Running tasks: start, stop, complete, the 60-second started rule and the time entries.
+
+#include "engine/AppRoot.h"
+#include "engine/Orderings.h"
+#include "engine/Projection.h"
+#include "model/Clock.h"
+#include "model/Saturating.h"
+
+namespace {
+constexpr qint64 kStartedThresholdSeconds = 60;
+
+bool blocksExecution(const TaskItem &task)
+{
+    const TaskStatus s = task.status();
+    return s == TaskStatus::completed || isAdjustedFromToday(s);
+}
+} // namespace
+
+TaskItem *AppRoot::selectedTask()
+{
+    if (!m_selectedTaskID)
+        return nullptr;
+    return firstTaskWithId(todayTasks(), *m_selectedTaskID);
+}
+
+TaskItem *AppRoot::runningTask()
+{
+    for (TaskItem *task : todayTasks()) {
+        if (task->statusRaw() == u"running")
+            return task;
+    }
+    return nullptr;
+}
+
+void AppRoot::start(TaskItem *task)
+{
+    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar
+        || task->status() == TaskStatus::running || blocksExecution(*task))
+        return;
+
+    // At most one task runs in the whole store: stop every other one, of any day.
+    const std::vector<TaskItem *> running = m_index.runningTasks();
+    for (TaskItem *other : running) {
+        if (other->statusRaw() == u"running" && other->id() != task->id())
+            stop(other);
+    }
+
+    task->setStatus(TaskStatus::running);
+    task->setStartedAt(Clock::now());
+    task->setUpdatedAt(Clock::now());
+    setSelectedTaskID(task->id());
+    const TimeEntryType type =
+        task->source() == TaskSource::interruption ? TimeEntryType::interruption : TimeEntryType::work;
+    if (fetchOpenEntries(task->id()).empty())
+        m_context->insert(std::make_unique<TimeEntry>(task->id(), Clock::now(), type));
+    saveChanges(QStringLiteral("開始記録"));
+
+    const QDateTime clock = Clock::now();
+    const qint64 minutes = Projection::remainingMinutes(*task, clock);
+    const QDateTime reminder = Projection::addingMinutes(clock, minutes);
+    const QUuid id = task->id();
+    const QString title = task->title();
+    queue([this, id, title, reminder] {
+        if (m_notifications)
+            m_notifications->scheduleTaskEstimate(id, title, reminder);
+    });
+}
+
+void AppRoot::stop(TaskItem *task)
+{
+    if (!task || !canExecuteToday() || task->status() != TaskStatus::running)
+        return;
+    closeOpenEntry(task, Clock::now());
+    task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
+    task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
+    task->setStartedAt(std::nullopt);
+    task->setUpdatedAt(Clock::now());
+    setSelectedTaskID(task->id());
+    saveChanges(QStringLiteral("停止記録"));
+    if (m_notifications)
+        m_notifications->cancelTaskEstimate(task->id());
+}
+
+void AppRoot::complete(TaskItem *task)
+{
+    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || !task->hasStarted()
+        || blocksExecution(*task))
+        return;
+    if (task->status() == TaskStatus::running)
+        closeOpenEntry(task, Clock::now());
+    task->setStatus(TaskStatus::completed);
+    task->setCompletedAt(Clock::now());
+    task->setStartedAt(std::nullopt);
+    task->setUpdatedAt(Clock::now());
+    setSelectedTaskID(task->id());
+    saveChanges(QStringLiteral("完了記録"));
+    if (m_notifications)
+        m_notifications->cancelTaskEstimate(task->id());
+}
+
+void AppRoot::updateRunningQualification(const QDateTime &time)
+{
+    TaskItem *task = runningTask();
+    if (!task || task->hasStarted())
+        return;
+    if (Projection::cumulativeSeconds(*task, time) < kStartedThresholdSeconds)
+        return;
+    task->setHasStarted(true);
+    task->setUpdatedAt(time);
+    saveChanges(QStringLiteral("着手記録"));
+}
+
+std::vector<TimeEntry *> AppRoot::fetchOpenEntries(const QUuid &taskID)
+{
+    std::vector<TimeEntry *> open;
+    for (TimeEntry *entry : m_index.openEntries()) {
+        if (entry->taskId() == taskID && !entry->endedAt())
+            open.push_back(entry);
+    }
+    return open;
+}
+
+void AppRoot::closeOpenEntry(TaskItem *task, const QDateTime &time)
+{
+    std::vector<TimeEntry *> open = fetchOpenEntries(task->id());
+    Orderings::stableSort(open, Orderings::timeEntryOrder);
+    close(open, task, time);
+}
+
+namespace {
+
+// Closes the entries at `time`; the earliest carries the whole stretch, the others none. Returns
+// the seconds counted.
+qint64 closeEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time)
+{
+    if (entries.empty())
+        return 0;
+    const TimeEntry *first = entries.front();
+    for (const TimeEntry *entry : entries) {
+        if (entry->startedAt() < first->startedAt())
+            first = entry;
+    }
+    const qint64 seconds = std::max<qint64>(0, Projection::wholeSecondsBetween(first->startedAt(), time));
+    const QUuid firstId = first->id();
+    for (TimeEntry *entry : entries) {
+        const qint64 d = entry->id() == firstId ? seconds : 0;
+        entry->setEndedAt(time);
+        entry->setDurationSecondsStorage(d);
+        entry->setDurationMinutes(d / 60);
+    }
+    return seconds;
+}
+
+} // namespace
+
+void AppRoot::close(const std::vector<TimeEntry *> &entries, TaskItem *task, const QDateTime &time)
+{
+    if (entries.empty())
+        return;
+    const qint64 seconds = closeEntries(entries, time);
+    task->setActualSeconds(saturatingAdd(task->actualSeconds(), seconds));
+    task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
+}
+
+void AppRoot::closeOrphanEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time)
+{
+    closeEntries(entries, time);
+}
+
+bool AppRoot::canToggleSelectedTask()
+{
+    const TaskItem *task = selectedTask();
+    return canExecuteToday() && task && !blocksExecution(*task);
+}
+
+bool AppRoot::canCompleteSelectedTask()
+{
+    const TaskItem *task = selectedTask();
+    return canExecuteToday() && task && task->hasStarted() && !blocksExecution(*task);
+}
+
+void AppRoot::toggleSelectedTask()
+{
+    TaskItem *task = selectedTask();
+    if (!task)
+        return;
+    if (task->status() == TaskStatus::running)
+        stop(task);
+    else
+        start(task);
+}
+
+void AppRoot::completeSelectedTask()
+{
+    if (TaskItem *task = selectedTask())
+        complete(task);
+}

@@ -1,0 +1,542 @@
+#include "engine/DailyLifecycle.h"
+#include "model/RoutineSchedule.h"
+#include "support/EngineFixture.h"
+
+#include <random>
+
+namespace {
+
+// Records the other subsystems' hooks in call order.
+struct RecordingHooks : PlanningHooks, BackupHooks, CalendarHooks, StatusSurfaces
+{
+    QStringList calls;
+    bool completeSomething = false;
+    void reconcileInterruptedPlanningBacklogMoves() override { calls << "reconcilePlanning"; }
+    void commitPlanningBacklogMoves() override { calls << "commitPlanning"; }
+    void presentPlanning() override { calls << "presentPlanning"; }
+    void launchPresentationCheck() override { calls << "launchCheck"; }
+    std::optional<QString> createAutomaticBackupIfNeeded(bool force) override
+    {
+        calls << (force ? "backup(force)" : "backup");
+        return QStringLiteral("ok");
+    }
+    void refreshCalendarIfEnabled(const QDateTime &) override { calls << "refreshCalendar"; }
+    bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &, const QDateTime &) override
+    {
+        calls << "completeCalendar";
+        return completeSomething;
+    }
+    void updateMenuBarStatus(const QDateTime &) override { calls << "menuBar"; }
+    void updateCompactPanelStatus(const QDateTime &) override { calls << "panel"; }
+};
+
+class Lifecycle : public EngineFixture
+{
+protected:
+    RecordingHooks hooks;
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        plug();
+    }
+    void plug()
+    {
+        root->setPlanningHooks(&hooks);
+        root->setBackupHooks(&hooks);
+        root->setCalendarHooks(&hooks);
+        root->setStatusSurfaces(&hooks);
+    }
+    void reopenPlugged()
+    {
+        reopen();
+        plug();
+    }
+};
+
+} // namespace
+
+TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndSelectsTheRunningTask)
+{
+    // Yesterday's task was left running at 22:00.
+    TaskItem *left = addTask(QStringLiteral("昨夜"), 60, 0, at(13, 22));
+    left->setStatus(TaskStatus::running);
+    left->setStartedAt(at(13, 22));
+    root->modelContext().insert(std::make_unique<TimeEntry>(left->id(), at(13, 22), TimeEntryType::work));
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    reopenPlugged();
+
+    hooks.completeSomething = true;
+    root->runStartupSequence();
+    EXPECT_EQ(hooks.calls, (QStringList{"reconcilePlanning", "backup", "refreshCalendar", "completeCalendar",
+                                        "menuBar", "panel"}));
+    // The entry was closed at today's midnight and the task paused, then carried into today.
+    TaskItem *stale = taskNamed(QStringLiteral("昨夜"));
+    EXPECT_EQ(stale->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(stale->actualSeconds(), 2 * 3600);
+    EXPECT_TRUE(stale->hasStarted());
+    EXPECT_EQ(stale->updatedAt() > at(14, 0), true);
+    EXPECT_EQ(entriesOf(stale)[0]->endedAt(), at(14, 0));
+    EXPECT_EQ(titles(root->todayTasks()), QStringList{"昨夜"});
+    EXPECT_EQ(root->todayTasks()[0]->source(), TaskSource::carryOver);
+    // Today's plan with the default times; the first active task selected, nothing running.
+    ASSERT_TRUE(root->todayPlan());
+    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 9));
+    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 18));
+    EXPECT_EQ(root->todayPlan()->date(), at(14, 0));
+    EXPECT_EQ(root->selectedTaskID(), root->todayTasks()[0]->id());
+    // The calendar step reported a change, so it saved.
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    hooks.calls.clear();
+    runQueued();
+    EXPECT_EQ(hooks.calls, QStringList{"launchCheck"});
+
+    // A second run finds nothing more to do.
+    const size_t tasksBefore = root->tasks().size();
+    root->runStartupSequence();
+    EXPECT_EQ(root->tasks().size(), tasksBefore);
+    EXPECT_EQ(root->dayPlans().size(), 1u);
+}
+
+TEST_F(Lifecycle, AnExistingPlanKeepsItsTimesAndTheSettingsShapeNewOnes)
+{
+    root->settings().setDefaultDayStartMinutes(0);
+    root->settings().setDefaultDayEndMinutes(1439);
+    root->ensureTodayPlan();
+    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 0));
+    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 23, 59));
+    root->settings().setDefaultDayStartMinutes(600);
+    root->ensureTodayPlan();
+    EXPECT_EQ(root->dayPlans().size(), 1u);
+    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 0));
+}
+
+TEST_F(Lifecycle, ARunAcrossMidnightMovesTheDayInOrder)
+{
+    clock.set(at(14, 23, 59, 58));
+    reopenPlugged();
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("夜の作業"), 30, 0);
+    root->start(task);
+    runQueued();
+    hooks.calls.clear();
+
+    tick(1); // 23:59:59, same minute
+    EXPECT_EQ(hooks.calls, (QStringList{"menuBar", "panel"}));
+    hooks.calls.clear();
+    tick(2); // 00:00:01 of the 15th
+    EXPECT_EQ(hooks.calls,
+              (QStringList{"reconcilePlanning", "menuBar", "panel", "refreshCalendar", "completeCalendar"}));
+    EXPECT_EQ(root->now(), at(15, 0, 0, 1));
+    // The entry was closed at midnight, the task paused and carried into the new day.
+    EXPECT_EQ(task->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(task->actualSeconds(), 2);
+    EXPECT_EQ(entriesOf(task)[0]->endedAt(), at(15, 0));
+    EXPECT_FALSE(root->selectedTaskID());
+    ASSERT_EQ(root->todayTasks().size(), 1u);
+    EXPECT_EQ(root->todayTasks()[0]->carriedOverFromTaskId(), task->id());
+    ASSERT_TRUE(root->todayPlan());
+    EXPECT_EQ(root->todayPlan()->date(), at(15, 0));
+    // Nothing runs on the new day yet: it was not started.
+    EXPECT_FALSE(root->canExecuteToday());
+    // The planning check is deferred to the next turn and sees the new day.
+    hooks.calls.clear();
+    runQueued();
+    EXPECT_EQ(hooks.calls, QStringList{"presentPlanning"});
+
+    // A plan made already for the new day is not replaced, and a planned day is not offered again.
+    root->todayPlan()->setPlannedAt(clock.current());
+    clock.set(at(16, 9, 30));
+    root->modelContext().insert(std::make_unique<DayPlan>(at(16, 0), at(16, 10), at(16, 12)))->setPlannedAt(at(15, 20));
+    root->handleTick(clock.current());
+    hooks.calls.clear();
+    runQueued();
+    EXPECT_TRUE(hooks.calls.isEmpty());
+    EXPECT_EQ(root->todayPlan()->startTime(), at(16, 10));
+}
+
+TEST_F(Lifecycle, TicksHoursApartInTheSameMinuteDoNotRefreshTheCalendar)
+{
+    hooks.calls.clear();
+    tick(3 * 3600); // same minute component, same day
+    EXPECT_EQ(hooks.calls, (QStringList{"menuBar", "panel"}));
+    tick(24 * 3600); // a new day, but the same minute: the transition runs, the calendar waits
+    EXPECT_TRUE(hooks.calls.contains("reconcilePlanning"));
+    EXPECT_FALSE(hooks.calls.contains("refreshCalendar"));
+    hooks.calls.clear();
+    tick(60);
+    EXPECT_TRUE(hooks.calls.contains("refreshCalendar"));
+}
+
+TEST_F(Lifecycle, CarryOverChainsOverThreeDaysAndNeverCopiesTwice)
+{
+    // Day 12: one unfinished task. Carry it to 13, leave the copy unfinished, carry to 14.
+    clock.set(at(12, 10));
+    reopenPlugged();
+    TaskItem *first = addTask(QStringLiteral("連続"), 20, 0, at(12, 10));
+    first->setNote(QStringLiteral("メモ"));
+    first->setFirstAction(QStringLiteral("  開く "));
+    first->setTagIDsRaw(QStringLiteral("not,parsed"));
+    first->setRoutineId(QUuid::createUuid());
+    first->setSectionId(QUuid::createUuid());
+    clock.set(at(13, 10));
+    root->applyCarryOver(at(13, 10));
+    TaskItem *second = nullptr;
+    for (TaskItem *t : root->tasks()) {
+        if (t->carriedOverFromTaskId() == first->id())
+            second = t;
+    }
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->plannedDate(), at(13, 0));
+    EXPECT_EQ(second->carryOverRootTaskId(), first->id());
+    EXPECT_EQ(second->noteStorage(), QStringLiteral("メモ"));
+    EXPECT_EQ(second->firstActionStorage(), QStringLiteral("開く"));
+    EXPECT_EQ(second->tagIDsRaw(), QStringLiteral("not,parsed"));
+    EXPECT_EQ(second->routineId(), first->routineId());
+    EXPECT_EQ(second->sectionId(), first->sectionId());
+    EXPECT_EQ(second->createdAt(), at(13, 10));
+    EXPECT_EQ(second->updatedAt(), at(13, 10));
+    EXPECT_EQ(second->sourceRaw(), "carryOver");
+    EXPECT_EQ(first->status(), TaskStatus::carriedOver);
+
+    clock.set(at(14, 8));
+    root->applyCarryOver(at(14, 8));
+    TaskItem *third = nullptr;
+    for (TaskItem *t : root->tasks()) {
+        if (t->carriedOverFromTaskId() == second->id())
+            third = t;
+    }
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->carryOverRootTaskId(), first->id());
+    EXPECT_EQ(second->status(), TaskStatus::carriedOver);
+    // Running it again copies nothing more.
+    const size_t count = root->tasks().size();
+    root->applyCarryOver(at(14, 9));
+    EXPECT_EQ(root->tasks().size(), count);
+
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("保存")));
+    reopenPlugged();
+    root->applyCarryOver(at(14, 9));
+    EXPECT_EQ(root->tasks().size(), count);
+}
+
+TEST_F(Lifecycle, CarryOverTakesTheRightTasksInTheRightOrder)
+{
+    clock.set(at(14, 8));
+    reopenPlugged();
+    const QDateTime d11 = at(11, 9);
+    const QDateTime d13 = at(13, 9);
+    addTask(QStringLiteral("today live 4"), 5, 4);
+    addTask(QStringLiteral("today deleted 10"), 5, 10)->softDelete(clock.current());
+    addTask(QStringLiteral("13 b"), 5, 2, d13);
+    TaskItem *a13 = addTask(QStringLiteral("13 a"), 5, 1, d13);
+    a13->setStatus(TaskStatus::removedFromToday);
+    TaskItem *early = addTask(QStringLiteral("11 same order, created later"), 5, 7, d11);
+    early->setCreatedAt(at(11, 12));
+    TaskItem *earlier = addTask(QStringLiteral("11 same order, created earlier"), 5, 7, d11);
+    earlier->setCreatedAt(at(11, 8));
+    addTask(QStringLiteral("completed"), 5, 0, d13)->setStatus(TaskStatus::completed);
+    addTask(QStringLiteral("closed"), 5, 0, d13)->setStatus(TaskStatus::closedToday);
+    addTask(QStringLiteral("deleted"), 5, 0, d13)->softDelete(clock.current());
+    TaskItem *calendar = addTask(QStringLiteral("calendar"), 5, 0, d13, TaskSource::calendar);
+    calendar->softDelete(clock.current());
+    TaskItem *fromCalendar = addTask(QStringLiteral("descends from calendar"), 5, 0, d13);
+    fromCalendar->setCarryOverRootTaskId(calendar->id());
+    addTask(QStringLiteral("tomorrow"), 5, 0, at(15, 9));
+    TaskItem *twinA = addTask(QStringLiteral("twin a"), 5, 9, d13);
+    TaskItem *twinB = addTask(QStringLiteral("twin b"), 5, 9, d13);
+    twinB->setId(twinA->id());
+
+    root->applyCarryOver(clock.current());
+    QStringList copies;
+    for (const TaskItem *t : root->todayTasks()) {
+        if (t->source() == TaskSource::carryOver)
+            copies << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
+    }
+    EXPECT_EQ(copies, (QStringList{"11 same order, created earlier@5", "11 same order, created later@6",
+                                   "13 a@7", "13 b@8", "twin a@9"}));
+    EXPECT_EQ(twinA->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(twinB->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(a13->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(fromCalendar->status(), TaskStatus::planned);
+}
+
+TEST_F(Lifecycle, TheIndexedCarryOverMatchesThePlanOverEveryTask)
+{
+    // Random histories: the plan the root makes from its indexes equals the plan over all tasks.
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 25; ++round) {
+        reopenPlugged();
+        for (TaskItem *t : std::vector<TaskItem *>(root->tasks()))
+            root->modelContext().remove(t);
+        std::vector<TaskItem *> made;
+        const int n = 5 + int(random() % 40);
+        for (int i = 0; i < n; ++i) {
+            const int day = 8 + int(random() % 8);
+            TaskItem *t = addTask(QStringLiteral("t%1").arg(i), 5, double(random() % 5), at(day, int(random() % 24)));
+            const auto statuses = allCases<TaskStatus>();
+            t->setStatus(statuses[random() % statuses.size()]);
+            if (random() % 6 == 0)
+                t->softDelete(clock.current());
+            if (random() % 7 == 0)
+                t->setSourceRaw(QStringLiteral("calendar"));
+            if (!made.empty() && random() % 4 == 0)
+                t->setCarriedOverFromTaskId(made[random() % made.size()]->id());
+            if (!made.empty() && random() % 8 == 0)
+                t->setCarryOverRootTaskId(made[random() % made.size()]->id());
+            if (!made.empty() && random() % 15 == 0)
+                t->setId(made[random() % made.size()]->id());
+            made.push_back(t);
+        }
+        const QDateTime target = at(8 + int(random() % 9), 12);
+        auto expected = DailyLifecycle::planCarryOver(root->modelContext().records<TaskItem>(), target, UserCalendar::current(), clock.current());
+        QStringList expectedTitles;
+        for (const auto &t : expected.newTasks)
+            expectedTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
+        root->applyCarryOver(target);
+        QStringList madeTitles;
+        for (const TaskItem *t : root->tasks()) {
+            if (t->sourceRaw() == u"carryOver" && t->createdAt() == clock.current() && t->plannedDate() == UserCalendar::current().startOfDay(target))
+                madeTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
+        }
+        madeTitles.sort();
+        expectedTitles.sort();
+        EXPECT_EQ(madeTitles, expectedTitles) << "round " << round;
+    }
+}
+
+TEST_F(Lifecycle, RoutineGenerationIsIdempotentAndHonoursTheDaysTasks)
+{
+    auto *daily = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("毎日"), 15, RecurrenceType::daily, 1));
+    daily->setDefaultNote(QStringLiteral("手順"));
+    daily->setTagIDsRaw(QStringLiteral("raw"));
+    auto *weekly = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("月曜"), 20, RecurrenceType::weekly, 2));
+    auto *inactive = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("休止"), 20, RecurrenceType::daily, 1));
+    inactive->setIsActive(false);
+    root->modelContext().insert(std::make_unique<RoutineItem>(QStringLiteral("火曜"), 20, RecurrenceType::weekly, 3));
+    addTask(QStringLiteral("live 6"), 5, 6);
+    addTask(QStringLiteral("deleted 9"), 5, 9)->softDelete(clock.current());
+
+    root->generateRoutineTasks(clock.current());
+    QStringList made;
+    for (const TaskItem *t : root->todayTasks()) {
+        if (t->source() == TaskSource::routine)
+            made << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
+    }
+    EXPECT_EQ(made, (QStringList{"毎日@10", "月曜@11"}));
+    TaskItem *generated = taskNamed(QStringLiteral("毎日"));
+    EXPECT_EQ(generated->plannedDate(), clock.current());
+    EXPECT_EQ(generated->note(), QStringLiteral("手順"));
+    EXPECT_EQ(generated->tagIDsRaw(), QStringLiteral("raw"));
+    EXPECT_EQ(generated->routineId(), daily->id());
+
+    const size_t count = root->tasks().size();
+    root->generateRoutineTasks(clock.current());
+    EXPECT_EQ(root->tasks().size(), count);
+    // A finished task of the routine still counts; a deleted one does not.
+    generated->setStatus(TaskStatus::completed);
+    root->generateRoutineTasks(clock.current());
+    EXPECT_EQ(root->tasks().size(), count);
+    taskNamed(QStringLiteral("月曜"))->softDelete(clock.current());
+    root->generateRoutineTasks(clock.current());
+    EXPECT_EQ(root->tasks().size(), count + 1);
+    (void)weekly;
+}
+
+TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
+{
+    startDay();
+    auto *routine = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("ルーチン"), 30, RecurrenceType::daily, 1));
+    TaskItem *running = addTask(QStringLiteral("running"), 20, 0);
+    running->setRoutineId(routine->id());
+    TaskItem *never = addTask(QStringLiteral("never started"), 15, 1);
+    TaskItem *zero = addTask(QStringLiteral("zero estimate"), 10, 2);
+    TaskItem *untouched = addTask(QStringLiteral("no decision"), 5, 3);
+    TaskItem *done = addTask(QStringLiteral("done"), 40, 4);
+    done->setStatus(TaskStatus::completed);
+    done->setActualSeconds(59 * 60 + 59);
+    TaskItem *calendar = addTask(QStringLiteral("calendar"), 60, 5, {}, TaskSource::calendar);
+    root->start(running);
+    tick(125);
+    runQueued();
+    notifications.calls.clear();
+    QStringList labels;
+    QObject::connect(&root->modelContext(), &ModelContext::saved, [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
+
+    root->closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
+                   {{running->id(), ReviewDisposition::tomorrow, 40, true},
+                    {never->id(), ReviewDisposition::closeToday, 0, false},
+                    {zero->id(), ReviewDisposition::tomorrow, 0, false},
+                    {calendar->id(), ReviewDisposition::closeToday, 0, false},
+                    {QUuid::createUuid(), ReviewDisposition::closeToday, 0, false}});
+
+    EXPECT_EQ(labels, (QStringList{"ok", "ok"})); // the stop's own save, then the close
+    ASSERT_EQ(root->dayReviews().size(), 1u);
+    const DayReview *review = root->dayReviews()[0];
+    EXPECT_EQ(review->postponedCount(), 3); // never, zero and untouched, counted before the decisions
+    EXPECT_EQ(review->totalEstimatedMinutes(), 20 + 15 + 10 + 5 + 40);
+    EXPECT_EQ(review->totalActualMinutes(), 2 + 59);
+    EXPECT_EQ(review->date(), at(14, 0));
+    EXPECT_TRUE(review->closedAt());
+    EXPECT_EQ(review->reviewText(), QStringLiteral("振り返り"));
+
+    EXPECT_EQ(never->status(), TaskStatus::closedToday);
+    EXPECT_EQ(calendar->status(), TaskStatus::planned);
+    for (TaskItem *t : {running, zero, untouched})
+        EXPECT_EQ(t->status(), TaskStatus::carriedOver) << t->title().toStdString();
+    EXPECT_EQ(done->status(), TaskStatus::completed);
+    EXPECT_EQ(routine->estimatedMinutes(), 40);
+
+    QMap<QString, qint64> tomorrow;
+    for (const TaskItem *t : root->tasks()) {
+        if (t->plannedDate() == at(15, 0))
+            tomorrow[t->title()] = t->estimatedMinutes();
+    }
+    EXPECT_EQ(tomorrow, (QMap<QString, qint64>{{"running", 40}, {"zero estimate", 1}, {"no decision", 5}}));
+    QStringList requests;
+    for (const auto &call : notifications.calls)
+        requests << call.what;
+    EXPECT_EQ(requests, (QStringList{"cancel", "remove lumenrake.day-end"})); // the stop, then the close
+    EXPECT_TRUE(hooks.calls.contains("backup(force)"));
+    EXPECT_EQ(root->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
+
+    // The day refuses everything afterwards, a second close included.
+    EXPECT_FALSE(root->canExecuteToday());
+    EXPECT_FALSE(root->canModifyToday());
+    root->closeDay(QString(), QString(), {});
+    EXPECT_EQ(root->dayReviews().size(), 1u);
+    root->start(untouched);
+    EXPECT_EQ(untouched->status(), TaskStatus::carriedOver);
+}
+
+TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndSkipsTheBackup)
+{
+    startDay();
+    addTask(QStringLiteral("t"), 10, 0);
+    failSaves(QStringLiteral("読み取り専用"));
+    root->closeDay(QString(), QString(), {});
+    EXPECT_EQ(root->persistenceErrorMessage(), QStringLiteral("明日の見積を保存できませんでした。\n読み取り専用"));
+    EXPECT_FALSE(root->feedbackMessage());
+    EXPECT_FALSE(hooks.calls.contains("backup(force)"));
+    EXPECT_FALSE(root->canModifyToday()); // the close stands in memory
+
+    // Starting a day whose save fails: the alert, not the confirmation; the reminder still follows.
+    clock.set(at(15, 9));
+    root->handleTick(clock.current());
+    runQueued();
+    root->setPersistenceErrorMessage(std::nullopt);
+    notifications.calls.clear();
+    root->startToday();
+    EXPECT_EQ(root->persistenceErrorMessage(), QStringLiteral("一日の開始を保存できませんでした。\n読み取り専用"));
+    EXPECT_FALSE(root->feedbackMessage());
+    EXPECT_TRUE(root->canExecuteToday());
+    runQueued();
+    ASSERT_EQ(notifications.calls.size(), 1u);
+    EXPECT_EQ(notifications.calls[0].what, "dayEnd");
+}
+
+TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
+{
+    root->setDayEndTime(at(14, 8));
+    EXPECT_EQ(root->settings().defaultDayEndMinutes(), 480);
+    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 10)); // start 9:00 plus an hour
+    root->setDayStartTime(at(14, 19, 0, 45));
+    EXPECT_EQ(root->settings().defaultDayStartMinutes(), 1140);
+    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 20, 0, 45));
+    EXPECT_EQ(AppRoot::minutesFromMidnight(at(14, 23, 59, 59)), 1439);
+    EXPECT_TRUE(queued.empty()); // the day is not started: no reminder
+
+    EXPECT_EQ(root->dayCondition(), DayCondition::normal);
+    root->setDayCondition(DayCondition::ambitious);
+    EXPECT_EQ(root->todayPlan()->conditionRaw(), QStringLiteral("ambitious"));
+
+    root->setShowingPlan(true);
+    root->saveTodayPlan();
+    EXPECT_FALSE(root->showingPlan());
+    const QDateTime planned = *root->todayPlan()->plannedAt();
+    EXPECT_TRUE(hooks.calls.contains("commitPlanning"));
+    clock.advanceSeconds(60);
+    root->startToday();
+    EXPECT_EQ(root->todayPlan()->plannedAt(), planned);
+    EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current());
+    EXPECT_EQ(root->feedbackMessage(), QStringLiteral("今日を始めました"));
+    clock.advanceSeconds(60);
+    root->startToday();
+    EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current().addSecs(-60));
+    runQueued();
+    notifications.calls.clear();
+
+    // After the start, a time change moves the reminder, read when the queued work runs.
+    root->setDayEndTime(at(14, 21));
+    root->setDayEndTime(at(14, 22));
+    runQueued();
+    ASSERT_EQ(notifications.calls.size(), 2u);
+    EXPECT_EQ(notifications.calls[0].at, at(14, 22));
+
+    // Once the day is closed, only the settings still change.
+    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+        ->setClosedAt(clock.current());
+    root->setDayStartTime(at(14, 7));
+    EXPECT_EQ(root->settings().defaultDayStartMinutes(), 420);
+    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 19, 0, 45));
+    root->setDayCondition(DayCondition::light);
+    EXPECT_EQ(root->dayCondition(), DayCondition::ambitious);
+}
+
+TEST_F(Lifecycle, ReconciliationClosesStaleEntriesAtTheMidnightThatEndedTheirDay)
+{
+    TaskItem *lastNight = addTask(QStringLiteral("23:50"), 30, 0, at(13, 23, 50));
+    lastNight->setStatus(TaskStatus::running);
+    auto *e1 = root->modelContext().insert(std::make_unique<TimeEntry>(lastNight->id(), at(13, 23, 50), TimeEntryType::work));
+    TaskItem *old = addTask(QStringLiteral("three days ago"), 30, 0, at(11, 10));
+    old->setStatus(TaskStatus::running);
+    old->softDelete(at(12, 0));
+    auto *e2 = root->modelContext().insert(std::make_unique<TimeEntry>(old->id(), at(11, 10), TimeEntryType::work));
+    auto *e3 = root->modelContext().insert(std::make_unique<TimeEntry>(old->id(), at(12, 10), TimeEntryType::work));
+    auto *orphan = root->modelContext().insert(std::make_unique<TimeEntry>(QUuid::createUuid(), at(12, 5), TimeEntryType::work));
+    TaskItem *short_ = addTask(QStringLiteral("short"), 30, 0, at(13, 23, 59, 30));
+    short_->setStatus(TaskStatus::running);
+    root->modelContext().insert(std::make_unique<TimeEntry>(short_->id(), at(13, 23, 59, 30), TimeEntryType::work));
+    TaskItem *todays = addTask(QStringLiteral("today"), 30, 0);
+    todays->setStatus(TaskStatus::running);
+    auto *fresh = root->modelContext().insert(std::make_unique<TimeEntry>(todays->id(), at(14, 0, 5), TimeEntryType::work));
+
+    root->reconcilePastExecution(clock.current());
+
+    EXPECT_EQ(e1->endedAt(), at(14, 0));
+    EXPECT_EQ(lastNight->actualSeconds(), 600);
+    EXPECT_EQ(lastNight->status(), TaskStatus::paused);
+    EXPECT_FALSE(lastNight->startedAt());
+    EXPECT_EQ(lastNight->updatedAt(), at(14, 0));
+    EXPECT_EQ(e2->endedAt(), at(12, 0));
+    EXPECT_EQ(e3->endedAt(), at(12, 0));
+    EXPECT_EQ(e2->durationSecondsStorage(), 14 * 3600);
+    EXPECT_EQ(e3->durationSecondsStorage(), 0);
+    EXPECT_EQ(old->actualSeconds(), 14 * 3600);
+    EXPECT_EQ(old->status(), TaskStatus::paused);
+    EXPECT_EQ(orphan->endedAt(), at(13, 0));
+    EXPECT_EQ(short_->status(), TaskStatus::planned);
+    EXPECT_FALSE(short_->hasStarted());
+    EXPECT_FALSE(fresh->endedAt());
+    EXPECT_EQ(todays->status(), TaskStatus::running);
+}
+
+TEST_F(Lifecycle, DaysFollowTheLocalZoneAcrossDaylightSaving)
+{
+    // New York's spring-forward day: a task left running at 23:30 the evening before is closed at
+    // midnight, and the day's plan starts at 9:00 daylight time.
+    ScopedUserCalendar ny("America/New_York");
+    clock.set(zonedTime("America/New_York", 2026, 3, 8, 12, 0));
+    reopenPlugged();
+    TaskItem *task = addTask(QStringLiteral("夜"), 30, 0, zonedTime("America/New_York", 2026, 3, 7, 23, 30));
+    task->setStatus(TaskStatus::running);
+    root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), zonedTime("America/New_York", 2026, 3, 7, 23, 30), TimeEntryType::work));
+    root->runStartupSequence();
+    EXPECT_EQ(task->actualSeconds(), 30 * 60);
+    EXPECT_EQ(root->todayPlan()->startTime(), zonedTime("America/New_York", 2026, 3, 8, 9, 0));
+    EXPECT_EQ(root->todayPlan()->date(), zonedTime("America/New_York", 2026, 3, 8, 0, 0));
+}

@@ -1,0 +1,139 @@
+#include "engine/Orderings.h"
+#include "support/EngineFixture.h"
+
+#include <cmath>
+
+using DayGates = EngineFixture;
+
+TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
+{
+    const struct {
+        const char *phase;
+        std::function<void(EngineFixture &)> setup;
+        bool execute;
+        bool modify;
+    } cases[] = {
+        {"no plan", [](EngineFixture &) {}, false, true},
+        {"planned, not started", [](EngineFixture &f) { f.root->ensureTodayPlan(); }, false, true},
+        {"working day", [](EngineFixture &f) { f.startDay(); }, true, true},
+        {"a review of today without closedAt",
+         [](EngineFixture &f) {
+             f.startDay();
+             f.root->modelContext().insert(std::make_unique<DayReview>(f.root->now(), QString(), 0, 0, 0, QString()));
+         },
+         true, true},
+        {"closed yesterday, started today",
+         [](EngineFixture &f) {
+             f.startDay();
+             f.root->modelContext()
+                 .insert(std::make_unique<DayReview>(f.at(13, 0), QString(), 0, 0, 0, QString()))
+                 ->setClosedAt(f.at(13, 20));
+         },
+         true, true},
+        {"closed today, never started",
+         [](EngineFixture &f) {
+             f.root->ensureTodayPlan();
+             f.root->modelContext()
+                 .insert(std::make_unique<DayReview>(f.at(14, 0), QString(), 0, 0, 0, QString()))
+                 ->setClosedAt(f.at(14, 8));
+         },
+         false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.phase);
+        reopen();
+        for (DayPlan *p : std::vector<DayPlan *>(root->dayPlans()))
+            root->modelContext().remove(p);
+        for (DayReview *r : std::vector<DayReview *>(root->dayReviews()))
+            root->modelContext().remove(r);
+        c.setup(*this);
+        EXPECT_EQ(root->canExecuteToday(), c.execute);
+        EXPECT_EQ(root->canModifyToday(), c.modify);
+    }
+}
+
+TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheReview)
+{
+    auto *later = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 12), at(14, 9), at(14, 18)));
+    auto *earlier = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 0), at(14, 10), at(14, 19)));
+    EXPECT_EQ(root->todayPlan(), earlier);          // the plan query's order
+    EXPECT_EQ(root->persistedPlan(root->now()), later); // the fetch order
+
+    root->requestCloseDay();
+    EXPECT_TRUE(root->showingReview());
+    root->setShowingReview(false);
+    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+        ->setClosedAt(clock.current());
+    root->requestCloseDay();
+    EXPECT_FALSE(root->showingReview());
+    EXPECT_EQ(root->selectedSidebarItem(), TodaySidebarItem::review);
+}
+
+using TodayLists = EngineFixture;
+
+TEST_F(TodayLists, TodayOrderPutsAdjustedTasksLastAndKeepsTies)
+{
+    auto make = [this](const char *title, const char *status, double sortOrder) {
+        TaskItem *t = addTask(QString::fromUtf8(title), 10, sortOrder);
+        t->setStatusRaw(QString::fromLatin1(status));
+        return t;
+    };
+    make("planned 2", "planned", 2);
+    make("carried -5", "carriedOver", -5);
+    make("completed 0", "completed", 0);
+    make("paused 1", "paused", 1);
+    make("tie first", "planned", 3);
+    make("tie second", "planned", 3);
+    make("not a number", "planned", std::nan(""));
+    make("unknown status", "weird", 4);
+    addTask(QStringLiteral("deleted"), 10, 0)->softDelete(clock.current());
+    addTask(QStringLiteral("tomorrow"), 10, 0, at(15, 0));
+    addTask(QStringLiteral("last second of today"), 10, 5, at(14, 23, 59, 59));
+
+    EXPECT_EQ(titles(root->todayTasks()),
+              (QStringList{"completed 0", "paused 1", "planned 2", "tie first", "tie second", "unknown status",
+                           "last second of today", "not a number", "carried -5"}));
+    EXPECT_EQ(titles(root->activeTasks()),
+              (QStringList{"paused 1", "planned 2", "tie first", "tie second", "unknown status",
+                           "last second of today", "not a number"}));
+    EXPECT_EQ(titles(root->adjustedTasks()), QStringList{"carried -5"});
+
+    // The lists follow changes at once.
+    taskNamed(QStringLiteral("tie second"))->setSortOrder(-1);
+    EXPECT_EQ(root->activeTasks().front()->title(), "tie second");
+    // And they move to the next day with `now`, not before.
+    clock.set(at(15, 0, 0, 1));
+    EXPECT_EQ(root->todayTasks().size(), 9u);
+    root->handleTick(clock.current());
+    const QStringList next = titles(root->todayTasks());
+    EXPECT_TRUE(next.contains("tomorrow"));
+    EXPECT_FALSE(next.contains("completed 0")); // finished work stays on its day
+    for (const TaskItem *t : root->todayTasks())
+        EXPECT_EQ(UserCalendar::current().dayOf(t->plannedDate()), QDate(2026, 12, 15));
+}
+
+TEST_F(TodayLists, CountsAndTotals)
+{
+    TaskItem *running = addTask(QStringLiteral("running"), 25, 0);
+    running->setStatus(TaskStatus::running);
+    running->setStartedAt(clock.current().addSecs(-61));
+    running->setHasStarted(true);
+    TaskItem *over = addTask(QStringLiteral("over"), 1, 1);
+    over->setActualSeconds(4000);
+    over->setHasStarted(true);
+    over->setStatus(TaskStatus::paused);
+    TaskItem *calendar = addTask(QStringLiteral("calendar"), 30, 2, {}, TaskSource::calendar);
+    calendar->setStatus(TaskStatus::completed);
+    calendar->setActualSeconds(600);
+    TaskItem *done = addTask(QStringLiteral("done"), 10, 3);
+    done->setStatus(TaskStatus::completed);
+    done->setActualSeconds(59);
+    addTask(QStringLiteral("fresh"), 15, 4);
+
+    EXPECT_EQ(root->remainingEstimate(), 24 + 0 + 15);
+    EXPECT_EQ(root->totalActual(), 0 + 66 + 10 + 0 + 0);
+    EXPECT_EQ(titles(root->completedTasks()), QStringList{"done"});
+    EXPECT_EQ(titles(root->notStartedTasks()), QStringList{"fresh"});
+    EXPECT_EQ(titles(root->startedTasks()), (QStringList{"running", "over"}));
+    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
+}

@@ -1,0 +1,246 @@
+#include "engine/Projection.h"
+#include "support/EngineFixture.h"
+
+using TaskExecution = EngineFixture;
+
+TEST_F(TaskExecution, StopBeforeAndAfterSixtySecondsDecidesStarted)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
+    const QUuid id = task->id();
+
+    root->start(task);
+    EXPECT_EQ(task->status(), TaskStatus::running);
+    EXPECT_EQ(task->startedAt(), clock.current());
+    EXPECT_EQ(root->selectedTaskID(), id);
+    ASSERT_EQ(entriesOf(task).size(), 1u);
+    EXPECT_EQ(entriesOf(task)[0]->typeRaw(), "work");
+
+    tick(59);
+    EXPECT_FALSE(task->hasStarted());
+    root->stop(task);
+    EXPECT_EQ(task->status(), TaskStatus::planned);
+    EXPECT_FALSE(task->hasStarted());
+    EXPECT_EQ(task->actualSeconds(), 59);
+    EXPECT_FALSE(task->startedAt());
+
+    root->start(task);
+    tick(1);
+    EXPECT_TRUE(task->hasStarted()); // the tick qualifies it at 60 s in all
+    root->stop(task);
+    EXPECT_EQ(task->status(), TaskStatus::paused);
+    EXPECT_EQ(task->actualSeconds(), 60);
+    EXPECT_EQ(task->actualMinutes(), 1);
+
+    tick(30);
+    root->complete(task);
+    EXPECT_EQ(task->status(), TaskStatus::completed);
+    EXPECT_EQ(task->completedAt(), clock.current());
+
+    reopen();
+    TaskItem *stored = taskNamed(QStringLiteral("資料"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id(), id);
+    EXPECT_EQ(stored->status(), TaskStatus::completed);
+    EXPECT_TRUE(stored->hasStarted());
+    EXPECT_EQ(stored->actualSeconds(), 60);
+    const auto entries = entriesOf(stored);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->durationSeconds(), 59);
+    EXPECT_EQ(entries[1]->durationSeconds(), 1);
+    for (const TimeEntry *e : entries)
+        EXPECT_TRUE(e->endedAt());
+    // The notifications: a reminder per start, a withdrawal per stop and at completion.
+    runQueued();
+}
+
+TEST_F(TaskExecution, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
+{
+    startDay();
+    TaskItem *yesterday = addTask(QStringLiteral("昨日"), 10, 0, at(13, 15));
+    yesterday->setStatus(TaskStatus::running);
+    yesterday->setStartedAt(at(13, 15));
+    root->modelContext().insert(std::make_unique<TimeEntry>(yesterday->id(), at(13, 15), TimeEntryType::work));
+    TaskItem *deleted = addTask(QStringLiteral("削除済み"), 10, 1);
+    deleted->setStatus(TaskStatus::running);
+    deleted->softDelete(clock.current());
+    TaskItem *a = addTask(QStringLiteral("A"), 10, 2);
+    TaskItem *b = addTask(QStringLiteral("B"), 10, 3);
+
+    root->start(a);
+    // The task of yesterday and the soft-deleted one were stopped first, in store order.
+    QList<QUuid> withdrawn;
+    for (const auto &call : notifications.calls) {
+        if (call.what == u"cancel")
+            withdrawn << call.task;
+    }
+    EXPECT_EQ(withdrawn, (QList<QUuid>{yesterday->id(), deleted->id()}));
+    EXPECT_EQ(yesterday->status(), TaskStatus::paused);
+    EXPECT_EQ(yesterday->actualSeconds(), at(13, 15).secsTo(clock.current()));
+    EXPECT_EQ(deleted->status(), TaskStatus::planned);
+
+    tick(90);
+    root->start(b);
+    EXPECT_EQ(a->status(), TaskStatus::paused);
+    EXPECT_EQ(a->actualSeconds(), 90);
+    EXPECT_EQ(b->status(), TaskStatus::running);
+    EXPECT_EQ(root->selectedTaskID(), b->id());
+    int running = 0;
+    for (const TaskItem *t : root->tasks())
+        running += t->statusRaw() == u"running";
+    EXPECT_EQ(running, 1);
+    ASSERT_EQ(entriesOf(b).size(), 1u);
+    EXPECT_FALSE(entriesOf(b)[0]->endedAt());
+}
+
+TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
+{
+    TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    // The day is not started yet.
+    root->start(task);
+    EXPECT_EQ(task->status(), TaskStatus::planned);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+
+    startDay();
+    const struct {
+        const char *name;
+        std::function<void(TaskItem *)> setup;
+    } blocked[] = {
+        {"calendar task", [](TaskItem *t) { t->setSourceRaw(QStringLiteral("calendar")); }},
+        {"completed", [](TaskItem *t) { t->setStatusRaw(QStringLiteral("completed")); }},
+        {"carried over", [](TaskItem *t) { t->setStatusRaw(QStringLiteral("carriedOver")); }},
+        {"removed", [](TaskItem *t) { t->setStatusRaw(QStringLiteral("removedFromToday")); }},
+        {"closed", [](TaskItem *t) { t->setStatusRaw(QStringLiteral("closedToday")); }},
+    };
+    for (const auto &b : blocked) {
+        SCOPED_TRACE(b.name);
+        TaskItem *t = addTask(QString::fromUtf8(b.name), 10, 5);
+        b.setup(t);
+        const QString before = t->statusRaw();
+        root->start(t);
+        EXPECT_EQ(t->statusRaw(), before);
+        EXPECT_TRUE(entriesOf(t).empty());
+    }
+    // Completing a task that never reached 60 seconds does nothing.
+    root->start(task);
+    tick(30);
+    root->complete(task);
+    EXPECT_EQ(task->status(), TaskStatus::running);
+
+    // After the day is closed nothing runs, stops or completes.
+    root->modelContext().insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
+        ->setClosedAt(clock.current());
+    root->stop(task);
+    EXPECT_EQ(task->status(), TaskStatus::running);
+}
+
+TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
+    task->setStatus(TaskStatus::running);
+    auto *first = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 0), TimeEntryType::work));
+    auto *second = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 5), TimeEntryType::work));
+    auto *late = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 30), TimeEntryType::work));
+    // Listed out of order on purpose: the earliest carries the time.
+    root->close({second, first, late}, task, at(14, 10, 10));
+    EXPECT_EQ(first->durationSecondsStorage(), 600);
+    EXPECT_EQ(first->durationMinutes(), 10);
+    EXPECT_EQ(second->durationSecondsStorage(), 0);
+    EXPECT_EQ(late->durationSecondsStorage(), 0); // started after the close: 0 seconds
+    for (TimeEntry *e : {first, second, late})
+        EXPECT_EQ(e->endedAt(), at(14, 10, 10));
+    EXPECT_EQ(task->actualSeconds(), 600);
+    EXPECT_TRUE(task->hasStarted());
+
+    // A task that still has an open entry gets no second one; the next stop counts from the old start.
+    TaskItem *other = addTask(QStringLiteral("u"), 30, 1);
+    root->modelContext().insert(std::make_unique<TimeEntry>(other->id(), clock.current().addSecs(-119), TimeEntryType::work));
+    root->start(other);
+    EXPECT_EQ(entriesOf(other).size(), 1u);
+    root->stop(other);
+    EXPECT_EQ(entriesOf(other)[0]->durationMinutes(), 1);
+    EXPECT_EQ(other->actualSeconds(), 119);
+}
+
+TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutesRunsOut)
+{
+    startDay();
+    const struct {
+        qint64 estimateMinutes;
+        qint64 recordedSeconds;
+        qint64 reminderAfterSeconds;
+    } cases[] = {
+        {2, 59, 120},  // 61 s left: 2 minutes
+        {2, 60, 60},   // 60 s left: 1 minute
+        {1, 59, 60},   // 1 s left: 1 minute
+        {1, 60, 0},    // used up: due now, which schedules nothing
+        {1, 4000, 0},
+    };
+    for (const auto &c : cases) {
+        TaskItem *task = addTask(QStringLiteral("r"), c.estimateMinutes, 0);
+        task->setActualSeconds(c.recordedSeconds);
+        notifications.calls.clear();
+        root->start(task);
+        EXPECT_TRUE(notifications.calls.empty()); // scheduled asynchronously
+        runQueued();
+        ASSERT_EQ(notifications.calls.size(), 1u);
+        EXPECT_EQ(notifications.calls[0].what, "schedule");
+        EXPECT_EQ(notifications.calls[0].task, task->id());
+        EXPECT_EQ(clock.current().secsTo(notifications.calls[0].at), c.reminderAfterSeconds);
+        root->stop(task);
+        EXPECT_EQ(notifications.calls.back().what, "cancel");
+    }
+}
+
+TEST_F(TaskExecution, AFailedSaveShowsTheExactAlertAndTheChangesStay)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    root->start(task);
+    ASSERT_TRUE(root->persistenceErrorMessage());
+    EXPECT_EQ(*root->persistenceErrorMessage(), QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
+    EXPECT_EQ(task->status(), TaskStatus::running); // nothing is rolled back
+    runQueued();
+    EXPECT_EQ(notifications.calls.size(), 1u); // the reminder is still scheduled
+
+    failSaves(QString());
+    root->stop(task);
+    EXPECT_EQ(*root->persistenceErrorMessage(),
+              QStringLiteral("停止記録を保存できませんでした。\n変更内容を確認して、もう一度お試しください。"));
+    root->setPersistenceErrorMessage(std::nullopt);
+    EXPECT_EQ(root->persistenceAlertText(), QStringLiteral("変更内容を確認して、もう一度お試しください。"));
+
+    // Once saving works again the pending changes reach the store.
+    root->modelContext().setFaults({});
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("再試行")));
+    reopen();
+    EXPECT_EQ(taskNamed(QStringLiteral("t"))->status(), TaskStatus::planned);
+}
+
+TEST_F(TaskExecution, ToolbarCommandsFollowTheSelectedTask)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
+    EXPECT_FALSE(root->canToggleSelectedTask());
+    root->toggleSelectedTask(); // nothing selected: nothing happens
+    EXPECT_EQ(task->status(), TaskStatus::planned);
+    root->setSelectedTaskID(task->id());
+    EXPECT_TRUE(root->canToggleSelectedTask());
+    EXPECT_FALSE(root->canCompleteSelectedTask());
+    root->toggleSelectedTask();
+    EXPECT_EQ(task->status(), TaskStatus::running);
+    tick(61);
+    EXPECT_TRUE(root->canCompleteSelectedTask());
+    root->toggleSelectedTask();
+    EXPECT_EQ(task->status(), TaskStatus::paused);
+    root->completeSelectedTask();
+    EXPECT_EQ(task->status(), TaskStatus::completed);
+    EXPECT_FALSE(root->canToggleSelectedTask());
+    // A selection on another day's task reads as no selection.
+    TaskItem *tomorrow = addTask(QStringLiteral("明日"), 10, 0, at(15, 9));
+    root->setSelectedTaskID(tomorrow->id());
+    EXPECT_EQ(root->selectedTask(), nullptr);
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/AppRoot.h"
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+#include "support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Records what the root asks of the notification service.
+struct RecordingNotifications : NotificationScheduler
+{
+    struct Call
+    {
+        QString what;
+        QUuid task;
+        QDateTime at;
+    };
+    std::vector<Call> calls;
+    void scheduleTaskEstimate(const QUuid &id, const QString &, const QDateTime &at) override
+    {
+        calls.push_back({QStringLiteral("schedule"), id, at});
+    }
+    void cancelTaskEstimate(const QUuid &id) override { calls.push_back({QStringLiteral("cancel"), id, {}}); }
+    void scheduleDayEnd(const QDateTime &at) override { calls.push_back({QStringLiteral("dayEnd"), {}, at}); }
+    void removePendingRequests(const QStringList &ids) override
+    {
+        for (const QString &id : ids)
+            calls.push_back({QStringLiteral("remove ") + id, {}, {}});
+    }
+};
+
+// A root over a fresh store in a temporary folder, with a fixed clock, a fixed calendar, recorded
+// notifications and queued work that runs only when the test says so.
+class EngineFixture : public ::testing::Test
+{
+public:
+    static constexpr const char *kZone = "Asia/Tokyo";
+
+    QTemporaryDir dir;
+    ScopedUserCalendar calendar{kZone, 2};
+    FixedClock clock{zonedTime(kZone, 2026, 12, 14, 9, 0)};
+    RecordingNotifications notifications;
+    std::vector<std::function<void()>> queued;
+    std::unique_ptr<AppRoot> root;
+
+    void SetUp() override { open(); }
+
+    QString storePath() const { return dir.filePath(QStringLiteral("store.sqlite")); }
+
+    void open()
+    {
+        StoreOpenError error;
+        auto context = ModelContext::open(storePath(), &error);
+        ASSERT_TRUE(context) << error.message().toStdString();
+        context->setAutosaveDelay(60 * 60 * 1000);
+        root = std::make_unique<AppRoot>(std::move(context),
+                                         std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
+        root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
+        root->setNotificationScheduler(&notifications);
+    }
+
+    // Closes the root without saving what is pending and opens the store again.
+    void reopen()
+    {
+        queued.clear(); // work queued by a root dies with it
+        root.reset();
+        open();
+    }
+
+    void runQueued()
+    {
+        while (!queued.empty()) {
+            auto work = std::move(queued.front());
+            queued.erase(queued.begin());
+            work();
+        }
+    }
+
+    // Moves the clock and delivers one tick.
+    void tick(qint64 seconds)
+    {
+        clock.advanceSeconds(seconds);
+        root->handleTick(clock.current());
+    }
+
+    QDateTime at(int day, int hour, int minute = 0, int second = 0) const
+    {
+        return zonedTime(kZone, 2026, 12, day, hour, minute, second);
+    }
+
+    TaskItem *addTask(const QString &title, qint64 estimate, double sortOrder, std::optional<QDateTime> day = {},
+                      TaskSource source = TaskSource::planned)
+    {
+        return root->modelContext().insert(
+            std::make_unique<TaskItem>(title, estimate, day.value_or(root->now()), source, sortOrder));
+    }
+
+    // Today's plan, started.
+    void startDay()
+    {
+        root->ensureTodayPlan();
+        root->persistedPlan(root->now())->setDayStartedAt(clock.current());
+    }
+
+    TaskItem *taskNamed(const QString &title)
+    {
+        for (TaskItem *t : root->tasks()) {
+            if (t->title() == title)
+                return t;
+        }
+        return nullptr;
+    }
+
+    std::vector<TimeEntry *> entriesOf(const TaskItem *task)
+    {
+        std::vector<TimeEntry *> out;
+        for (TimeEntry *e : root->entries()) {
+            if (e->taskId() == task->id())
+                out.push_back(e);
+        }
+        return out;
+    }
+
+    QStringList titles(const std::vector<TaskItem *> &list)
+    {
+        QStringList out;
+        for (const TaskItem *t : list)
+            out << t->title();
+        return out;
+    }
+
+    void failSaves(std::optional<QString> error)
+    {
+        root->modelContext().setFaults({{}, [error] { return error; }});
+    }
+};
