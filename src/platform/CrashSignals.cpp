@@ -1,0 +1,289 @@
+#include "CrashSignals.h"
+
+#include <QFile>
+#include <QList>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace CrashSignals {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
+constexpr char kFormatLine[] = "lumenrake-crash-marker 1\n";
+
+// Everything the handler reads is prepared here by install() and never allocated in the handler.
+char g_markerPath[PATH_MAX];
+char g_prefix[512];
+size_t g_prefixLength = 0;
+struct sigaction g_previous[kSignalCount];
+bool g_installed = false;
+std::atomic_flag g_handling = ATOMIC_FLAG_INIT; // lock-free by definition
+
+// An alternate stack, so that a crash by stack overflow can still run the handler on the main
+// thread. Used only when the thread has none yet.
+alignas(16) char g_alternateStack[64 * 1024];
+bool g_ownsAlternateStack = false;
+
+// Async-signal-safe text building into a fixed buffer: no allocation, no locale, no stdio.
+struct Writer
+{
+    char *buffer;
+    size_t capacity;
+    size_t length = 0;
+
+    void text(const char *s) noexcept
+    {
+        while (*s && length < capacity)
+            buffer[length++] = *s++;
+    }
+    void decimal(long long value) noexcept
+    {
+        char digits[24];
+        int n = 0;
+        const bool negative = value < 0;
+        unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                                : static_cast<unsigned long long>(value);
+        do {
+            digits[n++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative && length < capacity)
+            buffer[length++] = '-';
+        while (n > 0 && length < capacity)
+            buffer[length++] = digits[--n];
+    }
+    void hex(unsigned long long value) noexcept
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        char digits[16];
+        int n = 0;
+        do {
+            digits[n++] = kDigits[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        text("0x");
+        while (n > 0 && length < capacity)
+            buffer[length++] = digits[--n];
+    }
+};
+
+void writeAll(int fd, const char *data, size_t length) noexcept
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        length -= size_t(written);
+    }
+}
+
+quintptr programCounterOf(void *context) noexcept
+{
+    if (!context)
+        return 0;
+    [[maybe_unused]] const auto *uc = static_cast<const ucontext_t *>(context);
+#if defined(__linux__) && defined(__x86_64__)
+    return quintptr(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__linux__) && defined(__aarch64__)
+    return quintptr(uc->uc_mcontext.pc);
+#else
+    return 0;
+#endif
+}
+
+extern "C" void handleFatalSignal(int signal, siginfo_t *info, void *context)
+{
+    const int savedErrno = errno;
+    // Only the first crash writes a marker; a second one (another thread) goes straight on.
+    if (!g_handling.test_and_set()) {
+        Details details;
+        details.signal = signal;
+        if (info) {
+            details.code = info->si_code;
+            details.address = reinterpret_cast<quintptr>(info->si_addr);
+        }
+        details.programCounter = programCounterOf(context);
+        struct timespec now = {};
+        if (::clock_gettime(CLOCK_REALTIME, &now) == 0)
+            details.unixTime = now.tv_sec;
+        writeMarker(details);
+    }
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (kSignals[i] == signal)
+            ::sigaction(signal, &g_previous[i], nullptr);
+    }
+    errno = savedErrno;
+    // The signal stays blocked until this handler returns; then the handler restored above (or
+    // the default action) receives it.
+    ::raise(signal);
+}
+
+bool isOurs(const struct sigaction &action)
+{
+    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == &handleFatalSignal;
+}
+
+} // namespace
+
+bool install(const QString &markerPath, const QString &release)
+{
+    const QByteArray path = QFile::encodeName(markerPath);
+    if (path.isEmpty() || size_t(path.size()) >= sizeof g_markerPath)
+        return false;
+
+    // A version text is short; anything that would not fit is cut, and line breaks would break
+    // the marker's lines.
+    QByteArray version = release.toUtf8().left(200);
+    version.replace('\n', ' ').replace('\r', ' ');
+    Writer prefix{g_prefix, sizeof g_prefix - 1};
+    prefix.text(kFormatLine);
+    prefix.text("release=");
+    prefix.text(version.constData());
+    prefix.text("\n");
+
+    std::memcpy(g_markerPath, path.constData(), size_t(path.size()) + 1);
+    g_prefixLength = prefix.length;
+    if (g_installed)
+        return true;
+
+    stack_t current = {};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t alternate = {};
+        alternate.ss_sp = g_alternateStack;
+        alternate.ss_size = sizeof g_alternateStack;
+        g_ownsAlternateStack = ::sigaltstack(&alternate, nullptr) == 0;
+    }
+
+    struct sigaction action = {};
+    action.sa_sigaction = &handleFatalSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (::sigaction(kSignals[i], &action, &g_previous[i]) != 0) {
+            for (int j = 0; j < i; ++j)
+                ::sigaction(kSignals[j], &g_previous[j], nullptr);
+            return false;
+        }
+    }
+    g_handling.clear();
+    g_installed = true;
+    return true;
+}
+
+void uninstall()
+{
+    if (!g_installed)
+        return;
+    for (int i = 0; i < kSignalCount; ++i) {
+        struct sigaction current = {};
+        // A handler that someone installed after us stays.
+        if (::sigaction(kSignals[i], nullptr, &current) == 0 && isOurs(current))
+            ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    }
+    if (g_ownsAlternateStack) {
+        stack_t disabled = {};
+        disabled.ss_flags = SS_DISABLE;
+        ::sigaltstack(&disabled, nullptr);
+        g_ownsAlternateStack = false;
+    }
+    g_installed = false;
+}
+
+bool isInstalled()
+{
+    return g_installed;
+}
+
+void writeMarker(const Details &details) noexcept
+{
+    if (!g_installed)
+        return;
+    char text[256];
+    Writer writer{text, sizeof text};
+    writer.text("signal=");
+    writer.decimal(details.signal);
+    writer.text("\ncode=");
+    writer.decimal(details.code);
+    writer.text("\naddress=");
+    writer.hex(details.address);
+    if (details.programCounter != 0) {
+        writer.text("\npc=");
+        writer.hex(details.programCounter);
+    }
+    if (details.unixTime > 0) {
+        writer.text("\ntime=");
+        writer.decimal(details.unixTime);
+    }
+    writer.text("\n");
+
+    const int fd = ::open(g_markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    writeAll(fd, g_prefix, g_prefixLength);
+    writeAll(fd, text, writer.length);
+    ::close(fd);
+}
+
+std::optional<Marker> parseMarker(const QByteArray &text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || lines.first() + '\n' != QByteArray(kFormatLine))
+        return std::nullopt;
+    Marker marker;
+    bool hasSignal = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QByteArray key = line.left(equals);
+        const QByteArray value = line.mid(equals + 1);
+        bool ok = false;
+        if (key == "release") {
+            marker.release = QString::fromUtf8(value);
+        } else if (key == "signal") {
+            marker.signal = value.toInt(&ok);
+            hasSignal = ok;
+        } else if (key == "code") {
+            marker.code = value.toInt();
+        } else if (key == "address" || key == "pc") {
+            const quintptr number = quintptr(value.toULongLong(&ok, 16));
+            if (ok)
+                (key == "pc" ? marker.programCounter : marker.address) = number;
+        } else if (key == "time") {
+            const qint64 seconds = value.toLongLong(&ok);
+            if (ok && seconds > 0)
+                marker.time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        }
+    }
+    if (!hasSignal)
+        return std::nullopt;
+    return marker;
+}
+
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV: return QStringLiteral("SIGSEGV");
+    case SIGABRT: return QStringLiteral("SIGABRT");
+    case SIGBUS: return QStringLiteral("SIGBUS");
+    case SIGFPE: return QStringLiteral("SIGFPE");
+    case SIGILL: return QStringLiteral("SIGILL");
+    default: return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+} // namespace CrashSignals

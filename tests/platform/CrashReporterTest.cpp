@@ -1,0 +1,658 @@
+#include "platform/CrashReporter.h"
+#include "platform/CrashSignals.h"
+#include "PlatformFixture.h"
+
+#include "model/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kReorderMessage = QStringLiteral("タスク並び替え: 3/5件を更新");
+
+CrashReporterOptions configuredOptions()
+{
+    CrashReporterOptions options;
+    configureCrashReporting(options);
+    options.dsn.clear(); // never the build's real address in tests
+    options.enableAppHangTracking = false;
+    return options;
+}
+
+// Keeps the application version of the test process as it was.
+class ApplicationVersion
+{
+public:
+    explicit ApplicationVersion(const QString &version)
+        : m_saved(QCoreApplication::applicationVersion())
+    {
+        QCoreApplication::setApplicationVersion(version);
+    }
+    ~ApplicationVersion() { QCoreApplication::setApplicationVersion(m_saved); }
+
+private:
+    QString m_saved;
+};
+
+QJsonObject onlyPayload(const QString &path, const QString &type = QStringLiteral("event"))
+{
+    const ParsedEnvelope envelope = readEnvelopeFile(path);
+    EXPECT_TRUE(envelope.valid) << path.toStdString();
+    if (envelope.items.size() != 1) {
+        ADD_FAILURE() << "items: " << envelope.items.size();
+        return {};
+    }
+    EXPECT_EQ(envelope.items[0].header.value(QStringLiteral("type")).toString(), type);
+    EXPECT_EQ(envelope.header.value(QStringLiteral("event_id")),
+              envelope.items[0].payload.value(QStringLiteral("event_id")));
+    return envelope.items[0].payload;
+}
+
+QList<QJsonObject> payloads(const CrashReporter &reporter)
+{
+    QList<QJsonObject> result;
+    for (const QString &path : reporter.pendingEnvelopes())
+        result.append(readEnvelopeFile(path).items.value(0).payload);
+    return result;
+}
+
+// An event with every member set, user-looking data in the three members the filter clears.
+ReportEvent fullEvent()
+{
+    ReportEvent event;
+    event.eventId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    event.timestamp = QDateTime::fromMSecsSinceEpoch(1'780'000'000'123LL, Qt::UTC);
+    event.level = ReportLevel::Warning;
+    event.message = QStringLiteral("database busy");
+    ReportException exception;
+    exception.type = QStringLiteral("StoreError");
+    exception.value = QStringLiteral("save failed");
+    exception.mechanism = QStringLiteral("generic");
+    exception.handled = true;
+    exception.instructionAddresses = {0x1000, 0x2000};
+    event.exceptions = {exception};
+    event.release = QStringLiteral("lumenrake@9.8.7");
+    event.tags = {{QStringLiteral("subsystem"), QStringLiteral("store")}};
+    event.contexts = {{QStringLiteral("runtime"), QJsonObject{{QStringLiteral("name"), QStringLiteral("qt")}}}};
+    event.extra = {{QStringLiteral("taskTitle"), QStringLiteral("歯医者に電話")}};
+    event.request = {{QStringLiteral("url"), QStringLiteral("https://example.com/private")}};
+    event.user = {{QStringLiteral("email"), QStringLiteral("hazuki@example.com")},
+                  {QStringLiteral("ip_address"), QStringLiteral("{{auto}}")}};
+    return event;
+}
+
+} // namespace
+
+TEST(CrashReporterConfiguration, SetsExactlyTheFixedValues)
+{
+    CrashReporterOptions options;
+    configureCrashReporting(options);
+    EXPECT_EQ(options.dsn, buildTimeSentryDsn());
+    EXPECT_TRUE(options.enableAppHangTracking);
+    EXPECT_DOUBLE_EQ(options.appHangTimeoutInterval, 2.0);
+    ASSERT_TRUE(options.tracesSampleRate.has_value());
+    EXPECT_DOUBLE_EQ(*options.tracesSampleRate, 1.0);
+    EXPECT_FALSE(options.sendDefaultPii);
+    ASSERT_TRUE(options.beforeSend);
+    ASSERT_TRUE(options.beforeBreadcrumb);
+}
+
+TEST(CrashReporterConfiguration, EventFilterClearsExtraRequestAndUserAndDropsNothing)
+{
+    CrashReporterOptions options;
+    configureCrashReporting(options);
+    const ReportEvent original = fullEvent();
+    const std::optional<ReportEvent> filtered = options.beforeSend(original);
+    ASSERT_TRUE(filtered.has_value());
+    EXPECT_TRUE(filtered->extra.isEmpty());
+    EXPECT_TRUE(filtered->request.isEmpty());
+    EXPECT_TRUE(filtered->user.isEmpty());
+
+    ReportEvent expected = original;
+    expected.extra = {};
+    expected.request = {};
+    expected.user = {};
+    EXPECT_EQ(filtered->toJson(), expected.toJson());
+
+    EXPECT_TRUE(options.beforeSend(ReportEvent{}).has_value());
+}
+
+TEST(CrashReporterConfiguration, BreadcrumbFilterClearsDataAndDropsNothing)
+{
+    CrashReporterOptions options;
+    configureCrashReporting(options);
+    ReportBreadcrumb breadcrumb;
+    breadcrumb.timestamp = QDateTime::fromMSecsSinceEpoch(1'780'000'000'000LL, Qt::UTC);
+    breadcrumb.category = QStringLiteral("task.reorder");
+    breadcrumb.message = kReorderMessage;
+    breadcrumb.data = {{QStringLiteral("title"), QStringLiteral("秘密のタスク")}};
+    const std::optional<ReportBreadcrumb> filtered = options.beforeBreadcrumb(breadcrumb);
+    ASSERT_TRUE(filtered.has_value());
+    EXPECT_TRUE(filtered->data.isEmpty());
+    ReportBreadcrumb expected = breadcrumb;
+    expected.data = {};
+    EXPECT_EQ(filtered->toJson(), expected.toJson());
+}
+
+TEST(CrashReporter, EventReachesTheOutboxWithoutExtraRequestAndUserAndOtherwiseUnchanged)
+{
+    QTemporaryDir filtered;
+    QTemporaryDir plain;
+    QJsonObject filteredPayload;
+    {
+        CrashReporter reporter(filtered.path());
+        ASSERT_TRUE(reporter.start(configuredOptions()));
+        const QString id = reporter.captureEvent(fullEvent());
+        EXPECT_EQ(id, QStringLiteral("0123456789abcdef0123456789abcdef"));
+        ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
+        filteredPayload = onlyPayload(reporter.pendingEnvelopes().first());
+    }
+    EXPECT_FALSE(filteredPayload.contains(QStringLiteral("extra")));
+    EXPECT_FALSE(filteredPayload.contains(QStringLiteral("request")));
+    EXPECT_FALSE(filteredPayload.contains(QStringLiteral("user")));
+
+    // The same event without the three members, through a reporter without filters, gives the
+    // very same payload: nothing else was touched.
+    QJsonObject plainPayload;
+    {
+        CrashReporter reporter(plain.path());
+        ASSERT_TRUE(reporter.start(CrashReporterOptions{}));
+        ReportEvent event = fullEvent();
+        event.extra = {};
+        event.request = {};
+        event.user = {};
+        reporter.captureEvent(event);
+        ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
+        plainPayload = onlyPayload(reporter.pendingEnvelopes().first());
+    }
+    EXPECT_EQ(filteredPayload, plainPayload);
+    EXPECT_EQ(filteredPayload.value(QStringLiteral("level")).toString(), QStringLiteral("warning"));
+    EXPECT_EQ(filteredPayload.value(QStringLiteral("release")).toString(), QStringLiteral("lumenrake@9.8.7"));
+    EXPECT_EQ(filteredPayload.value(QStringLiteral("tags")).toObject().value(QStringLiteral("subsystem")).toString(),
+              QStringLiteral("store"));
+    const QJsonObject exception =
+        filteredPayload.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("StoreError"));
+    const QJsonArray frames = exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames.at(0).toObject().value(QStringLiteral("instruction_addr")).toString(), QStringLiteral("0x1000"));
+}
+
+TEST(CrashReporter, WithoutFiltersTheThreeMembersAreWritten)
+{
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(CrashReporterOptions{}));
+    reporter.captureEvent(fullEvent());
+    const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().value(0));
+    EXPECT_TRUE(payload.contains(QStringLiteral("extra")));
+    EXPECT_TRUE(payload.contains(QStringLiteral("request")));
+    EXPECT_TRUE(payload.contains(QStringLiteral("user")));
+}
+
+TEST(CrashReporter, EventsCarryOnlyTechnicalContext)
+{
+    ApplicationVersion version(QStringLiteral("1.4.0"));
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    ReportEvent event;
+    event.message = QStringLiteral("store error");
+    reporter.captureEvent(event);
+    const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().value(0));
+
+    EXPECT_EQ(payload.value(QStringLiteral("event_id")).toString().size(), 32);
+    EXPECT_TRUE(QDateTime::fromString(payload.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs).isValid());
+    EXPECT_EQ(payload.value(QStringLiteral("platform")).toString(), QStringLiteral("native"));
+    EXPECT_EQ(payload.value(QStringLiteral("release")).toString(), QStringLiteral("lumenrake@1.4.0"));
+    const QJsonObject contexts = payload.value(QStringLiteral("contexts")).toObject();
+    const QStringList keys = contexts.keys();
+    EXPECT_EQ(QSet<QString>(keys.cbegin(), keys.cend()),
+              (QSet<QString>{QStringLiteral("os"), QStringLiteral("app"), QStringLiteral("device")}));
+    EXPECT_FALSE(contexts.value(QStringLiteral("os")).toObject().value(QStringLiteral("name")).toString().isEmpty());
+    EXPECT_EQ(contexts.value(QStringLiteral("app")).toObject().value(QStringLiteral("app_version")).toString(),
+              QStringLiteral("1.4.0"));
+    EXPECT_FALSE(contexts.value(QStringLiteral("device")).toObject().value(QStringLiteral("arch")).toString().isEmpty());
+    for (const char *absent : {"user", "server_name", "request", "extra", "modules"})
+        EXPECT_FALSE(payload.contains(QLatin1String(absent))) << absent;
+}
+
+TEST(CrashReporter, BreadcrumbReachesTheOutboxWithoutItsDataAndOtherwiseUnchanged)
+{
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    ReportBreadcrumb breadcrumb;
+    breadcrumb.timestamp = QDateTime::fromMSecsSinceEpoch(1'780'000'000'000LL, Qt::UTC);
+    breadcrumb.category = QStringLiteral("task.reorder");
+    breadcrumb.level = ReportLevel::Info;
+    breadcrumb.message = kReorderMessage;
+    breadcrumb.data = {{QStringLiteral("title"), QStringLiteral("秘密のタスク")}};
+    reporter.addBreadcrumb(breadcrumb);
+    reporter.captureEvent(ReportEvent{});
+
+    const QJsonArray values = onlyPayload(reporter.pendingEnvelopes().value(0))
+                                  .value(QStringLiteral("breadcrumbs")).toObject()
+                                  .value(QStringLiteral("values")).toArray();
+    ASSERT_EQ(values.size(), 1);
+    const QJsonObject expected{{QStringLiteral("timestamp"), QStringLiteral("2026-05-28T20:26:40.000Z")},
+                               {QStringLiteral("type"), QStringLiteral("default")},
+                               {QStringLiteral("category"), QStringLiteral("task.reorder")},
+                               {QStringLiteral("level"), QStringLiteral("info")},
+                               {QStringLiteral("message"), kReorderMessage}};
+    EXPECT_EQ(values.at(0).toObject(), expected);
+}
+
+TEST(CrashReporter, ConvenienceBreadcrumbIsStampedWithTheClock)
+{
+    FixedClock clock(QDateTime::fromMSecsSinceEpoch(1'780'000'000'500LL, Qt::UTC));
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    reporter.addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info, kReorderMessage,
+                           {{QStringLiteral("count"), 3}});
+    const QList<ReportBreadcrumb> recorded = reporter.breadcrumbs();
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].timestamp, clock.current());
+    EXPECT_EQ(recorded[0].category, QStringLiteral("task.reorder"));
+    EXPECT_EQ(recorded[0].message, kReorderMessage);
+    EXPECT_TRUE(recorded[0].data.isEmpty());
+}
+
+TEST(CrashReporter, BreadcrumbRingKeepsTheNewestHundred)
+{
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    for (int i = 0; i < 150; ++i)
+        reporter.addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info, QString::number(i));
+    const QList<ReportBreadcrumb> recorded = reporter.breadcrumbs();
+    ASSERT_EQ(recorded.size(), CrashReporter::kMaxBreadcrumbs);
+    EXPECT_EQ(recorded.first().message, QStringLiteral("50"));
+    EXPECT_EQ(recorded.last().message, QStringLiteral("149"));
+
+    // Every event carries the ring as it is; the ring stays for the events after it.
+    reporter.captureEvent(ReportEvent{});
+    reporter.captureEvent(ReportEvent{});
+    for (const QJsonObject &payload : payloads(reporter)) {
+        const QJsonArray values = payload.value(QStringLiteral("breadcrumbs")).toObject()
+                                      .value(QStringLiteral("values")).toArray();
+        ASSERT_EQ(values.size(), 100);
+        EXPECT_EQ(values.first().toObject().value(QStringLiteral("message")).toString(), QStringLiteral("50"));
+    }
+}
+
+TEST(CrashReporter, FeedbackItemCarriesTheMessageAndOnlyTheGivenContact)
+{
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+
+    auto feedbackOf = [&](const QString &id) {
+        for (const QString &path : reporter.pendingEnvelopes()) {
+            const ParsedEnvelope envelope = readEnvelopeFile(path);
+            if (envelope.header.value(QStringLiteral("event_id")).toString() == id) {
+                EXPECT_EQ(envelope.items.size(), 1); // no attachments
+                EXPECT_EQ(envelope.items[0].header.value(QStringLiteral("type")).toString(),
+                          QStringLiteral("feedback"));
+                return envelope.items[0].payload;
+            }
+        }
+        ADD_FAILURE() << "no envelope for " << id.toStdString();
+        return QJsonObject();
+    };
+    auto feedbackContext = [](const QJsonObject &payload) {
+        return payload.value(QStringLiteral("contexts")).toObject().value(QStringLiteral("feedback")).toObject();
+    };
+
+    const QString message = QStringLiteral("一行目\n  二行目");
+    const QJsonObject anonymous = feedbackOf(reporter.captureFeedback(message));
+    EXPECT_EQ(feedbackContext(anonymous),
+              (QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("source"), QStringLiteral("widget")}}));
+    EXPECT_FALSE(anonymous.contains(QStringLiteral("user")));
+    EXPECT_EQ(anonymous.value(QStringLiteral("event_id")).toString().size(), 32);
+
+    const QJsonObject emptyFields = feedbackOf(reporter.captureFeedback(message, QString(), QString()));
+    EXPECT_FALSE(feedbackContext(emptyFields).contains(QStringLiteral("name")));
+    EXPECT_FALSE(feedbackContext(emptyFields).contains(QStringLiteral("contact_email")));
+
+    const QJsonObject withContact =
+        feedbackOf(reporter.captureFeedback(message, QStringLiteral(" "), QStringLiteral("not an address")));
+    EXPECT_EQ(feedbackContext(withContact),
+              (QJsonObject{{QStringLiteral("message"), message},
+                           {QStringLiteral("name"), QStringLiteral(" ")},
+                           {QStringLiteral("contact_email"), QStringLiteral("not an address")},
+                           {QStringLiteral("source"), QStringLiteral("widget")}}));
+    EXPECT_FALSE(feedbackContext(withContact).contains(QStringLiteral("associated_event_id")));
+}
+
+TEST(CrashReporter, NothingIsRecordedBeforeStartOrByASecondStart)
+{
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path());
+    EXPECT_EQ(CrashReporter::active(), nullptr);
+    EXPECT_TRUE(reporter.captureEvent(ReportEvent{}).isEmpty());
+    EXPECT_TRUE(reporter.captureFeedback(QStringLiteral("x")).isEmpty());
+    reporter.addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info, kReorderMessage);
+    EXPECT_TRUE(reporter.breadcrumbs().isEmpty());
+    EXPECT_FALSE(QDir(folder.path() + QStringLiteral("/outbox")).exists());
+
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    EXPECT_EQ(CrashReporter::active(), &reporter);
+    EXPECT_FALSE(reporter.start(configuredOptions()));
+    QTemporaryDir other;
+    CrashReporter second(other.path());
+    EXPECT_FALSE(second.start(configuredOptions()));
+    EXPECT_EQ(CrashReporter::active(), &reporter);
+}
+
+TEST(CrashReporter, OutboxIsPrivateAndBounded)
+{
+    QTemporaryDir folder;
+    CrashReporter reporter(folder.path() + QStringLiteral("/CrashReports"));
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    for (int i = 0; i < CrashReporter::kMaxOutboxEnvelopes + 5; ++i)
+        reporter.captureEvent(ReportEvent{});
+    const QStringList waiting = reporter.pendingEnvelopes();
+    EXPECT_EQ(waiting.size(), CrashReporter::kMaxOutboxEnvelopes);
+
+    auto mode = [](const QString &path) {
+        struct stat info = {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(reporter.folder()), 0700u);
+    EXPECT_EQ(mode(reporter.outboxPath()), 0700u);
+    for (const QString &path : waiting)
+        EXPECT_EQ(mode(path), 0600u);
+    reporter.addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info, kReorderMessage);
+    EXPECT_EQ(mode(reporter.folder() + QStringLiteral("/breadcrumbs.json")), 0600u);
+    // Only finished envelopes lie in the outbox.
+    EXPECT_EQ(QDir(reporter.outboxPath()).entryList(QDir::Files).size(), CrashReporter::kMaxOutboxEnvelopes);
+}
+
+TEST(CrashReporter, DefaultFolderIsUnderTheApplicationDataFolder)
+{
+    const QString expected = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Lumenrake/CrashReports");
+    EXPECT_EQ(QDir::cleanPath(CrashReporter::defaultFolder()), QDir::cleanPath(expected));
+}
+
+TEST(CrashReporter, InstallsFatalSignalHandlersWhileStartedAndRestoresThem)
+{
+    const int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+    struct sigaction before[5] = {};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(::sigaction(fatalSignals[i], nullptr, &before[i]), 0);
+    {
+        QTemporaryDir folder;
+        CrashReporter reporter(folder.path());
+        ASSERT_TRUE(reporter.start(configuredOptions()));
+        EXPECT_TRUE(CrashSignals::isInstalled());
+        for (int i = 0; i < 5; ++i) {
+            struct sigaction now = {};
+            ASSERT_EQ(::sigaction(fatalSignals[i], nullptr, &now), 0);
+            EXPECT_TRUE(now.sa_flags & SA_SIGINFO) << fatalSignals[i];
+            EXPECT_NE(reinterpret_cast<void *>(now.sa_sigaction), reinterpret_cast<void *>(before[i].sa_sigaction))
+                << fatalSignals[i];
+        }
+    }
+    EXPECT_FALSE(CrashSignals::isInstalled());
+    for (int i = 0; i < 5; ++i) {
+        struct sigaction after = {};
+        ASSERT_EQ(::sigaction(fatalSignals[i], nullptr, &after), 0);
+        EXPECT_EQ(reinterpret_cast<void *>(after.sa_sigaction), reinterpret_cast<void *>(before[i].sa_sigaction))
+            << fatalSignals[i];
+    }
+}
+
+TEST(CrashSignals, MarkerRoundTrip)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("marker"));
+    ASSERT_TRUE(CrashSignals::install(path, QStringLiteral("2.0.1")));
+    CrashSignals::Details details;
+    details.signal = SIGBUS;
+    details.code = 2;
+    details.address = 0xdeadbeef;
+    details.programCounter = 0x7f00'1234'5678;
+    details.unixTime = 1'780'000'000;
+    CrashSignals::writeMarker(details);
+    CrashSignals::uninstall();
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::optional<CrashSignals::Marker> marker = CrashSignals::parseMarker(file.readAll());
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_EQ(marker->release, QStringLiteral("2.0.1"));
+    EXPECT_EQ(marker->signal, SIGBUS);
+    EXPECT_EQ(marker->code, 2);
+    EXPECT_EQ(marker->address, quintptr(0xdeadbeef));
+    EXPECT_EQ(marker->programCounter, quintptr(0x7f0012345678));
+    EXPECT_EQ(marker->time, QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC));
+}
+
+TEST(CrashSignals, ParseRejectsForeignText)
+{
+    EXPECT_FALSE(CrashSignals::parseMarker(QByteArray()).has_value());
+    EXPECT_FALSE(CrashSignals::parseMarker("signal=11\n").has_value());
+    EXPECT_FALSE(CrashSignals::parseMarker("lumenrake-crash-marker 1\nrelease=1\n").has_value());
+    const auto minimal = CrashSignals::parseMarker("lumenrake-crash-marker 1\nsignal=6\ncode=-6\naddress=0x0\n");
+    ASSERT_TRUE(minimal.has_value());
+    EXPECT_EQ(minimal->signal, SIGABRT);
+    EXPECT_EQ(minimal->code, -6);
+    EXPECT_FALSE(minimal->programCounter.has_value());
+    EXPECT_FALSE(minimal->time.isValid());
+    EXPECT_EQ(CrashSignals::signalName(SIGSEGV), QStringLiteral("SIGSEGV"));
+    EXPECT_EQ(CrashSignals::signalName(SIGILL), QStringLiteral("SIGILL"));
+}
+
+TEST(CrashReporter, CrashMarkerBecomesACrashEventAtTheNextStart)
+{
+    QTemporaryDir folder;
+    {
+        ApplicationVersion version(QStringLiteral("3.1.0"));
+        CrashReporter crashed(folder.path());
+        ASSERT_TRUE(crashed.start(configuredOptions()));
+        crashed.addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info, kReorderMessage);
+        // What the installed handler writes when SIGSEGV arrives.
+        CrashSignals::Details details;
+        details.signal = SIGSEGV;
+        details.code = SEGV_MAPERR;
+        details.address = 0x10;
+        details.programCounter = 0x5555'0000'1234;
+        details.unixTime = 1'780'000'000;
+        CrashSignals::writeMarker(details);
+        EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("crash-marker"))));
+        EXPECT_TRUE(crashed.pendingEnvelopes().isEmpty());
+    }
+
+    ApplicationVersion version(QStringLiteral("3.2.0"));
+    CrashReporter next(folder.path());
+    ASSERT_TRUE(next.start(configuredOptions()));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("crash-marker"))));
+    ASSERT_EQ(next.pendingEnvelopes().size(), 1);
+    const QJsonObject payload = onlyPayload(next.pendingEnvelopes().first());
+    EXPECT_EQ(payload.value(QStringLiteral("level")).toString(), QStringLiteral("fatal"));
+    EXPECT_EQ(payload.value(QStringLiteral("release")).toString(), QStringLiteral("lumenrake@3.1.0"));
+    EXPECT_EQ(payload.value(QStringLiteral("timestamp")).toString(), QStringLiteral("2026-05-28T20:26:40.000Z"));
+    const QJsonObject exception =
+        payload.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("SIGSEGV"));
+    const QJsonObject mechanism = exception.value(QStringLiteral("mechanism")).toObject();
+    EXPECT_EQ(mechanism.value(QStringLiteral("type")).toString(), QStringLiteral("signalhandler"));
+    EXPECT_EQ(mechanism.value(QStringLiteral("handled")), QJsonValue(false));
+    EXPECT_EQ(mechanism.value(QStringLiteral("meta")).toObject().value(QStringLiteral("signal")).toObject()
+                  .value(QStringLiteral("number")).toInt(), SIGSEGV);
+    const QJsonArray frames = exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.at(0).toObject().value(QStringLiteral("instruction_addr")).toString(), QStringLiteral("0x555500001234"));
+    // The crashed run's breadcrumbs come along.
+    const QJsonArray breadcrumbs = payload.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray();
+    ASSERT_EQ(breadcrumbs.size(), 1);
+    EXPECT_EQ(breadcrumbs.at(0).toObject().value(QStringLiteral("message")).toString(), kReorderMessage);
+    EXPECT_TRUE(next.breadcrumbs().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("breadcrumbs.json"))));
+}
+
+TEST(CrashReporter, StartWithoutMarkerReportsNoCrash)
+{
+    QTemporaryDir folder;
+    {
+        CrashReporter first(folder.path());
+        ASSERT_TRUE(first.start(configuredOptions()));
+        first.addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info, kReorderMessage);
+    }
+    CrashReporter next(folder.path());
+    ASSERT_TRUE(next.start(configuredOptions()));
+    EXPECT_TRUE(next.pendingEnvelopes().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("breadcrumbs.json"))));
+}
+
+TEST(CrashReporter, UnreadableMarkerIsDiscarded)
+{
+    QTemporaryDir folder;
+    QFile marker(folder.filePath(QStringLiteral("crash-marker")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("not a marker\n");
+    marker.close();
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(configuredOptions()));
+    EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
+    EXPECT_FALSE(marker.exists());
+}
+
+TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
+{
+    QTemporaryDir folder;
+    CrashReporterOptions options = configuredOptions();
+    options.enableAppHangTracking = true;
+    options.appHangTimeoutInterval = 0.3;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(options));
+
+    QTest::qWait(700); // a responsive event loop is no hang
+    EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
+
+    QThread::msleep(1200); // blocks the main thread for four thresholds
+    QTest::qWait(100);
+    ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
+    const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
+    const QJsonObject exception =
+        payload.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("App Hanging"));
+    EXPECT_EQ(exception.value(QStringLiteral("value")).toString(), QStringLiteral("App hanging for at least 300 ms."));
+    EXPECT_EQ(exception.value(QStringLiteral("mechanism")).toObject().value(QStringLiteral("type")).toString(),
+              QStringLiteral("AppHang"));
+    EXPECT_EQ(payload.value(QStringLiteral("level")).toString(), QStringLiteral("error"));
+
+    QThread::msleep(800); // a second hang after the loop answered again
+    QTest::qWait(100);
+    EXPECT_EQ(reporter.pendingEnvelopes().size(), 2);
+}
+
+TEST(CrashReporter, HangTrackingOffReportsNoHang)
+{
+    QTemporaryDir folder;
+    CrashReporterOptions options = configuredOptions();
+    options.appHangTimeoutInterval = 0.1;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(options));
+    QThread::msleep(400);
+    QTest::qWait(50);
+    EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
+}
+
+TEST(CrashReporter, NothingIsSentWithoutAnHttpsProjectAddress)
+{
+    for (const QString &dsn : {QString(), QStringLiteral("  \n\t"), QStringLiteral("http://key@errors.example.com/42"),
+                               QStringLiteral("not an address")}) {
+        QTemporaryDir folder;
+        FakeNetwork network;
+        CrashReporterOptions options = configuredOptions();
+        options.dsn = dsn;
+        {
+            CrashReporter reporter(folder.path());
+            reporter.setNetworkAccessManager(&network);
+            ASSERT_TRUE(reporter.start(options));
+            reporter.captureEvent(ReportEvent{});
+            reporter.captureFeedback(QStringLiteral("感想"));
+            reporter.sendPending();
+            QTest::qWait(50);
+            EXPECT_EQ(reporter.pendingEnvelopes().size(), 2) << dsn.toStdString();
+            for (const QString &path : reporter.pendingEnvelopes())
+                EXPECT_FALSE(readEnvelopeFile(path).header.contains(QStringLiteral("dsn")));
+        }
+        EXPECT_TRUE(network.requests.isEmpty()) << dsn.toStdString();
+    }
+}
+
+TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
+{
+    QTemporaryDir folder;
+    FakeNetwork network;
+    network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{500, {}, QNetworkReply::InternalServerError}; };
+    CrashReporterOptions options = configuredOptions();
+    options.dsn = QStringLiteral(" https://publickey:secretkey@errors.example.com:8443/sub/42\n");
+    CrashReporter reporter(folder.path());
+    reporter.setNetworkAccessManager(&network);
+    ASSERT_TRUE(reporter.start(options));
+    const QString id = reporter.captureEvent(ReportEvent{});
+    QTRY_COMPARE(network.requests.size(), 1);
+    QTest::qWait(20);
+    ASSERT_EQ(reporter.pendingEnvelopes().size(), 1); // refused: kept for later
+
+    const FakeNetwork::Request &sent = network.requests.first();
+    EXPECT_EQ(sent.operation, QNetworkAccessManager::PostOperation);
+    EXPECT_EQ(sent.request.url(), QUrl(QStringLiteral("https://errors.example.com:8443/sub/api/42/envelope/")));
+    EXPECT_EQ(sent.request.header(QNetworkRequest::ContentTypeHeader).toString(),
+              QStringLiteral("application/x-sentry-envelope"));
+    const QByteArray auth = sent.request.rawHeader("X-Sentry-Auth");
+    EXPECT_TRUE(auth.startsWith("Sentry sentry_version=7,")) << auth.constData();
+    EXPECT_TRUE(auth.contains("sentry_key=publickey")) << auth.constData();
+    EXPECT_FALSE(auth.contains("secretkey")) << auth.constData();
+    const ParsedEnvelope body = parseEnvelope(sent.body);
+    ASSERT_TRUE(body.valid);
+    EXPECT_EQ(body.header.value(QStringLiteral("event_id")).toString(), id);
+    EXPECT_EQ(body.header.value(QStringLiteral("dsn")).toString(),
+              QStringLiteral("https://publickey@errors.example.com:8443/sub/42"));
+    EXPECT_TRUE(QDateTime::fromString(body.header.value(QStringLiteral("sent_at")).toString(), Qt::ISODateWithMs).isValid());
+    const ParsedEnvelope stored = readEnvelopeFile(reporter.pendingEnvelopes().first());
+    EXPECT_FALSE(stored.header.contains(QStringLiteral("sent_at")));
+    ASSERT_EQ(body.items.size(), 1);
+    EXPECT_EQ(body.items[0].payload, stored.items[0].payload);
+
+    network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{200, "{}", QNetworkReply::NoError}; };
+    reporter.sendPending();
+    QTRY_COMPARE(network.requests.size(), 2);
+    QTRY_VERIFY(reporter.pendingEnvelopes().isEmpty());
+}
+
+TEST(SentryDsn, ParsesOnlyHttpsAddressesWithKeyAndProject)
+{
+    const auto https = SentryDsn::parse(QStringLiteral("https://abc@o1.ingest.sentry.io/123"));
+    ASSERT_TRUE(https.has_value());
+    EXPECT_EQ(https->envelopeEndpoint, QUrl(QStringLiteral("https://o1.ingest.sentry.io/api/123/envelope/")));
+    EXPECT_EQ(https->publicKey, QStringLiteral("abc"));
+    EXPECT_EQ(https->publicText, QStringLiteral("https://abc@o1.ingest.sentry.io/123"));
+
+    for (const char *refused : {"", "   ", "http://abc@o1.ingest.sentry.io/123", "https://o1.ingest.sentry.io/123",
+                                "https://abc@o1.ingest.sentry.io/", "ftp://abc@host/1", "abc@host/1"})
+        EXPECT_FALSE(SentryDsn::parse(QString::fromLatin1(refused)).has_value()) << refused;
+}
