@@ -101,3 +101,21 @@ bool readUserDesktopConfig()
 }
 
 } // namespace SystemReduceMotion
+
+namespace {
+AppMotionPolicy &currentPolicySlot()
+{
+    static AppMotionPolicy policy;
+    return policy;
+}
+} // namespace
+
+const AppMotionPolicy &currentAppMotionPolicy()
+{
+    return currentPolicySlot();
+}
+
+void setCurrentAppMotionPolicy(AppMotionPolicy policy)
+{
+    currentPolicySlot() = policy;
+}

@@ -133,3 +133,9 @@ inline AppMotionPolicy systemMotionPolicy()
 {
     return AppMotionPolicy{SystemReduceMotion::isOn()};
 }
+
+// The policy every animated widget reads, the way an environment value reaches a whole window: the
+// main window sets it from the system setting at start and whenever the application becomes
+// active; tests set it directly.
+const AppMotionPolicy &currentAppMotionPolicy();
+void setCurrentAppMotionPolicy(AppMotionPolicy policy);
