@@ -11,6 +11,12 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
 cmake --preset app >/dev/null
 cmake --build --preset app --parallel "$(nproc)" >/dev/null
 
+# A private data and settings folder unless the caller chose one, so a screenshot never touches
+# the user's own store.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export XDG_DATA_HOME="${XDG_DATA_HOME:-$scratch/data}" XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$scratch/config}"
+
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   ./build/app/src/lumenrake & app=$!
   sleep "$1"

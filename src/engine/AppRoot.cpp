@@ -83,6 +83,42 @@ void AppRoot::setInspectorVisible(bool value)
     noteStateChange();
 }
 
+void AppRoot::setSidebarVisible(bool value)
+{
+    m_isSidebarVisible = value;
+    noteStateChange();
+}
+
+void AppRoot::setShowingSettings(bool value)
+{
+    m_showingSettings = value;
+    noteStateChange();
+}
+
+void AppRoot::setShowingOnboarding(bool value)
+{
+    m_showingOnboarding = value;
+    noteStateChange();
+}
+
+void AppRoot::setShowingSentryFeedback(bool value)
+{
+    m_showingSentryFeedback = value;
+    noteStateChange();
+}
+
+void AppRoot::setCompletedExpanded(bool value)
+{
+    m_completedExpanded = value;
+    noteStateChange();
+}
+
+void AppRoot::setAdjustedExpanded(bool value)
+{
+    m_adjustedExpanded = value;
+    noteStateChange();
+}
+
 void AppRoot::setNewTaskTitle(const QString &text)
 {
     m_newTaskTitle = text;

@@ -93,6 +93,19 @@ public:
     void setShowingPlan(bool value);
     bool isInspectorVisible() const { return m_isInspectorVisible; }
     void setInspectorVisible(bool value);
+    bool isSidebarVisible() const { return m_isSidebarVisible; }
+    void setSidebarVisible(bool value);
+    bool showingSettings() const { return m_showingSettings; }
+    void setShowingSettings(bool value);
+    bool showingOnboarding() const { return m_showingOnboarding; }
+    void setShowingOnboarding(bool value);
+    bool showingSentryFeedback() const { return m_showingSentryFeedback; }
+    void setShowingSentryFeedback(bool value);
+    // Whether the Today list's completed and adjusted sections are open.
+    bool completedExpanded() const { return m_completedExpanded; }
+    void setCompletedExpanded(bool value);
+    bool adjustedExpanded() const { return m_adjustedExpanded; }
+    void setAdjustedExpanded(bool value);
     const QString &newTaskTitle() const { return m_newTaskTitle; }
     void setNewTaskTitle(const QString &text);
     const QString &newTaskEstimateText() const { return m_newTaskEstimateText; }
@@ -153,6 +166,8 @@ public:
 
     // ---- Start-up, tick and the new day
     void runStartupSequence();
+    // The application became active again: the calendar is read afresh.
+    void applicationBecameActive();
     void handleTick(const QDateTime &time);
     void transitionToNewDay(const QDateTime &date);
     void ensureTodayPlan();
@@ -251,6 +266,12 @@ private:
     bool m_showingReview = false;
     bool m_showingPlan = false;
     bool m_isInspectorVisible = false;
+    bool m_isSidebarVisible = true;
+    bool m_showingSettings = false;
+    bool m_showingOnboarding = false;
+    bool m_showingSentryFeedback = false;
+    bool m_completedExpanded = true;
+    bool m_adjustedExpanded = false;
     QString m_newTaskTitle;
     QString m_newTaskEstimateText = QStringLiteral("25");
     std::optional<TaskDropTarget> m_activeDropTarget;

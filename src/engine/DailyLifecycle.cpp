@@ -262,6 +262,12 @@ void AppRoot::runStartupSequence()
     });
 }
 
+void AppRoot::applicationBecameActive()
+{
+    if (m_calendar)
+        m_calendar->refreshCalendarIfEnabled(m_now);
+}
+
 void AppRoot::handleTick(const QDateTime &time)
 {
     const QDateTime previous = m_now;

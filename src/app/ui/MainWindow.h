@@ -1,14 +1,86 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QDialog>
+#include <QMessageBox>
 
-// The application's single window.
+class AppRoot;
+class FeedbackToast;
+class QAction;
+class QDialog;
+class QGraphicsOpacityEffect;
+class QMessageBox;
+class QStackedWidget;
+class Sidebar;
+class TaskInspectorPanel;
+class TodayPane;
+class Updater;
+
+// The application's single window: the toolbar with the sidebar button and the commands on the
+// selected task, the sidebar, the destination chosen in it (the Today pane with its inspector, or
+// another screen), the save-error alert, the sheets and the confirmation toast. Everything it
+// shows comes from the root; everything the user does goes to the root's operations.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 1180;
     static constexpr int kMinimumHeight = 720;
+    static constexpr int kInspectorWidth = 320;
 
-    explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(AppRoot &root, Updater *updater = nullptr, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QAction *startStopAction() const { return m_startStop; }
+    QAction *completeAction() const { return m_complete; }
+    QAction *moveUpAction() const { return m_moveUp; }
+    QAction *moveDownAction() const { return m_moveDown; }
+    QAction *sidebarAction() const { return m_sidebarToggle; }
+    QStackedWidget *destinations() const { return m_destinations; }
+    QWidget *inspectorColumn() const { return m_inspectorColumn; }
+    QWidget *sidebarColumn() const { return m_sidebarColumn; }
+    QMessageBox *alert() const { return m_alert.data(); }
+    QDialog *openSheet() const { return m_sheet.data(); }
+    QTimer &tickTimer() { return m_tick; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildMenus(Updater *updater);
+    QWidget *buildTodayPage();
+    void refresh();
+    void refreshToolbar();
+    void syncDestination();
+    void syncSidebar();
+    void syncInspector();
+    void syncAlert();
+    void syncSheets();
+    void animateWidth(QWidget *column, int target, bool visible);
+
+    AppRoot &m_root;
+    QTimer m_tick;
+    bool m_started = false;
+
+    QAction *m_sidebarToggle = nullptr;
+    QAction *m_startStop = nullptr;
+    QAction *m_complete = nullptr;
+    QAction *m_moveUp = nullptr;
+    QAction *m_moveDown = nullptr;
+
+    Sidebar *m_sidebar = nullptr;
+    QWidget *m_sidebarColumn = nullptr;
+    QStackedWidget *m_destinations = nullptr;
+    QGraphicsOpacityEffect *m_destinationOpacity = nullptr;
+    int m_shownDestination = -1;
+    TodayPane *m_todayPane = nullptr;
+    QWidget *m_inspectorColumn = nullptr;
+    TaskInspectorPanel *m_inspector = nullptr;
+    FeedbackToast *m_toast = nullptr;
+    QPointer<QMessageBox> m_alert;
+    QPointer<QDialog> m_sheet;
+    int m_sheetKind = -1;
 };

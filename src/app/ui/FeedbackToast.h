@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+class AppRoot;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
+// The window's short confirmation: a capsule at the bottom centre that shows the root's feedback
+// message while it is set. It fades in (and slides up unless motion is reduced); the root clears
+// the message 2.4 seconds later.
+class FeedbackToast : public QWidget
+{
+    Q_OBJECT
+public:
+    FeedbackToast(AppRoot &root, QWidget *parent);
+    QString text() const { return m_label->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void place();
+
+    AppRoot &m_root;
+    QLabel *m_icon;
+    QLabel *m_label;
+    QGraphicsOpacityEffect *m_opacity;
+    QPropertyAnimation *m_fade;
+    QPropertyAnimation *m_slide;
+    QString m_shown;
+};
