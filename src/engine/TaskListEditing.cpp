@@ -8,6 +8,18 @@
 
 #include <cmath>
 
+namespace {
+// Where the selection goes when the selected task leaves the list.
+std::optional<QUuid> firstActiveIdOtherThan(const std::vector<TaskItem *> &active, const QUuid &id)
+{
+    for (const TaskItem *other : active) {
+        if (other->id() != id)
+            return other->id();
+    }
+    return std::nullopt;
+}
+} // namespace
+
 double AppRoot::nextSortOrder(const std::optional<QDateTime> &day)
 {
     const QDateTime d = day.value_or(m_now);
@@ -99,16 +111,8 @@ void AppRoot::deleteTask(TaskItem *task)
         return;
     if (task->status() == TaskStatus::running)
         stop(task);
-    if (m_selectedTaskID == task->id()) {
-        std::optional<QUuid> next;
-        for (const TaskItem *other : activeTasks()) {
-            if (other->id() != task->id()) {
-                next = other->id();
-                break;
-            }
-        }
-        setSelectedTaskID(next);
-    }
+    if (m_selectedTaskID == task->id())
+        setSelectedTaskID(firstActiveIdOtherThan(activeTasks(), task->id()));
     const bool calendar = task->source() == TaskSource::calendar;
     if (calendar)
         task->setCalendarHiddenAt(Clock::now());
@@ -124,14 +128,7 @@ void AppRoot::moveTaskToBacklog(TaskItem *task)
                                                     task->firstActionStorage().value_or(QString()),
                                                     task->estimatedMinutes(), task->projectId(), task->tagIDs()));
     task->softDelete(Clock::now());
-    std::optional<QUuid> next;
-    for (const TaskItem *other : activeTasks()) {
-        if (other->id() != task->id()) {
-            next = other->id();
-            break;
-        }
-    }
-    setSelectedTaskID(next);
+    setSelectedTaskID(firstActiveIdOtherThan(activeTasks(), task->id()));
     if (saveChanges(QStringLiteral("バックログへ戻す")))
         showFeedback(u'「' + task->title() + QStringLiteral("」をバックログへ戻しました"));
 }
