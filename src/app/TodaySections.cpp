@@ -1,0 +1,35 @@
+#include "TodaySections.h"
+
+#include "engine/Projection.h"
+#include "model/DateHelpers.h"
+#include "model/Models.h"
+#include "model/Saturating.h"
+
+CalendarBlockRowPresentation presentCalendarBlockRow(const CalendarBlock &block)
+{
+    const DateFormatter &time = DateFormatter::timeOnly();
+    CalendarBlockRowPresentation row;
+    row.timeRangeText = time.string(block.startDate) + QStringLiteral(" - ") + time.string(block.endDate);
+    row.title = block.title;
+    const qint64 minutes = std::max<qint64>(0, Projection::wholeMinutesBetween(block.startDate, block.endDate));
+    row.lengthText = minutesText(minutes);
+    row.calendarName = block.calendarName;
+    return row;
+}
+
+SectionHeaderPresentation presentSectionHeader(const QString &title, qsizetype taskCount, bool isExpanded)
+{
+    return {isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), title,
+            QString::number(taskCount)};
+}
+
+std::pair<QDateTime, QDateTime> sectionPlannedRange(const TaskItem &task, const QDateTime &now)
+{
+    const QDateTime start = task.scheduledStartAt().value_or(task.startedAt().value_or(now));
+    if (const auto end = task.scheduledEndAt())
+        return {start, *end};
+    if (const auto completed = task.completedAt())
+        return {start, *completed};
+    const QDateTime end = start.addMSecs(saturatingMul(task.estimatedMinutes(), 60'000));
+    return {start, end.isValid() ? end : now};
+}

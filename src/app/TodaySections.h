@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/CalendarBlock.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <utility>
+
+class TaskItem;
+
+// The parts of the Today list that are not timeline task rows: the reserved calendar block row
+// and the two collapsible sections (completed and adjusted tasks) below the timeline.
+
+// A calendar event shown as a reserved band: "9:00 - 10:30", the title, the length and the
+// calendar's name.
+struct CalendarBlockRowPresentation
+{
+    QString timeRangeText;
+    QString title;
+    QString lengthText; // "1時間30分"; "0分" for an event that ends before it starts
+    QString calendarName;
+    bool operator==(const CalendarBlockRowPresentation &) const = default;
+};
+
+CalendarBlockRowPresentation presentCalendarBlockRow(const CalendarBlock &block);
+
+// The header of a section: the chevron, the title and the number of tasks.
+struct SectionHeaderPresentation
+{
+    QString chevronSymbol; // "chevron.down" while open, "chevron.right" while closed
+    QString title;
+    QString countText;
+    bool operator==(const SectionHeaderPresentation &) const = default;
+};
+
+SectionHeaderPresentation presentSectionHeader(const QString &title, qsizetype taskCount, bool isExpanded);
+
+inline const QString kCompletedSectionTitle = QStringLiteral("完了済み（今日）");
+inline const QString kAdjustedSectionTitle = QStringLiteral("今日から調整したタスク");
+
+// The span a section row shows, since its task has no place in the timeline: the event's times,
+// else when it ran (start) and ended (completion), else `now` and `now` plus the estimate.
+std::pair<QDateTime, QDateTime> sectionPlannedRange(const TaskItem &task, const QDateTime &now);

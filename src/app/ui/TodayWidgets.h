@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/ThemeTokens.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QMenu>
+#include <QString>
+#include <QWidget>
+
+// Small building blocks shared by the parts of the Today screen.
+
+// A theme colour at an opacity (the opacity multiplies the colour's own).
+QColor themeColor(ThemeColor token, double opacity = 1.0);
+
+// Draws a widget's text (QLabel and the like) in a colour.
+void setTextColor(QWidget *widget, const QColor &color);
+
+// A symbol drawn in one colour, `size` pixels square, into a label; an empty name clears it.
+void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor &color);
+
+// One line of plain text that never wraps: when it does not fit, it first shrinks down to
+// `minimumScaleFactor` of its font size, then is cut with an ellipsis. text() keeps the whole
+// text.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr);
+    void setMinimumScaleFactor(qreal factor) { m_minimumScaleFactor = factor; update(); }
+    // One line, whatever line breaks the text holds.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_minimumScaleFactor = 1.0;
+};
+
+// A capsule with an optional symbol and a text, both in one colour, on a tinted fill.
+class CapsuleLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget *parent = nullptr);
+    void setContent(const QString &text, const QString &symbol, const QColor &textColor, const QColor &fill,
+                    const QFont &font);
+    QString text() const { return m_text->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_symbol;
+    QLabel *m_text;
+    QColor m_fill;
+};
+
+// A one-pixel line in the divider colour, across (horizontal) or along (vertical) its parent.
+QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+// A menu whose destructive entries draw their text in red. Mark an action destructive with
+// setDestructive().
+class TodayMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    using QMenu::QMenu;
+    static void setDestructive(QAction *action, bool destructive);
+    static bool isDestructive(const QAction *action);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+};
+
+// The button styles of the screens: bordered, bordered and filled with the accent ("prominent"),
+// and a text link. `large` and `small` stand for the platform's control sizes.
+enum class ButtonLook { bordered, prominent, link };
+enum class ControlSize { small, regular, large };
+void styleButton(QWidget *button, ButtonLook look, ControlSize size);
