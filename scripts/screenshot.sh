@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
 # Builds the application, opens it in a virtual X server and saves a screenshot of the screen.
 # Usage: scripts/screenshot.sh [output.png] [seconds to wait]
+#        scripts/screenshot.sh --today [folder]   the window over a sample day (running, planned,
+#                                                  completed and calendar tasks, inspector open)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ "${1:-}" == "--today" ]]; then
+  folder="$(realpath -m "${2:-.}")"
+  mkdir -p "$folder"
+  ./scripts/deps.sh
+  cmake --preset test >/dev/null
+  cmake --build --preset test --target app_ui_tests >/dev/null
+  # X client libraries keep a few allocations for the process lifetime; they are not ours.
+  ASAN_OPTIONS=detect_leaks=0 LUMENRAKE_SCREENSHOT_DIR="$folder" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
+    ./build/test/tests/app_ui_tests --gtest_filter='WindowScreenshot.*' >/dev/null
+  echo "saved $folder/today-window.png"
+  exit 0
+fi
 out="$(realpath -m "${1:-screenshot.png}")"
 wait="${2:-4}"
 

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -83,7 +84,11 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     setWindowTitle(QStringLiteral("Lumenrake"));
     setWindowIcon(appIconImage());
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(kMinimumWidth, kMinimumHeight);
+    // Room for the task titles beside an open inspector, where the screen allows it.
+    QSize initial(1440, 900);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        initial = initial.boundedTo(screen->availableSize());
+    resize(initial.expandedTo(minimumSize()));
     setCurrentAppMotionPolicy(systemMotionPolicy());
 
     buildToolbar();

@@ -4,7 +4,6 @@
 #include "TaskRow.h"
 #include "TodayWidgets.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -103,10 +102,6 @@ void TodaySection::setRows(const std::vector<Row> &rows)
             TaskRow *row = m_rows.take(id);
             if (!row) {
                 row = new TaskRow(id, m_rowsBox);
-                // Section rows are drawn slightly faded.
-                auto *fade = new QGraphicsOpacityEffect(row);
-                fade->setOpacity(0.82);
-                row->setGraphicsEffect(fade);
                 connect(row, &TaskRow::selectRequested, this, &TodaySection::selectRequested);
                 connect(row, &TaskRow::actionRequested, this, &TodaySection::actionRequested);
             }
