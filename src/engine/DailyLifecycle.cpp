@@ -155,9 +155,13 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
     }
     double sortOrder = largest ? *largest + 1 : 0;
 
+    // The day in the calendar's own zone: every routine's test reads its calendar day, which then
+    // needs no conversion per routine.
+    const UserCalendar &calendar = UserCalendar::current();
+    const QDateTime localDate = calendar.toLocal(date);
     const std::vector<RoutineItem *> routines = fetchAllOr(m_routines.records());
     for (const RoutineItem *routine : routines) {
-        if (!routine->isActive() || !RoutineSchedule::applies(*routine, date, UserCalendar::current()))
+        if (!routine->isActive() || !RoutineSchedule::applies(*routine, localDate, calendar))
             continue;
         const bool hasTask = std::any_of(dayTasks.begin(), dayTasks.end(), [routine](const TaskItem *t) {
             return !t->deletedAt() && t->routineId() == routine->id();

@@ -43,6 +43,9 @@ inline int compareKeys(const QString &a, const QString &b)
 
 // All records of one type sorted by one attribute, kept current as the context changes. Ties keep
 // the order in which the records arrived in the context, so the sort is stable.
+//
+// The sorted list is made the first time someone asks for it and kept current from then on, so a
+// query over years of records that nobody reads costs nothing, at start-up or on any change.
 template<class T>
 class LiveQuery
 {
@@ -56,10 +59,6 @@ public:
         , m_compare(compare)
         , m_direction(direction)
     {
-        const auto &all = context.records<T>();
-        m_records.assign(all.begin(), all.end());
-        if (!std::is_sorted(m_records.begin(), m_records.end(), Before{this}))
-            std::stable_sort(m_records.begin(), m_records.end(), Before{this});
         m_connections[0] = QObject::connect(&context, &ModelContext::recordInserted,
                                             [this](Record *r) { inserted(r); });
         m_connections[1] = QObject::connect(&context, &ModelContext::recordRemoved,
@@ -77,7 +76,12 @@ public:
     LiveQuery &operator=(const LiveQuery &) = delete;
 
     // Sorted by the key attribute; ties in order of arrival.
-    const std::vector<T *> &records() const { return m_records; }
+    const std::vector<T *> &records() const
+    {
+        if (!m_made)
+            make();
+        return m_records;
+    }
 
     // The comparison of one key attribute, for the constructor: LiveQuery::by<&T::sortOrder>.
     template<auto Getter>
@@ -99,6 +103,14 @@ private:
         }
     };
 
+    void make() const
+    {
+        const auto &all = m_context.records<T>();
+        m_records.assign(all.begin(), all.end());
+        if (!std::is_sorted(m_records.begin(), m_records.end(), Before{this}))
+            std::stable_sort(m_records.begin(), m_records.end(), Before{this});
+        m_made = true;
+    }
     void place(T *record)
     {
         m_records.insert(std::upper_bound(m_records.begin(), m_records.end(), record, Before{this}),
@@ -112,17 +124,17 @@ private:
     }
     void inserted(Record *r)
     {
-        if (r->recordType() == T::staticType)
+        if (m_made && r->recordType() == T::staticType)
             place(static_cast<T *>(r));
     }
     void removed(Record *r)
     {
-        if (r->recordType() == T::staticType)
+        if (m_made && r->recordType() == T::staticType)
             take(static_cast<T *>(r));
     }
     void written(Record *r, int attribute)
     {
-        if (r->recordType() != T::staticType || attribute != m_keyAttribute || !r->isInContext())
+        if (!m_made || r->recordType() != T::staticType || attribute != m_keyAttribute || !r->isInContext())
             return;
         take(static_cast<T *>(r));
         place(static_cast<T *>(r));
@@ -132,6 +144,7 @@ private:
     int m_keyAttribute;
     Compare m_compare;
     SortDirection m_direction;
-    std::vector<T *> m_records;
+    mutable std::vector<T *> m_records;
+    mutable bool m_made = false;
     QMetaObject::Connection m_connections[3];
 };

@@ -8,9 +8,46 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+// ---- UUIDs read straight from a column's bytes. Loading reads one or more UUIDs in every row, so
+// this takes the rule of parseUuid (36 characters, hyphens at 8, 13, 18 and 23, hexadecimal digits
+// of either case elsewhere) without first making a string of them.
+
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> values{};
+    for (auto &v : values)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+    return values;
+}();
+
+std::optional<QUuid> uuidFromBytes(const char *text, int size)
+{
+    if (size != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    std::array<char, 16> bytes{};
+    int nibble = 0;
+    for (int i = 0; i < 36; ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            continue;
+        const int v = kHexValues[static_cast<unsigned char>(text[i])];
+        if (v < 0)
+            return std::nullopt;
+        bytes[size_t(nibble / 2)] = char(bytes[size_t(nibble / 2)] | (nibble % 2 == 0 ? v << 4 : v));
+        ++nibble;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), 16));
+}
 
 // ---- Column types and value conversion, chosen by the attribute's C++ type.
 
@@ -30,7 +67,7 @@ struct Column<QUuid>
     {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
         const int size = sqlite3_column_bytes(s, i);
-        v = text ? parseUuid(QString::fromLatin1(text, size)).value_or(QUuid()) : QUuid();
+        v = text ? uuidFromBytes(text, size).value_or(QUuid()) : QUuid();
     }
 };
 
@@ -135,6 +172,52 @@ template<class V>
 constexpr bool isOptional = false;
 template<class V>
 constexpr bool isOptional<std::optional<V>> = true;
+
+// The texts of one column as a load reads them. Many columns repeat a handful of values row after
+// row (raw enumeration values, a calendar's name, an empty text); those rows share one string
+// instead of each converting and allocating its own. A column whose values mostly differ (titles,
+// notes) stops looking after a while.
+class RecurringTexts
+{
+public:
+    QString read(sqlite3_stmt *s, int i)
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+        if (!text)
+            return QString();
+        const int size = sqlite3_column_bytes(s, i);
+        if (!m_looking)
+            return QString::fromUtf8(text, size);
+        ++m_rows;
+        for (const Seen &seen : m_seen) {
+            if (seen.bytes.size() == size && std::memcmp(seen.bytes.constData(), text, size_t(size)) == 0) {
+                ++m_hits;
+                return seen.text;
+            }
+        }
+        QString value = QString::fromUtf8(text, size);
+        if (m_seen.size() < kMostValues)
+            m_seen.push_back({QByteArray(text, size), value});
+        if (m_rows == kTrialRows && m_hits * 4 < m_rows * 3) {
+            m_looking = false;
+            m_seen.clear();
+        }
+        return value;
+    }
+
+private:
+    static constexpr size_t kMostValues = 8;
+    static constexpr int kTrialRows = 256;
+    struct Seen
+    {
+        QByteArray bytes;
+        QString text;
+    };
+    std::vector<Seen> m_seen;
+    int m_rows = 0;
+    int m_hits = 0;
+    bool m_looking = true;
+};
 
 // ---- Per-type schema and row conversion.
 
@@ -381,14 +464,25 @@ bool SqliteStore::loadType(ModelContext &context, QString *error)
             *error = lastError();
         return false;
     }
+    std::array<RecurringTexts, T::Attr::Count + 1> texts{};
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         auto record = std::make_unique<T>(LoadingRecord{});
         record->m_rowKey = sqlite3_column_int64(statement, 0);
         int index = 1;
-        record->visitAttributesForLoading([statement, &index](int, auto &slot) {
+        record->visitAttributesForLoading([statement, &index, &texts](int, auto &slot) {
             using V = std::decay_t<decltype(slot)>;
-            Column<V>::read(statement, index++, slot);
+            const int column = index++;
+            if constexpr (std::is_same_v<V, QString>) {
+                slot = texts[size_t(column)].read(statement, column);
+            } else if constexpr (std::is_same_v<V, OptionalText>) {
+                if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+                    slot.reset();
+                else
+                    slot = texts[size_t(column)].read(statement, column);
+            } else {
+                Column<V>::read(statement, column, slot);
+            }
         });
         context.adoptLoaded(std::move(record));
     }

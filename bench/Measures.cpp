@@ -1,0 +1,511 @@
+#include "Measures.h"
+
+#include "engine/AppRoot.h"
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+QDate benchToday()
+{
+    return QDate(2026, 12, 14);
+}
+
+QDateTime benchMorning()
+{
+    return QDateTime(benchToday(), QTime(9, 0), QTimeZone(kZone)).toUTC();
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How many tasks today holds in every measure that works on today, on both stores alike, so that
+// only the history differs between the two.
+constexpr int kTodayTaskCount = 16;
+// The history store runs its slowest measures a fixed number of times per repetition; each of
+// their iterations needs a fresh load of the whole store outside the measured time.
+constexpr int kHeavyIterations = 10;
+// Days the new-day measure moves through before it starts again from a fresh copy of the store.
+constexpr int kDaysPerSession = 20;
+// Iterations of a measure that starts each one with cold caches, on the smaller stores.
+constexpr int kColdIterations = 40;
+
+// "raw_select" is measured by the load benchmark, iteration by iteration beside the load.
+const MeasureName kMeasures[] = {
+    {"raw_select", "raw `SELECT` of every row (reference)", false},
+    {"load", "open + load of the whole store", false},
+    {"startup", "start-up: root construction + start-up sequence (cold caches)", true},
+    {"tick", "one tick (a second later, same minute)", false},
+    {"start_stop", "start then stop of a today task, both saves", false},
+    {"new_day", "new day: tick over midnight (carry-over, routines)", true},
+    {"today_lists_changed", "today lists after a change", false},
+    {"today_lists_read", "today lists, pure read", false},
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "lumenrake_bench: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+double seconds(SteadyClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+void removeStore(const QString &path)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void copyStore(const QString &from, const QString &to)
+{
+    removeStore(to);
+    if (!QFile::copy(from, to))
+        fail(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+std::unique_ptr<ModelContext> openContext(const QString &path)
+{
+    StoreOpenError error;
+    auto context = ModelContext::open(path, &error);
+    if (!context)
+        fail(error.message());
+    // The harness saves where the day's operations save; autosave would only add noise.
+    context->setAutosaveDelay(24 * 3600 * 1000);
+    return context;
+}
+
+// Delivers what the last operation posted (the coalesced change signals), as one turn of the
+// application's event loop does between two user actions or ticks.
+void turnEventLoop()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+// One place for the copies of a store and the settings file of its root.
+class Workspace
+{
+public:
+    Workspace(QString workDir, const QString &name)
+        : m_store(QDir(workDir).filePath(name + QStringLiteral(".sqlite")))
+        , m_settings(QDir(workDir).filePath(name + QStringLiteral(".conf")))
+    {
+    }
+    ~Workspace()
+    {
+        removeStore(m_store);
+        QFile::remove(m_settings);
+    }
+
+    const QString &store() const { return m_store; }
+    const QString &settings() const { return m_settings; }
+
+    // Settings as on a first launch: no file yet.
+    std::unique_ptr<AppSettings> freshSettings() const
+    {
+        QFile::remove(m_settings);
+        return std::make_unique<AppSettings>(m_settings);
+    }
+
+private:
+    QString m_store;
+    QString m_settings;
+};
+
+std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings)
+{
+    auto root = std::make_unique<AppRoot>(std::move(context), std::move(settings));
+    // Work queued for later (reminders, the planning sheet) has no one to run it here.
+    root->setScheduler([](int, std::function<void()>) {});
+    return root;
+}
+
+// A working morning: the day started, kTodayTaskCount tasks on today's list (what start-up carried
+// over and generated, topped up with planned tasks), the first five done and the sixth running for
+// three minutes. Every step goes through the root's own operations and saves as they save.
+void prepareWorkingDay(AppRoot &root, FixedClock &clock)
+{
+    root.runStartupSequence();
+    root.startToday();
+    static const qint64 estimates[] = {25, 30, 45, 60, 15, 90};
+    for (int i = int(root.todayTasks().size()); i < kTodayTaskCount; ++i) {
+        root.modelContext().insert(std::make_unique<TaskItem>(QStringLiteral("今日のタスク %1").arg(i + 1),
+                                                              estimates[i % 6], root.now(), TaskSource::planned,
+                                                              root.nextSortOrder()));
+    }
+    root.saveChanges(QStringLiteral("今日のタスク"));
+    const std::vector<TaskItem *> open = root.activeTasks();
+    if (open.size() < 6)
+        fail(QStringLiteral("today has only %1 open tasks").arg(open.size()));
+    for (int i = 0; i < 5; ++i) {
+        root.start(open[size_t(i)]);
+        clock.advanceSeconds(20 * 60);
+        root.handleTick(clock.current());
+        root.complete(open[size_t(i)]);
+    }
+    root.start(open[5]);
+    clock.advanceSeconds(180);
+    root.handleTick(clock.current());
+    if (!root.runningTask() || !root.runningTask()->hasStarted())
+        fail(QStringLiteral("the working day has no started running task"));
+    turnEventLoop();
+}
+
+// A root over a fresh copy of a store, on a prepared working morning.
+struct Session
+{
+    Session(const QString &source, const QString &workDir, FixedClock &clock)
+        : workspace(workDir, QStringLiteral("session"))
+    {
+        clock.set(benchMorning());
+        copyStore(source, workspace.store());
+        root = makeRoot(openContext(workspace.store()), workspace.freshSettings());
+        prepareWorkingDay(*root, clock);
+    }
+
+    Workspace workspace;
+    std::unique_ptr<AppRoot> root;
+};
+
+// ---- The measures
+
+const char *const kTables[] = {"TaskItem",    "TimeEntry",   "DayPlan", "DayReview",
+                               "RoutineItem", "ProjectItem", "TagItem", "BacklogItem"};
+
+// Reads every column of every row of the eight tables through the bare SQLite interface: what
+// loading cannot do with less. Returns the rows read.
+qint64 rawSelect(const QByteArray &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("cannot open %1").arg(QString::fromUtf8(path)));
+    quint64 digest = 0;
+    qint64 rows = 0;
+    for (const char *table : kTables) {
+        const QByteArray sql = QByteArray("SELECT * FROM ") + table;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            const int columns = sqlite3_column_count(statement);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_INTEGER: digest += quint64(sqlite3_column_int64(statement, c)); break;
+                case SQLITE_FLOAT: digest += quint64(sqlite3_column_double(statement, c)); break;
+                case SQLITE_TEXT: {
+                    const unsigned char *text = sqlite3_column_text(statement, c);
+                    digest += quint64(sqlite3_column_bytes(statement, c)) + (text ? text[0] : 0);
+                    break;
+                }
+                default: break;
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(digest);
+    return rows;
+}
+
+// Open + load of the whole store, paired in every iteration with the raw SELECT of the same file
+// (in alternating order), so that the two are compared under the same conditions even on a busy
+// machine. The raw SELECT is reported as the counter "raw_select", in seconds per iteration.
+void load(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("load"));
+    copyStore(source, workspace.store());
+    const QByteArray path = workspace.store().toUtf8();
+    double rawSeconds = 0;
+    qint64 rows = 0;
+    bool rawFirst = true;
+    for (auto _ : state) {
+        auto raw = [&] {
+            const auto begin = SteadyClock::now();
+            rows = rawSelect(path);
+            rawSeconds += seconds(SteadyClock::now() - begin);
+        };
+        if (rawFirst)
+            raw();
+        const auto begin = SteadyClock::now();
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        context.reset();
+        if (!rawFirst)
+            raw();
+        rawFirst = !rawFirst;
+    }
+    state.counters["raw_select"] = benchmark::Counter(rawSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = double(rows);
+}
+
+// Start-up runs once, right after the load. Loading a long history leaves the processor's caches
+// cold and loading an empty store leaves them warm, which would make the comparison one of caches
+// rather than of work; so every iteration starts cold, on both stores.
+void evictCaches()
+{
+    static std::vector<char> sweep(size_t(256) << 20, 1);
+    static unsigned char round = 0;
+    ++round;
+    for (size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = char(sweep[i] + round);
+    benchmark::DoNotOptimize(sweep.data());
+}
+
+// Start-up writes nothing without a backup hook, so one copy serves every iteration.
+void startup(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Workspace workspace(workDir, QStringLiteral("startup"));
+    copyStore(source, workspace.store());
+    for (auto _ : state) {
+        clock.set(benchMorning());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        QFile::remove(workspace.settings());
+        evictCaches();
+        const auto begin = SteadyClock::now();
+        auto root = makeRoot(std::move(context), std::make_unique<AppSettings>(workspace.settings()));
+        root->runStartupSequence();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        root.reset(); // the start-up repairs stay unsaved, so the copy stays as it was
+        turnEventLoop();
+    }
+}
+
+void tick(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    // Ticks alternate between two seconds of one minute, so no tick crosses a minute or a day.
+    const QDateTime minute = clock.current().addSecs(-clock.current().time().second());
+    const QDateTime a = minute.addSecs(10);
+    const QDateTime b = minute.addSecs(11);
+    root.handleTick(a);
+    bool second = true;
+    for (auto _ : state) {
+        root.handleTick(second ? b : a);
+        second = !second;
+    }
+    state.counters["today_tasks"] = double(root.todayTasks().size());
+}
+
+void startStop(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    root.stop(root.runningTask());
+    TaskItem *task = root.activeTasks().back();
+    turnEventLoop();
+    for (auto _ : state) {
+        const auto begin = SteadyClock::now();
+        root.start(task);
+        const auto started = SteadyClock::now();
+        clock.advanceMilliseconds(250);
+        const auto resumed = SteadyClock::now();
+        root.stop(task);
+        const auto end = SteadyClock::now();
+        state.SetIterationTime(seconds(started - begin) + seconds(end - resumed));
+        clock.advanceMilliseconds(250);
+        turnEventLoop();
+    }
+    if (root.persistenceErrorMessage())
+        state.SkipWithError(qPrintable(*root.persistenceErrorMessage()));
+}
+
+// Each iteration works today down to four open tasks, one of them running since the morning, and
+// then ticks over midnight: the new day closes the stale entry, plans the day, carries the four
+// over and generates the day's routine tasks.
+void newDay(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    std::unique_ptr<Session> session;
+    int days = 0;
+    qint64 tasksAfter = 0;
+    for (auto _ : state) {
+        if (!session || days == kDaysPerSession) {
+            session.reset();
+            session = std::make_unique<Session>(source, workDir, clock);
+            days = 0;
+        }
+        AppRoot &root = *session->root;
+        root.startToday();
+        const std::vector<TaskItem *> open = root.activeTasks();
+        for (size_t i = 4; i < open.size(); ++i) {
+            if (open[i]->statusRaw() == u"running")
+                root.stop(open[i]);
+            open[i]->setStatus(TaskStatus::completed);
+        }
+        if (!root.runningTask() && !open.empty())
+            root.start(open.front());
+        root.saveChanges(QStringLiteral("今日の作業"));
+        turnEventLoop();
+        const QDateTime midnight = UserCalendar::current().startOfNextDay(root.now());
+        clock.set(midnight.addSecs(9 * 3600));
+        const QDateTime morning = clock.current();
+        const auto begin = SteadyClock::now();
+        root.handleTick(morning);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        tasksAfter = qint64(root.todayTasks().size());
+        // The new day's repairs are saved by autosave in the application; here, outside the time.
+        root.saveChanges(QStringLiteral("新しい日"));
+        ++days;
+    }
+    state.counters["new_day_tasks"] = double(tasksAfter);
+}
+
+void todayListsChanged(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    TaskItem *task = root.activeTasks().back();
+    qint64 sum = 0;
+    for (auto _ : state) {
+        task->setEstimatedMinutes(task->estimatedMinutes() == 30 ? 31 : 30);
+        turnEventLoop();
+        const auto begin = SteadyClock::now();
+        sum += qint64(root.todayTasks().size()) + qint64(root.activeTasks().size()) + root.remainingEstimate();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["today_tasks"] = double(root.todayTasks().size());
+}
+
+void todayListsRead(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(root.todayTasks().size());
+        benchmark::DoNotOptimize(root.activeTasks().size());
+        benchmark::DoNotOptimize(root.remainingEstimate());
+    }
+    state.counters["today_tasks"] = double(root.todayTasks().size());
+}
+
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+const MeasureName *measureNames(int *count)
+{
+    *count = int(std::size(kMeasures));
+    return kMeasures;
+}
+
+void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
+                      const MeasureOptions &options)
+{
+    using Body = std::function<void(benchmark::State &, const QString &)>;
+    struct Entry
+    {
+        const char *stem;
+        Body body;
+        bool manual;
+        int historyIterations; // fixed on the history store when set (each needs a fresh load)
+        int iterations;        // fixed on every store when set
+    };
+    const std::vector<Entry> entries = {
+        {"load", [workDir](auto &s, auto &p) { load(s, p, workDir); }, true, kHeavyIterations, 0},
+        {"startup", [workDir, &clock](auto &s, auto &p) { startup(s, p, workDir, clock); }, true, kHeavyIterations,
+         kColdIterations},
+        {"tick", [workDir, &clock](auto &s, auto &p) { tick(s, p, workDir, clock); }, false, 0, 0},
+        {"start_stop", [workDir, &clock](auto &s, auto &p) { startStop(s, p, workDir, clock); }, true, 0, 0},
+        {"new_day", [workDir, &clock](auto &s, auto &p) { newDay(s, p, workDir, clock); }, true, 0,
+         2 * kDaysPerSession},
+        {"today_lists_changed", [workDir, &clock](auto &s, auto &p) { todayListsChanged(s, p, workDir, clock); },
+         true, 0, 0},
+        {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false,
+         0, 0},
+    };
+    for (const Entry &entry : entries) {
+        const MeasureName *name =
+            std::find_if(std::begin(kMeasures), std::end(kMeasures),
+                         [&entry](const MeasureName &m) { return std::strcmp(m.stem, entry.stem) == 0; });
+        struct Variant
+        {
+            const char *suffix;
+            QString path;
+            bool history;
+        };
+        std::vector<Variant> variants{{"/empty", stores.empty, false}};
+        if (name != std::end(kMeasures) && name->withToday)
+            variants.push_back({"/today", stores.today, false});
+        variants.push_back({"/history", stores.history, true});
+        for (const Variant &variant : variants) {
+            const std::string benchmarkName = std::string(entry.stem) + variant.suffix;
+            Body body = entry.body;
+            const QString path = variant.path;
+            auto *b = benchmark::RegisterBenchmark(benchmarkName.c_str(), [body, path](benchmark::State &state) {
+                body(state, path);
+            });
+            b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions);
+            if (entry.manual)
+                b->UseManualTime();
+            if (variant.history && entry.historyIterations > 0)
+                b->Iterations(entry.historyIterations);
+            else if (entry.iterations > 0)
+                b->Iterations(entry.iterations);
+            else
+                b->MinTime(options.minSeconds);
+        }
+    }
+}
+
+std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir)
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({QStringLiteral("--peak-memory=") + store, QStringLiteral("--work-dir=") + workDir});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForFinished(5 * 60 * 1000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return std::nullopt;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("peak_kb="))
+            return line.mid(8).trimmed().toLongLong();
+    }
+    return std::nullopt;
+}
+
+int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock)
+{
+    {
+        Session session(store, workDir, clock);
+        std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
+    }
+    return 0;
+}
+
+} // namespace bench

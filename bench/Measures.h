@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class FixedClock;
+
+namespace bench {
+
+// Every measure runs in this zone from this Monday morning, so runs repeat exactly.
+inline constexpr const char *kZone = "Asia/Tokyo";
+inline constexpr int kFirstWeekday = 2; // Monday
+QDate benchToday();
+QDateTime benchMorning(); // 09:00 on benchToday() in kZone
+
+// The stores the measures run on, in the same run: an empty store, the years of history, and the
+// history's present without its past (the same routines, projects, tags, backlog and tasks waiting
+// for today, and nothing else), which shows what the history alone costs where today's work
+// differs from an empty store's.
+struct StorePaths
+{
+    QString empty;
+    QString today;
+    QString history;
+};
+
+struct MeasureOptions
+{
+    int repetitions = 5;
+    double minSeconds = 0.2; // measured time each repetition gathers at least, where not fixed
+};
+
+// Registers every measure, each once for the empty store and once for the history store, as
+// Google Benchmark benchmarks named "<measure>/empty" and "<measure>/history"; the measures whose
+// work depends on today's content also as "<measure>/today". Copies of the stores are made in
+// workDir; the stores themselves are never written.
+void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
+                      const MeasureOptions &options);
+
+// The measures in the order of the table: the benchmark name stem and what the table calls it.
+struct MeasureName
+{
+    const char *stem;
+    const char *label;
+    bool withToday; // also measured on the store without history
+};
+const MeasureName *measureNames(int *count);
+
+// Peak resident memory of a fresh process that opens a copy of the store, builds the root, runs the
+// start-up sequence and works a little on today, in kilobytes; absent when the process failed.
+std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir);
+// The body of that process: prints "peak_kb=<VmHWM>" and returns its exit code.
+int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock);
+
+} // namespace bench

@@ -1,0 +1,167 @@
+#include "RatioTable.h"
+
+#include "Measures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace bench {
+
+void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
+{
+    std::vector<Run> shown;
+    for (const Run &run : runs) {
+        if (run.error_occurred) {
+            m_error = true;
+            shown.push_back(run);
+            continue;
+        }
+        if (run.run_type == Run::RT_Iteration) {
+            const double perIteration = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_seconds[run.run_name.function_name].push_back(perIteration);
+            for (const auto &[counter, value] : run.counters)
+                m_seconds[run.run_name.function_name + "#" + counter].push_back(value.value);
+            if (run.repetitions <= 1)
+                shown.push_back(run);
+        } else if (run.aggregate_name == "median") {
+            shown.push_back(run);
+        }
+    }
+    if (!shown.empty())
+        ConsoleReporter::ReportRuns(shown);
+}
+
+std::optional<double> CollectingReporter::bestSeconds(const std::string &name) const
+{
+    auto it = m_seconds.find(name);
+    if (it == m_seconds.end() || it->second.empty())
+        return std::nullopt;
+    return *std::min_element(it->second.begin(), it->second.end());
+}
+
+namespace {
+
+std::string duration(std::optional<double> seconds)
+{
+    if (!seconds)
+        return "n/a";
+    char text[32];
+    const double s = *seconds;
+    if (s < 1e-6)
+        std::snprintf(text, sizeof text, "%.0f ns", s * 1e9);
+    else if (s < 1e-3)
+        std::snprintf(text, sizeof text, "%.2f µs", s * 1e6);
+    else if (s < 1)
+        std::snprintf(text, sizeof text, "%.2f ms", s * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.2f s", s);
+    return text;
+}
+
+std::optional<double> ratio(std::optional<double> a, std::optional<double> b)
+{
+    if (!a || !b || *b <= 0)
+        return std::nullopt;
+    return *a / *b;
+}
+
+std::string times(std::optional<double> r)
+{
+    if (!r)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, *r < 10 ? "%.2f×" : "%.0f×", *r);
+    return text;
+}
+
+std::string megabytes(std::optional<long long> kb)
+{
+    if (!kb)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(*kb) / 1024.0);
+    return text;
+}
+
+void row(const std::string &measure, const std::string &empty, const std::string &history,
+         const std::string &ratioText, const std::string &target, const std::string &result)
+{
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(),
+                ratioText.c_str(), target.c_str(), result.c_str());
+}
+
+} // namespace
+
+int printRatioTable(const CollectingReporter &results, const PeakMemory &memory, const std::string &historyLabel)
+{
+    int missed = 0;
+    auto verdict = [&missed](std::optional<double> value, double limit) -> std::string {
+        if (!value)
+            return "not measured";
+        if (*value <= limit)
+            return "pass";
+        ++missed;
+        return "**miss**";
+    };
+    auto best = [&results](const char *stem) {
+        const std::string measure = stem;
+        if (measure == "raw_select") // measured beside the load, iteration by iteration
+            return std::make_pair(results.bestSeconds("load/empty#raw_select"),
+                                  results.bestSeconds("load/history#raw_select"));
+        return std::make_pair(results.bestSeconds(measure + "/empty"), results.bestSeconds(measure + "/history"));
+    };
+
+    std::printf("\n| measure | empty store | %s | %s ÷ empty | target | result |\n", historyLabel.c_str(),
+                historyLabel.c_str());
+    std::printf("|---|---:|---:|---:|---|---|\n");
+
+    int count = 0;
+    const MeasureName *names = measureNames(&count);
+    const auto raw = best("raw_select");
+    for (int i = 0; i < count; ++i) {
+        const std::string stem = names[i].stem;
+        const auto [empty, history] = best(names[i].stem);
+        const auto r = ratio(history, empty);
+        if (stem == "raw_select") {
+            row(names[i].label, duration(empty), duration(history), times(r), "reference", "");
+        } else if (stem == "load") {
+            row(names[i].label, duration(empty), duration(history), times(r), "", "");
+            const auto loadRaw = ratio(history, raw.second);
+            row("open + load ÷ raw `SELECT`", times(ratio(empty, raw.first)), times(loadRaw), "",
+                "≤ 1.5× at " + historyLabel, verdict(loadRaw, 1.5));
+        } else if (stem == "startup") {
+            row(names[i].label, duration(empty), duration(history), times(r), "≤ 2×", verdict(r, 2.0));
+        } else if (stem == "new_day") {
+            row(names[i].label, duration(empty), duration(history), times(r), "none (reported)", "");
+        } else {
+            row(names[i].label, duration(empty), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
+        }
+    }
+    std::optional<double> peak;
+    if (memory.historyKb)
+        peak = double(*memory.historyKb) / 1024.0;
+    std::optional<double> memoryRatio;
+    if (memory.emptyKb && memory.historyKb)
+        memoryRatio = double(*memory.historyKb) / double(*memory.emptyKb);
+    row("peak memory (VmHWM of a process that loads, starts up and works)", megabytes(memory.emptyKb),
+        megabytes(memory.historyKb), times(memoryRatio), "≤ 150 MB at " + historyLabel, verdict(peak, 150.0));
+
+    // Where today's work itself differs from an empty store's, the history's present without its
+    // past shows what the history alone adds.
+    std::printf("\n| measure | same day without history | %s | %s ÷ same day |\n", historyLabel.c_str(),
+                historyLabel.c_str());
+    std::printf("|---|---:|---:|---:|\n");
+    for (int i = 0; i < count; ++i) {
+        if (!names[i].withToday)
+            continue;
+        const auto today = results.bestSeconds(std::string(names[i].stem) + "/today");
+        const auto history = results.bestSeconds(std::string(names[i].stem) + "/history");
+        std::printf("| %s | %s | %s | %s |\n", names[i].label, duration(today).c_str(), duration(history).c_str(),
+                    times(ratio(history, today)).c_str());
+    }
+    std::printf("\n");
+    return missed;
+}
+
+} // namespace bench

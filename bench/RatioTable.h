@@ -1,0 +1,41 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The console reporter that also keeps, per benchmark, the time per iteration of every repetition.
+// With repetitions only the median line is shown. The table takes the best repetition: whatever
+// else the machine is doing only ever adds time, and the repetitions of all measures run shuffled,
+// so the best of each is the fairest comparison of two stores on a shared machine.
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+
+    // The best (lowest) over the repetitions of a benchmark ("<measure>/empty", "<measure>/history")
+    // of its seconds per iteration, or with "#<counter>" of one of its counters.
+    std::optional<double> bestSeconds(const std::string &name) const;
+    bool anyError() const { return m_error; }
+
+private:
+    std::map<std::string, std::vector<double>> m_seconds;
+    bool m_error = false;
+};
+
+struct PeakMemory
+{
+    std::optional<long long> emptyKb;
+    std::optional<long long> historyKb;
+};
+
+// Prints the ratio table as Markdown (it reads as well in a terminal and goes into the README as
+// it is). Returns the number of targets missed among those measured.
+int printRatioTable(const CollectingReporter &results, const PeakMemory &memory, const std::string &historyLabel);
+
+} // namespace bench
