@@ -184,16 +184,15 @@ void AppRoot::showFeedback(const QString &text)
 // ---- Helpers
 
 template<class T>
-std::vector<T *> AppRoot::fetchAllOr(const std::vector<T *> &fallback)
+std::vector<T *> AppRoot::fetchAllOr(const LiveQuery<T> &fallback)
 {
     if (auto fetched = m_context->fetchAll<T>())
         return std::vector<T *>(fetched->begin(), fetched->end());
-    return fallback;
+    // The query sorts itself on its first read, so it is read only when it is needed.
+    return fallback.records();
 }
 
-template std::vector<TaskItem *> AppRoot::fetchAllOr(const std::vector<TaskItem *> &);
-template std::vector<TimeEntry *> AppRoot::fetchAllOr(const std::vector<TimeEntry *> &);
-template std::vector<RoutineItem *> AppRoot::fetchAllOr(const std::vector<RoutineItem *> &);
+template std::vector<RoutineItem *> AppRoot::fetchAllOr(const LiveQuery<RoutineItem> &);
 
 TaskItem *AppRoot::firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id)
 {
@@ -202,6 +201,17 @@ TaskItem *AppRoot::firstTaskWithId(const std::vector<TaskItem *> &list, const QU
             return task;
     }
     return nullptr;
+}
+
+TaskItem *AppRoot::firstInTaskQuery(const QUuid &id)
+{
+    TaskItem *first = nullptr;
+    for (TaskItem *task : m_index.tasksWithId(id)) {
+        const int order = first ? compareKeys(task->sortOrder(), first->sortOrder()) : -1;
+        if (order < 0 || (order == 0 && task->sequence() < first->sequence()))
+            first = task;
+    }
+    return first;
 }
 
 // ---- Today's lists

@@ -235,9 +235,11 @@ private:
     void noteStateChange();
     void queue(std::function<void()> work, int delayMs = 0);
     template<class T>
-    std::vector<T *> fetchAllOr(const std::vector<T *> &fallback);
+    std::vector<T *> fetchAllOr(const LiveQuery<T> &fallback);
     DailyInteractionPolicy todayPolicy();
     TaskItem *firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id);
+    // The first task with the id in the task query's order, without sorting the whole query.
+    TaskItem *firstInTaskQuery(const QUuid &id);
     void insertDefaultPlan(const QDateTime &date);
     void renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged);
 

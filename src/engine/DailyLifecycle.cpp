@@ -159,7 +159,7 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
     // needs no conversion per routine.
     const UserCalendar &calendar = UserCalendar::current();
     const QDateTime localDate = calendar.toLocal(date);
-    const std::vector<RoutineItem *> routines = fetchAllOr(m_routines.records());
+    const std::vector<RoutineItem *> routines = fetchAllOr(m_routines);
     for (const RoutineItem *routine : routines) {
         if (!routine->isActive() || !RoutineSchedule::applies(*routine, localDate, calendar))
             continue;

@@ -54,7 +54,7 @@ void AppRoot::resolveInterruptionRecovery(const InterruptionRecoveryProposal &pr
 {
     if (!canExecuteToday())
         return;
-    TaskItem *interruption = firstTaskWithId(tasks(), proposal.interruptionTaskID);
+    TaskItem *interruption = firstInTaskQuery(proposal.interruptionTaskID);
     if (!interruption)
         return;
     interruption->setInterruptionRecoveryResolvedAt(Clock::now());
@@ -62,6 +62,6 @@ void AppRoot::resolveInterruptionRecovery(const InterruptionRecoveryProposal &pr
     saveChanges(QStringLiteral("割り込み後の復帰選択"));
     if (!resume)
         return;
-    if (TaskItem *interrupted = firstTaskWithId(tasks(), proposal.interruptedTaskID))
+    if (TaskItem *interrupted = firstInTaskQuery(proposal.interruptedTaskID))
         start(interrupted);
 }
