@@ -75,16 +75,7 @@ QString inspectorRemainingText(const TaskItem &task, const QDateTime &now)
 
 QString inspectorStatusTitle(TaskStatus status)
 {
-    switch (status) {
-    case TaskStatus::planned: return QStringLiteral("未着手");
-    case TaskStatus::running: return QStringLiteral("実行中");
-    case TaskStatus::paused: return QStringLiteral("着手済み");
-    case TaskStatus::completed: return QStringLiteral("完了");
-    case TaskStatus::carriedOver: return QStringLiteral("明日へ送った");
-    case TaskStatus::removedFromToday: return QStringLiteral("今日から外した");
-    case TaskStatus::closedToday: return QStringLiteral("今日の記録として閉じた");
-    }
-    return QStringLiteral("未着手");
+    return taskStatusTitle(status);
 }
 
 QString inspectorStartDateText(const TaskItem &task)

@@ -121,16 +121,9 @@ QString taskStatusText(const TaskItem &task, qint64 elapsedSeconds)
     const TaskStatus status = task.status();
     if (isCalendar(task))
         return status == TaskStatus::completed ? QStringLiteral("予定終了") : QStringLiteral("Calendar予定");
-    switch (status) {
-    case TaskStatus::planned: return QStringLiteral("未着手");
-    case TaskStatus::running: return QStringLiteral("実行中 ") + clockText(double(elapsedSeconds));
-    case TaskStatus::paused: return QStringLiteral("着手済み");
-    case TaskStatus::completed: return QStringLiteral("完了");
-    case TaskStatus::carriedOver: return QStringLiteral("明日へ送った");
-    case TaskStatus::removedFromToday: return QStringLiteral("今日から外した");
-    case TaskStatus::closedToday: return QStringLiteral("今日の記録として閉じた");
-    }
-    return QStringLiteral("未着手");
+    if (status == TaskStatus::running)
+        return taskStatusTitle(status) + u' ' + clockText(double(elapsedSeconds));
+    return taskStatusTitle(status);
 }
 
 ThemeColor taskStatusColor(const TaskItem &task)

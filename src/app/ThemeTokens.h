@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "model/StoredEnums.h"
 
 #include <array>
@@ -56,6 +58,21 @@ constexpr const char *themeColorName(ThemeColor token)
     case ThemeColor::plannedStatus: return "plannedStatus";
     }
     return "";
+}
+
+// The words every screen uses for a task status (rows, the inspector, the review's log).
+inline QString taskStatusTitle(TaskStatus status)
+{
+    switch (status) {
+    case TaskStatus::planned: return QStringLiteral("未着手");
+    case TaskStatus::running: return QStringLiteral("実行中");
+    case TaskStatus::paused: return QStringLiteral("着手済み");
+    case TaskStatus::completed: return QStringLiteral("完了");
+    case TaskStatus::carriedOver: return QStringLiteral("明日へ送った");
+    case TaskStatus::removedFromToday: return QStringLiteral("今日から外した");
+    case TaskStatus::closedToday: return QStringLiteral("今日の記録として閉じた");
+    }
+    return QStringLiteral("未着手");
 }
 
 // `AppTheme.statusColor(_:)` as a token: the colour of each task status.
