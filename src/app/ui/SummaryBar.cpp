@@ -6,9 +6,80 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The text laid out in lines of `width`, cut after `lines` lines with an ellipsis at the end of the
+// last one, the way a label limited to a number of lines shows a long message.
+QString elidedToLines(const QString &text, const QFont &font, int width, int lines)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList kept;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == lines - 1 && line.textStart() + line.textLength() < text.size()) {
+            const QString rest = text.mid(line.textStart());
+            kept << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        kept << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return kept.join(u'\n');
+}
+
+// A label that shows at most a number of lines of its text, the last one ending in an ellipsis when
+// the text is longer, at whatever width the layout gives it.
+class LineLimitedLabel : public QLabel
+{
+public:
+    LineLimitedLabel(int lines, QWidget *parent)
+        : QLabel(parent)
+        , m_lines(lines)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        relayout();
+    }
+    QSize sizeHint() const override
+    {
+        return {QLabel::sizeHint().width(), QFontMetrics(font()).lineSpacing() * m_lines};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    void relayout()
+    {
+        const QString shown = elidedToLines(m_full, font(), qMax(1, width()), m_lines);
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+    int m_lines;
+};
+
+} // namespace
 
 namespace {
 
@@ -115,12 +186,11 @@ SummaryBar::SummaryBar(QWidget *parent)
     achievementTitle->setText(QStringLiteral("できたこと"));
     achievementHeaderLayout->addWidget(achievementTitle);
     achievementHeaderLayout->addStretch();
-    m_achievement = plainLabel(achievement, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::secondaryText(),
-                               QStringLiteral("summary.achievement"));
-    m_achievement->setWordWrap(true);
+    m_achievement = new LineLimitedLabel(2, achievement);
+    m_achievement->setObjectName(QStringLiteral("summary.achievement"));
+    m_achievement->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
+    setTextColor(m_achievement, AppTheme::secondaryText());
     m_achievement->setMaximumWidth(180);
-    // At most two lines.
-    m_achievement->setMaximumHeight(QFontMetrics(m_achievement->font()).lineSpacing() * 2);
     achievementLayout->addWidget(achievementHeader);
     achievementLayout->addWidget(m_achievement);
     achievement->setMaximumWidth(180);
@@ -187,7 +257,7 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
             setTextColor(m_metricValues[i], AppTheme::color(p.metrics[i].color));
     }
 
-    m_achievement->setText(p.achievementMessage);
+    static_cast<LineLimitedLabel *>(m_achievement)->setFullText(p.achievementMessage);
     m_achievement->setAccessibleName(p.achievementAccessibleName);
     if (first || p.achievementColor != old.achievementColor)
         setTextColor(m_achievement, AppTheme::color(p.achievementColor));
