@@ -13,7 +13,7 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     : QObject(parent)
     , m_context(std::move(context))
     , m_settings(std::move(settings))
-    , m_index(*m_context)
+    , m_index(m_context->index())
     , m_tasks(*m_context, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>)
     , m_entries(*m_context, TimeEntry::Attr::startedAt, &LiveQuery<TimeEntry>::by<&TimeEntry::startedAt>)
     , m_routines(*m_context, RoutineItem::Attr::createdAt, &LiveQuery<RoutineItem>::by<&RoutineItem::createdAt>)

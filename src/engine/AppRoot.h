@@ -4,7 +4,6 @@
 #include "engine/DailyInteractionPolicy.h"
 #include "engine/InterruptionRecovery.h"
 #include "engine/Services.h"
-#include "engine/StoreIndex.h"
 #include "model/LiveQuery.h"
 #include "model/ModelContext.h"
 
@@ -58,7 +57,7 @@ public:
 
     ModelContext &modelContext() { return *m_context; }
     AppSettings &settings() { return *m_settings; }
-    StoreIndex &index() { return m_index; }
+    RecordIndex &index() { return m_index; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -245,7 +244,7 @@ private:
 
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
-    StoreIndex m_index;
+    RecordIndex &m_index;
     LiveQuery<TaskItem> m_tasks;
     LiveQuery<TimeEntry> m_entries;
     LiveQuery<RoutineItem> m_routines;

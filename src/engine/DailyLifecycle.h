@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StoreIndex.h"
+#include "model/ModelContext.h"
 #include "model/Models.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "InterruptionRecovery.h"
 
 #include "engine/Orderings.h"
-#include "engine/StoreIndex.h"
+#include "model/ModelContext.h"
 
 #include <unordered_map>
 

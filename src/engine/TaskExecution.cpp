@@ -9,10 +9,10 @@
 namespace {
 constexpr qint64 kStartedThresholdSeconds = 60;
 
+// Completed, or adjusted away from today: the task is no longer today's open work.
 bool blocksExecution(const TaskItem &task)
 {
-    const TaskStatus s = task.status();
-    return s == TaskStatus::completed || isAdjustedFromToday(s);
+    return !Projection::isOpen(task);
 }
 } // namespace
 

@@ -33,20 +33,6 @@ CrashReporterOptions configuredOptions()
     return options;
 }
 
-// Keeps the application version of the test process as it was.
-class ApplicationVersion
-{
-public:
-    explicit ApplicationVersion(const QString &version)
-        : m_saved(QCoreApplication::applicationVersion())
-    {
-        QCoreApplication::setApplicationVersion(version);
-    }
-    ~ApplicationVersion() { QCoreApplication::setApplicationVersion(m_saved); }
-
-private:
-    QString m_saved;
-};
 
 QJsonObject onlyPayload(const QString &path, const QString &type = QStringLiteral("event"))
 {

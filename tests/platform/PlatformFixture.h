@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -155,4 +156,19 @@ protected:
         const Response response = respond(request);
         return new FakeReply(operation, request, response.status, response.body, response.error, this);
     }
+};
+
+// Sets the application version of the test process and puts the old one back afterwards.
+class ApplicationVersion
+{
+public:
+    explicit ApplicationVersion(const QString &version)
+        : m_saved(QCoreApplication::applicationVersion())
+    {
+        QCoreApplication::setApplicationVersion(version);
+    }
+    ~ApplicationVersion() { QCoreApplication::setApplicationVersion(m_saved); }
+
+private:
+    QString m_saved;
 };

@@ -10,19 +10,6 @@
 
 namespace {
 
-class ApplicationVersion
-{
-public:
-    explicit ApplicationVersion(const QString &version)
-        : m_saved(QCoreApplication::applicationVersion())
-    {
-        QCoreApplication::setApplicationVersion(version);
-    }
-    ~ApplicationVersion() { QCoreApplication::setApplicationVersion(m_saved); }
-
-private:
-    QString m_saved;
-};
 
 const QByteArray kAppcast = R"(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">

@@ -1,5 +1,7 @@
 #include "CalendarEventInspectorView.h"
 
+#include "app/ui/TodayWidgets.h"
+
 #include "DesignSystem.h"
 #include "InspectorInputs.h"
 #include "StatusPill.h"
@@ -42,7 +44,7 @@ InspectorValueRow *valueRow(const QString &title, const QString &value, bool mon
     text->setObjectName(name);
     const QFont caption = AppFonts::font(TextStyle::caption);
     text->setFont(monospaced ? AppFonts::monospacedDigits(caption) : caption);
-    InspectorStyle::setTextColor(text, AppTheme::primaryText());
+    setTextColor(text, AppTheme::primaryText());
     return new InspectorValueRow(title, text);
 }
 
@@ -97,14 +99,14 @@ void CalendarEventInspectorView::rebuild()
     kindLayout->addWidget(symbolLabel(QStringLiteral("calendar"), AppTheme::violet(), kind));
     auto *kindText = new QLabel(QStringLiteral("Calendar予定"), kind);
     kindText->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
-    InspectorStyle::setTextColor(kindText, AppTheme::violet());
+    setTextColor(kindText, AppTheme::violet());
     kindLayout->addWidget(kindText);
     kindLayout->addStretch(1);
     headerLayout->addWidget(kind);
     auto *title = new InspectorTextLabel(p.title, header);
     title->setObjectName(QStringLiteral("inspector.calendar.title"));
     title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
-    InspectorStyle::setTextColor(title, AppTheme::primaryText());
+    setTextColor(title, AppTheme::primaryText());
     headerLayout->addWidget(title);
     auto *pill = new StatusPill(p.pillTitle, AppTheme::color(p.pillColor), p.pillSymbol, header);
     pill->setObjectName(QStringLiteral("inspector.calendar.pill"));
@@ -149,7 +151,7 @@ void CalendarEventInspectorView::rebuild()
             connect(link, &InspectorTextLabel::clicked, this, [this, url] { open(url, CalendarLinkKind::eventAddress); });
         } else {
             // Not a web or mail address: shown, never opened.
-            InspectorStyle::setTextColor(link, AppTheme::primaryText());
+            setTextColor(link, AppTheme::primaryText());
         }
         scheduleLayout->addWidget(new InspectorValueRow(QStringLiteral("URL"), link));
     }
@@ -160,7 +162,7 @@ void CalendarEventInspectorView::rebuild()
         QWidget *details = section(QStringLiteral("詳細"), content);
         auto *notes = new InspectorSelectableText(*p.notes, details);
         notes->setObjectName(QStringLiteral("inspector.calendar.notes"));
-        InspectorStyle::setTextColor(notes, AppTheme::primaryText());
+        setTextColor(notes, AppTheme::primaryText());
         details->layout()->addWidget(notes);
         layout->addWidget(details);
     }
@@ -184,7 +186,7 @@ void CalendarEventInspectorView::rebuild()
             name->setObjectName(QStringLiteral("inspector.calendar.attendee.name"));
             name->setFont(AppFonts::font(TextStyle::caption));
             name->setMaximumLines(2);
-            InspectorStyle::setTextColor(name, AppTheme::primaryText());
+            setTextColor(name, AppTheme::primaryText());
             rowLayout->addWidget(name, 1);
             listLayout->addWidget(row);
         }

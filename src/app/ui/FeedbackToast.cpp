@@ -3,6 +3,7 @@
 #include "app/MotionSystem.h"
 #include "app/ui/DesignSystem.h"
 #include "app/ui/SymbolIcons.h"
+#include "app/ui/TodayWidgets.h"
 #include "engine/AppRoot.h"
 
 #include <QEvent>
@@ -35,7 +36,7 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     m_label->setObjectName(QStringLiteral("feedbackToast.text"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(AppFonts::font(TextStyle::callout, QFont::DemiBold));
-    m_label->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::styleSheetColor(ThemeColor::green)));
+    setTextColor(m_label, AppTheme::green());
     layout->addWidget(m_icon);
     layout->addWidget(m_label);
     setGraphicsEffect(m_opacity);

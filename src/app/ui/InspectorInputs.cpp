@@ -1,5 +1,7 @@
 #include "InspectorInputs.h"
 
+#include "app/ui/TodayWidgets.h"
+
 #include "DesignSystem.h"
 #include "model/TextHelpers.h"
 
@@ -49,35 +51,11 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 
 QWidget *divider(QWidget *parent)
 {
-    auto *line = new QWidget(parent);
+    QWidget *line = makeDivider(Qt::Horizontal, parent);
     line->setObjectName(QStringLiteral("inspector.divider"));
-    line->setFixedHeight(1);
-    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    // The border colour is translucent; blended over the white panels it reads as a hairline.
-    QColor blended = AppTheme::border();
-    const QColor base = AppTheme::panel();
-    const float a = blended.alphaF();
-    blended = QColor::fromRgbF(blended.redF() * a + base.redF() * (1 - a), blended.greenF() * a + base.greenF() * (1 - a),
-                               blended.blueF() * a + base.blueF() * (1 - a));
-    palette.setColor(QPalette::Window, blended);
-    line->setPalette(palette);
     return line;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    if (widget->palette().color(QPalette::Active, QPalette::WindowText) == color
-        && widget->palette().color(QPalette::Active, QPalette::Text) == color)
-        return; // redrawn every second with the same colour: nothing to do
-    QPalette palette = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, color);
-        palette.setColor(group, QPalette::Text, color);
-    }
-    widget->setPalette(palette);
-}
 
 QString textFieldStyleSheet()
 {
@@ -129,7 +107,7 @@ InspectorValueRow::InspectorValueRow(const QString &title, QWidget *content, QWi
     m_title->setFixedWidth(kTitleWidth);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_title->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
-    InspectorStyle::setTextColor(m_title, AppTheme::secondaryText());
+    setTextColor(m_title, AppTheme::secondaryText());
     m_title->setText(title);
     layout->addWidget(m_title, 0, Qt::AlignVCenter);
     content->setParent(this);
@@ -199,7 +177,7 @@ DirectMinuteField::DirectMinuteField(const QString &title, QWidget *parent)
     m_edit->installEventFilter(this);
     auto *unit = new QLabel(QStringLiteral("分"), box);
     unit->setFont(AppFonts::font(TextStyle::caption));
-    InspectorStyle::setTextColor(unit, AppTheme::secondaryText());
+    setTextColor(unit, AppTheme::secondaryText());
     boxLayout->addWidget(m_edit, 0, Qt::AlignVCenter);
     boxLayout->addWidget(unit, 0, Qt::AlignVCenter);
     boxLayout->addStretch(1);
@@ -285,13 +263,13 @@ MinuteInput::MinuteInput(const QString &title, int width, QWidget *parent)
     titleLabel->setObjectName(QStringLiteral("minuteInput.title"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setText(title);
-    InspectorStyle::setTextColor(titleLabel, AppTheme::secondaryText());
+    setTextColor(titleLabel, AppTheme::secondaryText());
     m_edit->setObjectName(QStringLiteral("minuteInput.edit"));
     m_edit->setFixedWidth(width);
     m_edit->setAccessibleName(title);
     m_edit->setStyleSheet(InspectorStyle::textFieldStyleSheet());
     auto *unit = new QLabel(QStringLiteral("分"), this);
-    InspectorStyle::setTextColor(unit, AppTheme::secondaryText());
+    setTextColor(unit, AppTheme::secondaryText());
     layout->addWidget(titleLabel, 0, Qt::AlignVCenter);
     layout->addWidget(m_edit, 0, Qt::AlignVCenter);
     layout->addWidget(unit, 0, Qt::AlignVCenter);

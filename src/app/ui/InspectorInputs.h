@@ -241,8 +241,6 @@ namespace InspectorStyle {
 QLabel *sectionTitle(const QString &text, QWidget *parent = nullptr);
 // A 1-pixel horizontal line in the border colour.
 QWidget *divider(QWidget *parent = nullptr);
-// The colour a label (or any widget) draws its text in, in every state.
-void setTextColor(QWidget *widget, const QColor &color);
 // The rounded-border style of the one-line fields.
 QString textFieldStyleSheet();
 // A bordered button at the small control size; `tint` colours its text and fill when given.

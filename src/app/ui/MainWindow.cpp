@@ -9,6 +9,7 @@
 #include "app/ui/SymbolIcons.h"
 #include "app/ui/TaskInspectorPanel.h"
 #include "app/ui/TodayPane.h"
+#include "app/ui/TodayWidgets.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "platform/Updater.h"
@@ -32,16 +33,6 @@
 
 namespace {
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("color: %1; background: %1; border: none;")
-                            .arg(AppTheme::styleSheetColor(ThemeColor::border)));
-    return line;
-}
-
 // A destination whose screen belongs to a part of the application this version does not have yet.
 QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
 {
@@ -52,7 +43,7 @@ QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
     auto *title = new QLabel(SidebarModel::title(item), page);
     title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
     auto *note = new QLabel(QStringLiteral("この画面はまだ利用できません。"), page);
-    note->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::styleSheetColor(ThemeColor::secondaryText)));
+    setTextColor(note, AppTheme::secondaryText());
     layout->addWidget(title);
     layout->addWidget(note);
     layout->addStretch();
@@ -110,7 +101,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     sidebarRow->setSpacing(0);
     m_sidebar = new Sidebar(m_root, m_sidebarColumn);
     sidebarRow->addWidget(m_sidebar);
-    sidebarRow->addWidget(divider(m_sidebarColumn));
+    sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
     row->addWidget(m_sidebarColumn);
 
     m_destinations = new QStackedWidget(central);
@@ -163,7 +154,7 @@ QWidget *MainWindow::buildTodayPage()
     auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
     inspectorRow->setContentsMargins(0, 0, 0, 0);
     inspectorRow->setSpacing(0);
-    inspectorRow->addWidget(divider(m_inspectorColumn));
+    inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
     m_inspector = new TaskInspectorPanel(m_root, m_inspectorColumn);
     m_inspector->setFixedWidth(kInspectorWidth);
     inspectorRow->addWidget(m_inspector);

@@ -1,6 +1,7 @@
 #include "PlaceholderSheet.h"
 
 #include "app/ui/DesignSystem.h"
+#include "app/ui/TodayWidgets.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -19,7 +20,7 @@ PlaceholderSheet::PlaceholderSheet(const QString &title, const QString &message,
     heading->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
     auto *body = new QLabel(message, this);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::styleSheetColor(ThemeColor::secondaryText)));
+    setTextColor(body, AppTheme::secondaryText());
     layout->addWidget(heading);
     layout->addWidget(body);
     layout->addStretch();

@@ -3,6 +3,7 @@
 #include "app/SidebarModel.h"
 #include "app/ui/DesignSystem.h"
 #include "app/ui/SymbolIcons.h"
+#include "app/ui/TodayWidgets.h"
 
 #include <QApplication>
 #include <QFile>
@@ -126,10 +127,10 @@ QWidget *identityHeader(QWidget *parent)
     names->setSpacing(2);
     auto *product = new QLabel(QStringLiteral("Lumenrake"), header);
     product->setFont(AppFonts::systemFont(15, QFont::DemiBold));
-    product->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::styleSheetColor(ThemeColor::primaryText)));
+    setTextColor(product, AppTheme::primaryText());
     auto *tagline = new QLabel(QStringLiteral("今日の時間の流れ"), header);
     tagline->setFont(AppFonts::font(TextStyle::caption2));
-    tagline->setStyleSheet(QStringLiteral("color: %1").arg(AppTheme::styleSheetColor(ThemeColor::secondaryText)));
+    setTextColor(tagline, AppTheme::secondaryText());
     names->addWidget(product);
     names->addWidget(tagline);
     layout->addLayout(names);
@@ -183,8 +184,8 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     navigation->setSpacing(7);
     auto *caption = new QLabel(QStringLiteral("ナビゲーション"), content);
     caption->setFont(AppFonts::font(TextStyle::caption));
-    caption->setStyleSheet(QStringLiteral("color: %1; padding-left: 14px; padding-right: 14px;")
-                               .arg(AppTheme::styleSheetColor(ThemeColor::secondaryText)));
+    setTextColor(caption, AppTheme::secondaryText());
+    caption->setContentsMargins(14, 0, 14, 0);
     navigation->addWidget(caption);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         auto *row = new SidebarNavRow(item, content);

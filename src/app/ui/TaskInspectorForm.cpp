@@ -1,5 +1,7 @@
 #include "TaskInspectorForm.h"
 
+#include "app/ui/TodayWidgets.h"
+
 #include "DesignSystem.h"
 #include "InspectorInputs.h"
 #include "StatusPill.h"
@@ -110,7 +112,7 @@ QLabel *valueLabel(const QFont &font, const QColor &color, const QString &name)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    InspectorStyle::setTextColor(label, color);
+    setTextColor(label, color);
     return label;
 }
 
@@ -120,7 +122,7 @@ QLabel *helpText(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(AppFonts::font(TextStyle::caption));
-    InspectorStyle::setTextColor(label, AppTheme::secondaryText());
+    setTextColor(label, AppTheme::secondaryText());
     return label;
 }
 
@@ -238,7 +240,7 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
     m_tagsHint = new QLabel(QStringLiteral("タグ管理から追加できます"), tagsBox);
     m_tagsHint->setObjectName(QStringLiteral("inspector.form.tagsHint"));
     m_tagsHint->setFont(AppFonts::font(TextStyle::caption));
-    InspectorStyle::setTextColor(m_tagsHint, AppTheme::secondaryText());
+    setTextColor(m_tagsHint, AppTheme::secondaryText());
     m_tagGrid = new TagChipGrid(tagsBox);
     m_tagGrid->setObjectName(QStringLiteral("inspector.form.tags"));
     tagsBox->layout()->addWidget(m_tagsHint);
@@ -376,7 +378,7 @@ void TaskInspectorForm::apply()
     m_actual->setText(p.actualText);
     m_remainingRow->setTitle(p.remainingTitle);
     m_remaining->setText(p.remainingText);
-    InspectorStyle::setTextColor(m_remaining, AppTheme::color(p.remainingColor));
+    setTextColor(m_remaining, AppTheme::color(p.remainingColor));
     m_status->setTitle(p.statusTitle);
     m_status->setColor(AppTheme::color(p.statusColor));
     m_startedAt->setText(p.startDateText);
@@ -391,7 +393,7 @@ void TaskInspectorForm::apply()
     m_note->setText(p.note);
     applyTags();
     m_variance->setText(p.varianceText);
-    InspectorStyle::setTextColor(m_variance, AppTheme::color(p.varianceColor));
+    setTextColor(m_variance, AppTheme::color(p.varianceColor));
     m_varianceComment->setText(p.varianceComment);
     {
         const QSignalBlocker blocker(m_recurrence);

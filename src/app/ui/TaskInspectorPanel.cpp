@@ -1,5 +1,7 @@
 #include "TaskInspectorPanel.h"
 
+#include "app/ui/TodayWidgets.h"
+
 #include "CalendarEventInspectorView.h"
 #include "DesignSystem.h"
 #include "InspectorInputs.h"
@@ -121,7 +123,7 @@ QWidget *TaskInspectorPanel::makeEmptyState()
     auto *hint = new QLabel(QStringLiteral("Todayリストの行を選ぶと、見積もりやログをここで調整できます。"), empty);
     hint->setObjectName(QStringLiteral("inspector.empty.hint"));
     hint->setFont(AppFonts::font(TextStyle::caption));
-    InspectorStyle::setTextColor(hint, AppTheme::secondaryText());
+    setTextColor(hint, AppTheme::secondaryText());
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
     hint->setFixedWidth(220);

@@ -21,6 +21,11 @@ QColor themeColor(ThemeColor token, double opacity)
 
 void setTextColor(QWidget *widget, const QColor &color)
 {
+    const QPalette &current = widget->palette();
+    if (current.color(QPalette::Active, QPalette::WindowText) == color
+        && current.color(QPalette::Active, QPalette::Text) == color
+        && current.color(QPalette::Active, QPalette::ButtonText) == color)
+        return; // redrawn every second with the same colour: nothing to do
     QPalette palette = widget->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::WindowText, color);
