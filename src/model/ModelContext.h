@@ -31,10 +31,11 @@ struct StoreOpenError
         NotADatabase,     // the file is not an SQLite database
         NewerVersion,     // written by a newer version of the application
         UnexpectedSchema, // an SQLite database whose tables are not the ones this version keeps
+        ReadOnly,         // the file or its folder may not be written
     };
     Kind kind = Kind::CannotOpen;
     QString path;
-    QString detail; // the database library's own description, when it gave one
+    QString detail; // what exactly is wrong, when more can be said (often the database library's words)
 
     // A Japanese message for the user that names the file.
     QString message() const;
