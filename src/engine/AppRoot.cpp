@@ -28,6 +28,10 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     })
     , m_now(Clock::now())
 {
+    // A save no operation asked for reports its failure like any other: the user learns that the
+    // changes are not on disk yet, and the context tries again.
+    connect(m_context.get(), &ModelContext::autosaveFailed, this,
+            [this](const QString &error) { reportSaveFailure(QStringLiteral("変更内容"), error); });
 }
 
 AppRoot::~AppRoot() = default;
@@ -161,9 +165,14 @@ bool AppRoot::saveChanges(const QString &label)
     QString error;
     if (m_context->save(&error))
         return true;
+    reportSaveFailure(label, error);
+    return false;
+}
+
+void AppRoot::reportSaveFailure(const QString &label, const QString &error)
+{
     setPersistenceErrorMessage(label + QStringLiteral("を保存できませんでした。\n")
                                + (error.isEmpty() ? kSaveFallback : error));
-    return false;
 }
 
 void AppRoot::showFeedback(const QString &text)

@@ -122,6 +122,8 @@ public:
     // でした。", a line break and the error's description, and returns false: a caller never reports
     // success after it.
     bool saveChanges(const QString &label);
+    // Sets the persistence error message as a failed save under `label` does.
+    void reportSaveFailure(const QString &label, const QString &error);
     // Shows the confirmation toast for 2.4 seconds; a newer text replaces an older one.
     void showFeedback(const QString &text);
 

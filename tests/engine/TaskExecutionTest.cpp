@@ -1,5 +1,6 @@
 #include "engine/Projection.h"
 #include "support/EngineFixture.h"
+#include "support/StoreFixture.h"
 
 using TaskExecution = EngineFixture;
 
@@ -243,4 +244,14 @@ TEST_F(TaskExecution, ToolbarCommandsFollowTheSelectedTask)
     TaskItem *tomorrow = addTask(QStringLiteral("明日"), 10, 0, at(15, 9));
     root->setSelectedTaskID(tomorrow->id());
     EXPECT_EQ(root->selectedTask(), nullptr);
+}
+
+TEST_F(TaskExecution, AFailedAutosaveShowsTheAlertLikeALabelledSave)
+{
+    failSaves(QStringLiteral("database or disk is full"));
+    root->modelContext().setAutosaveDelay(1);
+    addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
+    ASSERT_TRUE(processEventsUntil([&] { return root->persistenceErrorMessage().has_value(); }));
+    EXPECT_EQ(*root->persistenceErrorMessage(), QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
+    EXPECT_TRUE(root->modelContext().hasChanges());
 }

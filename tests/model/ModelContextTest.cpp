@@ -583,3 +583,60 @@ TEST_F(StoreFixture, OnlyAFileWithoutTablesBecomesANewStoreAndAStoreInUseTurnsTo
     EXPECT_EQ(context->records<TagItem>().size(), 1u);
     EXPECT_EQ(journalModeOf(path()), QStringLiteral("wal"));
 }
+
+TEST_F(StoreFixture, AFailedAutosaveIsReportedKeptAndTriedAgain)
+{
+    auto context = openStore();
+    context->setAutosaveDelay(10);
+    QStringList reported;
+    QObject::connect(context.get(), &ModelContext::autosaveFailed,
+                     [&reported](const QString &error) { reported << error; });
+    bool diskFull = true;
+    context->setFaults({{}, [&diskFull]() -> std::optional<QString> {
+                            if (diskFull)
+                                return QStringLiteral("database or disk is full");
+                            return std::nullopt;
+                        }});
+
+    context->insert(std::make_unique<TagItem>(QStringLiteral("一つ目")));
+    ASSERT_TRUE(processEventsUntil([&] { return !reported.isEmpty(); }));
+    EXPECT_EQ(reported, QStringList{QStringLiteral("database or disk is full")});
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(context->retryDelay(), 2000);
+
+    // Without any further change, the retry writes everything once the disk has room again.
+    diskFull = false;
+    ASSERT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 6000));
+    EXPECT_EQ(context->retryDelay(), 0);
+
+    // A change while a retry waits brings the attempt forward to the usual delay, however far off
+    // failures in a row have pushed the retry (here a minute).
+    diskFull = true;
+    context->insert(std::make_unique<TagItem>(QStringLiteral("二つ目")));
+    ASSERT_TRUE(processEventsUntil([&] { return reported.size() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(context->save());
+    ASSERT_EQ(context->retryDelay(), 60000);
+    diskFull = false;
+    context->insert(std::make_unique<TagItem>(QStringLiteral("三つ目")));
+    EXPECT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 10000));
+    EXPECT_EQ(reported.size(), 2);
+    context.reset();
+    EXPECT_EQ(openStore()->records<TagItem>().size(), 3u);
+}
+
+TEST_F(StoreFixture, RetriesWaitLongerAfterEveryFailureUpToAMinute)
+{
+    auto context = openStore();
+    context->setFaults({{}, [] { return std::optional<QString>(QStringLiteral("disk I/O error")); }});
+    context->insert(std::make_unique<TagItem>(QStringLiteral("t")));
+    QList<int> delays;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(context->save());
+        delays << context->retryDelay();
+    }
+    EXPECT_EQ(delays, (QList<int>{2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    context->setFaults({});
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(context->retryDelay(), 0);
+}
