@@ -169,10 +169,14 @@ bool AppRoot::saveChanges(const QString &label)
     return false;
 }
 
+QString AppRoot::saveFailureText(const QString &label, const QString &error)
+{
+    return label + QStringLiteral("を保存できませんでした。\n") + (error.isEmpty() ? kSaveFallback : error);
+}
+
 void AppRoot::reportSaveFailure(const QString &label, const QString &error)
 {
-    setPersistenceErrorMessage(label + QStringLiteral("を保存できませんでした。\n")
-                               + (error.isEmpty() ? kSaveFallback : error));
+    setPersistenceErrorMessage(saveFailureText(label, error));
 }
 
 void AppRoot::showFeedback(const QString &text)

@@ -124,6 +124,7 @@ public:
     bool saveChanges(const QString &label);
     // Sets the persistence error message as a failed save under `label` does.
     void reportSaveFailure(const QString &label, const QString &error);
+    static QString saveFailureText(const QString &label, const QString &error);
     // Shows the confirmation toast for 2.4 seconds; a newer text replaces an older one.
     void showFeedback(const QString &text);
 

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -30,6 +31,8 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -238,6 +241,52 @@ void MainWindow::showEvent(QShowEvent *event)
     m_started = true;
     m_root.runStartupSequence();
     m_tick.start();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Pending changes are written before the window goes. When they cannot be, the user decides:
+    // try again, quit without them, or keep working.
+    QString error;
+    if (std::exchange(m_discardOnClose, false) || m_root.modelContext().save(&error)) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askBeforeDiscarding(error);
+}
+
+void MainWindow::askBeforeDiscarding(const QString &error)
+{
+    const QString text = AppRoot::saveFailureText(QStringLiteral("変更内容"), error)
+        + QStringLiteral("\n\n保存せずに終了すると、保存されていない変更は失われます。");
+    if (m_quitQuestion && m_quitQuestion->isVisible()) {
+        m_quitQuestion->setText(text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"), text,
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("alert.unsavedQuit"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *retry = box->addButton(QStringLiteral("もう一度保存"), QMessageBox::AcceptRole);
+    retry->setObjectName(QStringLiteral("alert.retrySave"));
+    QPushButton *discard = box->addButton(QStringLiteral("保存せずに終了"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("alert.discardChanges"));
+    QPushButton *keep = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("alert.keepWorking"));
+    box->setDefaultButton(retry);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, retry, discard](QAbstractButton *button) {
+        if (button == discard)
+            m_discardOnClose = true;
+        // Closing again tries the save again (or skips it after "保存せずに終了").
+        if (button == retry || button == discard)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    m_quitQuestion = box;
+    box->open();
 }
 
 void MainWindow::refresh()

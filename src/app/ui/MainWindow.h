@@ -42,11 +42,17 @@ public:
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     QMessageBox *alert() const { return m_alert.data(); }
+    // The question shown when the window is closed with changes that cannot be saved.
+    QMessageBox *quitQuestion() const
+    {
+        return m_quitQuestion && m_quitQuestion->isVisible() ? m_quitQuestion.data() : nullptr;
+    }
     QDialog *openSheet() const { return m_sheet.data(); }
     QTimer &tickTimer() { return m_tick; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildToolbar();
@@ -58,6 +64,7 @@ private:
     void syncSidebar();
     void syncInspector();
     void syncAlert();
+    void askBeforeDiscarding(const QString &error);
     void syncSheets();
     void animateWidth(QWidget *column, int target, bool visible);
 
@@ -81,6 +88,8 @@ private:
     TaskInspectorPanel *m_inspector = nullptr;
     FeedbackToast *m_toast = nullptr;
     QPointer<QMessageBox> m_alert;
+    QPointer<QMessageBox> m_quitQuestion;
+    bool m_discardOnClose = false;
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
 };

@@ -263,3 +263,61 @@ TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
     settle();
     QTRY_VERIFY_WITH_TIMEOUT(!window->inspectorColumn()->isVisible(), 2000);
 }
+
+TEST_F(MainWindowTest, ClosingWithChangesThatCannotBeSavedAsksBeforeDroppingThem)
+{
+    addTask(QStringLiteral("未保存"), 10, 0);
+    failSaves(QStringLiteral("database or disk is full"));
+    auto answer = [&](const char *button) {
+        EXPECT_FALSE(window->close());
+        settle();
+        QMessageBox *question = window->quitQuestion();
+        EXPECT_TRUE(question);
+        if (!question)
+            return;
+        EXPECT_EQ(question->windowTitle(), QStringLiteral("保存できませんでした"));
+        EXPECT_TRUE(question->text().startsWith(
+            QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full")));
+        EXPECT_TRUE(question->text().contains(QStringLiteral("失われます")));
+        auto *choice = question->findChild<QPushButton *>(QString::fromLatin1(button));
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->text().isEmpty());
+        choice->click();
+        settle();
+    };
+
+    // Keep working: the window stays and so do the changes.
+    answer("alert.keepWorking");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    // Trying again while the disk is still full asks again; once there is room it saves and closes.
+    answer("alert.retrySave");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->quitQuestion());
+    root->modelContext().setFaults({});
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.retrySave"))->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(root->modelContext().hasChanges());
+}
+
+TEST_F(MainWindowTest, ClosingWithoutSavingIsTheUsersChoice)
+{
+    addTask(QStringLiteral("捨てる"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    EXPECT_FALSE(window->close());
+    settle();
+    ASSERT_TRUE(window->quitQuestion());
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.discardChanges"))->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    // With nothing pending the window simply closes.
+    window->show();
+    root->modelContext().setFaults({});
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->quitQuestion());
+}
