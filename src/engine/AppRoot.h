@@ -243,6 +243,8 @@ private:
     // The first task with the id in the task query's order, without sorting the whole query.
     TaskItem *firstInTaskQuery(const QUuid &id);
     void insertDefaultPlan(const QDateTime &date);
+    // Stops a task the carry-over takes while it runs, crediting its time.
+    void stopForCarryOver(TaskItem *task, const QDateTime &now);
     void renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged);
 
     std::unique_ptr<ModelContext> m_context;

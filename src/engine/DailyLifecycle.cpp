@@ -138,10 +138,35 @@ void AppRoot::applyCarryOver(const QDateTime &date)
     for (auto &copy : plan.newTasks)
         m_context->insert(std::move(copy));
     for (TaskItem *source : sources) {
+        stopForCarryOver(source, now);
         source->setStatus(TaskStatus::carriedOver);
         source->setStartedAt(std::nullopt);
-        source->setUpdatedAt(Clock::now());
+        source->setUpdatedAt(now);
     }
+}
+
+namespace {
+// Work left running is counted up to the end of the calendar day it began on (entries sorted, the
+// earliest first), and never past `limit`.
+QDateTime endOfFirstDay(const std::vector<TimeEntry *> &entries, const QDateTime &limit)
+{
+    const QDateTime dayEnd = addingDays(UserCalendar::current().startOfDay(entries.front()->startedAt()), 1);
+    return std::min(dayEnd, limit);
+}
+} // namespace
+
+void AppRoot::stopForCarryOver(TaskItem *task, const QDateTime &now)
+{
+    // A task that is carried over while it runs (started after the day's first tick, or the zone
+    // moved under it) is stopped first: otherwise its entry would stay open behind the copy and be
+    // closed only at the next day's start, crediting hours nobody worked.
+    std::vector<TimeEntry *> open = fetchOpenEntries(task->id());
+    if (!open.empty()) {
+        Orderings::stableSort(open, Orderings::timeEntryOrder);
+        close(open, task, endOfFirstDay(open, now));
+    }
+    if (task->statusRaw() == u"running" && m_notifications)
+        m_notifications->cancelTaskEstimate(task->id());
 }
 
 void AppRoot::generateRoutineTasks(const QDateTime &date)
@@ -202,8 +227,7 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
     for (const QUuid &taskId : taskIds) {
         std::vector<TimeEntry *> &entries = groups[taskId];
         Orderings::stableSort(entries, Orderings::timeEntryOrder);
-        const QDateTime endOfFirstDay = addingDays(calendar.startOfDay(entries.front()->startedAt()), 1);
-        const QDateTime closing = std::min(endOfFirstDay, dayStart);
+        const QDateTime closing = endOfFirstDay(entries, dayStart);
         const auto &withId = m_index.tasksWithId(taskId);
         if (withId.empty()) {
             closeOrphanEntries(entries, closing);
@@ -211,9 +235,12 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
         }
         TaskItem *task = withId.front();
         close(entries, task, closing);
-        task->setHasStarted(task->actualSeconds() >= 60);
-        task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
-        task->setStartedAt(std::nullopt);
+        // Only a running task goes back to rest; one the day has already settled (carried over,
+        // completed) keeps its status.
+        if (task->statusRaw() == u"running") {
+            task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
+            task->setStartedAt(std::nullopt);
+        }
         task->setUpdatedAt(closing);
     }
 }
