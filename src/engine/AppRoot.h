@@ -243,6 +243,11 @@ private:
     // The first task with the id in the task query's order, without sorting the whole query.
     TaskItem *firstInTaskQuery(const QUuid &id);
     void insertDefaultPlan(const QDateTime &date);
+    // Reads the clock once for an operation, entering a new day first when the clock is already in
+    // it; the operation stamps everything it does with the returned moment.
+    QDateTime readClock();
+    void startAt(TaskItem *task, const QDateTime &clock);
+    void stopAt(TaskItem *task, const QDateTime &clock);
     // Stops a task the carry-over takes while it runs, crediting its time.
     void stopForCarryOver(TaskItem *task, const QDateTime &now);
     void renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged);

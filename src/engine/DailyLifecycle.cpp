@@ -423,9 +423,10 @@ void AppRoot::saveTodayPlan()
         return;
     ensureTodayPlan();
     if (DayPlan *plan = persistedPlan(m_now)) {
+        const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
-            plan->setPlannedAt(Clock::now());
-        plan->setUpdatedAt(Clock::now());
+            plan->setPlannedAt(clock);
+        plan->setUpdatedAt(clock);
     }
     if (m_planning)
         m_planning->commitPlanningBacklogMoves();
@@ -440,11 +441,12 @@ void AppRoot::startToday()
     ensureTodayPlan();
     DayPlan *plan = persistedPlan(m_now);
     if (plan) {
+        const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
-            plan->setPlannedAt(Clock::now());
+            plan->setPlannedAt(clock);
         if (!plan->dayStartedAt())
-            plan->setDayStartedAt(Clock::now());
-        plan->setUpdatedAt(Clock::now());
+            plan->setDayStartedAt(clock);
+        plan->setUpdatedAt(clock);
     }
     if (m_planning)
         m_planning->commitPlanningBacklogMoves();
@@ -467,10 +469,11 @@ void AppRoot::startToday()
 void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary,
                        const std::vector<ReviewTaskAction> &taskActions)
 {
+    const QDateTime clock = readClock();
     if (!canExecuteToday())
         return;
     if (TaskItem *running = runningTask())
-        stop(running);
+        stopAt(running, clock);
 
     std::vector<TaskItem *> dayTasks;
     for (TaskItem *task : todayTasks()) {
@@ -494,7 +497,7 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
             continue;
         if (action.disposition == ReviewDisposition::closeToday) {
             task->setStatus(TaskStatus::closedToday);
-            task->setUpdatedAt(Clock::now());
+            task->setUpdatedAt(clock);
             continue;
         }
         const qint64 minutes = std::max<qint64>(1, action.nextEstimateMinutes);
@@ -502,14 +505,14 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
         if (action.updateRoutine && task->routineId()) {
             if (RoutineItem *routine = routineWithId(task->routineId())) {
                 routine->setEstimatedMinutes(minutes);
-                routine->setUpdatedAt(Clock::now());
+                routine->setUpdatedAt(clock);
             }
         }
     }
 
     auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_now), reviewText, postponed,
                                               estimated, actual, varianceSummary);
-    review->setClosedAt(Clock::now());
+    review->setClosedAt(clock);
     m_context->insert(std::move(review));
 
     if (m_notifications)
@@ -527,7 +530,7 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
             if (it == tomorrowEstimates.end())
                 continue;
             task->setEstimatedMinutes(it->second);
-            task->setUpdatedAt(Clock::now());
+            task->setUpdatedAt(clock);
         }
     }
 
