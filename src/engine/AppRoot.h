@@ -242,6 +242,13 @@ private:
     TaskItem *firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id);
     // The first task with the id in the task query's order, without sorting the whole query.
     TaskItem *firstInTaskQuery(const QUuid &id);
+    // A new day plan's times from the settings.
+    struct PlanTimes
+    {
+        QDateTime start;
+        QDateTime end;
+    };
+    PlanTimes defaultPlanTimes(const QDateTime &date);
     void insertDefaultPlan(const QDateTime &date);
     // Reads the clock once for an operation, entering a new day first when the clock is already in
     // it; the operation stamps everything it does with the returned moment.

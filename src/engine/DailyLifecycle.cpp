@@ -247,13 +247,29 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
 
 // ---- Start-up, tick and the new day
 
-void AppRoot::insertDefaultPlan(const QDateTime &date)
+namespace {
+// A day's target end is after its start: an end at or before the start moves one hour past it.
+QDateTime endAfter(const QDateTime &start, const QDateTime &end)
+{
+    if (end > start)
+        return end;
+    const QDateTime later = start.addSecs(3600);
+    return later.isValid() ? later : start;
+}
+} // namespace
+
+AppRoot::PlanTimes AppRoot::defaultPlanTimes(const QDateTime &date)
 {
     const qint64 s = m_settings->defaultDayStartMinutes();
     const qint64 e = m_settings->defaultDayEndMinutes();
-    m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date),
-                                                settingTime(date, s / 60, s % 60),
-                                                settingTime(date, e / 60, e % 60)));
+    const QDateTime start = settingTime(date, s / 60, s % 60);
+    return {start, endAfter(start, settingTime(date, e / 60, e % 60))};
+}
+
+void AppRoot::insertDefaultPlan(const QDateTime &date)
+{
+    const PlanTimes times = defaultPlanTimes(date);
+    m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date), times.start, times.end));
 }
 
 void AppRoot::ensureTodayPlan()
@@ -343,16 +359,14 @@ QDateTime AppRoot::dayStartTime()
 {
     if (const DayPlan *plan = todayPlan())
         return plan->startTime();
-    const qint64 s = m_settings->defaultDayStartMinutes();
-    return settingTime(m_now, s / 60, s % 60);
+    return defaultPlanTimes(m_now).start;
 }
 
 QDateTime AppRoot::dayEndTime()
 {
     if (const DayPlan *plan = todayPlan())
         return plan->targetEndTime();
-    const qint64 e = m_settings->defaultDayEndMinutes();
-    return settingTime(m_now, e / 60, e % 60);
+    return defaultPlanTimes(m_now).end;
 }
 
 void AppRoot::setDayStartTime(const QDateTime &time)
@@ -387,10 +401,8 @@ void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::op
         plan->setStartTime(*start);
     if (end)
         plan->setTargetEndTime(*end);
-    if (!(plan->targetEndTime() > plan->startTime())) {
-        const QDateTime later = plan->startTime().addSecs(3600);
-        plan->setTargetEndTime(later.isValid() ? later : plan->startTime());
-    }
+    if (!(plan->targetEndTime() > plan->startTime()))
+        plan->setTargetEndTime(endAfter(plan->startTime(), plan->targetEndTime()));
     plan->setUpdatedAt(Clock::now());
     if (plan->dayStartedAt()) {
         // The reminder reads the target end when it runs, so quick successive edits use the latest.

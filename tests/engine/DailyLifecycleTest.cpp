@@ -598,3 +598,37 @@ TEST_F(Lifecycle, ReconciliationPutsOnlyARunningTaskBackToRest)
         EXPECT_EQ(task->actualSeconds(), 3600);
     EXPECT_TRUE(root->index().openEntries().empty());
 }
+
+TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart)
+{
+    QSettings file(root->settings().fileName(), QSettings::IniFormat);
+    const struct {
+        const char *start;
+        const char *end;
+        QDateTime expectedStart;
+        QDateTime expectedEnd;
+    } cases[] = {
+        {"-1", "1440", at(14, 9), at(14, 18)},
+        {"99999999999", "-600", at(14, 9), at(14, 18)},
+        {"abc", "", at(14, 9), at(14, 18)},
+        {"0", "1439", at(14, 0), at(14, 23, 59)},
+        {"600", "600", at(14, 10), at(14, 11)},  // an end at the start moves an hour past it
+        {"1000", "60", at(14, 16, 40), at(14, 17, 40)}, // and so does an end before it
+        {"1400", "1439", at(14, 23, 20), at(14, 23, 59)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.end);
+        file.setValue(QStringLiteral("defaultDayStartMinutes"), QString::fromLatin1(c.start));
+        file.setValue(QStringLiteral("defaultDayEndMinutes"), QString::fromLatin1(c.end));
+        file.sync();
+        reopenPlugged();
+        // Without a plan the day's times come from the settings; a new plan takes the same.
+        EXPECT_EQ(root->dayStartTime(), c.expectedStart);
+        EXPECT_EQ(root->dayEndTime(), c.expectedEnd);
+        root->ensureTodayPlan();
+        EXPECT_EQ(root->todayPlan()->startTime(), c.expectedStart);
+        EXPECT_EQ(root->todayPlan()->targetEndTime(), c.expectedEnd);
+        root->modelContext().remove(root->todayPlan());
+        ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+    }
+}
