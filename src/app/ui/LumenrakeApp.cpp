@@ -6,6 +6,7 @@
 #include "engine/AppRoot.h"
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Updater.h"
 
 #include <QApplication>
@@ -79,8 +80,24 @@ void LumenrakeApp::bringWindowForward()
     m_window->activateWindow();
 }
 
+void LumenrakeApp::quitOnSignal()
+{
+    // Quitting goes through the window's close, which saves what is pending and asks when that
+    // cannot be written; a signal repeated while the question waits insists.
+    ++m_signalsReceived;
+    if (m_window && m_window->close()) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (!m_window || m_signalsReceived > 1)
+        QCoreApplication::quit();
+}
+
 int LumenrakeApp::run()
 {
+    m_signals = std::make_unique<TerminationSignals>();
+    connect(m_signals.get(), &TerminationSignals::received, this, &LumenrakeApp::quitOnSignal);
+
     if (signalRunningInstance(instanceSocketPath()))
         return 0;
 

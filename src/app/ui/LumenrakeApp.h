@@ -9,11 +9,13 @@ class AppRoot;
 class CrashReporter;
 class MainWindow;
 class QLocalServer;
+class TerminationSignals;
 class Updater;
 
 // The application object: one per process, one window. It starts the crash reporter, creates the
 // updater when the build configured one, opens the store (or explains why it cannot and quits),
-// and brings the running window forward when the application is launched a second time.
+// brings the running window forward when the application is launched a second time, and quits in
+// an orderly way on SIGTERM, SIGHUP and SIGINT.
 class LumenrakeApp : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
     // Runs the application; returns the process exit code.
     int run();
 
+    // While running: the root and the window (absent before the store is open).
+    AppRoot *root() const { return m_root.get(); }
+    MainWindow *window() const { return m_window.get(); }
+
     // The local socket through which a second launch reaches the first.
     static QString instanceSocketPath();
     // Asks a running instance to show its window; true when one answered.
@@ -32,10 +38,13 @@ public:
 private:
     bool listenForLaterLaunches();
     void bringWindowForward();
+    void quitOnSignal();
 
+    std::unique_ptr<TerminationSignals> m_signals;
     std::unique_ptr<CrashReporter> m_reporter;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<AppRoot> m_root;
     std::unique_ptr<MainWindow> m_window;
     QLocalServer *m_server = nullptr;
+    int m_signalsReceived = 0;
 };
