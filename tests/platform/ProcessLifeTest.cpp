@@ -1,10 +1,45 @@
+#include "platform/InstanceLock.h"
 #include "platform/TerminationSignals.h"
 #include "support/StoreFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
+
+TEST(InstanceLock, OneHolderAtATimeAndALeftoverFileIsNoLock)
+{
+    QTemporaryDir dir;
+    const QString path = InstanceLock::lockPathFor(dir.filePath(QStringLiteral("Lumenrake.sqlite")));
+    EXPECT_EQ(path, dir.filePath(QStringLiteral("Lumenrake.lock")));
+
+    // A file left behind by an owner that is gone (after kill -9 it stays) does not keep anyone out.
+    {
+        QFile leftover(path);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("12345\n");
+    }
+    auto first = std::make_unique<InstanceLock>();
+    EXPECT_EQ(first->acquire(path), InstanceLock::Result::acquired);
+    EXPECT_TRUE(first->isHeld());
+
+    // Each acquire is its own claim, also within one process.
+    InstanceLock second;
+    EXPECT_EQ(second.acquire(path), InstanceLock::Result::heldElsewhere);
+    EXPECT_FALSE(second.isHeld());
+
+    first.reset();
+    EXPECT_EQ(second.acquire(path), InstanceLock::Result::acquired);
+
+    InstanceLock nowhere;
+    EXPECT_EQ(nowhere.acquire(dir.filePath(QStringLiteral("missing/folder/Lumenrake.lock"))),
+              InstanceLock::Result::failed);
+    EXPECT_EQ(nowhere.errorNumber(), ENOENT);
+    EXPECT_FALSE(nowhere.errorString().isEmpty());
+}
 
 TEST(TerminationSignals, DeliversEachSignalOnTheEventLoopAndRestoresTheFormerHandling)
 {

@@ -4,6 +4,7 @@
 #include "app/ui/LumenrakeApp.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
+#include "platform/InstanceLock.h"
 #include "support/EngineFixture.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolBar>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -320,4 +324,66 @@ TEST_F(MainWindowTest, ClosingWithoutSavingIsTheUsersChoice)
     ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->quitQuestion());
+}
+
+namespace {
+// A private runtime folder for the instance sockets of one test.
+struct ScopedRuntimeFolder
+{
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); }
+    ~ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", previous); }
+};
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt)
+{
+    ScopedRuntimeFolder runtime;
+    QTemporaryDir data;
+    const QString store = data.filePath(QStringLiteral("Lumenrake/Lumenrake.sqlite"));
+    auto owner = std::make_unique<InstanceLock>();
+    ASSERT_EQ(LumenrakeApp::claimStore(*owner, store, 0), LumenrakeApp::Claim::owner);
+
+    // The owner does not answer: after waiting, the launch gives up and never holds the store.
+    InstanceLock later;
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 300), LumenrakeApp::Claim::unreachable);
+    EXPECT_FALSE(later.isHeld());
+
+    // The owner listens: the launch asks it to show its window.
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(LumenrakeApp::instanceSocketPath(store)));
+    QByteArray received;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 2000), LumenrakeApp::Claim::handedOver);
+    EXPECT_FALSE(later.isHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(received.startsWith("show"), 3000);
+    server.close();
+
+    // The owner ends while a launch waits for it: the launch takes the store over.
+    std::thread ending([&owner] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        owner.reset();
+    });
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 10000), LumenrakeApp::Claim::owner);
+    ending.join();
+    EXPECT_TRUE(later.isHeld());
+}
+
+TEST(SingleInstance, EachStoreHasItsOwnSocketWhicheverPathLeadsToIt)
+{
+    ScopedRuntimeFolder runtime;
+    QTemporaryDir data;
+    QDir().mkpath(data.filePath(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(data.filePath(QStringLiteral("real")), data.filePath(QStringLiteral("link"))));
+    const QString store = data.filePath(QStringLiteral("real/Lumenrake.sqlite"));
+    const QString socket = LumenrakeApp::instanceSocketPath(store);
+    EXPECT_TRUE(socket.startsWith(runtime.dir.path()));
+    EXPECT_EQ(LumenrakeApp::instanceSocketPath(data.filePath(QStringLiteral("link/Lumenrake.sqlite"))), socket);
+    EXPECT_NE(LumenrakeApp::instanceSocketPath(data.filePath(QStringLiteral("real/Other.sqlite"))), socket);
+    // Short enough for a local socket's address wherever the store lies.
+    EXPECT_LT(socket.toUtf8().size(), runtime.dir.path().toUtf8().size() + 40);
 }
