@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata fonts-noto-cjk xvfb xauth dbus adwaita-icon-theme
+  clang-format
   "$@"
 )
 
