@@ -50,7 +50,8 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
         EXPECT_GT(row->height(), 0) << task->title().toStdString();
     }
 
-    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty())
+    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("today-window.png"))));
+    }
     SystemReduceMotion::setReader({});
 }
