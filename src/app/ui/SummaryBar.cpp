@@ -6,10 +6,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +40,9 @@ QString elidedToLines(const QString &text, const QFont &font, int width, int lin
 }
 
 // A label that shows at most a number of lines of its text, the last one ending in an ellipsis when
-// the text is longer, at whatever width the layout gives it.
+// the text is longer. Its size hint comes from the whole text (as wide as its one-line form, at most
+// the label's maximum width), never from the cut text it shows: a hint from the cut text would
+// shrink the label further at every layout pass.
 class LineLimitedLabel : public QLabel
 {
 public:
@@ -51,13 +56,19 @@ public:
     }
     void setFullText(const QString &text)
     {
+        if (text == m_full)
+            return;
         m_full = text;
         setToolTip(text);
         relayout();
+        updateGeometry();
     }
     QSize sizeHint() const override
     {
-        return {QLabel::sizeHint().width(), QFontMetrics(font()).lineSpacing() * m_lines};
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        const int natural = metrics.horizontalAdvance(m_full) + 1 + margins.left() + margins.right();
+        return {std::min(natural, maximumWidth()), metrics.lineSpacing() * m_lines + margins.top() + margins.bottom()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -71,7 +82,7 @@ protected:
 private:
     void relayout()
     {
-        const QString shown = elidedToLines(m_full, font(), qMax(1, width()), m_lines);
+        const QString shown = elidedToLines(m_full, font(), std::max(1, contentsRect().width()), m_lines);
         if (shown != text())
             setText(shown);
     }
