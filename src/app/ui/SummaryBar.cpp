@@ -90,6 +90,59 @@ private:
     int m_lines;
 };
 
+// The calendar-access link: where its column is narrower than its text, the text is cut with an
+// ellipsis (never clipped mid-character); the whole text stays its tool tip and accessible name.
+class ElidingLink : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    void setFullText(const QString &text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
+        relayout();
+    }
+    QSize sizeHint() const override { return hintFor(m_full); }
+    QSize minimumSizeHint() const override { return {hintFor(QString()).width(), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    QSize hintFor(const QString &text) const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = text;
+        const QFontMetrics metrics(font());
+        QSize content(metrics.horizontalAdvance(text), metrics.height());
+        if (!option.icon.isNull()) {
+            content.rwidth() += option.iconSize.width() + 4;
+            content.setHeight(std::max(content.height(), option.iconSize.height()));
+        }
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+    }
+    void relayout()
+    {
+        const QFontMetrics metrics(font());
+        const int needed = hintFor(m_full).width();
+        const int chrome = needed - metrics.horizontalAdvance(m_full);
+        const QString shown =
+            width() >= needed ? m_full : metrics.elidedText(m_full, Qt::ElideRight, std::max(0, width() - chrome));
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+};
+
 } // namespace
 
 namespace {
@@ -148,7 +201,7 @@ SummaryBar::SummaryBar(QWidget *parent)
     m_title->setFont(AppFonts::systemFont(17, QFont::DemiBold));
     m_title->setMinimumScaleFactor(0.85);
     setTextColor(m_title, AppTheme::primaryText());
-    m_calendarLink = new QPushButton(dateColumn);
+    m_calendarLink = new ElidingLink(dateColumn);
     m_calendarLink->setObjectName(QStringLiteral("summary.calendarLink"));
     m_calendarLink->setCursor(Qt::PointingHandCursor);
     styleButton(m_calendarLink, ButtonLook::link, ControlSize::regular);
@@ -255,7 +308,7 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
     m_title->setText(p.titleText);
     m_title->update();
     m_calendarLink->setVisible(p.calendarLink.visible);
-    m_calendarLink->setText(p.calendarLink.text);
+    static_cast<ElidingLink *>(m_calendarLink)->setFullText(p.calendarLink.text);
     if (first || p.calendarLink.showsProgress != old.calendarLink.showsProgress)
         m_calendarLink->setIcon(p.calendarLink.showsProgress ? symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"))
                                                              : QIcon());

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,3 +53,38 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
     }
 }
 
+// Where the date group is narrower than the calendar link, the link is cut with an ellipsis (not
+// clipped mid-word) and names itself in full; with room again it reads whole.
+TEST(SummaryBar, TheCalendarLinkIsCutWithAnEllipsisWhereItHasNoRoom)
+{
+    applyDesignSystem(*qApp);
+    SummaryBar bar;
+    TodaySummaryPresentation presentation;
+    presentation.titleText = QStringLiteral("今日 - 12月14日（月）");
+    presentation.calendarLink = {true, QStringLiteral("Calendarを表示"), false, true};
+    bar.setPresentation(presentation);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto *link = bar.findChild<QPushButton *>(QStringLiteral("summary.calendarLink"));
+    ASSERT_TRUE(link);
+    const QString full = presentation.calendarLink.text;
+    const QFontMetrics metrics(link->font());
+    bar.resize(1400, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link->text(), full);
+    EXPECT_EQ(link->accessibleName(), full);
+    // Narrower until the link has about half the room its text needs.
+    int width = 1400;
+    while (link->width() > metrics.horizontalAdvance(full) / 2 && width > 400) {
+        width -= 10;
+        bar.resize(width, 90);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(link->width(), metrics.horizontalAdvance(QStringLiteral("…")));
+    const QString shown = link->text();
+    EXPECT_LE(metrics.horizontalAdvance(shown), link->width()) << shown.toStdString();
+    ASSERT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+    EXPECT_GT(shown.size(), 1);
+    EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(link->accessibleName(), full);
+}
