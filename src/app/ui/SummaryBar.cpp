@@ -224,8 +224,13 @@ SummaryBar::SummaryBar(QWidget *parent)
         metricLayout->setSpacing(2);
         m_metricTitles[i] = plainLabel(metric, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText(),
                                        QStringLiteral("summary.metric.%1.title").arg(i));
-        m_metricValues[i] = plainLabel(metric, AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::DemiBold)),
-                                       AppTheme::secondaryText(), QStringLiteral("summary.metric.%1.value").arg(i));
+        // A huge value is cut with an ellipsis when the bar runs out of room.
+        auto *value = new ElidedLabel(metric);
+        value->setObjectName(QStringLiteral("summary.metric.%1.value").arg(i));
+        value->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::DemiBold)));
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setTextColor(value, AppTheme::secondaryText());
+        m_metricValues[i] = value;
         metricLayout->addWidget(m_metricTitles[i]);
         metricLayout->addWidget(m_metricValues[i]);
         metric->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -394,6 +399,14 @@ TodayTableHeader::TodayTableHeader(QWidget *parent)
             layout->addWidget(label, 1);
         }
     }
+}
+
+int TodayTableHeader::minimumRowWidth()
+{
+    int width = 2 * 18;
+    for (const TableHeaderColumn &column : todayTableHeaderColumns())
+        width += column.width > 0 ? column.width : kMinimumTitleWidth;
+    return width;
 }
 
 void TodayTableHeader::paintEvent(QPaintEvent *)

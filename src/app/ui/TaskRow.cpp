@@ -50,11 +50,12 @@ private:
     QColor m_color;
 };
 
-QLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
+// A time cell: its text centred, cut with an ellipsis where it is wider than the cell.
+ElidedLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ElidedLabel(parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignCenter);
     return label;

@@ -4,12 +4,17 @@
 #include "app/ui/LumenrakeApp.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
+#include "app/ui/TodayWidgets.h"
+#include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -262,4 +267,67 @@ TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
     root->setInspectorVisible(false);
     settle();
     QTRY_VERIFY_WITH_TIMEOUT(!window->inspectorColumn()->isVisible(), 2000);
+}
+
+// At the window's minimum size with the sidebar and the inspector open, the Today list keeps about
+// ten characters for every title and scrolls sideways instead; its header scrolls with it. No
+// label is clipped mid-character: huge numbers are cut with an ellipsis.
+TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidCharacter)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("とても大きな見積もりのタスク"), 45, 0);
+    addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
+    root->setSelectedTaskID(task->id());
+    root->setInspectorVisible(true);
+    settle();
+    window->resize(window->minimumSize());
+    settle();
+    ASSERT_EQ(window->size(), QSize(1180, 720));
+
+    const QString rowName = QStringLiteral("row.task.") + uuidText(task->id());
+    auto *title = window->findChild<QLabel *>(rowName + QStringLiteral(".title"));
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("とても大きな見積もり")));
+    auto *titleHeader = window->findChild<QLabel *>(QStringLiteral("todayTableHeader.1"));
+    ASSERT_TRUE(titleHeader);
+    EXPECT_GE(titleHeader->width(), QFontMetrics(titleHeader->font()).horizontalAdvance(titleHeader->text()));
+
+    // The list scrolls sideways, and the header with it, title over title.
+    auto *timeline = window->findChild<QScrollArea *>(QStringLiteral("today.timeline"));
+    ASSERT_TRUE(timeline);
+    QScrollBar *sideways = timeline->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    EXPECT_GT(sideways->maximum(), 0);
+    const auto xIn = [this](const QWidget *w) { return w->mapTo(window.get(), QPoint(0, 0)).x(); };
+    auto *status = window->findChild<QWidget *>(rowName + QStringLiteral(".status"));
+    auto *statusHeader = window->findChild<QLabel *>(QStringLiteral("todayTableHeader.5"));
+    ASSERT_TRUE(status && statusHeader);
+    for (const int value : {0, sideways->maximum()}) {
+        sideways->setValue(value);
+        settle();
+        EXPECT_EQ(xIn(titleHeader), xIn(title)) << value;
+        EXPECT_EQ(xIn(statusHeader), xIn(status->parentWidget())) << value;
+    }
+
+    // A huge estimate: every one-line label fits its text, or is one that cuts it with an ellipsis.
+    task->setEstimatedMinutes(99'999'999);
+    settle();
+    int labels = 0;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window.get()) || label->wordWrap() || label->text().isEmpty()
+            || label->textFormat() == Qt::RichText || !label->pixmap().isNull())
+            continue;
+        ++labels;
+        if (qobject_cast<ElidedLabel *>(label))
+            continue; // draws its text cut with an ellipsis where it does not fit
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : label->text().split(u'\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+                << label->objectName().toStdString() << " '" << line.toStdString() << "'";
+    }
+    EXPECT_GT(labels, 20);
+    auto *estimate = window->findChild<ElidedLabel *>(rowName + QStringLiteral(".estimate"));
+    ASSERT_TRUE(estimate);
+    EXPECT_EQ(estimate->text(), QStringLiteral("1666666時間39分"));
+    EXPECT_LT(estimate->width(), QFontMetrics(estimate->font()).horizontalAdvance(estimate->text()));
 }
