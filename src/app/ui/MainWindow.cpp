@@ -184,25 +184,25 @@ void MainWindow::buildToolbar()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
 
+    // The tool tip names the shortcut the way this platform writes it, e.g. "（Ctrl+Return）".
     auto command = [this, toolbar](const QString &name, const QString &text, const QString &symbol,
                                    const QString &help, const QKeySequence &keys) {
         auto *action = new QAction(symbolIcon(symbol), text, this);
         action->setObjectName(name);
-        action->setToolTip(help);
+        action->setToolTip(help + u'（' + keys.toString(QKeySequence::NativeText) + u'）');
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         toolbar->addAction(action);
         return action;
     };
     m_startStop = command(QStringLiteral("toolbar.startStop"), QStringLiteral("開始"), QStringLiteral("play.fill"),
-                          QStringLiteral("選択したタスクを開始・停止（⌘↩）"), QKeySequence(Qt::CTRL | Qt::Key_Return));
+                          QStringLiteral("選択したタスクを開始・停止"), QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_complete = command(QStringLiteral("toolbar.complete"), QStringLiteral("完了"), QStringLiteral("checkmark"),
-                         QStringLiteral("選択したタスクを完了（⇧⌘↩）"),
-                         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+                         QStringLiteral("選択したタスクを完了"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
     m_moveUp = command(QStringLiteral("toolbar.moveUp"), QStringLiteral("上へ"), QStringLiteral("arrow.up"),
-                       QStringLiteral("実行順を上へ（⌥⌘↑）"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
+                       QStringLiteral("実行順を上へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
     m_moveDown = command(QStringLiteral("toolbar.moveDown"), QStringLiteral("下へ"), QStringLiteral("arrow.down"),
-                         QStringLiteral("実行順を下へ（⌥⌘↓）"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
+                         QStringLiteral("実行順を下へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
     // Each command looks the selected task up again when it runs; the root checks the rest.
     connect(m_startStop, &QAction::triggered, this, [this] { m_root.toggleSelectedTask(); });
     connect(m_complete, &QAction::triggered, this, [this] { m_root.completeSelectedTask(); });

@@ -166,7 +166,11 @@ TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
     EXPECT_EQ(window->completeAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
     EXPECT_EQ(window->moveUpAction()->shortcut(), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
     EXPECT_EQ(window->moveDownAction()->shortcut(), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
-    EXPECT_EQ(window->moveUpAction()->toolTip(), QStringLiteral("実行順を上へ（⌥⌘↑）"));
+    // The tool tips name the shortcuts as this platform writes them.
+    EXPECT_EQ(window->startStopAction()->toolTip(), QStringLiteral("選択したタスクを開始・停止（Ctrl+Return）"));
+    EXPECT_EQ(window->completeAction()->toolTip(), QStringLiteral("選択したタスクを完了（Ctrl+Shift+Return）"));
+    EXPECT_EQ(window->moveUpAction()->toolTip(), QStringLiteral("実行順を上へ（Ctrl+Alt+Up）"));
+    EXPECT_EQ(window->moveDownAction()->toolTip(), QStringLiteral("実行順を下へ（Ctrl+Alt+Down）"));
 
     startDay();
     TaskItem *first = addTask(QStringLiteral("first"), 10, 0);
