@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -208,6 +209,23 @@ void MainWindow::buildToolbar()
     connect(m_complete, &QAction::triggered, this, [this] { m_root.completeSelectedTask(); });
     connect(m_moveUp, &QAction::triggered, this, [this] { m_root.moveSelectedTask(-1); });
     connect(m_moveDown, &QAction::triggered, this, [this] { m_root.moveSelectedTask(1); });
+
+    // The desktop's own keys to quit and to close the window; closing the only window ends the
+    // application too. Both save what is pending on the way out (closeEvent).
+    m_quit = new QAction(QStringLiteral("終了"), this);
+    m_quit->setObjectName(QStringLiteral("window.quit"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quit, &QAction::triggered, this, [this] {
+        if (close())
+            QCoreApplication::quit();
+    });
+    m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
+    m_closeWindow->setObjectName(QStringLiteral("window.close"));
+    m_closeWindow->setShortcut(QKeySequence::Close);
+    m_closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(m_closeWindow, &QAction::triggered, this, &QWidget::close);
+    addActions({m_quit, m_closeWindow});
 }
 
 void MainWindow::buildMenus(Updater *updater)
@@ -228,6 +246,18 @@ void MainWindow::buildMenus(Updater *updater)
         box->button(QMessageBox::Close)->setText(QStringLiteral("閉じる"));
         box->open();
     });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // What is pending is saved before the window (and with it the application) goes. When that
+    // fails, the window stays once so the save error can be read; closing again leaves anyway.
+    if (!m_root.saveChanges(QStringLiteral("変更")) && !m_closeRefused) {
+        m_closeRefused = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

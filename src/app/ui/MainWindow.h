@@ -38,6 +38,8 @@ public:
     QAction *moveUpAction() const { return m_moveUp; }
     QAction *moveDownAction() const { return m_moveDown; }
     QAction *sidebarAction() const { return m_sidebarToggle; }
+    QAction *quitAction() const { return m_quit; }
+    QAction *closeWindowAction() const { return m_closeWindow; }
     QStackedWidget *destinations() const { return m_destinations; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
@@ -47,6 +49,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildToolbar();
@@ -70,6 +73,9 @@ private:
     QAction *m_complete = nullptr;
     QAction *m_moveUp = nullptr;
     QAction *m_moveDown = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_closeWindow = nullptr;
+    bool m_closeRefused = false;
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;

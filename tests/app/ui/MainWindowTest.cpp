@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <chrono>
+
 namespace {
 
 class MainWindowTest : public EngineFixture
@@ -334,4 +336,38 @@ TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidC
     ASSERT_TRUE(estimate);
     EXPECT_EQ(estimate->text(), QStringLiteral("1666666時間39分"));
     EXPECT_LT(estimate->width(), QFontMetrics(estimate->font()).horizontalAdvance(estimate->text()));
+}
+
+TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
+{
+    EXPECT_EQ(window->closeWindowAction()->shortcut(), QKeySequence(QKeySequence::Close));
+    EXPECT_EQ(window->quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addTask(QStringLiteral("閉じる前に追加"), 10, 0); // pending: the fixture's autosave waits an hour
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::Close));
+    EXPECT_FALSE(window->isVisible());
+    {
+        auto stored = ModelContext::open(storePath());
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->records<TaskItem>().size(), 1u);
+        EXPECT_EQ(stored->records<TaskItem>().front()->title(), QStringLiteral("閉じる前に追加"));
+    }
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    addTask(QStringLiteral("終了前に追加"), 10, 1);
+    bool quitting = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+    // Quitting ends the event loop it runs in.
+    QTimer::singleShot(0, window.get(), [this] { window->quitAction()->trigger(); });
+    QTimer::singleShot(5000, qApp, &QCoreApplication::quit); // a fallback, should quitting fail
+    const auto started = std::chrono::steady_clock::now();
+    QCoreApplication::exec();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_TRUE(quitting);
+    EXPECT_FALSE(window->isVisible());
+    auto stored = ModelContext::open(storePath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->records<TaskItem>().size(), 2u);
 }
