@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -152,7 +153,27 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     delayed[1].second();
     settle();
     EXPECT_FALSE(root->feedbackMessage());
-    EXPECT_FALSE(toast->isVisible());
+    // It leaves the way it came: a fade of 0.12 seconds under reduced motion (0.18 otherwise).
+    EXPECT_TRUE(toast->isVisible());
+    ASSERT_EQ(toast->fade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(toast->fade()->duration(), 120);
+    EXPECT_EQ(toast->fade()->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_EQ(toast->fade()->endValue().toDouble(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+
+    // A message that arrives while the toast leaves brings it back.
+    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    root->showFeedback(QStringLiteral("今日を始めました"));
+    settle();
+    delayed.back().second();
+    settle();
+    EXPECT_EQ(toast->fade()->duration(), 180);
+    root->showFeedback(QStringLiteral("今日の記録を保存しました"));
+    settle();
+    EXPECT_EQ(toast->fade()->endValue().toDouble(), 1.0);
+    QTest::qWait(400);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), QStringLiteral("今日の記録を保存しました"));
 }
 
 TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
