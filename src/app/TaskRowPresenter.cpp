@@ -225,6 +225,7 @@ TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, c
         row.remainingText = taskRemainingText(task, now);
     }
 
+    row.status = task.status();
     row.statusText = taskStatusText(task, Projection::cumulativeSeconds(task, now));
     row.statusColor = taskStatusColor(task);
 

@@ -90,7 +90,8 @@ struct TaskRowPresentation
     QString actualText;
     QString remainingText;
 
-    // Cell 6.
+    // Cell 6. A change of `status` animates the row's colours.
+    TaskStatus status = TaskStatus::planned;
     QString statusText;
     ThemeColor statusColor = ThemeColor::plannedStatus;
 

@@ -1,3 +1,5 @@
+#include "app/MotionSystem.h"
+#include "app/ui/DesignSystem.h"
 #include "app/ui/FocusBar.h"
 #include "app/ui/InterruptionRecoveryBanner.h"
 #include "app/ui/QuickAddBar.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 // The Today pane over a real root and store, driven through its widgets.
 class TodayPaneTest : public EngineFixture
@@ -414,4 +417,46 @@ TEST_F(TodayPaneTest, OutsideTextsStayPlainAndOnOneLine)
     EXPECT_EQ(title->sizeHint().height(), title->fontMetrics().height());
     EXPECT_EQ(pane->timelineRow(meeting->id())->height(), 60);
     EXPECT_EQ(child<QLabel>(QStringLiteral("focus.next.title"))->textFormat(), Qt::PlainText);
+}
+
+// A change of the task's status carries the row's status colours over in an ease-out of 0.16
+// seconds (0.12 under reduced motion); a tick that changes only the texts starts nothing.
+TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
+{
+    TaskRowPresentation planned;
+    planned.status = TaskStatus::planned;
+    planned.statusText = QStringLiteral("未着手");
+    planned.statusColor = ThemeColor::plannedStatus;
+    TaskRowPresentation running = planned;
+    running.status = TaskStatus::running;
+    running.statusText = QStringLiteral("実行中 00:01");
+    running.statusColor = ThemeColor::blue;
+    running.background = {false, ThemeColor::blue, 0.075};
+    TaskRowPresentation later = running;
+    later.statusText = QStringLiteral("実行中 00:02");
+
+    for (const bool reduced : {false, true}) {
+        setCurrentAppMotionPolicy(AppMotionPolicy{reduced});
+        TaskRow row(QUuid::createUuid());
+        row.setPresentation(planned);
+        row.show();
+        EXPECT_NE(row.statusAnimation()->state(), QAbstractAnimation::Running); // nothing to animate from
+        auto *status = row.findChild<QLabel *>(row.objectName() + QStringLiteral(".status"));
+        ASSERT_TRUE(status);
+        const QColor plannedColor = AppTheme::color(ThemeColor::plannedStatus);
+        const QColor runningColor = AppTheme::color(ThemeColor::blue);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), plannedColor);
+
+        row.setPresentation(running);
+        ASSERT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(row.statusAnimation()->duration(), reduced ? 120 : 160);
+        EXPECT_EQ(row.statusAnimation()->easingCurve().type(), QEasingCurve::OutCubic);
+        EXPECT_NE(status->palette().color(QPalette::WindowText), runningColor); // still on its way
+        row.setPresentation(later); // a tick: the animation runs on, not anew
+        EXPECT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(row.statusAnimation()->state() != QAbstractAnimation::Running, 2000);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
+        EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
+    }
+    setCurrentAppMotionPolicy(AppMotionPolicy{});
 }
