@@ -42,6 +42,7 @@ InspectorValueRow *valueRow(const QString &title, const QString &value, bool mon
 {
     auto *text = new InspectorSelectableText(value);
     text->setObjectName(name);
+    text->setAccessibleName(title);
     const QFont caption = AppFonts::font(TextStyle::caption);
     text->setFont(monospaced ? AppFonts::monospacedDigits(caption) : caption);
     setTextColor(text, AppTheme::primaryText());
@@ -162,6 +163,7 @@ void CalendarEventInspectorView::rebuild()
         QWidget *details = section(QStringLiteral("詳細"), content);
         auto *notes = new InspectorSelectableText(*p.notes, details);
         notes->setObjectName(QStringLiteral("inspector.calendar.notes"));
+        notes->setAccessibleName(QStringLiteral("詳細"));
         setTextColor(notes, AppTheme::primaryText());
         details->layout()->addWidget(notes);
         layout->addWidget(details);

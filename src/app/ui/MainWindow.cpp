@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,8 +179,9 @@ void MainWindow::buildToolbar()
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
     connect(m_sidebarToggle, &QAction::triggered, this, [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
     toolbar->addAction(m_sidebarToggle);
-    if (auto *button = toolbar->widgetForAction(m_sidebarToggle))
-        qobject_cast<QWidget *>(button)->setObjectName(QStringLiteral("toolbar.sidebar.button"));
+    m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
+    if (m_sidebarButton)
+        m_sidebarButton->setObjectName(QStringLiteral("toolbar.sidebar.button"));
 
     auto *spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -194,6 +196,8 @@ void MainWindow::buildToolbar()
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         toolbar->addAction(action);
+        if (QWidget *button = toolbar->widgetForAction(action))
+            button->setAccessibleName(text);
         return action;
     };
     m_startStop = command(QStringLiteral("toolbar.startStop"), QStringLiteral("開始"), QStringLiteral("play.fill"),
@@ -226,6 +230,10 @@ void MainWindow::buildToolbar()
     m_closeWindow->setShortcutContext(Qt::WindowShortcut);
     connect(m_closeWindow, &QAction::triggered, this, &QWidget::close);
     addActions({m_quit, m_closeWindow});
+
+    // The button Qt adds when the toolbar runs out of room.
+    if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("ツールバーのその他の項目"));
 }
 
 void MainWindow::buildMenus(Updater *updater)
@@ -282,8 +290,11 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    m_sidebarToggle->setToolTip(m_root.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
-                                                          : QStringLiteral("サイドバーを開く"));
+    const QString sidebarHelp = m_root.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
+                                                          : QStringLiteral("サイドバーを開く");
+    m_sidebarToggle->setToolTip(sidebarHelp);
+    if (m_sidebarButton)
+        m_sidebarButton->setAccessibleName(sidebarHelp);
     const bool onToday = m_root.selectedSidebarItem() == TodaySidebarItem::today;
     const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
     const bool calendarTask = task && task->source() == TaskSource::calendar;

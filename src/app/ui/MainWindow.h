@@ -69,6 +69,7 @@ private:
     bool m_started = false;
 
     QAction *m_sidebarToggle = nullptr;
+    QWidget *m_sidebarButton = nullptr;
     QAction *m_startStop = nullptr;
     QAction *m_complete = nullptr;
     QAction *m_moveUp = nullptr;

@@ -238,6 +238,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_more = new QToolButton(m_moreFrame);
     m_more->setObjectName(name + QStringLiteral(".more"));
     m_more->setToolTip(QStringLiteral("その他"));
+    m_more->setAccessibleName(QStringLiteral("その他"));
     m_more->setAutoRaise(true);
     m_more->setFixedSize(32, 30);
     m_more->setIconSize(QSize(16, 16));

@@ -80,6 +80,7 @@ void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExp
         setSymbol(m_chevron, header.chevronSymbol, 10, AppTheme::primaryText());
     }
     m_title->setText(header.title);
+    m_header->setAccessibleName(header.title);
     if (m_count->text() != header.countText)
         m_count->setContent(header.countText, {}, AppTheme::primaryText(), AppTheme::subtlePanel(),
                             AppFonts::font(TextStyle::caption, QFont::DemiBold));

@@ -9,9 +9,15 @@
 #include "support/EngineFixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -19,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
 
 #include <chrono>
@@ -294,6 +301,51 @@ TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
     root->setInspectorVisible(false);
     settle();
     QTRY_VERIFY_WITH_TIMEOUT(!window->inspectorColumn()->isVisible(), 2000);
+}
+
+// Every control of the window carries a name that screen readers read (over AT-SPI on this
+// platform): the window over a day with running, planned, calendar and completed tasks, with the
+// inspector open on a task and then on a calendar event.
+TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
+{
+    startDay();
+    TaskItem *running = addTask(QStringLiteral("企画書のドラフトを書く"), 45, 0);
+    running->setFirstAction(QStringLiteral("見出しだけ並べる"));
+    addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
+    TaskItem *meeting = addTask(QStringLiteral("チーム定例"), 60, 2, {}, TaskSource::calendar);
+    meeting->setCalendarName(QStringLiteral("仕事"));
+    TaskItem *done = addTask(QStringLiteral("メール返信"), 10, 3);
+    root->start(done);
+    tick(120);
+    root->complete(done);
+    root->start(running);
+    root->setSelectedTaskID(running->id());
+    root->setInspectorVisible(true);
+    settle();
+
+    const auto interactive = [](QWidget *w) {
+        if (qobject_cast<QScrollBar *>(w) || qobject_cast<QMenu *>(w))
+            return false;
+        return qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+            || qobject_cast<QComboBox *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+            || qobject_cast<QAbstractSlider *>(w);
+    };
+    int checked = 0;
+    for (const TaskItem *selected : {running, meeting}) {
+        root->setSelectedTaskID(selected->id());
+        settle();
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!interactive(w) || !w->isVisibleTo(window.get()))
+                continue;
+            ++checked;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+            ASSERT_TRUE(accessible) << w->metaObject()->className();
+            EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " in "
+                << (w->parentWidget() ? w->parentWidget()->objectName().toStdString() : std::string());
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
 
 // At the window's minimum size with the sidebar and the inspector open, the Today list keeps about
