@@ -215,7 +215,12 @@ DayNumbers::Stretch DayNumbers::stretchAround(qint64 msecs) const
     qint64 to = kFastRangeMs;
     if (m_zone.hasTransitions()) {
         const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
-        const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        // Qt 6.4 answers "none" when `at` is exactly the zone's last listed transition, though the
+        // zone's rule goes on changing the offset after it (New York at 2037-11-01T06:00Z); asked a
+        // moment later it gives the rule's next transition.
+        if (!next.atUtc.isValid())
+            next = m_zone.nextTransition(at.addMSecs(1));
         if (previous.atUtc.isValid())
             from = std::max(from, previous.atUtc.toMSecsSinceEpoch());
         if (next.atUtc.isValid())
