@@ -274,6 +274,8 @@ void AppRoot::applicationBecameActive()
 
 void AppRoot::handleTick(const QDateTime &time)
 {
+    // The machine may have moved to another zone since the last tick; days follow it from now on.
+    UserCalendar::refreshSystem();
     const QDateTime previous = m_now;
     const UserCalendar &calendar = UserCalendar::current();
     if (!calendar.isSameDay(time, previous))

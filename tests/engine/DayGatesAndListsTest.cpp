@@ -137,3 +137,41 @@ TEST_F(TodayLists, CountsAndTotals)
     EXPECT_EQ(titles(root->startedTasks()), (QStringList{"running", "over"}));
     EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
 }
+
+// A laptop carried from Tokyo to New York: the next tick reads the system's zone again, and
+// today's list, the date and the context's index of days follow it without a restart.
+TEST_F(TodayLists, FollowAChangeOfTheSystemZoneAtTheNextTick)
+{
+    QByteArray systemZone = "Asia/Tokyo";
+    UserCalendar::setSystemReader([&systemZone] { return UserCalendar(QTimeZone(systemZone), 2); });
+    UserCalendar::refreshSystem();
+    UserCalendar::setOverride(std::nullopt); // the system calendar, not the fixture's fixed one
+
+    // Now is Monday 09:00 in Tokyo, which is Sunday 19:00 in New York.
+    addTask(QStringLiteral("Monday morning in Tokyo, Sunday evening in New York"), 10, 0);
+    addTask(QStringLiteral("Monday night in Tokyo, Monday morning in New York"), 10, 1, at(14, 20));
+    addTask(QStringLiteral("Monday dawn in Tokyo, Sunday afternoon in New York"), 10, 2, at(14, 5));
+    tick(1);
+    EXPECT_EQ(titles(root->todayTasks()).size(), 3);
+    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
+
+    systemZone = "America/New_York";
+    EXPECT_EQ(titles(root->todayTasks()).size(), 3); // nothing reads the system between ticks
+    tick(1);
+    EXPECT_EQ(UserCalendar::current().timeZone().id(), QByteArray("America/New_York"));
+    EXPECT_EQ(titles(root->todayTasks()),
+              (QStringList{"Monday morning in Tokyo, Sunday evening in New York",
+                           "Monday dawn in Tokyo, Sunday afternoon in New York"}));
+    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月13日（日）"));
+    RecordIndex &index = root->modelContext().index();
+    EXPECT_EQ(index.dayOf(clock.current()), QDate(2026, 12, 13).toJulianDay());
+    EXPECT_EQ(index.tasksOn(QDate(2026, 12, 14).toJulianDay()).size(), 1u);
+
+    // Back home: the same tick brings Tokyo's days back.
+    systemZone = "Asia/Tokyo";
+    tick(1);
+    EXPECT_EQ(titles(root->todayTasks()).size(), 3);
+
+    UserCalendar::setSystemReader({});
+    UserCalendar::refreshSystem();
+}
