@@ -490,7 +490,7 @@ std::set<QString> adwaitaIconNames()
 
 } // namespace
 
-TEST(SymbolIcons, MapsExactlyTheSpecificationsSymbols)
+TEST(SymbolIcons, MapsExactlyTheSymbolsTheScreensUse)
 {
     QStringList expected;
     for (const char *name : kScreenSymbols)
