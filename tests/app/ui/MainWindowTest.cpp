@@ -444,3 +444,18 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->records<TaskItem>().size(), 2u);
 }
+
+// When the save on the way out fails, the window stays once, with the error on screen; closing
+// again leaves anyway.
+TEST_F(MainWindowTest, AFailedSaveKeepsTheWindowOpenOnceToShowTheError)
+{
+    addTask(QStringLiteral("保存できない"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    window->closeWindowAction()->trigger();
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->alert());
+    EXPECT_EQ(window->alert()->text(), QStringLiteral("変更を保存できませんでした。\ndisk I/O error"));
+    window->closeWindowAction()->trigger();
+    EXPECT_FALSE(window->isVisible());
+}
