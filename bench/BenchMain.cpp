@@ -108,8 +108,8 @@ bool generateHistory(const QString &path, int years, bool keepHistory)
     removeStore(partial);
     QElapsedTimer timer;
     timer.start();
-    std::fprintf(stderr, "Generating %s%d years of history into %s ...\n",
-                 keepHistory ? "" : "the present of ", years, qPrintable(path));
+    std::fprintf(stderr, "Generating %s%d years of history into %s ...\n", keepHistory ? "" : "the present of ", years,
+                 qPrintable(path));
     bench::HistorySummary summary;
     {
         StoreOpenError error;
@@ -157,8 +157,8 @@ void describeStore(const QString &path)
     }
     std::fprintf(stderr, "%s (%.1f MB):", qPrintable(QFileInfo(path).fileName()),
                  double(QFileInfo(path).size()) / (1024.0 * 1024.0));
-    for (const char *table : {"TaskItem", "TimeEntry", "DayPlan", "DayReview", "RoutineItem", "ProjectItem",
-                              "TagItem", "BacklogItem"}) {
+    for (const char *table :
+         {"TaskItem", "TimeEntry", "DayPlan", "DayReview", "RoutineItem", "ProjectItem", "TagItem", "BacklogItem"}) {
         sqlite3_stmt *statement = nullptr;
         const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
         long long rows = -1;

@@ -154,7 +154,8 @@ TEST_F(GeneratedHistory, EntriesAreClosedDoNotOverlapAndAddUpToEachTasksTime)
         ASSERT_TRUE(entry->endedAt());
         const TaskItem *task = byId.value(entry->taskId());
         ASSERT_TRUE(task);
-        const QString type = task->sourceRaw() == u"interruption" ? QStringLiteral("interruption") : QStringLiteral("work");
+        const QString type = task->sourceRaw() == u"interruption" ? QStringLiteral("interruption")
+                                                                  : QStringLiteral("work");
         EXPECT_EQ(entry->typeRaw(), type);
         EXPECT_EQ(dayOf(entry->startedAt()), dayOf(task->plannedDate()));
         // Entries arrive in the order they were started and one ends before the next begins.

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -443,15 +443,15 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"start_stop", [workDir, &clock](auto &s, auto &p) { startStop(s, p, workDir, clock); }, true, 0, 0},
         {"new_day", [workDir, &clock](auto &s, auto &p) { newDay(s, p, workDir, clock); }, true, 0,
          2 * kDaysPerSession},
-        {"today_lists_changed", [workDir, &clock](auto &s, auto &p) { todayListsChanged(s, p, workDir, clock); },
-         true, 0, 0},
-        {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false,
+        {"today_lists_changed", [workDir, &clock](auto &s, auto &p) { todayListsChanged(s, p, workDir, clock); }, true,
          0, 0},
+        {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false, 0,
+         0},
     };
     for (const Entry &entry : entries) {
-        const MeasureName *name =
-            std::find_if(std::begin(kMeasures), std::end(kMeasures),
-                         [&entry](const MeasureName &m) { return std::strcmp(m.stem, entry.stem) == 0; });
+        const MeasureName *name = std::find_if(
+            std::begin(kMeasures), std::end(kMeasures),
+            [&entry](const MeasureName &m) { return std::strcmp(m.stem, entry.stem) == 0; });
         struct Variant
         {
             const char *suffix;
@@ -466,9 +466,8 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
             const std::string benchmarkName = std::string(entry.stem) + variant.suffix;
             Body body = entry.body;
             const QString path = variant.path;
-            auto *b = benchmark::RegisterBenchmark(benchmarkName.c_str(), [body, path](benchmark::State &state) {
-                body(state, path);
-            });
+            auto *b = benchmark::RegisterBenchmark(benchmarkName.c_str(),
+                                                   [body, path](benchmark::State &state) { body(state, path); });
             b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions);
             if (entry.manual)
                 b->UseManualTime();

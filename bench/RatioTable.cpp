@@ -84,11 +84,11 @@ std::string megabytes(std::optional<long long> kb)
     return text;
 }
 
-void row(const std::string &measure, const std::string &empty, const std::string &history,
-         const std::string &ratioText, const std::string &target, const std::string &result)
+void row(const std::string &measure, const std::string &empty, const std::string &history, const std::string &ratioText,
+         const std::string &target, const std::string &result)
 {
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(),
-                ratioText.c_str(), target.c_str(), result.c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(), ratioText.c_str(),
+                target.c_str(), result.c_str());
 }
 
 } // namespace

@@ -78,7 +78,7 @@ struct TaskRowPresentation
 
     // Cell 2: title, first step and the badge line.
     QString title;
-    QString firstAction; // empty: no first-step line
+    QString firstAction;         // empty: no first-step line
     bool isCalendarTask = false; // the badge line starts with the "Calendar予定" capsule
     QString sourceSymbol;        // for other tasks: the source's symbol and text
     QString sourceText;

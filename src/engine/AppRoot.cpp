@@ -23,9 +23,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_tags(*m_context, TagItem::Attr::name, &LiveQuery<TagItem>::by<&TagItem::name>)
     , m_backlogItems(*m_context, BacklogItem::Attr::updatedAt, &LiveQuery<BacklogItem>::by<&BacklogItem::updatedAt>,
                      SortDirection::descending)
-    , m_scheduler([this](int delayMs, std::function<void()> work) {
-        QTimer::singleShot(delayMs, this, std::move(work));
-    })
+    , m_scheduler(
+          [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())
 {
 }

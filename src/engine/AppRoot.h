@@ -51,8 +51,7 @@ class AppRoot : public QObject
 {
     Q_OBJECT
 public:
-    AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
-            QObject *parent = nullptr);
+    AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, QObject *parent = nullptr);
     ~AppRoot() override;
 
     ModelContext &modelContext() { return *m_context; }

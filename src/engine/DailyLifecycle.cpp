@@ -168,8 +168,8 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
         });
         if (hasTask)
             continue;
-        auto task = std::make_unique<TaskItem>(routine->title(), routine->estimatedMinutes(), date,
-                                               TaskSource::routine, sortOrder);
+        auto task = std::make_unique<TaskItem>(routine->title(), routine->estimatedMinutes(), date, TaskSource::routine,
+                                               sortOrder);
         task->setRoutineId(routine->id());
         task->setNote(routine->defaultNoteStorage().value_or(QString()));
         task->setProjectId(routine->projectId());
@@ -225,8 +225,7 @@ void AppRoot::insertDefaultPlan(const QDateTime &date)
     const qint64 s = m_settings->defaultDayStartMinutes();
     const qint64 e = m_settings->defaultDayEndMinutes();
     m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date),
-                                                settingTime(date, s / 60, s % 60),
-                                                settingTime(date, e / 60, e % 60)));
+                                                settingTime(date, s / 60, s % 60), settingTime(date, e / 60, e % 60)));
 }
 
 void AppRoot::ensureTodayPlan()

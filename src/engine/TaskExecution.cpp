@@ -34,8 +34,8 @@ TaskItem *AppRoot::runningTask()
 
 void AppRoot::start(TaskItem *task)
 {
-    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar
-        || task->status() == TaskStatus::running || blocksExecution(*task))
+    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || task->status() == TaskStatus::running
+        || blocksExecution(*task))
         return;
 
     // At most one task runs in the whole store: stop every other one, of any day.
@@ -49,8 +49,8 @@ void AppRoot::start(TaskItem *task)
     task->setStartedAt(Clock::now());
     task->setUpdatedAt(Clock::now());
     setSelectedTaskID(task->id());
-    const TimeEntryType type =
-        task->source() == TaskSource::interruption ? TimeEntryType::interruption : TimeEntryType::work;
+    const TimeEntryType type = task->source() == TaskSource::interruption ? TimeEntryType::interruption
+                                                                          : TimeEntryType::work;
     if (fetchOpenEntries(task->id()).empty())
         m_context->insert(std::make_unique<TimeEntry>(task->id(), Clock::now(), type));
     saveChanges(QStringLiteral("開始記録"));

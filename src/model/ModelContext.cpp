@@ -344,12 +344,8 @@ void RecordIndex::beginLoading()
 void RecordIndex::loaded(Record *record)
 {
     switch (record->recordType()) {
-    case RecordType::TaskItem:
-        addTask(static_cast<TaskItem *>(record));
-        break;
-    case RecordType::TimeEntry:
-        addEntry(static_cast<TimeEntry *>(record));
-        break;
+    case RecordType::TaskItem: addTask(static_cast<TaskItem *>(record)); break;
+    case RecordType::TimeEntry: addEntry(static_cast<TimeEntry *>(record)); break;
     case RecordType::DayPlan: {
         auto *plan = static_cast<DayPlan *>(record);
         const qint64 d = day(plan->date());
@@ -364,8 +360,7 @@ void RecordIndex::loaded(Record *record)
         placeInDay(m_reviewsByDay, m_lastReviewBucket, d, review);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -636,15 +631,10 @@ void RecordIndex::inserted(Record *record)
         addTask(static_cast<TaskItem *>(record));
         ++m_taskGeneration;
         break;
-    case RecordType::TimeEntry:
-        addEntry(static_cast<TimeEntry *>(record));
-        break;
+    case RecordType::TimeEntry: addEntry(static_cast<TimeEntry *>(record)); break;
     case RecordType::DayPlan:
-    case RecordType::DayReview:
-        loaded(record);
-        break;
-    default:
-        break;
+    case RecordType::DayReview: loaded(record); break;
+    default: break;
     }
 }
 
@@ -655,9 +645,7 @@ void RecordIndex::removed(Record *record)
         removeTask(static_cast<TaskItem *>(record));
         ++m_taskGeneration;
         break;
-    case RecordType::TimeEntry:
-        removeEntry(static_cast<TimeEntry *>(record));
-        break;
+    case RecordType::TimeEntry: removeEntry(static_cast<TimeEntry *>(record)); break;
     case RecordType::DayPlan: {
         auto it = m_planDays.find(record);
         if (it != m_planDays.end()) {
@@ -674,8 +662,7 @@ void RecordIndex::removed(Record *record)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -724,8 +711,7 @@ void RecordIndex::written(Record *record, int attribute)
             placeInDay(m_reviewsByDay, m_lastReviewBucket, m_reviewDays[review], review);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -60,8 +60,7 @@ class TaskItem final : public Record
     LUMENRAKE_RECORD(TaskItem, LUMENRAKE_TASK_ITEM_ATTRIBUTES)
 
 public:
-    TaskItem(QString title, qint64 estimatedMinutes, QDateTime plannedDate, TaskSource source,
-             double sortOrder);
+    TaskItem(QString title, qint64 estimatedMinutes, QDateTime plannedDate, TaskSource source, double sortOrder);
     explicit TaskItem(LoadingRecord) {}
 
     TaskStatus status() const;
@@ -160,8 +159,8 @@ class DayReview final : public Record
     LUMENRAKE_RECORD(DayReview, LUMENRAKE_DAY_REVIEW_ATTRIBUTES)
 
 public:
-    DayReview(const QDateTime &date, QString reviewText, qint64 postponedCount,
-              qint64 totalEstimatedMinutes, qint64 totalActualMinutes, QString varianceSummary);
+    DayReview(const QDateTime &date, QString reviewText, qint64 postponedCount, qint64 totalEstimatedMinutes,
+              qint64 totalActualMinutes, QString varianceSummary);
     explicit DayReview(LoadingRecord) {}
 };
 

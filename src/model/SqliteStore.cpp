@@ -79,8 +79,7 @@ struct Column<QString>
     {
         const QByteArray text = v.toUtf8();
         // An empty text is stored as '' (never NULL): the attribute is not optional.
-        sqlite3_bind_text(s, i, text.isNull() ? "" : text.constData(), int(text.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, i, text.isNull() ? "" : text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
     static void read(sqlite3_stmt *s, int i, QString &v)
     {
@@ -139,9 +138,8 @@ struct Column<QDateTime>
     {
         const double seconds = sqlite3_column_double(s, i);
         const double ms = std::round(seconds * 1000.0);
-        v = std::isfinite(ms) && std::fabs(ms) < 9.0e15
-            ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC)
-            : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        v = std::isfinite(ms) && std::fabs(ms) < 9.0e15 ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC)
+                                                        : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     }
 };
 
@@ -227,8 +225,7 @@ QString createSql()
     QStringList columns{QStringLiteral("rowKey INTEGER PRIMARY KEY")};
     auto describe = [&columns](int attribute, const auto &slot) {
         using V = std::decay_t<decltype(slot)>;
-        QString column = QLatin1String(T::attributeNames[attribute]) + u' '
-            + QLatin1String(Column<V>::sqlType);
+        QString column = QLatin1String(T::attributeNames[attribute]) + u' ' + QLatin1String(Column<V>::sqlType);
         // A double may be NaN, which SQLite can only hold as NULL.
         if (!isOptional<V> && !std::is_same_v<V, double>)
             column += QStringLiteral(" NOT NULL");
@@ -308,8 +305,7 @@ QString StoreOpenError::message() const
         return QStringLiteral("データファイル「%1」の形式が想定と異なるため開けません。"
                               "ファイルは変更していません。")
             .arg(path);
-    case Kind::CannotOpen:
-        break;
+    case Kind::CannotOpen: break;
     }
     QString text = QStringLiteral("データファイル「%1」を開けませんでした。").arg(path);
     if (!detail.isEmpty())
@@ -377,8 +373,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
     sqlite3 *db = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<SqliteStore> store(new SqliteStore(db));
     if (rc != SQLITE_OK)
         return fail(StoreOpenError::Kind::CannotOpen, store->lastError());
@@ -387,8 +382,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
 
     auto failFromDb = [&](const QString &detail) {
         const int code = sqlite3_errcode(db) & 0xff;
-        return fail(code == SQLITE_NOTADB ? StoreOpenError::Kind::NotADatabase
-                                          : StoreOpenError::Kind::CannotOpen,
+        return fail(code == SQLITE_NOTADB ? StoreOpenError::Kind::NotADatabase : StoreOpenError::Kind::CannotOpen,
                     detail);
     };
 
@@ -414,12 +408,12 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
     bool complete = version == kSchemaVersion;
     for (const RecordType type : kAllTypes) {
         const QString expected = withType(type, [](auto *tag) {
-            using T = std::remove_pointer_t<decltype(tag)>;
-            return QStringList{QStringLiteral("rowKey")} + columnList<T>().split(QStringLiteral(", "));
-        }).join(u',');
-        const QString table = withType(type, [](auto *tag) {
-            return QString::fromLatin1(std::remove_pointer_t<decltype(tag)>::typeName);
-        });
+                                     using T = std::remove_pointer_t<decltype(tag)>;
+                                     return QStringList{QStringLiteral("rowKey")}
+                                     + columnList<T>().split(QStringLiteral(", "));
+                                 }).join(u',');
+        const QString table = withType(
+            type, [](auto *tag) { return QString::fromLatin1(std::remove_pointer_t<decltype(tag)>::typeName); });
         sqlite3_stmt *info = nullptr;
         const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &info, nullptr) != SQLITE_OK)
@@ -498,9 +492,8 @@ bool SqliteStore::loadType(ModelContext &context, QString *error)
 bool SqliteStore::loadInto(ModelContext &context, QString *error)
 {
     for (const RecordType type : kAllTypes) {
-        const bool ok = withType(type, [&](auto *tag) {
-            return loadType<std::remove_pointer_t<decltype(tag)>>(context, error);
-        });
+        const bool ok = withType(
+            type, [&](auto *tag) { return loadType<std::remove_pointer_t<decltype(tag)>>(context, error); });
         if (!ok)
             return false;
     }
@@ -585,8 +578,7 @@ bool SqliteStore::deleteRow(Record *record, QString *error)
     return true;
 }
 
-bool SqliteStore::write(const Changes &changes, const std::function<std::optional<QString>()> &fault,
-                        QString *error)
+bool SqliteStore::write(const Changes &changes, const std::function<std::optional<QString>()> &fault, QString *error)
 {
     if (!exec("BEGIN IMMEDIATE", error))
         return false;

@@ -67,8 +67,8 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndSelectsTheRunningTask)
 
     hooks.completeSomething = true;
     root->runStartupSequence();
-    EXPECT_EQ(hooks.calls, (QStringList{"reconcilePlanning", "backup", "refreshCalendar", "completeCalendar",
-                                        "menuBar", "panel"}));
+    EXPECT_EQ(hooks.calls,
+              (QStringList{"reconcilePlanning", "backup", "refreshCalendar", "completeCalendar", "menuBar", "panel"}));
     // The entry was closed at today's midnight and the task paused, then carried into today.
     TaskItem *stale = taskNamed(QStringLiteral("昨夜"));
     EXPECT_EQ(stale->status(), TaskStatus::carriedOver);
@@ -252,8 +252,9 @@ TEST_F(Lifecycle, CarryOverTakesTheRightTasksInTheRightOrder)
         if (t->source() == TaskSource::carryOver)
             copies << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
     }
-    EXPECT_EQ(copies, (QStringList{"11 same order, created earlier@5", "11 same order, created later@6",
-                                   "13 a@7", "13 b@8", "twin a@9"}));
+    EXPECT_EQ(copies,
+              (QStringList{"11 same order, created earlier@5", "11 same order, created later@6", "13 a@7", "13 b@8",
+                           "twin a@9"}));
     EXPECT_EQ(twinA->status(), TaskStatus::carriedOver);
     EXPECT_EQ(twinB->status(), TaskStatus::carriedOver);
     EXPECT_EQ(a13->status(), TaskStatus::carriedOver);
@@ -288,14 +289,16 @@ TEST_F(Lifecycle, TheIndexedCarryOverMatchesThePlanOverEveryTask)
             made.push_back(t);
         }
         const QDateTime target = at(8 + int(random() % 9), 12);
-        auto expected = DailyLifecycle::planCarryOver(root->modelContext().records<TaskItem>(), target, UserCalendar::current(), clock.current());
+        auto expected = DailyLifecycle::planCarryOver(root->modelContext().records<TaskItem>(), target,
+                                                      UserCalendar::current(), clock.current());
         QStringList expectedTitles;
         for (const auto &t : expected.newTasks)
             expectedTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
         root->applyCarryOver(target);
         QStringList madeTitles;
         for (const TaskItem *t : root->tasks()) {
-            if (t->sourceRaw() == u"carryOver" && t->createdAt() == clock.current() && t->plannedDate() == UserCalendar::current().startOfDay(target))
+            if (t->sourceRaw() == u"carryOver" && t->createdAt() == clock.current()
+                && t->plannedDate() == UserCalendar::current().startOfDay(target))
                 madeTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
         }
         madeTitles.sort();
@@ -364,7 +367,8 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     runQueued();
     notifications.calls.clear();
     QStringList labels;
-    QObject::connect(&root->modelContext(), &ModelContext::saved, [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
+    QObject::connect(&root->modelContext(), &ModelContext::saved,
+                     [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
 
     root->closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
                    {{running->id(), ReviewDisposition::tomorrow, 40, true},
@@ -477,7 +481,8 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     EXPECT_EQ(notifications.calls[0].at, at(14, 22));
 
     // Once the day is closed, only the settings still change.
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->setDayStartTime(at(14, 7));
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 420);
@@ -490,19 +495,22 @@ TEST_F(Lifecycle, ReconciliationClosesStaleEntriesAtTheMidnightThatEndedTheirDay
 {
     TaskItem *lastNight = addTask(QStringLiteral("23:50"), 30, 0, at(13, 23, 50));
     lastNight->setStatus(TaskStatus::running);
-    auto *e1 = root->modelContext().insert(std::make_unique<TimeEntry>(lastNight->id(), at(13, 23, 50), TimeEntryType::work));
+    auto *e1 = root->modelContext().insert(
+        std::make_unique<TimeEntry>(lastNight->id(), at(13, 23, 50), TimeEntryType::work));
     TaskItem *old = addTask(QStringLiteral("three days ago"), 30, 0, at(11, 10));
     old->setStatus(TaskStatus::running);
     old->softDelete(at(12, 0));
     auto *e2 = root->modelContext().insert(std::make_unique<TimeEntry>(old->id(), at(11, 10), TimeEntryType::work));
     auto *e3 = root->modelContext().insert(std::make_unique<TimeEntry>(old->id(), at(12, 10), TimeEntryType::work));
-    auto *orphan = root->modelContext().insert(std::make_unique<TimeEntry>(QUuid::createUuid(), at(12, 5), TimeEntryType::work));
+    auto *orphan = root->modelContext().insert(
+        std::make_unique<TimeEntry>(QUuid::createUuid(), at(12, 5), TimeEntryType::work));
     TaskItem *short_ = addTask(QStringLiteral("short"), 30, 0, at(13, 23, 59, 30));
     short_->setStatus(TaskStatus::running);
     root->modelContext().insert(std::make_unique<TimeEntry>(short_->id(), at(13, 23, 59, 30), TimeEntryType::work));
     TaskItem *todays = addTask(QStringLiteral("today"), 30, 0);
     todays->setStatus(TaskStatus::running);
-    auto *fresh = root->modelContext().insert(std::make_unique<TimeEntry>(todays->id(), at(14, 0, 5), TimeEntryType::work));
+    auto *fresh = root->modelContext().insert(
+        std::make_unique<TimeEntry>(todays->id(), at(14, 0, 5), TimeEntryType::work));
 
     root->reconcilePastExecution(clock.current());
 
@@ -533,8 +541,8 @@ TEST_F(Lifecycle, DaysFollowTheLocalZoneAcrossDaylightSaving)
     reopenPlugged();
     TaskItem *task = addTask(QStringLiteral("夜"), 30, 0, zonedTime("America/New_York", 2026, 3, 7, 23, 30));
     task->setStatus(TaskStatus::running);
-    root->modelContext().insert(
-        std::make_unique<TimeEntry>(task->id(), zonedTime("America/New_York", 2026, 3, 7, 23, 30), TimeEntryType::work));
+    root->modelContext().insert(std::make_unique<TimeEntry>(
+        task->id(), zonedTime("America/New_York", 2026, 3, 7, 23, 30), TimeEntryType::work));
     root->runStartupSequence();
     EXPECT_EQ(task->actualSeconds(), 30 * 60);
     EXPECT_EQ(root->todayPlan()->startTime(), zonedTime("America/New_York", 2026, 3, 8, 9, 0));

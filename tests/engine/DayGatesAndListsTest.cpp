@@ -7,7 +7,8 @@ using DayGates = EngineFixture;
 
 TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
 {
-    const struct {
+    const struct
+    {
         const char *phase;
         std::function<void(EngineFixture &)> setup;
         bool execute;
@@ -56,13 +57,14 @@ TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheRevie
 {
     auto *later = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 12), at(14, 9), at(14, 18)));
     auto *earlier = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 0), at(14, 10), at(14, 19)));
-    EXPECT_EQ(root->todayPlan(), earlier);          // the plan query's order
+    EXPECT_EQ(root->todayPlan(), earlier);              // the plan query's order
     EXPECT_EQ(root->persistedPlan(root->now()), later); // the fetch order
 
     root->requestCloseDay();
     EXPECT_TRUE(root->showingReview());
     root->setShowingReview(false);
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->requestCloseDay();
     EXPECT_FALSE(root->showingReview());
@@ -94,8 +96,8 @@ TEST_F(TodayLists, TodayOrderPutsAdjustedTasksLastAndKeepsTies)
               (QStringList{"completed 0", "paused 1", "planned 2", "tie first", "tie second", "unknown status",
                            "last second of today", "not a number", "carried -5"}));
     EXPECT_EQ(titles(root->activeTasks()),
-              (QStringList{"paused 1", "planned 2", "tie first", "tie second", "unknown status",
-                           "last second of today", "not a number"}));
+              (QStringList{"paused 1", "planned 2", "tie first", "tie second", "unknown status", "last second of today",
+                           "not a number"}));
     EXPECT_EQ(titles(root->adjustedTasks()), QStringList{"carried -5"});
 
     // The lists follow changes at once.

@@ -103,7 +103,8 @@ TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
     EXPECT_FALSE(root->modelContext().hasChanges());
 
     startDay();
-    const struct {
+    const struct
+    {
         const char *name;
         std::function<void(TaskItem *)> setup;
     } blocked[] = {
@@ -129,7 +130,8 @@ TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
     EXPECT_EQ(task->status(), TaskStatus::running);
 
     // After the day is closed nothing runs, stops or completes.
-    root->modelContext().insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->stop(task);
     EXPECT_EQ(task->status(), TaskStatus::running);
@@ -140,9 +142,12 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
     task->setStatus(TaskStatus::running);
-    auto *first = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 0), TimeEntryType::work));
-    auto *second = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 5), TimeEntryType::work));
-    auto *late = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 30), TimeEntryType::work));
+    auto *first = root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), at(14, 10, 0), TimeEntryType::work));
+    auto *second = root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), at(14, 10, 5), TimeEntryType::work));
+    auto *late = root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), at(14, 10, 30), TimeEntryType::work));
     // Listed out of order on purpose: the earliest carries the time.
     root->close({second, first, late}, task, at(14, 10, 10));
     EXPECT_EQ(first->durationSecondsStorage(), 600);
@@ -156,7 +161,8 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
 
     // A task that still has an open entry gets no second one; the next stop counts from the old start.
     TaskItem *other = addTask(QStringLiteral("u"), 30, 1);
-    root->modelContext().insert(std::make_unique<TimeEntry>(other->id(), clock.current().addSecs(-119), TimeEntryType::work));
+    root->modelContext().insert(
+        std::make_unique<TimeEntry>(other->id(), clock.current().addSecs(-119), TimeEntryType::work));
     root->start(other);
     EXPECT_EQ(entriesOf(other).size(), 1u);
     root->stop(other);
@@ -167,15 +173,16 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
 TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutesRunsOut)
 {
     startDay();
-    const struct {
+    const struct
+    {
         qint64 estimateMinutes;
         qint64 recordedSeconds;
         qint64 reminderAfterSeconds;
     } cases[] = {
-        {2, 59, 120},  // 61 s left: 2 minutes
-        {2, 60, 60},   // 60 s left: 1 minute
-        {1, 59, 60},   // 1 s left: 1 minute
-        {1, 60, 0},    // used up: due now, which schedules nothing
+        {2, 59, 120}, // 61 s left: 2 minutes
+        {2, 60, 60},  // 60 s left: 1 minute
+        {1, 59, 60},  // 1 s left: 1 minute
+        {1, 60, 0},   // used up: due now, which schedules nothing
         {1, 4000, 0},
     };
     for (const auto &c : cases) {

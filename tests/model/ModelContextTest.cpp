@@ -1,6 +1,6 @@
+#include "model/ModelContext.h"
 #include "model/Clock.h"
 #include "model/LiveQuery.h"
-#include "model/ModelContext.h"
 #include "model/SqliteStore.h"
 #include "model/TextHelpers.h"
 #include "support/StoreFixture.h"
@@ -40,8 +40,10 @@ std::unique_ptr<T> filledRecord(int seed, bool withOptionals)
             else
                 return base.addMSecs(qint64(n) * 1'000'777);
         };
-        if constexpr (std::is_same_v<V, OptionalUuid> || std::is_same_v<V, OptionalText>
-                      || std::is_same_v<V, OptionalDate> || std::is_same_v<V, OptionalInteger>) {
+        if constexpr (
+            std::is_same_v<
+                V,
+                OptionalUuid> || std::is_same_v<V, OptionalText> || std::is_same_v<V, OptionalDate> || std::is_same_v<V, OptionalInteger>) {
             if (withOptionals)
                 slot = value(static_cast<typename V::value_type *>(nullptr));
             else
@@ -54,12 +56,30 @@ std::unique_ptr<T> filledRecord(int seed, bool withOptionals)
     return record;
 }
 
-QString describeValue(const QUuid &v) { return uuidText(v); }
-QString describeValue(const QString &v) { return u'"' + v + u'"'; }
-QString describeValue(qint64 v) { return QString::number(v); }
-QString describeValue(double v) { return QString::number(v, 'g', 17); }
-QString describeValue(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString describeValue(const QDateTime &v) { return v.toString(Qt::ISODateWithMs); }
+QString describeValue(const QUuid &v)
+{
+    return uuidText(v);
+}
+QString describeValue(const QString &v)
+{
+    return u'"' + v + u'"';
+}
+QString describeValue(qint64 v)
+{
+    return QString::number(v);
+}
+QString describeValue(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+QString describeValue(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString describeValue(const QDateTime &v)
+{
+    return v.toString(Qt::ISODateWithMs);
+}
 template<class V>
 QString describeValue(const std::optional<V> &v)
 {
@@ -130,7 +150,8 @@ TEST_F(StoreFixture, CreatesEveryTableWithItsColumnsInOrder)
         sqlite3_finalize(s);
         return columns.join(u' ');
     };
-    const struct {
+    const struct
+    {
         const char *table;
         const char *columns;
     } expected[] = {
@@ -275,10 +296,11 @@ TEST_F(StoreFixture, WritesNotifyOncePerAttributeInWriteOrder)
     loose.setStatus(TaskStatus::running);
     EXPECT_TRUE(written.isEmpty()); // a record outside the context tells no one
 
-    auto *task = context->insert(std::make_unique<TaskItem>(QStringLiteral("t"), 10, clock.current(),
-                                                            TaskSource::planned, 1));
+    auto *task = context->insert(
+        std::make_unique<TaskItem>(QStringLiteral("t"), 10, clock.current(), TaskSource::planned, 1));
     using A = TaskItem::Attr;
-    const struct {
+    const struct
+    {
         std::function<void()> write;
         QList<int> attributes;
     } cases[] = {
@@ -316,8 +338,8 @@ TEST_F(StoreFixture, LiveQueriesStaySortedAndStable)
     FixedClock clock(QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC));
     auto context = openStore();
     auto add = [&](const char *title, double sortOrder) {
-        return context->insert(std::make_unique<TaskItem>(QString::fromUtf8(title), 5, clock.current(),
-                                                          TaskSource::planned, sortOrder));
+        return context->insert(
+            std::make_unique<TaskItem>(QString::fromUtf8(title), 5, clock.current(), TaskSource::planned, sortOrder));
     };
     add("b1", 2);
     add("nan", std::nan(""));
@@ -348,8 +370,7 @@ TEST_F(StoreFixture, LiveQueriesStaySortedAndStable)
     auto *r = context->insert(std::make_unique<ProjectItem>(QStringLiteral("r")));
     r->setUpdatedAt(clock.current().addSecs(-60));
     LiveQuery<ProjectItem> latestFirst(*context, ProjectItem::Attr::updatedAt,
-                                       &LiveQuery<ProjectItem>::by<&ProjectItem::updatedAt>,
-                                       SortDirection::descending);
+                                       &LiveQuery<ProjectItem>::by<&ProjectItem::updatedAt>, SortDirection::descending);
     EXPECT_EQ(latestFirst.records(), (std::vector<ProjectItem *>{p, q, r}));
     r->setUpdatedAt(clock.current().addSecs(60));
     EXPECT_EQ(latestFirst.records(), (std::vector<ProjectItem *>{r, p, q}));
@@ -358,8 +379,7 @@ TEST_F(StoreFixture, LiveQueriesStaySortedAndStable)
     ASSERT_TRUE(context->save());
     context.reset();
     auto reopened = openStore();
-    LiveQuery<TaskItem> again(*reopened, TaskItem::Attr::sortOrder,
-                              &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>);
+    LiveQuery<TaskItem> again(*reopened, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>);
     EXPECT_EQ(titles(again.records()), "a b1 b2 nan");
 }
 

@@ -133,9 +133,10 @@ void CalendarEventInspectorView::rebuild()
 
     QWidget *schedule = section(QStringLiteral("予定"), content);
     auto *scheduleLayout = static_cast<QVBoxLayout *>(schedule->layout());
-    scheduleLayout->addWidget(valueRow(QStringLiteral("時間"), p.timeText, true, QStringLiteral("inspector.calendar.time")));
     scheduleLayout->addWidget(
-        valueRow(QStringLiteral("カレンダー"), p.calendarName, false, QStringLiteral("inspector.calendar.calendarName")));
+        valueRow(QStringLiteral("時間"), p.timeText, true, QStringLiteral("inspector.calendar.time")));
+    scheduleLayout->addWidget(valueRow(QStringLiteral("カレンダー"), p.calendarName, false,
+                                       QStringLiteral("inspector.calendar.calendarName")));
     if (p.location) {
         scheduleLayout->addWidget(
             valueRow(QStringLiteral("場所"), *p.location, false, QStringLiteral("inspector.calendar.location")));
@@ -149,7 +150,8 @@ void CalendarEventInspectorView::rebuild()
             link->setClickable(true);
             link->setToolTip(p.address->toString(QUrl::FullyEncoded));
             const QUrl url = *p.address;
-            connect(link, &InspectorTextLabel::clicked, this, [this, url] { open(url, CalendarLinkKind::eventAddress); });
+            connect(link, &InspectorTextLabel::clicked, this,
+                    [this, url] { open(url, CalendarLinkKind::eventAddress); });
         } else {
             // Not a web or mail address: shown, never opened.
             setTextColor(link, AppTheme::primaryText());
@@ -201,8 +203,9 @@ void CalendarEventInspectorView::rebuild()
     auto *hide = new QPushButton(QStringLiteral("Lumenrakeで非表示"), content);
     hide->setObjectName(QStringLiteral("inspector.calendar.hide"));
     QIcon hideIcon(symbolPixmap(QStringLiteral("eye.slash"), 12, AppTheme::red(), devicePixelRatioF()));
-    hideIcon.addPixmap(symbolPixmap(QStringLiteral("eye.slash"), 12, QColor::fromRgbF(0, 0, 0, 0.25f), devicePixelRatioF()),
-                       QIcon::Disabled);
+    hideIcon.addPixmap(
+        symbolPixmap(QStringLiteral("eye.slash"), 12, QColor::fromRgbF(0, 0, 0, 0.25f), devicePixelRatioF()),
+        QIcon::Disabled);
     hide->setIcon(hideIcon);
     hide->setIconSize(QSize(12, 12));
     hide->setFont(AppFonts::font(TextStyle::callout));

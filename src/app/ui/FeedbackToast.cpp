@@ -32,7 +32,8 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
-    m_icon->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), 14, AppTheme::green(), devicePixelRatioF()));
+    m_icon->setPixmap(
+        symbolPixmap(QStringLiteral("checkmark.circle.fill"), 14, AppTheme::green(), devicePixelRatioF()));
     m_label->setObjectName(QStringLiteral("feedbackToast.text"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(AppFonts::font(TextStyle::callout, QFont::DemiBold));

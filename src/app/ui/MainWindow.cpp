@@ -109,7 +109,8 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     m_destinations = new QStackedWidget(central);
     m_destinations->setObjectName(QStringLiteral("destinations"));
     for (const TodaySidebarItem item : SidebarModel::kItems)
-        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage() : pendingDestination(item, m_destinations));
+        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage()
+                                                                  : pendingDestination(item, m_destinations));
     m_destinationOpacity = new QGraphicsOpacityEffect(m_destinations);
     m_destinationOpacity->setOpacity(1.0);
     m_destinations->setGraphicsEffect(m_destinationOpacity);
@@ -177,7 +178,8 @@ void MainWindow::buildToolbar()
 
     m_sidebarToggle = new QAction(symbolIcon(QStringLiteral("sidebar.left")), QString(), this);
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
-    connect(m_sidebarToggle, &QAction::triggered, this, [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
+    connect(m_sidebarToggle, &QAction::triggered, this,
+            [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
     toolbar->addAction(m_sidebarToggle);
     m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
     if (m_sidebarButton)
@@ -188,8 +190,8 @@ void MainWindow::buildToolbar()
     toolbar->addWidget(spacer);
 
     // The tool tip names the shortcut the way this platform writes it, e.g. "（Ctrl+Return）".
-    auto command = [this, toolbar](const QString &name, const QString &text, const QString &symbol,
-                                   const QString &help, const QKeySequence &keys) {
+    auto command = [this, toolbar](const QString &name, const QString &text, const QString &symbol, const QString &help,
+                                   const QKeySequence &keys) {
         auto *action = new QAction(symbolIcon(symbol), text, this);
         action->setObjectName(name);
         action->setToolTip(help + u'（' + keys.toString(QKeySequence::NativeText) + u'）');
@@ -243,7 +245,8 @@ void MainWindow::buildMenus(Updater *updater)
     QMenu *application = menuBar()->addMenu(QStringLiteral("Lumenrake"));
     QAction *check = application->addAction(QStringLiteral("アップデートを確認..."));
     check->setObjectName(QStringLiteral("menu.checkForUpdates"));
-    connect(application, &QMenu::aboutToShow, this, [check, updater] { check->setEnabled(updater->canCheckForUpdates()); });
+    connect(application, &QMenu::aboutToShow, this,
+            [check, updater] { check->setEnabled(updater->canCheckForUpdates()); });
     connect(check, &QAction::triggered, updater, &Updater::checkForUpdates);
     connect(updater, &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenrake"), result.message,
@@ -418,7 +421,8 @@ void MainWindow::syncSheets()
     std::function<void()> clear;
     switch (wanted) {
     case reviewSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("一日のふりかえり"), QStringLiteral("ふりかえりの画面はまだ利用できません。"), this);
+        sheet = new PlaceholderSheet(QStringLiteral("一日のふりかえり"),
+                                     QStringLiteral("ふりかえりの画面はまだ利用できません。"), this);
         sheet->setMinimumSize(820, 520);
         clear = [this] { m_root.setShowingReview(false); };
         break;
@@ -428,11 +432,13 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingSettings(false); };
         break;
     case onboardingSheet:
-        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"), this);
+        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"),
+                               this);
         clear = [this] { m_root.setShowingOnboarding(false); };
         break;
     case feedbackSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"), QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
+        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"),
+                                     QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
         clear = [this] { m_root.setShowingSentryFeedback(false); };
         break;
     case planSheet:
@@ -440,8 +446,7 @@ void MainWindow::syncSheets()
         sheet->setMinimumSize(780, 640);
         clear = [this] { m_root.setShowingPlan(false); };
         break;
-    default:
-        return;
+    default: return;
     }
     sheet->setObjectName(QStringLiteral("sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);

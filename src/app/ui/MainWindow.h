@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QDialog>
-#include <QMessageBox>
 
 class AppRoot;
 class FeedbackToast;

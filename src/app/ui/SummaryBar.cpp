@@ -135,8 +135,9 @@ private:
         const QFontMetrics metrics(font());
         const int needed = hintFor(m_full).width();
         const int chrome = needed - metrics.horizontalAdvance(m_full);
-        const QString shown =
-            width() >= needed ? m_full : metrics.elidedText(m_full, Qt::ElideRight, std::max(0, width() - chrome));
+        const QString shown = width() >= needed
+            ? m_full
+            : metrics.elidedText(m_full, Qt::ElideRight, std::max(0, width() - chrome));
         if (shown != text())
             setText(shown);
     }
@@ -251,7 +252,8 @@ SummaryBar::SummaryBar(QWidget *parent)
     auto *sparkles = new QLabel(achievementHeader);
     setSymbol(sparkles, QStringLiteral("sparkles"), 10, AppTheme::secondaryText());
     achievementHeaderLayout->addWidget(sparkles);
-    auto *achievementTitle = plainLabel(achievementHeader, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText());
+    auto *achievementTitle = plainLabel(achievementHeader, AppFonts::font(TextStyle::caption2),
+                                        AppTheme::secondaryText());
     achievementTitle->setText(QStringLiteral("できたこと"));
     achievementHeaderLayout->addWidget(achievementTitle);
     achievementHeaderLayout->addStretch();
@@ -362,8 +364,9 @@ void SummaryBar::rebuildDayButtons()
         auto *button = new QPushButton(wanted.title, m_dayButtons);
         button->setObjectName(dayActionName(wanted.action));
         if (!wanted.symbol.isEmpty()) {
-            button->setIcon(QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? QColor(Qt::white) : AppTheme::primaryText(),
-                                               devicePixelRatioF())));
+            button->setIcon(
+                QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? QColor(Qt::white) : AppTheme::primaryText(),
+                                   devicePixelRatioF())));
             button->setIconSize(QSize(14, 14));
         }
         styleButton(button, wanted.prominent ? ButtonLook::prominent : ButtonLook::bordered, ControlSize::large);

@@ -25,8 +25,8 @@ namespace {
 QColor blend(const QColor &from, const QColor &to, qreal progress)
 {
     const auto mix = [progress](float a, float b) { return a + (b - a) * float(progress); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 // The 7-pixel status dot of the status column.
@@ -167,7 +167,8 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_carriedOverText->setObjectName(name + QStringLiteral(".carriedOver"));
     m_calendarName = new ElidedLabel(badges);
     m_calendarName->setObjectName(name + QStringLiteral(".calendarName"));
-    for (QLabel *label : {static_cast<QLabel *>(m_sourceText), m_carriedOverText, static_cast<QLabel *>(m_calendarName)}) {
+    for (QLabel *label :
+         {static_cast<QLabel *>(m_sourceText), m_carriedOverText, static_cast<QLabel *>(m_calendarName)}) {
         label->setTextFormat(Qt::PlainText);
         label->setFont(AppFonts::font(TextStyle::caption));
         setTextColor(label, AppTheme::secondaryText());
@@ -295,7 +296,8 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     m_calendarBadge->setVisible(p.isCalendarTask);
     if (p.isCalendarTask && (first || !old.isCalendarTask))
         m_calendarBadge->setContent(QStringLiteral("Calendar予定"), QStringLiteral("calendar"), AppTheme::violet(),
-                                    themeColor(ThemeColor::violet, 0.14), AppFonts::font(TextStyle::caption, QFont::DemiBold));
+                                    themeColor(ThemeColor::violet, 0.14),
+                                    AppFonts::font(TextStyle::caption, QFont::DemiBold));
     m_sourceSymbol->setVisible(!p.isCalendarTask);
     m_sourceText->setVisible(!p.isCalendarTask);
     if (first || p.sourceSymbol != old.sourceSymbol)
@@ -403,7 +405,8 @@ void TaskRow::paintEvent(QPaintEvent *)
         fill = blend(m_fromFill, fill, m_statusAnimation->currentValue().toReal());
     painter.fillRect(rect(), fill);
     if (m_presentation.accentBar.width > 0)
-        painter.fillRect(QRect(0, 0, m_presentation.accentBar.width, height()), AppTheme::color(m_presentation.accentBar.color));
+        painter.fillRect(QRect(0, 0, m_presentation.accentBar.width, height()),
+                         AppTheme::color(m_presentation.accentBar.color));
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
 }
 

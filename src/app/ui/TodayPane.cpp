@@ -304,7 +304,8 @@ void TodayPane::refresh()
         if (item.kind == TodayTimelineItem::Kind::task) {
             if (TaskRow *row = m_rows.value(item.task->id())) {
                 const bool selected = s.selectedTaskID == item.task->id();
-                row->setPresentation(presentTaskRow(*item.task, s.now, item.plannedStart, item.plannedEnd, selected, gates()));
+                row->setPresentation(
+                    presentTaskRow(*item.task, s.now, item.plannedStart, item.plannedEnd, selected, gates()));
             }
         } else if (blockIndex < m_blockRows.size()) {
             m_blockRows[blockIndex++]->setPresentation(presentCalendarBlockRow(item.block));
@@ -317,18 +318,19 @@ void TodayPane::refresh()
         std::vector<TodaySection::Row> rows;
         for (const TaskItem *task : tasks) {
             const auto [start, end] = sectionPlannedRange(*task, s.now);
-            rows.push_back({task->id(), presentTaskRow(*task, s.now, start, end, s.selectedTaskID == task->id(), gates())});
+            rows.push_back(
+                {task->id(), presentTaskRow(*task, s.now, start, end, s.selectedTaskID == task->id(), gates())});
         }
         return rows;
     };
-    m_completedSection->setHeader(presentSectionHeader(kCompletedSectionTitle, qsizetype(s.completedTasks.size()),
-                                                       s.completedExpanded),
-                                  s.completedExpanded);
+    m_completedSection->setHeader(
+        presentSectionHeader(kCompletedSectionTitle, qsizetype(s.completedTasks.size()), s.completedExpanded),
+        s.completedExpanded);
     m_completedSection->setRows(sectionRows(s.completedTasks));
     m_adjustedSection->setVisible(!s.adjustedTasks.empty());
-    m_adjustedSection->setHeader(presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()),
-                                                      s.adjustedExpanded),
-                                 s.adjustedExpanded);
+    m_adjustedSection->setHeader(
+        presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()), s.adjustedExpanded),
+        s.adjustedExpanded);
     m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
@@ -394,8 +396,8 @@ void TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items)
             blockRow->show();
         }
     }
-    const bool hasActive = std::any_of(items.begin(), items.end(),
-                                       [](const TodayTimelineItem &i) { return i.kind == TodayTimelineItem::Kind::task; });
+    const bool hasActive = std::any_of(
+        items.begin(), items.end(), [](const TodayTimelineItem &i) { return i.kind == TodayTimelineItem::Kind::task; });
     if (hasActive) {
         if (!m_endZone)
             m_endZone = makeZone(TaskDropTarget::end());

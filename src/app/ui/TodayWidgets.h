@@ -27,7 +27,11 @@ class ElidedLabel : public QLabel
     Q_OBJECT
 public:
     explicit ElidedLabel(QWidget *parent = nullptr);
-    void setMinimumScaleFactor(qreal factor) { m_minimumScaleFactor = factor; update(); }
+    void setMinimumScaleFactor(qreal factor)
+    {
+        m_minimumScaleFactor = factor;
+        update();
+    }
     // One line, whatever line breaks the text holds.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,8 +1,8 @@
+#include "app/ui/MainWindow.h"
 #include "app/MotionSystem.h"
 #include "app/SidebarModel.h"
 #include "app/ui/FeedbackToast.h"
 #include "app/ui/LumenrakeApp.h"
-#include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
 #include "app/ui/TodayWidgets.h"
 #include "model/TextHelpers.h"
@@ -90,7 +90,8 @@ TEST_F(MainWindowTest, TitleSizesAndTheSixDestinations)
     EXPECT_EQ(highlighted, 1);
     EXPECT_TRUE(sidebar->rows()[3]->isSelected());
     // Away from Today no task command exists.
-    for (QAction *a : {window->startStopAction(), window->completeAction(), window->moveUpAction(), window->moveDownAction()})
+    for (QAction *a :
+         {window->startStopAction(), window->completeAction(), window->moveUpAction(), window->moveDownAction()})
         EXPECT_FALSE(a->isVisible());
 
     EXPECT_EQ(SidebarModel::fromRawValue(QStringLiteral("backlog")), TodaySidebarItem::backlog);

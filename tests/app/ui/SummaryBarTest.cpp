@@ -1,5 +1,5 @@
-#include "app/ui/DesignSystem.h"
 #include "app/ui/SummaryBar.h"
+#include "app/ui/DesignSystem.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,14 +19,17 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     TodaySummaryPresentation presentation;
-    const struct {
+    const struct
+    {
         QString message;
         bool whole;
     } cases[] = {
         {QStringLiteral("1件を完了"), true},
         {QStringLiteral("1件に着手・1件を完了・1件を調整"), true},
         {QStringLiteral("まだ記録はありません。まず1分だけ触れることから始められます。"), true},
-        {QStringLiteral("まだ記録はありません。まず1分だけ触れることから始めよう。小さな一歩が今日の流れをつくります。"), false},
+        {QStringLiteral(
+             "まだ記録はありません。まず1分だけ触れることから始めよう。小さな一歩が今日の流れをつくります。"),
+         false},
         {QStringLiteral("1件に着手・1件を完了・1件を調整"), true},
     };
     auto *label = bar.findChild<QLabel *>(QStringLiteral("summary.achievement"));

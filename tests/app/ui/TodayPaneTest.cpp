@@ -1,3 +1,4 @@
+#include "app/ui/TodayPane.h"
 #include "app/MotionSystem.h"
 #include "app/ui/DesignSystem.h"
 #include "app/ui/FocusBar.h"
@@ -5,7 +6,6 @@
 #include "app/ui/QuickAddBar.h"
 #include "app/ui/SummaryBar.h"
 #include "app/ui/TaskRow.h"
-#include "app/ui/TodayPane.h"
 #include "app/ui/TodaySection.h"
 #include "app/ui/TodayWidgets.h"
 #include "model/TextHelpers.h"
@@ -95,7 +95,8 @@ protected:
     {
         QStringList out;
         for (const QAction *a : menu->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
         return out;
     }
 
@@ -233,7 +234,8 @@ TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
     EXPECT_EQ(describe(row->moreMenu()), (QStringList{"完了 (disabled)", "明日へ送る", "今日から外す", "-", "削除"}));
     QMenu context;
     row->populateContextMenu(&context);
-    EXPECT_EQ(describe(&context), (QStringList{"開始", "完了 (disabled)", "-", "明日へ送る", "今日から外す", "-", "削除"}));
+    EXPECT_EQ(describe(&context),
+              (QStringList{"開始", "完了 (disabled)", "-", "明日へ送る", "今日から外す", "-", "削除"}));
 
     // Taking the task off today moves it to the adjusted section, which appears closed.
     EXPECT_FALSE(pane->adjustedSection()->isVisibleTo(pane.get()));
@@ -250,7 +252,8 @@ TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
     TaskRow *sectionRow = adjusted->row(a->id());
     ASSERT_TRUE(sectionRow);
     EXPECT_FALSE(sectionRow->isDraggable());
-    EXPECT_EQ(describe(sectionRow->moreMenu()), (QStringList{"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "削除"}));
+    EXPECT_EQ(describe(sectionRow->moreMenu()),
+              (QStringList{"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "削除"}));
     action(sectionRow->moreMenu(), QStringLiteral("今日に戻す"))->trigger();
     settle();
     EXPECT_EQ(a->status(), TaskStatus::planned);
@@ -399,7 +402,8 @@ TEST_F(TodayPaneTest, SummaryBarDayButtonsAndFooter)
 TEST_F(TodayPaneTest, OutsideTextsStayPlainAndOnOneLine)
 {
     startDay();
-    TaskItem *meeting = addTask(QStringLiteral("<b>取引先</b>\n<a href=\"x\">リンク</a>"), 30, 0, {}, TaskSource::calendar);
+    TaskItem *meeting = addTask(QStringLiteral("<b>取引先</b>\n<a href=\"x\">リンク</a>"), 30, 0, {},
+                                TaskSource::calendar);
     meeting->setScheduledStartAt(at(14, 10));
     meeting->setScheduledEndAt(at(14, 11));
     meeting->setCalendarName(QStringLiteral("<i>共有</i>"));
