@@ -137,3 +137,21 @@ QString startPrivateSessionBus()
     }();
     return address;
 }
+
+QString startPrivateDisplay()
+{
+    static ReadyChild server;
+    static const QString display = [] {
+        const QByteArray number =
+            server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                  QStringLiteral("-screen"), QStringLiteral("0"),
+                                                  QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                                  QStringLiteral("tcp")});
+        if (number.isEmpty())
+            return QString();
+        const QString name = QLatin1Char(':') + QString::fromLatin1(number);
+        qputenv("DISPLAY", name.toLocal8Bit());
+        return name;
+    }();
+    return display;
+}

@@ -12,3 +12,7 @@
 // DBUS_SESSION_BUS_ADDRESS, so it must run before the process first uses the session bus. Returns
 // the address, or an empty text when the daemon could not start.
 QString startPrivateSessionBus();
+
+// A virtual X server (Xvfb) on a display number it chooses itself, so parallel test processes
+// never collide. Sets DISPLAY and returns it (":<n>"), or an empty text when it could not start.
+QString startPrivateDisplay();
