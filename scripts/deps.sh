@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libgl-dev
   libsqlite3-dev sqlite3 libical-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tzdata fonts-noto-cjk xvfb xauth dbus adwaita-icon-theme
+  tzdata fonts-noto-cjk xvfb xauth dbus dbus-daemon adwaita-icon-theme
   clang-format
   "$@"
 )

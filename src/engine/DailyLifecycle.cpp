@@ -366,14 +366,9 @@ void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::op
         plan->setTargetEndTime(later.isValid() ? later : plan->startTime());
     }
     plan->setUpdatedAt(Clock::now());
-    if (plan->dayStartedAt()) {
-        // The reminder reads the target end when it runs, so quick successive edits use the latest.
-        queue([this] {
-            const DayPlan *current = persistedPlan(m_now);
-            if (current && m_notifications)
-                m_notifications->scheduleDayEnd(current->targetEndTime());
-        });
-    }
+    // Each edit replaces the pending reminder, so the latest target end is the one that stays.
+    if (plan->dayStartedAt() && m_notifications)
+        m_notifications->scheduleDayEnd(plan->targetEndTime());
 }
 
 DayCondition AppRoot::dayCondition()
@@ -427,13 +422,8 @@ void AppRoot::startToday()
     // the same, so its reminder is still scheduled.
     if (saveChanges(QStringLiteral("一日の開始")))
         showFeedback(QStringLiteral("今日を始めました"));
-    if (plan) {
-        const QDateTime targetEnd = plan->targetEndTime();
-        queue([this, targetEnd] {
-            if (m_notifications)
-                m_notifications->scheduleDayEnd(targetEnd);
-        });
-    }
+    if (plan && m_notifications)
+        m_notifications->scheduleDayEnd(plan->targetEndTime());
 }
 
 // ---- Closing the day

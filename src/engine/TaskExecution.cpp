@@ -55,15 +55,14 @@ void AppRoot::start(TaskItem *task)
         m_context->insert(std::make_unique<TimeEntry>(task->id(), Clock::now(), type));
     saveChanges(QStringLiteral("開始記録"));
 
-    const QDateTime clock = Clock::now();
-    const qint64 minutes = Projection::remainingMinutes(*task, clock);
-    const QDateTime reminder = Projection::addingMinutes(clock, minutes);
-    const QUuid id = task->id();
-    const QString title = task->title();
-    queue([this, id, title, reminder] {
-        if (m_notifications)
-            m_notifications->scheduleTaskEstimate(id, title, reminder);
-    });
+    // Handed over at once, never queued: the service keeps requests in the order it receives them,
+    // so a stop in the same turn (which withdraws at once) still wins over this reminder. The
+    // service itself never blocks.
+    if (m_notifications) {
+        const QDateTime clock = Clock::now();
+        const qint64 minutes = Projection::remainingMinutes(*task, clock);
+        m_notifications->scheduleTaskEstimate(task->id(), task->title(), Projection::addingMinutes(clock, minutes));
+    }
 }
 
 void AppRoot::stop(TaskItem *task)

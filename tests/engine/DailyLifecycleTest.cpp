@@ -451,7 +451,7 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 1140);
     EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 20, 0, 45));
     EXPECT_EQ(AppRoot::minutesFromMidnight(at(14, 23, 59, 59)), 1439);
-    EXPECT_TRUE(queued.empty()); // the day is not started: no reminder
+    EXPECT_TRUE(notifications.calls.empty()); // the day is not started: no reminder
 
     EXPECT_EQ(root->dayCondition(), DayCondition::normal);
     root->setDayCondition(DayCondition::ambitious);
@@ -473,12 +473,12 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     runQueued();
     notifications.calls.clear();
 
-    // After the start, a time change moves the reminder, read when the queued work runs.
+    // After the start, each time change moves the reminder at once, in the order of the edits.
     root->setDayEndTime(at(14, 21));
     root->setDayEndTime(at(14, 22));
-    runQueued();
     ASSERT_EQ(notifications.calls.size(), 2u);
-    EXPECT_EQ(notifications.calls[0].at, at(14, 22));
+    EXPECT_EQ(notifications.calls[0].at, at(14, 21));
+    EXPECT_EQ(notifications.calls[1].at, at(14, 22));
 
     // Once the day is closed, only the settings still change.
     root->modelContext()

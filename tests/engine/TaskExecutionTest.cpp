@@ -190,8 +190,7 @@ TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutes
         task->setActualSeconds(c.recordedSeconds);
         notifications.calls.clear();
         root->start(task);
-        EXPECT_TRUE(notifications.calls.empty()); // scheduled asynchronously
-        runQueued();
+        // Handed over within the start itself, so the stop below (same turn) withdraws after it.
         ASSERT_EQ(notifications.calls.size(), 1u);
         EXPECT_EQ(notifications.calls[0].what, "schedule");
         EXPECT_EQ(notifications.calls[0].task, task->id());

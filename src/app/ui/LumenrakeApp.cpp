@@ -4,6 +4,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
 #include "engine/AppRoot.h"
+#include "integration/ui/DesktopIntegration.h"
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
 #include "platform/Updater.h"
@@ -19,8 +20,9 @@ LumenrakeApp::LumenrakeApp() = default;
 
 LumenrakeApp::~LumenrakeApp()
 {
-    // The window goes before the root it shows.
+    // The window goes before the root it shows, and so do the reminders and the tray item.
     m_window.reset();
+    m_desktop.reset();
     m_root.reset();
 }
 
@@ -105,6 +107,7 @@ int LumenrakeApp::run()
     }
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
     listenForLaterLaunches();
+    m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
     m_window->show();
     return QApplication::exec();

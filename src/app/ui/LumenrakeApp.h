@@ -7,6 +7,7 @@
 
 class AppRoot;
 class CrashReporter;
+class DesktopIntegration;
 class MainWindow;
 class QLocalServer;
 class Updater;
@@ -36,6 +37,7 @@ private:
     std::unique_ptr<CrashReporter> m_reporter;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<DesktopIntegration> m_desktop;
     std::unique_ptr<MainWindow> m_window;
     QLocalServer *m_server = nullptr;
 };
