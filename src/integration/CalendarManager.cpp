@@ -1,6 +1,7 @@
 #include "CalendarManager.h"
 
 #include "integration/CodePointOrder.h"
+#include "integration/LocalCalendarStore.h"
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
 
@@ -19,6 +20,11 @@ const QString CalendarManager::kRefusedMessage = QStringLiteral(
 QString CalendarSourceOption::displayName() const
 {
     return accountName.isEmpty() ? name : accountName + QStringLiteral(" / ") + name;
+}
+
+CalendarManager::CalendarManager(QObject *parent)
+    : CalendarManager(std::make_unique<LocalCalendarStore>(LocalCalendarStore::userLocations()), parent)
+{
 }
 
 CalendarManager::CalendarManager(std::unique_ptr<CalendarStore> store, QObject *parent)

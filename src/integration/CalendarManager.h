@@ -56,6 +56,9 @@ public:
     static const QString kOpenSettingsFailedMessage;
     static const QString kRefusedMessage;
 
+    // Over the user's calendar folders.
+    explicit CalendarManager(QObject *parent = nullptr);
+    // Over another store (tests).
     explicit CalendarManager(std::unique_ptr<CalendarStore> store, QObject *parent = nullptr);
     ~CalendarManager() override;
 
