@@ -4,6 +4,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
 #include "engine/AppRoot.h"
+#include "integration/ui/CalendarConsentPage.h"
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
 #include "platform/Updater.h"
@@ -106,6 +107,7 @@ int LumenrakeApp::run()
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
     listenForLaterLaunches();
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    CalendarConsentPage::install(m_window.get());
     m_window->show();
     return QApplication::exec();
 }
