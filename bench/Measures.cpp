@@ -1,5 +1,7 @@
 #include "Measures.h"
 
+#include "CalendarGenerator.h"
+
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
@@ -19,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -59,6 +63,11 @@ const MeasureName kMeasures[] = {
     {"new_day", "new day: tick over midnight (carry-over, routines)", true},
     {"today_lists_changed", "today lists after a change", false},
     {"today_lists_read", "today lists, pure read", false},
+};
+
+const CalendarMeasureName kCalendarMeasures[] = {
+    {"calendar_vdir", "a day from a vdir of 10,000 `.ics` files"},
+    {"calendar_single", "a day from one ten-year file with 200 series"},
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -403,6 +412,49 @@ void todayListsRead(benchmark::State &state, const QString &source, const QStrin
     state.counters["today_tasks"] = double(root.todayTasks().size());
 }
 
+// The calendar folders, written once per run into the work folder.
+const LocalCalendarStore::Locations &calendarFolder(const char *stem, const QString &workDir)
+{
+    static std::map<std::string, LocalCalendarStore::Locations> written;
+    auto it = written.find(stem);
+    if (it == written.end()) {
+        const QString root = QDir(workDir).filePath(QString::fromLatin1(stem));
+        const QDateTime synchronised = benchMorning().addDays(-1);
+        it = written
+                 .emplace(stem,
+                          std::strcmp(stem, "calendar_vdir") == 0
+                              ? writeVdirCalendar(root, 10000, 10, benchToday(), synchronised)
+                              : writeSingleFileCalendar(root, 200, 10, benchToday(), synchronised))
+                 .first;
+    }
+    return it->second;
+}
+
+// One refresh of the calendar for the bench morning, as the minute tick runs it. Cold iterations
+// read through a new manager and store each time; the files stay in the operating system's cache
+// in both, so what differs is only what the store keeps.
+void calendarRead(benchmark::State &state, const LocalCalendarStore::Locations &locations, bool cold)
+{
+    const QDateTime day = benchMorning();
+    auto makeManager = [&locations] {
+        return std::make_unique<CalendarManager>(std::make_unique<LocalCalendarStore>(locations));
+    };
+    std::unique_ptr<CalendarManager> manager = makeManager();
+    manager->refresh(day, std::nullopt);
+    const qsizetype blocks = manager->blocks().size();
+    if (blocks == 0)
+        fail(QStringLiteral("the calendar has no events on the bench day"));
+    for (auto _ : state) {
+        if (cold)
+            manager = makeManager();
+        const auto begin = SteadyClock::now();
+        manager->refresh(day, std::nullopt);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        benchmark::DoNotOptimize(manager->blocks().size());
+    }
+    state.counters["blocks"] = double(blocks);
+}
+
 qint64 peakResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -421,6 +473,12 @@ const MeasureName *measureNames(int *count)
 {
     *count = int(std::size(kMeasures));
     return kMeasures;
+}
+
+const CalendarMeasureName *calendarMeasureNames(int *count)
+{
+    *count = int(std::size(kCalendarMeasures));
+    return kCalendarMeasures;
 }
 
 void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
@@ -475,6 +533,24 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
                 b->Iterations(entry.historyIterations);
             else if (entry.iterations > 0)
                 b->Iterations(entry.iterations);
+            else
+                b->MinTime(options.minSeconds);
+        }
+    }
+
+    for (const CalendarMeasureName &measure : kCalendarMeasures) {
+        const bool vdir = std::strcmp(measure.stem, "calendar_vdir") == 0;
+        for (const bool cold : {true, false}) {
+            const std::string name = std::string(measure.stem) + (cold ? "/cold" : "/unchanged");
+            const char *stem = measure.stem;
+            auto *b = benchmark::RegisterBenchmark(name.c_str(),
+                                                   [stem, workDir, cold, &clock](benchmark::State &state) {
+                                                       clock.set(benchMorning());
+                                                       calendarRead(state, calendarFolder(stem, workDir), cold);
+                                                   });
+            b->Unit(benchmark::kMillisecond)->Repetitions(options.repetitions)->UseManualTime();
+            if (vdir && cold)
+                b->Iterations(3); // each reads ten thousand files
             else
                 b->MinTime(options.minSeconds);
         }

@@ -49,6 +49,16 @@ struct MeasureName
 };
 const MeasureName *measureNames(int *count);
 
+// The calendar reads: the calendar manager reading one day from a calendar folder, cold (a new
+// store that keeps nothing yet) and unchanged (the same store again, nothing changed on disk),
+// registered as "<stem>/cold" and "<stem>/unchanged".
+struct CalendarMeasureName
+{
+    const char *stem;
+    const char *label;
+};
+const CalendarMeasureName *calendarMeasureNames(int *count);
+
 // Peak resident memory of a fresh process that opens a copy of the store, builds the root, runs the
 // start-up sequence and works a little on today, in kilobytes; absent when the process failed.
 std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir);

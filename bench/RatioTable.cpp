@@ -160,6 +160,16 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
         std::printf("| %s | %s | %s | %s |\n", names[i].label, duration(today).c_str(), duration(history).c_str(),
                     times(ratio(history, today)).c_str());
     }
+    // The calendar reads: what a store that keeps its parsed files costs when nothing changed.
+    std::printf("\n| calendar read | cold | unchanged | unchanged ÷ cold | target | result |\n");
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    const CalendarMeasureName *calendar = calendarMeasureNames(&count);
+    for (int i = 0; i < count; ++i) {
+        const auto cold = results.bestSeconds(std::string(calendar[i].stem) + "/cold");
+        const auto unchanged = results.bestSeconds(std::string(calendar[i].stem) + "/unchanged");
+        const auto r = ratio(unchanged, cold);
+        row(calendar[i].label, duration(cold), duration(unchanged), times(r), "≤ 0.1×", verdict(r, 0.1));
+    }
     std::printf("\n");
     return missed;
 }

@@ -10,9 +10,16 @@
 #include <QTimer>
 
 AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, QObject *parent)
+    : AppRoot(std::move(context), std::move(settings), std::make_unique<CalendarManager>(), parent)
+{
+}
+
+AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
+                 std::unique_ptr<CalendarManager> calendarManager, QObject *parent)
     : QObject(parent)
     , m_context(std::move(context))
     , m_settings(std::move(settings))
+    , m_calendarManager(std::move(calendarManager))
     , m_index(m_context->index())
     , m_tasks(*m_context, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>)
     , m_entries(*m_context, TimeEntry::Attr::startedAt, &LiveQuery<TimeEntry>::by<&TimeEntry::startedAt>)
@@ -27,6 +34,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())
 {
+    // A changed answer on the consent page is read at once, as on returning from the settings.
+    connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this, &AppRoot::applicationBecameActive);
 }
 
 AppRoot::~AppRoot() = default;
@@ -211,6 +220,19 @@ TaskItem *AppRoot::firstInTaskQuery(const QUuid &id)
             first = task;
     }
     return first;
+}
+
+QList<CalendarBlock> AppRoot::visibleCalendarBlocks() const
+{
+    QList<CalendarBlock> visible;
+    if (!m_settings->calendarIntegrationEnabled()
+        || m_calendarManager->permissionState() != CalendarManager::PermissionState::allowed)
+        return visible;
+    for (const CalendarBlock &block : m_calendarManager->blocks()) {
+        if (!block.isAllDay)
+            visible.append(block);
+    }
+    return visible;
 }
 
 // ---- Today's lists

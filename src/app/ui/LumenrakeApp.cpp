@@ -4,6 +4,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
 #include "engine/AppRoot.h"
+#include "integration/ui/CalendarConsentPage.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
@@ -109,6 +110,7 @@ int LumenrakeApp::run()
     listenForLaterLaunches();
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    CalendarConsentPage::install(m_window.get());
     m_window->show();
     return QApplication::exec();
 }
