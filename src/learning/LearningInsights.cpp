@@ -93,26 +93,31 @@ QString normalizedTitle(QStringView title)
 {
     // Qt has no width-insensitive folding, so full- and half-width forms are replaced by what they
     // stand for first (Ａ by A, ｶ by カ, the half-width voiced mark by the combining one); case
-    // folding and canonical composition then make ｶﾞ, ガ and カ + U+3099 one text.
+    // folding and canonical composition then make ｶﾞ, ガ and カ + U+3099 one text. No character
+    // outside the basic plane has a width form, so code units can be looked at one by one.
+    const auto isWidthForm = [](QChar c) {
+        const QChar::Decomposition tag = c.decompositionTag();
+        return tag == QChar::Wide || tag == QChar::Narrow;
+    };
     QString unwidened;
-    unwidened.reserve(title.size());
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        const QChar unit = title[i];
-        if (unit.isHighSurrogate() && i + 1 < title.size() && title[i + 1].isLowSurrogate()) {
-            // No character outside the basic plane has a width form.
-            unwidened += unit;
-            unwidened += title[++i];
-            continue;
-        }
-        const QChar::Decomposition tag = unit.decompositionTag();
-        if (tag == QChar::Wide || tag == QChar::Narrow)
-            unwidened += unit.decomposition();
-        else
-            unwidened += unit;
+    if (std::any_of(title.begin(), title.end(), isWidthForm)) {
+        unwidened.reserve(title.size());
+        for (const QChar c : title)
+            unwidened += isWidthForm(c) ? c.decomposition() : QString(c);
+    } else {
+        unwidened = title.toString();
     }
-    const QString folded =
-        unwidened.toCaseFolded().normalized(QString::NormalizationForm_C);
+    // Both return the text itself, without copying, when nothing changes.
+    const QString folded = unwidened.toCaseFolded().normalized(QString::NormalizationForm_C);
 
+    // Runs of white space become one space, none at either end.
+    bool collapsed = true;
+    for (qsizetype i = 0; i < folded.size() && collapsed; ++i) {
+        if (isWhitespaceOrNewline(folded[i]))
+            collapsed = folded[i] == u' ' && i > 0 && i + 1 < folded.size() && !isWhitespaceOrNewline(folded[i + 1]);
+    }
+    if (collapsed)
+        return folded;
     QString joined;
     joined.reserve(folded.size());
     bool pendingSpace = false;
