@@ -120,6 +120,8 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
     const MeasureName *names = measureNames(&count);
     const auto raw = best("raw_select");
     for (int i = 0; i < count; ++i) {
+        if (names[i].againstOneYear)
+            continue;
         const std::string stem = names[i].stem;
         const auto [empty, history] = best(names[i].stem);
         const auto r = ratio(history, empty);
@@ -159,6 +161,20 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
         const auto history = results.bestSeconds(std::string(names[i].stem) + "/history");
         std::printf("| %s | %s | %s | %s |\n", names[i].label, duration(today).c_str(), duration(history).c_str(),
                     times(ratio(history, today)).c_str());
+    }
+
+    // What works on a window of days (such as the estimate suggestions' 90) holds as much after one
+    // year as after ten, and nothing in an empty store: one year of the same history is its reference.
+    std::printf("\n| measure | 1 year | %s | %s ÷ 1 year | target | result |\n", historyLabel.c_str(),
+                historyLabel.c_str());
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    for (int i = 0; i < count; ++i) {
+        if (!names[i].againstOneYear)
+            continue;
+        const auto year = results.bestSeconds(std::string(names[i].stem) + "/year");
+        const auto history = results.bestSeconds(std::string(names[i].stem) + "/history");
+        const auto r = ratio(history, year);
+        row(names[i].label, duration(year), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
     }
     std::printf("\n");
     return missed;
