@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -212,17 +213,30 @@ int main(int argc, char **argv)
 
     bench::StorePaths stores;
     stores.empty = work.filePath(QStringLiteral("empty.sqlite"));
-    stores.history = cache.absoluteFilePath(
-        QStringLiteral("history-%1y-v%2.sqlite").arg(options.years).arg(kGeneratorVersion));
-    stores.today = cache.absoluteFilePath(
-        QStringLiteral("history-%1y-v%2-present.sqlite").arg(options.years).arg(kGeneratorVersion));
+    auto historyPath = [&cache](int years, const char *suffix) {
+        return cache.absoluteFilePath(
+            QStringLiteral("history-%1y-v%2%3.sqlite").arg(years).arg(kGeneratorVersion).arg(QLatin1String(suffix)));
+    };
+    stores.history = historyPath(options.years, "");
+    stores.today = historyPath(options.years, "-present");
+    stores.oneYear = historyPath(1, "");
     if (!createEmptyStore(stores.empty))
         return 2;
-    for (const bool keepHistory : {true, false}) {
-        const QString &path = keepHistory ? stores.history : stores.today;
-        if ((options.regenerate || !QFileInfo::exists(path)) && !generateHistory(path, options.years, keepHistory))
+    struct Generated
+    {
+        QString path;
+        int years;
+        bool keepHistory;
+    };
+    QStringList ready;
+    for (const Generated &g : {Generated{stores.history, options.years, true},
+                               Generated{stores.today, options.years, false}, Generated{stores.oneYear, 1, true}}) {
+        if (ready.contains(g.path)) // with --years=1 the history is the one year
+            continue;
+        ready.append(g.path);
+        if ((options.regenerate || !QFileInfo::exists(g.path)) && !generateHistory(g.path, g.years, g.keepHistory))
             return 2;
-        describeStore(path);
+        describeStore(g.path);
     }
 
     bench::MeasureOptions measureOptions;

@@ -3,6 +3,7 @@
 #include "CalendarGenerator.h"
 
 #include "engine/AppRoot.h"
+#include "learning/LearningInsights.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
@@ -55,14 +56,15 @@ constexpr int kColdIterations = 40;
 
 // "raw_select" is measured by the load benchmark, iteration by iteration beside the load.
 const MeasureName kMeasures[] = {
-    {"raw_select", "raw `SELECT` of every row (reference)", false},
-    {"load", "open + load of the whole store", false},
-    {"startup", "start-up: root construction + start-up sequence (cold caches)", true},
-    {"tick", "one tick (a second later, same minute)", false},
-    {"start_stop", "start then stop of a today task, both saves", false},
-    {"new_day", "new day: tick over midnight (carry-over, routines)", true},
-    {"today_lists_changed", "today lists after a change", false},
-    {"today_lists_read", "today lists, pure read", false},
+    {"raw_select", "raw `SELECT` of every row (reference)", false, false},
+    {"load", "open + load of the whole store", false, false},
+    {"startup", "start-up: root construction + start-up sequence (cold caches)", true, false},
+    {"tick", "one tick (a second later, same minute)", false, false},
+    {"start_stop", "start then stop of a today task, both saves", false, false},
+    {"new_day", "new day: tick over midnight (carry-over, routines)", true, false},
+    {"today_lists_changed", "today lists after a change", false, false},
+    {"today_lists_read", "today lists, pure read", false, false},
+    {"planning_hints", "planning hints inputs (estimates for the 30 routines and today's 16 tasks)", false, true},
 };
 
 const CalendarMeasureName kCalendarMeasures[] = {
@@ -455,6 +457,28 @@ void calendarRead(benchmark::State &state, const LocalCalendarStore::Locations &
     state.counters["blocks"] = double(blocks);
 }
 
+// What the planning sheet learns from the history on every redraw: a suggested estimate for each
+// routine and for each of today's tasks, from one grouping of the last 90 days.
+void planningHints(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    const std::vector<TaskItem *> today = root.todayTasks();
+    qint64 taskSuggestions = 0;
+    qint64 routineSuggestions = 0;
+    for (auto _ : state) {
+        const auto history = LearningInsights::EstimateHistory::fromContext(root.modelContext(), root.now());
+        routineSuggestions = qint64(history.routineEstimates(root.routines()).size());
+        taskSuggestions = 0;
+        for (const TaskItem *task : today)
+            taskSuggestions += history.taskEstimate(*task).has_value();
+    }
+    state.counters["routines"] = double(root.routines().size());
+    state.counters["today_tasks"] = double(today.size());
+    state.counters["routine_suggestions"] = double(routineSuggestions);
+    state.counters["task_suggestions"] = double(taskSuggestions);
+}
+
 qint64 peakResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -505,6 +529,7 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
          0, 0},
         {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false, 0,
          0},
+        {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
     };
     for (const Entry &entry : entries) {
         const MeasureName *name = std::find_if(
@@ -516,7 +541,11 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
             QString path;
             bool history;
         };
-        std::vector<Variant> variants{{"/empty", stores.empty, false}};
+        std::vector<Variant> variants;
+        if (name != std::end(kMeasures) && name->againstOneYear)
+            variants.push_back({"/year", stores.oneYear, false});
+        else
+            variants.push_back({"/empty", stores.empty, false});
         if (name != std::end(kMeasures) && name->withToday)
             variants.push_back({"/today", stores.today, false});
         variants.push_back({"/history", stores.history, true});

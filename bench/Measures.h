@@ -16,15 +16,18 @@ inline constexpr int kFirstWeekday = 2; // Monday
 QDate benchToday();
 QDateTime benchMorning(); // 09:00 on benchToday() in kZone
 
-// The stores the measures run on, in the same run: an empty store, the years of history, and the
+// The stores the measures run on, in the same run: an empty store, the years of history, the
 // history's present without its past (the same routines, projects, tags, backlog and tasks waiting
 // for today, and nothing else), which shows what the history alone costs where today's work
-// differs from an empty store's.
+// differs from an empty store's, and one year of history from the same generator, the reference of
+// the measures whose work is bounded by a window of days (the same window holds as much work after
+// one year as after ten, and an empty store holds none).
 struct StorePaths
 {
     QString empty;
     QString today;
     QString history;
+    QString oneYear;
 };
 
 struct MeasureOptions
@@ -33,10 +36,11 @@ struct MeasureOptions
     double minSeconds = 0.2; // measured time each repetition gathers at least, where not fixed
 };
 
-// Registers every measure, each once for the empty store and once for the history store, as
-// Google Benchmark benchmarks named "<measure>/empty" and "<measure>/history"; the measures whose
-// work depends on today's content also as "<measure>/today". Copies of the stores are made in
-// workDir; the stores themselves are never written.
+// Registers every measure, each once for its reference store and once for the history store, as
+// Google Benchmark benchmarks named "<measure>/empty" (or "<measure>/year" for the measures against
+// one year of history) and "<measure>/history"; the measures whose work depends on today's content
+// also as "<measure>/today". Copies of the stores are made in workDir; the stores themselves are
+// never written.
 void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
                       const MeasureOptions &options);
 
@@ -45,7 +49,8 @@ struct MeasureName
 {
     const char *stem;
     const char *label;
-    bool withToday; // also measured on the store without history
+    bool withToday;      // also measured on the store without history
+    bool againstOneYear; // compared with one year of history instead of the empty store
 };
 const MeasureName *measureNames(int *count);
 

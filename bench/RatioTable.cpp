@@ -120,6 +120,8 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
     const MeasureName *names = measureNames(&count);
     const auto raw = best("raw_select");
     for (int i = 0; i < count; ++i) {
+        if (names[i].againstOneYear)
+            continue;
         const std::string stem = names[i].stem;
         const auto [empty, history] = best(names[i].stem);
         const auto r = ratio(history, empty);
@@ -163,12 +165,27 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
     // The calendar reads: what a store that keeps its parsed files costs when nothing changed.
     std::printf("\n| calendar read | cold | unchanged | unchanged ÷ cold | target | result |\n");
     std::printf("|---|---:|---:|---:|---|---|\n");
-    const CalendarMeasureName *calendar = calendarMeasureNames(&count);
-    for (int i = 0; i < count; ++i) {
+    int calendarCount = 0;
+    const CalendarMeasureName *calendar = calendarMeasureNames(&calendarCount);
+    for (int i = 0; i < calendarCount; ++i) {
         const auto cold = results.bestSeconds(std::string(calendar[i].stem) + "/cold");
         const auto unchanged = results.bestSeconds(std::string(calendar[i].stem) + "/unchanged");
         const auto r = ratio(unchanged, cold);
         row(calendar[i].label, duration(cold), duration(unchanged), times(r), "≤ 0.1×", verdict(r, 0.1));
+    }
+
+    // What works on a window of days (such as the estimate suggestions' 90) holds as much after one
+    // year as after ten, and nothing in an empty store: one year of the same history is its reference.
+    std::printf("\n| measure | 1 year | %s | %s ÷ 1 year | target | result |\n", historyLabel.c_str(),
+                historyLabel.c_str());
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    for (int i = 0; i < count; ++i) {
+        if (!names[i].againstOneYear)
+            continue;
+        const auto year = results.bestSeconds(std::string(names[i].stem) + "/year");
+        const auto history = results.bestSeconds(std::string(names[i].stem) + "/history");
+        const auto r = ratio(history, year);
+        row(names[i].label, duration(year), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
     }
     std::printf("\n");
     return missed;
