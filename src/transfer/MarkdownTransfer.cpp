@@ -2,6 +2,7 @@
 
 #include "ArchiveReader.h"
 
+#include "model/Clock.h"
 
 QString DataTransferError::errorDescription() const
 {
@@ -9,6 +10,12 @@ QString DataTransferError::errorDescription() const
 }
 
 namespace DataTransfer {
+
+std::optional<QByteArray> exportArchive(const ArchiveModels &models, ArchiveError *error)
+{
+    const QDateTime exportedAt = Clock::now();
+    return ArchiveWriter::write(kArchiveVersion, exportedAt, models, error);
+}
 
 ReadResult readArchive(QByteArrayView json)
 {

@@ -2,6 +2,7 @@
 
 #include "ArchiveError.h"
 #include "ArchiveRecords.h"
+#include "ArchiveWriter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,6 +39,11 @@ namespace DataTransfer {
 
 // The version this build writes and reads.
 inline constexpr qint64 kArchiveVersion = 1;
+
+// Turns every model object given into the archive text. The clock is read once, before the first
+// record, for "exportedAt"; the objects go in one to one, in the order given: nothing is filtered,
+// sorted or merged. Fails, writing nothing, on a value the archive has no form for.
+std::optional<QByteArray> exportArchive(const ArchiveModels &models, ArchiveError *error = nullptr);
 
 // Reads an archive and then applies the version rule: a file that breaks the format fails with the
 // decoding error even when its version is another; only a clean read with a version other than
