@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class ArchiveExport;
+
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
 
@@ -58,6 +60,8 @@ public:
     ModelContext &modelContext() { return *m_context; }
     AppSettings &settings() { return *m_settings; }
     RecordIndex &index() { return m_index; }
+    // The export of all data and the archive text the backups share with it.
+    ArchiveExport &archiveExport() { return *m_archiveExport; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -253,6 +257,7 @@ private:
     LiveQuery<ProjectItem> m_projects;
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
+    std::unique_ptr<ArchiveExport> m_archiveExport;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

@@ -7,6 +7,8 @@
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
 #include "platform/Updater.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ui/ArchiveFileDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -106,6 +108,7 @@ int LumenrakeApp::run()
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
     listenForLaterLaunches();
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
     m_window->show();
     return QApplication::exec();
 }
