@@ -44,6 +44,8 @@ TEST(ArchiveFileDialog, AsksForAJsonFileUnderTheSuggestedName)
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(dialog.nameFilters(), QStringList{kRequest.nameFilter});
         EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("json"));
+        EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("保存"));
+        EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QStringLiteral("キャンセル"));
         auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_TRUE(name);
         EXPECT_EQ(name->text(), kRequest.suggestedName);
