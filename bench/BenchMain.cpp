@@ -47,6 +47,7 @@ struct Options
     int repetitions = 5;
     bool regenerate = false;
     QString peakMemoryStore; // set in the child process that measures peak memory
+    bench::PeakTask peakMemoryTask = bench::PeakTask::workingDay;
     QString workDir;
 };
 
@@ -72,6 +73,8 @@ Options takeOptions(int &argc, char **argv)
             options.regenerate = true;
         else if (auto v = value("--peak-memory="))
             options.peakMemoryStore = *v;
+        else if (auto v = value("--peak-memory-task="))
+            options.peakMemoryTask = bench::peakTaskNamed(*v).value_or(bench::PeakTask::workingDay);
         else if (auto v = value("--work-dir="))
             options.workDir = *v;
         else
@@ -184,7 +187,7 @@ int main(int argc, char **argv)
     FixedClock clock(bench::benchMorning());
 
     if (!options.peakMemoryStore.isEmpty())
-        return bench::runPeakMemoryProcess(options.peakMemoryStore, options.workDir, clock);
+        return bench::runPeakMemoryProcess(options.peakMemoryStore, options.workDir, clock, options.peakMemoryTask);
 
     // The repetitions of all measures run in a shuffled order, so that a busy moment of the machine
     // falls on the empty and the history store alike rather than on one of them.
@@ -247,9 +250,15 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::fprintf(stderr, "Measuring peak memory in separate processes ...\n");
-    bench::PeakMemory memory;
-    memory.emptyKb = bench::peakMemoryKb(stores.empty, work.path());
-    memory.historyKb = bench::peakMemoryKb(stores.history, work.path());
+    bench::PeakMemories memory;
+    auto measurePeak = [&](bench::PeakTask task) {
+        return bench::PeakMemory{bench::peakMemoryKb(stores.empty, work.path(), task),
+                                 bench::peakMemoryKb(stores.history, work.path(), task)};
+    };
+    memory.workingDay = measurePeak(bench::PeakTask::workingDay);
+    memory.archiveWrite = measurePeak(bench::PeakTask::archiveWrite);
+    memory.archiveRead = measurePeak(bench::PeakTask::archiveRead);
+    memory.archiveParseReference = measurePeak(bench::PeakTask::archiveParseReference);
 
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
     const int missed = bench::printRatioTable(reporter, memory, label);

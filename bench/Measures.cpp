@@ -6,14 +6,18 @@
 #include "learning/LearningInsights.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
+#include "transfer/ArchiveReader.h"
+#include "transfer/MarkdownTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -53,6 +57,8 @@ constexpr int kHeavyIterations = 10;
 constexpr int kDaysPerSession = 20;
 // Iterations of a measure that starts each one with cold caches, on the smaller stores.
 constexpr int kColdIterations = 40;
+// Writings or readings of the whole archive per repetition on the history store.
+constexpr int kArchiveIterations = 5;
 
 // "raw_select" is measured by the load benchmark, iteration by iteration beside the load.
 const MeasureName kMeasures[] = {
@@ -70,6 +76,13 @@ const MeasureName kMeasures[] = {
 const CalendarMeasureName kCalendarMeasures[] = {
     {"calendar_vdir", "a day from a vdir of 10,000 `.ics` files"},
     {"calendar_single", "a day from one ten-year file with 200 series"},
+};
+
+const ArchiveMeasureName kArchiveMeasures[] = {
+    {"archive_write", "writing: export of every record", "nlohmann_dump",
+     "nlohmann `dump(2)` of the same data (reference)", "writing ÷ nlohmann `dump`"},
+    {"archive_read", "reading: strict read into the records", "nlohmann_parse",
+     "nlohmann `parse` of the same text into a tree (reference)", "reading ÷ nlohmann `parse`"},
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -479,6 +492,98 @@ void planningHints(benchmark::State &state, const QString &source, const QString
     state.counters["task_suggestions"] = double(taskSuggestions);
 }
 
+// ---- The JSON archive
+
+ArchiveModels modelsOf(const ModelContext &context)
+{
+    return {context.records<TaskItem>(),  context.records<TimeEntry>(),   context.records<DayPlan>(),
+            context.records<DayReview>(), context.records<RoutineItem>(), context.records<ProjectItem>(),
+            context.records<TagItem>(),   context.records<BacklogItem>()};
+}
+
+QByteArray exportText(const ArchiveModels &models)
+{
+    ArchiveError error;
+    std::optional<QByteArray> text = DataTransfer::exportArchive(models, &error);
+    if (!text)
+        fail(error.description());
+    return std::move(*text);
+}
+
+// The export of every record of a loaded store, beside nlohmann's dump(2) (the same layout) of a
+// document tree holding the same archive, built before the loop.
+void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("archive"));
+    copyStore(source, workspace.store());
+    std::unique_ptr<ModelContext> context = openContext(workspace.store());
+    const ArchiveModels models = modelsOf(*context);
+    const nlohmann::json tree = [&models] {
+        const QByteArray text = exportText(models);
+        return nlohmann::json::parse(text.constBegin(), text.constEnd());
+    }();
+    double referenceSeconds = 0;
+    qint64 bytes = 0;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        auto reference = [&] {
+            const auto begin = SteadyClock::now();
+            std::string dumped = tree.dump(2);
+            referenceSeconds += seconds(SteadyClock::now() - begin);
+            benchmark::DoNotOptimize(dumped.data());
+        };
+        if (referenceFirst)
+            reference();
+        const auto begin = SteadyClock::now();
+        QByteArray text = exportText(models);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        bytes = text.size();
+        text = QByteArray();
+        if (!referenceFirst)
+            reference();
+        referenceFirst = !referenceFirst;
+    }
+    state.counters["nlohmann_dump"] = benchmark::Counter(referenceSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(bytes);
+}
+
+// The strict read of the store's archive into records, beside nlohmann's parse of the same text into
+// its document tree. What either builds is freed outside the measured time.
+void archiveRead(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("archive"));
+    copyStore(source, workspace.store());
+    const QByteArray text = exportText(modelsOf(*openContext(workspace.store())));
+    double referenceSeconds = 0;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        auto reference = [&] {
+            const auto begin = SteadyClock::now();
+            nlohmann::json tree = nlohmann::json::parse(text.constBegin(), text.constEnd());
+            referenceSeconds += seconds(SteadyClock::now() - begin);
+            benchmark::DoNotOptimize(tree.size());
+        };
+        if (referenceFirst)
+            reference();
+        const auto begin = SteadyClock::now();
+        std::optional<Archive> archive = ArchiveReader::read(text);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        if (!archive)
+            fail(QStringLiteral("the archive of %1 does not read back").arg(source));
+        archive.reset();
+        if (!referenceFirst)
+            reference();
+        referenceFirst = !referenceFirst;
+    }
+    state.counters["nlohmann_parse"] = benchmark::Counter(referenceSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(text.size());
+}
+
+QString archiveFilePath(const QString &store, const QString &workDir)
+{
+    return QDir(workDir).filePath(QFileInfo(store).completeBaseName() + QStringLiteral("-archive.json"));
+}
+
 qint64 peakResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -503,6 +608,12 @@ const CalendarMeasureName *calendarMeasureNames(int *count)
 {
     *count = int(std::size(kCalendarMeasures));
     return kCalendarMeasures;
+}
+
+const ArchiveMeasureName *archiveMeasureNames(int *count)
+{
+    *count = int(std::size(kArchiveMeasures));
+    return kArchiveMeasures;
 }
 
 void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
@@ -530,6 +641,8 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false, 0,
          0},
         {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
+        {"archive_write", [workDir](auto &s, auto &p) { archiveWrite(s, p, workDir); }, true, kArchiveIterations, 0},
+        {"archive_read", [workDir](auto &s, auto &p) { archiveRead(s, p, workDir); }, true, kArchiveIterations, 0},
     };
     for (const Entry &entry : entries) {
         const MeasureName *name = std::find_if(
@@ -586,11 +699,60 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
     }
 }
 
-std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir)
+namespace {
+
+const std::pair<PeakTask, const char *> kPeakTaskNames[] = {
+    {PeakTask::workingDay, "working-day"},
+    {PeakTask::archiveWrite, "archive-write"},
+    {PeakTask::archiveRead, "archive-read"},
+    {PeakTask::archiveParseReference, "archive-parse-reference"},
+};
+
+QByteArray readFile(const QString &path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(path));
+    return file.readAll();
+}
+
+} // namespace
+
+const char *peakTaskName(PeakTask task)
+{
+    for (const auto &[t, name] : kPeakTaskNames) {
+        if (t == task)
+            return name;
+    }
+    return "";
+}
+
+std::optional<PeakTask> peakTaskNamed(const QString &name)
+{
+    for (const auto &[t, n] : kPeakTaskNames) {
+        if (name == QLatin1String(n))
+            return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task)
+{
+    if (task == PeakTask::archiveRead || task == PeakTask::archiveParseReference) {
+        const QString archive = archiveFilePath(store, workDir);
+        if (!QFile::exists(archive)) {
+            Workspace workspace(workDir, QStringLiteral("archive"));
+            copyStore(store, workspace.store());
+            const QByteArray text = exportText(modelsOf(*openContext(workspace.store())));
+            QFile file(archive);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                fail(QStringLiteral("cannot write %1").arg(archive));
+        }
+    }
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QStringLiteral("--peak-memory=") + store, QStringLiteral("--work-dir=") + workDir});
+    process.setArguments({QStringLiteral("--peak-memory=") + store, QStringLiteral("--work-dir=") + workDir,
+                          QStringLiteral("--peak-memory-task=") + QLatin1String(peakTaskName(task))});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     if (!process.waitForFinished(5 * 60 * 1000) || process.exitStatus() != QProcess::NormalExit
@@ -603,12 +765,36 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir)
     return std::nullopt;
 }
 
-int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock)
+int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task)
 {
-    {
+    switch (task) {
+    case PeakTask::workingDay: {
         Session session(store, workDir, clock);
         std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
+        return 0;
     }
+    case PeakTask::archiveWrite: {
+        Workspace workspace(workDir, QStringLiteral("peak-archive"));
+        copyStore(store, workspace.store());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        const QByteArray text = exportText(modelsOf(*context));
+        benchmark::DoNotOptimize(text.constData());
+        break;
+    }
+    case PeakTask::archiveRead: {
+        const std::optional<Archive> archive = ArchiveReader::read(readFile(archiveFilePath(store, workDir)));
+        if (!archive)
+            fail(QStringLiteral("the archive of %1 does not read back").arg(store));
+        break;
+    }
+    case PeakTask::archiveParseReference: {
+        const QByteArray text = readFile(archiveFilePath(store, workDir));
+        const nlohmann::json tree = nlohmann::json::parse(text.constBegin(), text.constEnd());
+        benchmark::DoNotOptimize(tree.size());
+        break;
+    }
+    }
+    std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
     return 0;
 }
 

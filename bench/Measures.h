@@ -64,10 +64,33 @@ struct CalendarMeasureName
 };
 const CalendarMeasureName *calendarMeasureNames(int *count);
 
-// Peak resident memory of a fresh process that opens a copy of the store, builds the root, runs the
-// start-up sequence and works a little on today, in kilobytes; absent when the process failed.
-std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir);
+// What a separate process measures the peak memory of.
+enum class PeakTask {
+    workingDay,            // open a copy of the store, build the root, start up, work a little on today
+    archiveWrite,          // open a copy of the store and export every record to the archive text
+    archiveRead,           // read the archive file of the store and decode it into records
+    archiveParseReference, // read the same file and parse it into an nlohmann document tree
+};
+const char *peakTaskName(PeakTask task);
+std::optional<PeakTask> peakTaskNamed(const QString &name);
+
+// Peak resident memory (VmHWM) of a fresh process doing `task` on the store, in kilobytes; absent
+// when the process failed. The archive file the reading tasks read is written beforehand, here.
+std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task = PeakTask::workingDay);
 // The body of that process: prints "peak_kb=<VmHWM>" and returns its exit code.
-int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock);
+int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task);
+
+// The archive measures, each on the empty store and the history, paired iteration by iteration with
+// the JSON library's own writing or parsing of the same data as their reference: the benchmark
+// "<stem>/<store>" and its counter "#<referenceCounter>".
+struct ArchiveMeasureName
+{
+    const char *stem;
+    const char *label;
+    const char *referenceCounter;
+    const char *referenceLabel;
+    const char *ratioLabel;
+};
+const ArchiveMeasureName *archiveMeasureNames(int *count);
 
 } // namespace bench

@@ -84,6 +84,18 @@ std::string megabytes(std::optional<long long> kb)
     return text;
 }
 
+std::string byteCount(std::optional<double> bytes)
+{
+    if (!bytes)
+        return "n/a";
+    char text[32];
+    if (*bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.0f bytes", *bytes);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", *bytes / (1024.0 * 1024.0));
+    return text;
+}
+
 void row(const std::string &measure, const std::string &empty, const std::string &history, const std::string &ratioText,
          const std::string &target, const std::string &result)
 {
@@ -93,8 +105,9 @@ void row(const std::string &measure, const std::string &empty, const std::string
 
 } // namespace
 
-int printRatioTable(const CollectingReporter &results, const PeakMemory &memory, const std::string &historyLabel)
+int printRatioTable(const CollectingReporter &results, const PeakMemories &memories, const std::string &historyLabel)
 {
+    const PeakMemory &memory = memories.workingDay;
     int missed = 0;
     auto verdict = [&missed](std::optional<double> value, double limit) -> std::string {
         if (!value)
@@ -187,6 +200,40 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
         const auto r = ratio(history, year);
         row(names[i].label, duration(year), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
     }
+
+    // The archive of the whole store: each way against the JSON library on the same data, whose
+    // speed it has to reach at least half of.
+    std::printf("\n| JSON archive of the whole store | empty store | %s | target | result |\n", historyLabel.c_str());
+    std::printf("|---|---:|---:|---|---|\n");
+    auto archiveRow = [&](const std::string &measure, const std::string &empty, const std::string &history,
+                          const std::string &target, const std::string &result) {
+        std::printf("| %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(), target.c_str(),
+                    result.c_str());
+    };
+    int archiveCount = 0;
+    const ArchiveMeasureName *archive = archiveMeasureNames(&archiveCount);
+    for (int i = 0; i < archiveCount; ++i) {
+        const std::string stem = archive[i].stem;
+        const std::string counter = std::string("#") + archive[i].referenceCounter;
+        const auto empty = results.bestSeconds(stem + "/empty");
+        const auto history = results.bestSeconds(stem + "/history");
+        const auto referenceEmpty = results.bestSeconds(stem + "/empty" + counter);
+        const auto referenceHistory = results.bestSeconds(stem + "/history" + counter);
+        archiveRow(archive[i].referenceLabel, duration(referenceEmpty), duration(referenceHistory), "reference", "");
+        archiveRow(archive[i].label, duration(empty), duration(history), "", "");
+        const auto historyRatio = ratio(history, referenceHistory);
+        archiveRow(archive[i].ratioLabel, times(ratio(empty, referenceEmpty)), times(historyRatio),
+                   "≤ 2× at " + historyLabel + " (half its speed)", verdict(historyRatio, 2.0));
+    }
+    archiveRow("size of the archive", byteCount(results.bestSeconds("archive_write/empty#bytes")),
+               byteCount(results.bestSeconds("archive_write/history#bytes")), "", "");
+    archiveRow("peak memory (VmHWM): load of the store and export", megabytes(memories.archiveWrite.emptyKb),
+               megabytes(memories.archiveWrite.historyKb), "none (reported)", "");
+    archiveRow("peak memory (VmHWM): read of the archive file into records", megabytes(memories.archiveRead.emptyKb),
+               megabytes(memories.archiveRead.historyKb), "none (reported)", "");
+    archiveRow("peak memory (VmHWM): nlohmann tree of the same file (reference)",
+               megabytes(memories.archiveParseReference.emptyKb), megabytes(memories.archiveParseReference.historyKb),
+               "reference", "");
     std::printf("\n");
     return missed;
 }

@@ -5,6 +5,7 @@
 #include "model/Clock.h"
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
+#include "transfer/ArchiveExport.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -30,6 +31,10 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_tags(*m_context, TagItem::Attr::name, &LiveQuery<TagItem>::by<&TagItem::name>)
     , m_backlogItems(*m_context, BacklogItem::Attr::updatedAt, &LiveQuery<BacklogItem>::by<&BacklogItem::updatedAt>,
                      SortDirection::descending)
+    , m_archiveExport(
+          std::make_unique<ArchiveExport>(*m_context,
+                                          ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
+                                                                   m_routines, m_projects, m_tags, m_backlogItems}))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())

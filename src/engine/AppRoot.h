@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class ArchiveExport;
+
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
 
@@ -66,6 +68,8 @@ public:
     // The calendar blocks the application uses: the manager's blocks without all-day events, while
     // the integration is on and access is allowed; otherwise none.
     QList<CalendarBlock> visibleCalendarBlocks() const;
+    // The export of all data and the archive text the backups share with it.
+    ArchiveExport &archiveExport() { return *m_archiveExport; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -262,6 +266,7 @@ private:
     LiveQuery<ProjectItem> m_projects;
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
+    std::unique_ptr<ArchiveExport> m_archiveExport;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

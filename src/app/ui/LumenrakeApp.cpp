@@ -9,6 +9,8 @@
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
 #include "platform/Updater.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ui/ArchiveFileDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +113,7 @@ int LumenrakeApp::run()
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
     CalendarConsentPage::install(m_window.get());
+    m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
     m_window->show();
     return QApplication::exec();
 }
