@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -46,6 +47,7 @@ struct Options
     int repetitions = 5;
     bool regenerate = false;
     QString peakMemoryStore; // set in the child process that measures peak memory
+    bench::PeakTask peakMemoryTask = bench::PeakTask::workingDay;
     QString workDir;
 };
 
@@ -71,6 +73,8 @@ Options takeOptions(int &argc, char **argv)
             options.regenerate = true;
         else if (auto v = value("--peak-memory="))
             options.peakMemoryStore = *v;
+        else if (auto v = value("--peak-memory-task="))
+            options.peakMemoryTask = bench::peakTaskNamed(*v).value_or(bench::PeakTask::workingDay);
         else if (auto v = value("--work-dir="))
             options.workDir = *v;
         else
@@ -108,8 +112,8 @@ bool generateHistory(const QString &path, int years, bool keepHistory)
     removeStore(partial);
     QElapsedTimer timer;
     timer.start();
-    std::fprintf(stderr, "Generating %s%d years of history into %s ...\n",
-                 keepHistory ? "" : "the present of ", years, qPrintable(path));
+    std::fprintf(stderr, "Generating %s%d years of history into %s ...\n", keepHistory ? "" : "the present of ", years,
+                 qPrintable(path));
     bench::HistorySummary summary;
     {
         StoreOpenError error;
@@ -157,8 +161,8 @@ void describeStore(const QString &path)
     }
     std::fprintf(stderr, "%s (%.1f MB):", qPrintable(QFileInfo(path).fileName()),
                  double(QFileInfo(path).size()) / (1024.0 * 1024.0));
-    for (const char *table : {"TaskItem", "TimeEntry", "DayPlan", "DayReview", "RoutineItem", "ProjectItem",
-                              "TagItem", "BacklogItem"}) {
+    for (const char *table :
+         {"TaskItem", "TimeEntry", "DayPlan", "DayReview", "RoutineItem", "ProjectItem", "TagItem", "BacklogItem"}) {
         sqlite3_stmt *statement = nullptr;
         const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table;
         long long rows = -1;
@@ -183,7 +187,7 @@ int main(int argc, char **argv)
     FixedClock clock(bench::benchMorning());
 
     if (!options.peakMemoryStore.isEmpty())
-        return bench::runPeakMemoryProcess(options.peakMemoryStore, options.workDir, clock);
+        return bench::runPeakMemoryProcess(options.peakMemoryStore, options.workDir, clock, options.peakMemoryTask);
 
     // The repetitions of all measures run in a shuffled order, so that a busy moment of the machine
     // falls on the empty and the history store alike rather than on one of them.
@@ -212,17 +216,30 @@ int main(int argc, char **argv)
 
     bench::StorePaths stores;
     stores.empty = work.filePath(QStringLiteral("empty.sqlite"));
-    stores.history = cache.absoluteFilePath(
-        QStringLiteral("history-%1y-v%2.sqlite").arg(options.years).arg(kGeneratorVersion));
-    stores.today = cache.absoluteFilePath(
-        QStringLiteral("history-%1y-v%2-present.sqlite").arg(options.years).arg(kGeneratorVersion));
+    auto historyPath = [&cache](int years, const char *suffix) {
+        return cache.absoluteFilePath(
+            QStringLiteral("history-%1y-v%2%3.sqlite").arg(years).arg(kGeneratorVersion).arg(QLatin1String(suffix)));
+    };
+    stores.history = historyPath(options.years, "");
+    stores.today = historyPath(options.years, "-present");
+    stores.oneYear = historyPath(1, "");
     if (!createEmptyStore(stores.empty))
         return 2;
-    for (const bool keepHistory : {true, false}) {
-        const QString &path = keepHistory ? stores.history : stores.today;
-        if ((options.regenerate || !QFileInfo::exists(path)) && !generateHistory(path, options.years, keepHistory))
+    struct Generated
+    {
+        QString path;
+        int years;
+        bool keepHistory;
+    };
+    QStringList ready;
+    for (const Generated &g : {Generated{stores.history, options.years, true},
+                               Generated{stores.today, options.years, false}, Generated{stores.oneYear, 1, true}}) {
+        if (ready.contains(g.path)) // with --years=1 the history is the one year
+            continue;
+        ready.append(g.path);
+        if ((options.regenerate || !QFileInfo::exists(g.path)) && !generateHistory(g.path, g.years, g.keepHistory))
             return 2;
-        describeStore(path);
+        describeStore(g.path);
     }
 
     bench::MeasureOptions measureOptions;
@@ -233,9 +250,15 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     std::fprintf(stderr, "Measuring peak memory in separate processes ...\n");
-    bench::PeakMemory memory;
-    memory.emptyKb = bench::peakMemoryKb(stores.empty, work.path());
-    memory.historyKb = bench::peakMemoryKb(stores.history, work.path());
+    bench::PeakMemories memory;
+    auto measurePeak = [&](bench::PeakTask task) {
+        return bench::PeakMemory{bench::peakMemoryKb(stores.empty, work.path(), task),
+                                 bench::peakMemoryKb(stores.history, work.path(), task)};
+    };
+    memory.workingDay = measurePeak(bench::PeakTask::workingDay);
+    memory.archiveWrite = measurePeak(bench::PeakTask::archiveWrite);
+    memory.archiveRead = measurePeak(bench::PeakTask::archiveRead);
+    memory.archiveParseReference = measurePeak(bench::PeakTask::archiveParseReference);
 
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
     const int missed = bench::printRatioTable(reporter, memory, label);

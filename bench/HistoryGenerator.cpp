@@ -59,34 +59,57 @@ private:
     quint64 m_state;
 };
 
-const char *const kSubjects[] = {
-    "週次レポート", "見積書", "議事録", "設計書", "テスト計画", "請求書", "企画書", "提案資料",
-    "API 仕様", "リリースノート", "採用面接の準備資料", "予算案", "顧客アンケート", "月次報告",
-    "障害報告", "ロードマップ", "契約書", "勉強会の資料", "データ移行手順", "経費精算",
-    "問い合わせ一覧", "マニュアル", "評価シート", "在庫表"};
+const char *const kSubjects[] = {"週次レポート",
+                                 "見積書",
+                                 "議事録",
+                                 "設計書",
+                                 "テスト計画",
+                                 "請求書",
+                                 "企画書",
+                                 "提案資料",
+                                 "API 仕様",
+                                 "リリースノート",
+                                 "採用面接の準備資料",
+                                 "予算案",
+                                 "顧客アンケート",
+                                 "月次報告",
+                                 "障害報告",
+                                 "ロードマップ",
+                                 "契約書",
+                                 "勉強会の資料",
+                                 "データ移行手順",
+                                 "経費精算",
+                                 "問い合わせ一覧",
+                                 "マニュアル",
+                                 "評価シート",
+                                 "在庫表"};
 const char *const kActions[] = {"作成", "レビュー", "修正", "確認", "送付", "整理", "更新", "下書き", "仕上げ"};
-const char *const kRoutineTitles[] = {
-    "メールの確認", "日報を書く", "チャットの未読を片づける", "朝のタスク整理", "週次定例の準備",
-    "経費の入力", "バックアップの確認", "1on1 の準備", "請求書の確認", "ジャーナリング", "ストレッチ",
-    "受信箱を空にする", "ToDo の見直し", "週次レビュー", "月次締め", "KPI の更新", "読書 30 分",
-    "英語の勉強", "机の片づけ", "翌日の予定確認", "進捗の共有", "チケットの棚卸し", "売上の確認",
-    "議事録の清書", "ニュースレターを読む", "勤怠の入力", "ToDo の棚卸し", "予定表の整理",
-    "コードレビュー", "週報の提出"};
-const char *const kInterruptionTitles[] = {"電話対応", "急ぎの問い合わせ", "上司からの相談",
-                                           "障害の一次対応", "来客対応", "チャットでの質問対応"};
-const char *const kMeetingTitles[] = {"定例ミーティング", "1on1", "顧客との打ち合わせ", "チーム朝会",
-                                      "設計レビュー会", "全社会議"};
-const char *const kNotes[] = {"先方の返信を待ってから進める。", "前回のコメントを反映する。",
-                              "締め切りは金曜。", "関係者に共有すること。",
-                              "前回の版との差分を必ず確認する。\n数字は経理の最新版を使う。"};
-const char *const kFirstActions[] = {"ファイルを開く", "メールを検索する", "前回の版と比べる",
-                                     "見出しだけ書く", "チケットを読む"};
-const char *const kReviewTexts[] = {
-    "集中できた一日だった。", "割り込みが多く、予定どおりには進まなかった。",
-    "午前中に重い作業を片づけられた。", "見積が甘かった。明日は余裕を持たせる。",
-    "会議が多く、まとまった時間が取れなかった。", ""};
+const char *const kRoutineTitles[] = {"メールの確認",         "日報を書く",     "チャットの未読を片づける",
+                                      "朝のタスク整理",       "週次定例の準備", "経費の入力",
+                                      "バックアップの確認",   "1on1 の準備",    "請求書の確認",
+                                      "ジャーナリング",       "ストレッチ",     "受信箱を空にする",
+                                      "ToDo の見直し",        "週次レビュー",   "月次締め",
+                                      "KPI の更新",           "読書 30 分",     "英語の勉強",
+                                      "机の片づけ",           "翌日の予定確認", "進捗の共有",
+                                      "チケットの棚卸し",     "売上の確認",     "議事録の清書",
+                                      "ニュースレターを読む", "勤怠の入力",     "ToDo の棚卸し",
+                                      "予定表の整理",         "コードレビュー", "週報の提出"};
+const char *const kInterruptionTitles[] = {"電話対応",       "急ぎの問い合わせ", "上司からの相談",
+                                           "障害の一次対応", "来客対応",         "チャットでの質問対応"};
+const char *const kMeetingTitles[] = {"定例ミーティング", "1on1",           "顧客との打ち合わせ",
+                                      "チーム朝会",       "設計レビュー会", "全社会議"};
+const char *const kNotes[] = {"先方の返信を待ってから進める。", "前回のコメントを反映する。", "締め切りは金曜。",
+                              "関係者に共有すること。", "前回の版との差分を必ず確認する。\n数字は経理の最新版を使う。"};
+const char *const kFirstActions[] = {"ファイルを開く", "メールを検索する", "前回の版と比べる", "見出しだけ書く",
+                                     "チケットを読む"};
+const char *const kReviewTexts[] = {"集中できた一日だった。",
+                                    "割り込みが多く、予定どおりには進まなかった。",
+                                    "午前中に重い作業を片づけられた。",
+                                    "見積が甘かった。明日は余裕を持たせる。",
+                                    "会議が多く、まとまった時間が取れなかった。",
+                                    ""};
 const char *const kProjectNames[] = {"顧客ポータル刷新", "社内ツール改善", "採用", "経理", "新規事業調査",
-                                     "サポート", "インフラ移行", "広報", "研修", "品質改善"};
+                                     "サポート",         "インフラ移行",   "広報", "研修", "品質改善"};
 const char *const kTagNames[] = {"優先", "待ち", "集中", "電話", "外出", "調査", "相談", "定型", "急ぎ", "学習"};
 const char *const kConditions[] = {"light", "normal", "ambitious"};
 const qint64 kEstimates[] = {10, 15, 20, 25, 30, 30, 45, 45, 60, 60, 90, 120};
@@ -192,7 +215,7 @@ private:
         for (int i = 0; i < m_shape.projectCount; ++i) {
             const QString name = text(kProjectNames[i % std::size(kProjectNames)])
                 + (i >= int(std::size(kProjectNames)) ? QStringLiteral(" %1期").arg(i / std::size(kProjectNames) + 1)
-                                                     : QString());
+                                                      : QString());
             auto project = std::make_unique<ProjectItem>(name);
             project->setId(m_rng.uuid());
             const QDateTime created = at(dayStart(historyDay(double(i) / (m_shape.projectCount + 1))), 10 * 3600);
@@ -222,17 +245,36 @@ private:
     void createRoutines()
     {
         // Thirty routines: one daily, three on weekdays, the rest weekly or rarer.
-        static const RecurrenceType kinds[] = {
-            RecurrenceType::daily,    RecurrenceType::weekdays,         RecurrenceType::weekly,
-            RecurrenceType::weekly,   RecurrenceType::selectedWeekdays, RecurrenceType::biweekly,
-            RecurrenceType::weekdays, RecurrenceType::weekly,           RecurrenceType::weekly,
-            RecurrenceType::monthly,  RecurrenceType::selectedWeekdays, RecurrenceType::weekly,
-            RecurrenceType::weekdays, RecurrenceType::weekly,           RecurrenceType::biweekly,
-            RecurrenceType::weekly,   RecurrenceType::selectedWeekdays, RecurrenceType::monthly,
-            RecurrenceType::weekly,   RecurrenceType::weekly,           RecurrenceType::selectedWeekdays,
-            RecurrenceType::biweekly, RecurrenceType::weekly,           RecurrenceType::monthly,
-            RecurrenceType::selectedWeekdays, RecurrenceType::weekly,   RecurrenceType::biweekly,
-            RecurrenceType::selectedWeekdays, RecurrenceType::monthly,  RecurrenceType::weekly};
+        static const RecurrenceType kinds[] = {RecurrenceType::daily,
+                                               RecurrenceType::weekdays,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::selectedWeekdays,
+                                               RecurrenceType::biweekly,
+                                               RecurrenceType::weekdays,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::monthly,
+                                               RecurrenceType::selectedWeekdays,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::weekdays,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::biweekly,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::selectedWeekdays,
+                                               RecurrenceType::monthly,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::selectedWeekdays,
+                                               RecurrenceType::biweekly,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::monthly,
+                                               RecurrenceType::selectedWeekdays,
+                                               RecurrenceType::weekly,
+                                               RecurrenceType::biweekly,
+                                               RecurrenceType::selectedWeekdays,
+                                               RecurrenceType::monthly,
+                                               RecurrenceType::weekly};
         for (int i = 0; i < m_shape.routineCount; ++i) {
             const RecurrenceType kind = kinds[i % std::size(kinds)];
             const QDate from = i < m_shape.routineCount / 3 ? m_days.front() : historyDay(m_rng.unit() * 0.85);
@@ -306,7 +348,8 @@ private:
         facts.hasCopy = [](const QUuid &) { return false; };
         facts.isCalendarTaskId = [](const QUuid &) { return false; };
         facts.baseSortOrder = -1; // nothing is planned on the target day yet
-        DailyLifecycle::CarryOverPlan plan = DailyLifecycle::planCarryOver(sources, facts, dayStart(to), m_calendar, when);
+        DailyLifecycle::CarryOverPlan plan = DailyLifecycle::planCarryOver(sources, facts, dayStart(to), m_calendar,
+                                                                           when);
         std::vector<TaskItem *> copies;
         for (auto &copy : plan.newTasks) {
             copy->setId(m_rng.uuid());
@@ -594,14 +637,11 @@ private:
     bool belongsToToday(const Record &record) const
     {
         switch (record.recordType()) {
-        case RecordType::TaskItem:
-            return std::find(m_waiting.begin(), m_waiting.end(), &record) != m_waiting.end();
+        case RecordType::TaskItem: return std::find(m_waiting.begin(), m_waiting.end(), &record) != m_waiting.end();
         case RecordType::TimeEntry:
         case RecordType::DayPlan:
-        case RecordType::DayReview:
-            return false;
-        default:
-            return true;
+        case RecordType::DayReview: return false;
+        default: return true;
         }
     }
 

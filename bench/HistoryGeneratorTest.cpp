@@ -154,12 +154,14 @@ TEST_F(GeneratedHistory, EntriesAreClosedDoNotOverlapAndAddUpToEachTasksTime)
         ASSERT_TRUE(entry->endedAt());
         const TaskItem *task = byId.value(entry->taskId());
         ASSERT_TRUE(task);
-        const QString type = task->sourceRaw() == u"interruption" ? QStringLiteral("interruption") : QStringLiteral("work");
+        const QString type = task->sourceRaw() == u"interruption" ? QStringLiteral("interruption")
+                                                                  : QStringLiteral("work");
         EXPECT_EQ(entry->typeRaw(), type);
         EXPECT_EQ(dayOf(entry->startedAt()), dayOf(task->plannedDate()));
         // Entries arrive in the order they were started and one ends before the next begins.
-        if (previousEnd.isValid())
+        if (previousEnd.isValid()) {
             EXPECT_LE(previousEnd, entry->startedAt());
+        }
         previousEnd = *entry->endedAt();
         EXPECT_EQ(entry->durationSeconds(), entry->startedAt().secsTo(*entry->endedAt()));
         seconds[entry->taskId()] += entry->durationSeconds();
@@ -167,8 +169,9 @@ TEST_F(GeneratedHistory, EntriesAreClosedDoNotOverlapAndAddUpToEachTasksTime)
     for (const TaskItem *task : context->records<TaskItem>()) {
         EXPECT_EQ(task->actualSeconds(), seconds.value(task->id())) << task->title().toStdString();
         EXPECT_EQ(task->hasStarted(), task->actualSeconds() >= 60);
-        if (task->statusRaw() == u"completed" && task->sourceRaw() != u"calendar")
+        if (task->statusRaw() == u"completed" && task->sourceRaw() != u"calendar") {
             EXPECT_TRUE(task->hasStarted());
+        }
     }
 }
 

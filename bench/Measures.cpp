@@ -1,25 +1,34 @@
 #include "Measures.h"
 
+#include "CalendarGenerator.h"
+
 #include "engine/AppRoot.h"
+#include "learning/LearningInsights.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
+#include "transfer/ArchiveReader.h"
+#include "transfer/MarkdownTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -48,17 +57,32 @@ constexpr int kHeavyIterations = 10;
 constexpr int kDaysPerSession = 20;
 // Iterations of a measure that starts each one with cold caches, on the smaller stores.
 constexpr int kColdIterations = 40;
+// Writings or readings of the whole archive per repetition on the history store.
+constexpr int kArchiveIterations = 5;
 
 // "raw_select" is measured by the load benchmark, iteration by iteration beside the load.
 const MeasureName kMeasures[] = {
-    {"raw_select", "raw `SELECT` of every row (reference)", false},
-    {"load", "open + load of the whole store", false},
-    {"startup", "start-up: root construction + start-up sequence (cold caches)", true},
-    {"tick", "one tick (a second later, same minute)", false},
-    {"start_stop", "start then stop of a today task, both saves", false},
-    {"new_day", "new day: tick over midnight (carry-over, routines)", true},
-    {"today_lists_changed", "today lists after a change", false},
-    {"today_lists_read", "today lists, pure read", false},
+    {"raw_select", "raw `SELECT` of every row (reference)", false, false},
+    {"load", "open + load of the whole store", false, false},
+    {"startup", "start-up: root construction + start-up sequence (cold caches)", true, false},
+    {"tick", "one tick (a second later, same minute)", false, false},
+    {"start_stop", "start then stop of a today task, both saves", false, false},
+    {"new_day", "new day: tick over midnight (carry-over, routines)", true, false},
+    {"today_lists_changed", "today lists after a change", false, false},
+    {"today_lists_read", "today lists, pure read", false, false},
+    {"planning_hints", "planning hints inputs (estimates for the 30 routines and today's 16 tasks)", false, true},
+};
+
+const CalendarMeasureName kCalendarMeasures[] = {
+    {"calendar_vdir", "a day from a vdir of 10,000 `.ics` files"},
+    {"calendar_single", "a day from one ten-year file with 200 series"},
+};
+
+const ArchiveMeasureName kArchiveMeasures[] = {
+    {"archive_write", "writing: export of every record", "nlohmann_dump",
+     "nlohmann `dump(2)` of the same data (reference)", "writing ÷ nlohmann `dump`"},
+    {"archive_read", "reading: strict read into the records", "nlohmann_parse",
+     "nlohmann `parse` of the same text into a tree (reference)", "reading ÷ nlohmann `parse`"},
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -403,6 +427,163 @@ void todayListsRead(benchmark::State &state, const QString &source, const QStrin
     state.counters["today_tasks"] = double(root.todayTasks().size());
 }
 
+// The calendar folders, written once per run into the work folder.
+const LocalCalendarStore::Locations &calendarFolder(const char *stem, const QString &workDir)
+{
+    static std::map<std::string, LocalCalendarStore::Locations> written;
+    auto it = written.find(stem);
+    if (it == written.end()) {
+        const QString root = QDir(workDir).filePath(QString::fromLatin1(stem));
+        const QDateTime synchronised = benchMorning().addDays(-1);
+        it = written
+                 .emplace(stem,
+                          std::strcmp(stem, "calendar_vdir") == 0
+                              ? writeVdirCalendar(root, 10000, 10, benchToday(), synchronised)
+                              : writeSingleFileCalendar(root, 200, 10, benchToday(), synchronised))
+                 .first;
+    }
+    return it->second;
+}
+
+// One refresh of the calendar for the bench morning, as the minute tick runs it. Cold iterations
+// read through a new manager and store each time; the files stay in the operating system's cache
+// in both, so what differs is only what the store keeps.
+void calendarRead(benchmark::State &state, const LocalCalendarStore::Locations &locations, bool cold)
+{
+    const QDateTime day = benchMorning();
+    auto makeManager = [&locations] {
+        return std::make_unique<CalendarManager>(std::make_unique<LocalCalendarStore>(locations));
+    };
+    std::unique_ptr<CalendarManager> manager = makeManager();
+    manager->refresh(day, std::nullopt);
+    const qsizetype blocks = manager->blocks().size();
+    if (blocks == 0)
+        fail(QStringLiteral("the calendar has no events on the bench day"));
+    for (auto _ : state) {
+        if (cold)
+            manager = makeManager();
+        const auto begin = SteadyClock::now();
+        manager->refresh(day, std::nullopt);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        benchmark::DoNotOptimize(manager->blocks().size());
+    }
+    state.counters["blocks"] = double(blocks);
+}
+
+// What the planning sheet learns from the history on every redraw: a suggested estimate for each
+// routine and for each of today's tasks, from one grouping of the last 90 days.
+void planningHints(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    const std::vector<TaskItem *> today = root.todayTasks();
+    qint64 taskSuggestions = 0;
+    qint64 routineSuggestions = 0;
+    for (auto _ : state) {
+        const auto history = LearningInsights::EstimateHistory::fromContext(root.modelContext(), root.now());
+        routineSuggestions = qint64(history.routineEstimates(root.routines()).size());
+        taskSuggestions = 0;
+        for (const TaskItem *task : today)
+            taskSuggestions += history.taskEstimate(*task).has_value();
+    }
+    state.counters["routines"] = double(root.routines().size());
+    state.counters["today_tasks"] = double(today.size());
+    state.counters["routine_suggestions"] = double(routineSuggestions);
+    state.counters["task_suggestions"] = double(taskSuggestions);
+}
+
+// ---- The JSON archive
+
+ArchiveModels modelsOf(const ModelContext &context)
+{
+    return {context.records<TaskItem>(),  context.records<TimeEntry>(),   context.records<DayPlan>(),
+            context.records<DayReview>(), context.records<RoutineItem>(), context.records<ProjectItem>(),
+            context.records<TagItem>(),   context.records<BacklogItem>()};
+}
+
+QByteArray exportText(const ArchiveModels &models)
+{
+    ArchiveError error;
+    std::optional<QByteArray> text = DataTransfer::exportArchive(models, &error);
+    if (!text)
+        fail(error.description());
+    return std::move(*text);
+}
+
+// The export of every record of a loaded store, beside nlohmann's dump(2) (the same layout) of a
+// document tree holding the same archive, built before the loop.
+void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("archive"));
+    copyStore(source, workspace.store());
+    std::unique_ptr<ModelContext> context = openContext(workspace.store());
+    const ArchiveModels models = modelsOf(*context);
+    const nlohmann::json tree = [&models] {
+        const QByteArray text = exportText(models);
+        return nlohmann::json::parse(text.constBegin(), text.constEnd());
+    }();
+    double referenceSeconds = 0;
+    qint64 bytes = 0;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        auto reference = [&] {
+            const auto begin = SteadyClock::now();
+            std::string dumped = tree.dump(2);
+            referenceSeconds += seconds(SteadyClock::now() - begin);
+            benchmark::DoNotOptimize(dumped.data());
+        };
+        if (referenceFirst)
+            reference();
+        const auto begin = SteadyClock::now();
+        QByteArray text = exportText(models);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        bytes = text.size();
+        text = QByteArray();
+        if (!referenceFirst)
+            reference();
+        referenceFirst = !referenceFirst;
+    }
+    state.counters["nlohmann_dump"] = benchmark::Counter(referenceSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(bytes);
+}
+
+// The strict read of the store's archive into records, beside nlohmann's parse of the same text into
+// its document tree. What either builds is freed outside the measured time.
+void archiveRead(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("archive"));
+    copyStore(source, workspace.store());
+    const QByteArray text = exportText(modelsOf(*openContext(workspace.store())));
+    double referenceSeconds = 0;
+    bool referenceFirst = true;
+    for (auto _ : state) {
+        auto reference = [&] {
+            const auto begin = SteadyClock::now();
+            nlohmann::json tree = nlohmann::json::parse(text.constBegin(), text.constEnd());
+            referenceSeconds += seconds(SteadyClock::now() - begin);
+            benchmark::DoNotOptimize(tree.size());
+        };
+        if (referenceFirst)
+            reference();
+        const auto begin = SteadyClock::now();
+        std::optional<Archive> archive = ArchiveReader::read(text);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        if (!archive)
+            fail(QStringLiteral("the archive of %1 does not read back").arg(source));
+        archive.reset();
+        if (!referenceFirst)
+            reference();
+        referenceFirst = !referenceFirst;
+    }
+    state.counters["nlohmann_parse"] = benchmark::Counter(referenceSeconds, benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] = double(text.size());
+}
+
+QString archiveFilePath(const QString &store, const QString &workDir)
+{
+    return QDir(workDir).filePath(QFileInfo(store).completeBaseName() + QStringLiteral("-archive.json"));
+}
+
 qint64 peakResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -421,6 +602,18 @@ const MeasureName *measureNames(int *count)
 {
     *count = int(std::size(kMeasures));
     return kMeasures;
+}
+
+const CalendarMeasureName *calendarMeasureNames(int *count)
+{
+    *count = int(std::size(kCalendarMeasures));
+    return kCalendarMeasures;
+}
+
+const ArchiveMeasureName *archiveMeasureNames(int *count)
+{
+    *count = int(std::size(kArchiveMeasures));
+    return kArchiveMeasures;
 }
 
 void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
@@ -443,22 +636,29 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"start_stop", [workDir, &clock](auto &s, auto &p) { startStop(s, p, workDir, clock); }, true, 0, 0},
         {"new_day", [workDir, &clock](auto &s, auto &p) { newDay(s, p, workDir, clock); }, true, 0,
          2 * kDaysPerSession},
-        {"today_lists_changed", [workDir, &clock](auto &s, auto &p) { todayListsChanged(s, p, workDir, clock); },
-         true, 0, 0},
-        {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false,
+        {"today_lists_changed", [workDir, &clock](auto &s, auto &p) { todayListsChanged(s, p, workDir, clock); }, true,
          0, 0},
+        {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false, 0,
+         0},
+        {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
+        {"archive_write", [workDir](auto &s, auto &p) { archiveWrite(s, p, workDir); }, true, kArchiveIterations, 0},
+        {"archive_read", [workDir](auto &s, auto &p) { archiveRead(s, p, workDir); }, true, kArchiveIterations, 0},
     };
     for (const Entry &entry : entries) {
-        const MeasureName *name =
-            std::find_if(std::begin(kMeasures), std::end(kMeasures),
-                         [&entry](const MeasureName &m) { return std::strcmp(m.stem, entry.stem) == 0; });
+        const MeasureName *name = std::find_if(
+            std::begin(kMeasures), std::end(kMeasures),
+            [&entry](const MeasureName &m) { return std::strcmp(m.stem, entry.stem) == 0; });
         struct Variant
         {
             const char *suffix;
             QString path;
             bool history;
         };
-        std::vector<Variant> variants{{"/empty", stores.empty, false}};
+        std::vector<Variant> variants;
+        if (name != std::end(kMeasures) && name->againstOneYear)
+            variants.push_back({"/year", stores.oneYear, false});
+        else
+            variants.push_back({"/empty", stores.empty, false});
         if (name != std::end(kMeasures) && name->withToday)
             variants.push_back({"/today", stores.today, false});
         variants.push_back({"/history", stores.history, true});
@@ -466,9 +666,8 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
             const std::string benchmarkName = std::string(entry.stem) + variant.suffix;
             Body body = entry.body;
             const QString path = variant.path;
-            auto *b = benchmark::RegisterBenchmark(benchmarkName.c_str(), [body, path](benchmark::State &state) {
-                body(state, path);
-            });
+            auto *b = benchmark::RegisterBenchmark(benchmarkName.c_str(),
+                                                   [body, path](benchmark::State &state) { body(state, path); });
             b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions);
             if (entry.manual)
                 b->UseManualTime();
@@ -480,13 +679,80 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
                 b->MinTime(options.minSeconds);
         }
     }
+
+    for (const CalendarMeasureName &measure : kCalendarMeasures) {
+        const bool vdir = std::strcmp(measure.stem, "calendar_vdir") == 0;
+        for (const bool cold : {true, false}) {
+            const std::string name = std::string(measure.stem) + (cold ? "/cold" : "/unchanged");
+            const char *stem = measure.stem;
+            auto *b = benchmark::RegisterBenchmark(name.c_str(),
+                                                   [stem, workDir, cold, &clock](benchmark::State &state) {
+                                                       clock.set(benchMorning());
+                                                       calendarRead(state, calendarFolder(stem, workDir), cold);
+                                                   });
+            b->Unit(benchmark::kMillisecond)->Repetitions(options.repetitions)->UseManualTime();
+            if (vdir && cold)
+                b->Iterations(3); // each reads ten thousand files
+            else
+                b->MinTime(options.minSeconds);
+        }
+    }
 }
 
-std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir)
+namespace {
+
+const std::pair<PeakTask, const char *> kPeakTaskNames[] = {
+    {PeakTask::workingDay, "working-day"},
+    {PeakTask::archiveWrite, "archive-write"},
+    {PeakTask::archiveRead, "archive-read"},
+    {PeakTask::archiveParseReference, "archive-parse-reference"},
+};
+
+QByteArray readFile(const QString &path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(path));
+    return file.readAll();
+}
+
+} // namespace
+
+const char *peakTaskName(PeakTask task)
+{
+    for (const auto &[t, name] : kPeakTaskNames) {
+        if (t == task)
+            return name;
+    }
+    return "";
+}
+
+std::optional<PeakTask> peakTaskNamed(const QString &name)
+{
+    for (const auto &[t, n] : kPeakTaskNames) {
+        if (name == QLatin1String(n))
+            return t;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task)
+{
+    if (task == PeakTask::archiveRead || task == PeakTask::archiveParseReference) {
+        const QString archive = archiveFilePath(store, workDir);
+        if (!QFile::exists(archive)) {
+            Workspace workspace(workDir, QStringLiteral("archive"));
+            copyStore(store, workspace.store());
+            const QByteArray text = exportText(modelsOf(*openContext(workspace.store())));
+            QFile file(archive);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                fail(QStringLiteral("cannot write %1").arg(archive));
+        }
+    }
     QProcess process;
     process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments({QStringLiteral("--peak-memory=") + store, QStringLiteral("--work-dir=") + workDir});
+    process.setArguments({QStringLiteral("--peak-memory=") + store, QStringLiteral("--work-dir=") + workDir,
+                          QStringLiteral("--peak-memory-task=") + QLatin1String(peakTaskName(task))});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
     if (!process.waitForFinished(5 * 60 * 1000) || process.exitStatus() != QProcess::NormalExit
@@ -499,12 +765,36 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir)
     return std::nullopt;
 }
 
-int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock)
+int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task)
 {
-    {
+    switch (task) {
+    case PeakTask::workingDay: {
         Session session(store, workDir, clock);
         std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
+        return 0;
     }
+    case PeakTask::archiveWrite: {
+        Workspace workspace(workDir, QStringLiteral("peak-archive"));
+        copyStore(store, workspace.store());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        const QByteArray text = exportText(modelsOf(*context));
+        benchmark::DoNotOptimize(text.constData());
+        break;
+    }
+    case PeakTask::archiveRead: {
+        const std::optional<Archive> archive = ArchiveReader::read(readFile(archiveFilePath(store, workDir)));
+        if (!archive)
+            fail(QStringLiteral("the archive of %1 does not read back").arg(store));
+        break;
+    }
+    case PeakTask::archiveParseReference: {
+        const QByteArray text = readFile(archiveFilePath(store, workDir));
+        const nlohmann::json tree = nlohmann::json::parse(text.constBegin(), text.constEnd());
+        benchmark::DoNotOptimize(tree.size());
+        break;
+    }
+    }
+    std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
     return 0;
 }
 

@@ -16,15 +16,18 @@ inline constexpr int kFirstWeekday = 2; // Monday
 QDate benchToday();
 QDateTime benchMorning(); // 09:00 on benchToday() in kZone
 
-// The stores the measures run on, in the same run: an empty store, the years of history, and the
+// The stores the measures run on, in the same run: an empty store, the years of history, the
 // history's present without its past (the same routines, projects, tags, backlog and tasks waiting
 // for today, and nothing else), which shows what the history alone costs where today's work
-// differs from an empty store's.
+// differs from an empty store's, and one year of history from the same generator, the reference of
+// the measures whose work is bounded by a window of days (the same window holds as much work after
+// one year as after ten, and an empty store holds none).
 struct StorePaths
 {
     QString empty;
     QString today;
     QString history;
+    QString oneYear;
 };
 
 struct MeasureOptions
@@ -33,10 +36,11 @@ struct MeasureOptions
     double minSeconds = 0.2; // measured time each repetition gathers at least, where not fixed
 };
 
-// Registers every measure, each once for the empty store and once for the history store, as
-// Google Benchmark benchmarks named "<measure>/empty" and "<measure>/history"; the measures whose
-// work depends on today's content also as "<measure>/today". Copies of the stores are made in
-// workDir; the stores themselves are never written.
+// Registers every measure, each once for its reference store and once for the history store, as
+// Google Benchmark benchmarks named "<measure>/empty" (or "<measure>/year" for the measures against
+// one year of history) and "<measure>/history"; the measures whose work depends on today's content
+// also as "<measure>/today". Copies of the stores are made in workDir; the stores themselves are
+// never written.
 void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClock &clock,
                       const MeasureOptions &options);
 
@@ -45,14 +49,48 @@ struct MeasureName
 {
     const char *stem;
     const char *label;
-    bool withToday; // also measured on the store without history
+    bool withToday;      // also measured on the store without history
+    bool againstOneYear; // compared with one year of history instead of the empty store
 };
 const MeasureName *measureNames(int *count);
 
-// Peak resident memory of a fresh process that opens a copy of the store, builds the root, runs the
-// start-up sequence and works a little on today, in kilobytes; absent when the process failed.
-std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir);
+// The calendar reads: the calendar manager reading one day from a calendar folder, cold (a new
+// store that keeps nothing yet) and unchanged (the same store again, nothing changed on disk),
+// registered as "<stem>/cold" and "<stem>/unchanged".
+struct CalendarMeasureName
+{
+    const char *stem;
+    const char *label;
+};
+const CalendarMeasureName *calendarMeasureNames(int *count);
+
+// What a separate process measures the peak memory of.
+enum class PeakTask {
+    workingDay,            // open a copy of the store, build the root, start up, work a little on today
+    archiveWrite,          // open a copy of the store and export every record to the archive text
+    archiveRead,           // read the archive file of the store and decode it into records
+    archiveParseReference, // read the same file and parse it into an nlohmann document tree
+};
+const char *peakTaskName(PeakTask task);
+std::optional<PeakTask> peakTaskNamed(const QString &name);
+
+// Peak resident memory (VmHWM) of a fresh process doing `task` on the store, in kilobytes; absent
+// when the process failed. The archive file the reading tasks read is written beforehand, here.
+std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task = PeakTask::workingDay);
 // The body of that process: prints "peak_kb=<VmHWM>" and returns its exit code.
-int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock);
+int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task);
+
+// The archive measures, each on the empty store and the history, paired iteration by iteration with
+// the JSON library's own writing or parsing of the same data as their reference: the benchmark
+// "<stem>/<store>" and its counter "#<referenceCounter>".
+struct ArchiveMeasureName
+{
+    const char *stem;
+    const char *label;
+    const char *referenceCounter;
+    const char *referenceLabel;
+    const char *ratioLabel;
+};
+const ArchiveMeasureName *archiveMeasureNames(int *count);
 
 } // namespace bench

@@ -84,17 +84,30 @@ std::string megabytes(std::optional<long long> kb)
     return text;
 }
 
-void row(const std::string &measure, const std::string &empty, const std::string &history,
-         const std::string &ratioText, const std::string &target, const std::string &result)
+std::string byteCount(std::optional<double> bytes)
 {
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(),
-                ratioText.c_str(), target.c_str(), result.c_str());
+    if (!bytes)
+        return "n/a";
+    char text[32];
+    if (*bytes < 1024 * 1024)
+        std::snprintf(text, sizeof text, "%.0f bytes", *bytes);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", *bytes / (1024.0 * 1024.0));
+    return text;
+}
+
+void row(const std::string &measure, const std::string &empty, const std::string &history, const std::string &ratioText,
+         const std::string &target, const std::string &result)
+{
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(), ratioText.c_str(),
+                target.c_str(), result.c_str());
 }
 
 } // namespace
 
-int printRatioTable(const CollectingReporter &results, const PeakMemory &memory, const std::string &historyLabel)
+int printRatioTable(const CollectingReporter &results, const PeakMemories &memories, const std::string &historyLabel)
 {
+    const PeakMemory &memory = memories.workingDay;
     int missed = 0;
     auto verdict = [&missed](std::optional<double> value, double limit) -> std::string {
         if (!value)
@@ -120,6 +133,8 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
     const MeasureName *names = measureNames(&count);
     const auto raw = best("raw_select");
     for (int i = 0; i < count; ++i) {
+        if (names[i].againstOneYear)
+            continue;
         const std::string stem = names[i].stem;
         const auto [empty, history] = best(names[i].stem);
         const auto r = ratio(history, empty);
@@ -160,6 +175,65 @@ int printRatioTable(const CollectingReporter &results, const PeakMemory &memory,
         std::printf("| %s | %s | %s | %s |\n", names[i].label, duration(today).c_str(), duration(history).c_str(),
                     times(ratio(history, today)).c_str());
     }
+    // The calendar reads: what a store that keeps its parsed files costs when nothing changed.
+    std::printf("\n| calendar read | cold | unchanged | unchanged ÷ cold | target | result |\n");
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    int calendarCount = 0;
+    const CalendarMeasureName *calendar = calendarMeasureNames(&calendarCount);
+    for (int i = 0; i < calendarCount; ++i) {
+        const auto cold = results.bestSeconds(std::string(calendar[i].stem) + "/cold");
+        const auto unchanged = results.bestSeconds(std::string(calendar[i].stem) + "/unchanged");
+        const auto r = ratio(unchanged, cold);
+        row(calendar[i].label, duration(cold), duration(unchanged), times(r), "≤ 0.1×", verdict(r, 0.1));
+    }
+
+    // What works on a window of days (such as the estimate suggestions' 90) holds as much after one
+    // year as after ten, and nothing in an empty store: one year of the same history is its reference.
+    std::printf("\n| measure | 1 year | %s | %s ÷ 1 year | target | result |\n", historyLabel.c_str(),
+                historyLabel.c_str());
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    for (int i = 0; i < count; ++i) {
+        if (!names[i].againstOneYear)
+            continue;
+        const auto year = results.bestSeconds(std::string(names[i].stem) + "/year");
+        const auto history = results.bestSeconds(std::string(names[i].stem) + "/history");
+        const auto r = ratio(history, year);
+        row(names[i].label, duration(year), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
+    }
+
+    // The archive of the whole store: each way against the JSON library on the same data, whose
+    // speed it has to reach at least half of.
+    std::printf("\n| JSON archive of the whole store | empty store | %s | target | result |\n", historyLabel.c_str());
+    std::printf("|---|---:|---:|---|---|\n");
+    auto archiveRow = [&](const std::string &measure, const std::string &empty, const std::string &history,
+                          const std::string &target, const std::string &result) {
+        std::printf("| %s | %s | %s | %s | %s |\n", measure.c_str(), empty.c_str(), history.c_str(), target.c_str(),
+                    result.c_str());
+    };
+    int archiveCount = 0;
+    const ArchiveMeasureName *archive = archiveMeasureNames(&archiveCount);
+    for (int i = 0; i < archiveCount; ++i) {
+        const std::string stem = archive[i].stem;
+        const std::string counter = std::string("#") + archive[i].referenceCounter;
+        const auto empty = results.bestSeconds(stem + "/empty");
+        const auto history = results.bestSeconds(stem + "/history");
+        const auto referenceEmpty = results.bestSeconds(stem + "/empty" + counter);
+        const auto referenceHistory = results.bestSeconds(stem + "/history" + counter);
+        archiveRow(archive[i].referenceLabel, duration(referenceEmpty), duration(referenceHistory), "reference", "");
+        archiveRow(archive[i].label, duration(empty), duration(history), "", "");
+        const auto historyRatio = ratio(history, referenceHistory);
+        archiveRow(archive[i].ratioLabel, times(ratio(empty, referenceEmpty)), times(historyRatio),
+                   "≤ 2× at " + historyLabel + " (half its speed)", verdict(historyRatio, 2.0));
+    }
+    archiveRow("size of the archive", byteCount(results.bestSeconds("archive_write/empty#bytes")),
+               byteCount(results.bestSeconds("archive_write/history#bytes")), "", "");
+    archiveRow("peak memory (VmHWM): load of the store and export", megabytes(memories.archiveWrite.emptyKb),
+               megabytes(memories.archiveWrite.historyKb), "none (reported)", "");
+    archiveRow("peak memory (VmHWM): read of the archive file into records", megabytes(memories.archiveRead.emptyKb),
+               megabytes(memories.archiveRead.historyKb), "none (reported)", "");
+    archiveRow("peak memory (VmHWM): nlohmann tree of the same file (reference)",
+               megabytes(memories.archiveParseReference.emptyKb), megabytes(memories.archiveParseReference.historyKb),
+               "reference", "");
     std::printf("\n");
     return missed;
 }

@@ -34,8 +34,17 @@ struct PeakMemory
     std::optional<long long> historyKb;
 };
 
-// Prints the ratio table as Markdown (it reads as well in a terminal and goes into the README as
-// it is). Returns the number of targets missed among those measured.
-int printRatioTable(const CollectingReporter &results, const PeakMemory &memory, const std::string &historyLabel);
+// The peak memory of each task measured in a process of its own.
+struct PeakMemories
+{
+    PeakMemory workingDay;
+    PeakMemory archiveWrite;
+    PeakMemory archiveRead;
+    PeakMemory archiveParseReference;
+};
+
+// Prints the ratio tables as Markdown (they read as well in a terminal and go into the README as
+// they are). Returns the number of targets missed among those measured.
+int printRatioTable(const CollectingReporter &results, const PeakMemories &memory, const std::string &historyLabel);
 
 } // namespace bench

@@ -72,12 +72,9 @@ struct AppMotionPolicy
         using namespace MotionDurations;
         switch (rule) {
         case MotionRule::listChange:
-            return reduceMotion ? MotionAnimation{}
-                                : MotionAnimation{true, kListChangeMs, MotionCurve::easeInOut};
-        case MotionRule::bannerChange:
-            return {true, reduceMotion ? kReducedMs : kBannerChangeMs, MotionCurve::easeOut};
-        case MotionRule::statusChange:
-            return {true, reduceMotion ? kReducedMs : kStatusChangeMs, MotionCurve::easeOut};
+            return reduceMotion ? MotionAnimation{} : MotionAnimation{true, kListChangeMs, MotionCurve::easeInOut};
+        case MotionRule::bannerChange: return {true, reduceMotion ? kReducedMs : kBannerChangeMs, MotionCurve::easeOut};
+        case MotionRule::statusChange: return {true, reduceMotion ? kReducedMs : kStatusChangeMs, MotionCurve::easeOut};
         case MotionRule::chartSwap:
             return reduceMotion ? MotionAnimation{false, 0, MotionCurve::easeOut}
                                 : MotionAnimation{true, kChartSwapMs, MotionCurve::easeOut};

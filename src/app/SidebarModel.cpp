@@ -10,12 +10,9 @@ struct ItemText
 
 // In the order of the enumeration.
 const ItemText kTexts[] = {
-    {"today", "今日", "calendar"},
-    {"review", "ふりかえり", "chart.line.uptrend.xyaxis"},
-    {"routines", "ルーチン", "repeat"},
-    {"backlog", "バックログ", "tray.full"},
-    {"projects", "プロジェクト", "folder"},
-    {"tags", "タグ", "tag"},
+    {"today", "今日", "calendar"},          {"review", "ふりかえり", "chart.line.uptrend.xyaxis"},
+    {"routines", "ルーチン", "repeat"},     {"backlog", "バックログ", "tray.full"},
+    {"projects", "プロジェクト", "folder"}, {"tags", "タグ", "tag"},
 };
 } // namespace
 

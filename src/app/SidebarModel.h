@@ -10,9 +10,9 @@
 // The main window's destinations as the sidebar lists them.
 namespace SidebarModel {
 
-inline constexpr std::array<TodaySidebarItem, 6> kItems{
-    TodaySidebarItem::today,   TodaySidebarItem::review,   TodaySidebarItem::routines,
-    TodaySidebarItem::backlog, TodaySidebarItem::projects, TodaySidebarItem::tags};
+inline constexpr std::array<TodaySidebarItem, 6> kItems{TodaySidebarItem::today,    TodaySidebarItem::review,
+                                                        TodaySidebarItem::routines, TodaySidebarItem::backlog,
+                                                        TodaySidebarItem::projects, TodaySidebarItem::tags};
 
 // "today", "review" …
 QString rawValue(TodaySidebarItem item);

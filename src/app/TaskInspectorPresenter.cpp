@@ -92,8 +92,8 @@ QString inspectorFullDate(const QDateTime &date)
 
 TaskInspectorFormPresentation presentTaskInspectorForm(const TaskItem &task, const RoutineItem *routine,
                                                        const std::vector<ProjectItem *> &projects,
-                                                       const std::vector<TagItem *> &tags,
-                                                       const QDateTime &now, bool executionEnabled)
+                                                       const std::vector<TagItem *> &tags, const QDateTime &now,
+                                                       bool executionEnabled)
 {
     TaskInspectorFormPresentation p;
     p.title = task.title();

@@ -68,7 +68,7 @@ struct TaskInspectorFormPresentation
 {
     QString title;
     QList<InspectorProjectOption> projectOptions; // "なし", then the given projects in order
-    int projectIndex = 0;                          // -1 when the task's project is not offered
+    int projectIndex = 0;                         // -1 when the task's project is not offered
     qint64 estimatedMinutes = 0;
     QString actualText;
     QString remainingTitle; // "残り" or "超過"
@@ -96,8 +96,8 @@ struct TaskInspectorFormPresentation
 
 TaskInspectorFormPresentation presentTaskInspectorForm(const TaskItem &task, const RoutineItem *routine,
                                                        const std::vector<ProjectItem *> &projects,
-                                                       const std::vector<TagItem *> &tags,
-                                                       const QDateTime &now, bool executionEnabled);
+                                                       const std::vector<TagItem *> &tags, const QDateTime &now,
+                                                       bool executionEnabled);
 
 // The recorded time (the running stretch left out): "0分", seconds below a minute ("45秒"), else
 // the recorded whole minutes.

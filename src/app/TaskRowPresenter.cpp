@@ -151,15 +151,18 @@ std::vector<TaskMenuEntry> taskMoreMenuEntries(const TaskItem &task, RowGates ga
     const bool finished = isFinishedForToday(status);
     std::vector<TaskMenuEntry> entries;
     if (!calendar)
-        entries.push_back(item("完了", "", TaskAction::complete, gates.executionEnabled && task.hasStarted() && !finished));
-    entries.push_back(item("明日へ送る", "", TaskAction::carryOverTomorrow, !calendar && gates.modificationEnabled && !finished));
+        entries.push_back(
+            item("完了", "", TaskAction::complete, gates.executionEnabled && task.hasStarted() && !finished));
+    entries.push_back(
+        item("明日へ送る", "", TaskAction::carryOverTomorrow, !calendar && gates.modificationEnabled && !finished));
     if (status == TaskStatus::carriedOver || status == TaskStatus::removedFromToday)
         entries.push_back(item("今日に戻す", "", TaskAction::restoreToToday, gates.modificationEnabled));
     else if (status != TaskStatus::closedToday)
         entries.push_back(item("今日から外す", "", TaskAction::removeFromToday,
                                gates.modificationEnabled && status != TaskStatus::completed));
     entries.push_back(TaskMenuEntry::divider());
-    entries.push_back(item(calendar ? "Lumenrakeで非表示" : "削除", "", TaskAction::deleteTask, gates.modificationEnabled, true));
+    entries.push_back(
+        item(calendar ? "Lumenrakeで非表示" : "削除", "", TaskAction::deleteTask, gates.modificationEnabled, true));
     return entries;
 }
 
@@ -175,20 +178,22 @@ std::vector<TaskMenuEntry> taskContextMenuEntries(const TaskItem &task, RowGates
         else
             entries.push_back(item(task.hasStarted() ? "再開" : "開始", "play.fill", TaskAction::start,
                                    gates.executionEnabled && !finished));
-        entries.push_back(item("完了", "checkmark", TaskAction::complete,
-                               gates.executionEnabled && task.hasStarted() && !finished));
+        entries.push_back(
+            item("完了", "checkmark", TaskAction::complete, gates.executionEnabled && task.hasStarted() && !finished));
         entries.push_back(TaskMenuEntry::divider());
         entries.push_back(item("明日へ送る", "arrowshape.turn.up.right", TaskAction::carryOverTomorrow,
                                gates.modificationEnabled && !finished));
         if (status == TaskStatus::carriedOver || status == TaskStatus::removedFromToday)
-            entries.push_back(item("今日に戻す", "arrow.uturn.backward", TaskAction::restoreToToday, gates.modificationEnabled));
+            entries.push_back(
+                item("今日に戻す", "arrow.uturn.backward", TaskAction::restoreToToday, gates.modificationEnabled));
         else if (status != TaskStatus::closedToday)
             entries.push_back(item("今日から外す", "tray.and.arrow.down", TaskAction::removeFromToday,
                                    gates.modificationEnabled && status != TaskStatus::completed));
     }
     entries.push_back(TaskMenuEntry::divider());
     if (calendar)
-        entries.push_back(item("Lumenrakeで非表示", "eye.slash", TaskAction::deleteTask, gates.modificationEnabled, true));
+        entries.push_back(
+            item("Lumenrakeで非表示", "eye.slash", TaskAction::deleteTask, gates.modificationEnabled, true));
     else
         entries.push_back(item("削除", "trash", TaskAction::deleteTask, gates.modificationEnabled, true));
     return entries;
@@ -225,6 +230,7 @@ TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, c
         row.remainingText = taskRemainingText(task, now);
     }
 
+    row.status = task.status();
     row.statusText = taskStatusText(task, Projection::cumulativeSeconds(task, now));
     row.statusColor = taskStatusColor(task);
 

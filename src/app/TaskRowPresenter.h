@@ -78,7 +78,7 @@ struct TaskRowPresentation
 
     // Cell 2: title, first step and the badge line.
     QString title;
-    QString firstAction; // empty: no first-step line
+    QString firstAction;         // empty: no first-step line
     bool isCalendarTask = false; // the badge line starts with the "Calendar予定" capsule
     QString sourceSymbol;        // for other tasks: the source's symbol and text
     QString sourceText;
@@ -90,7 +90,8 @@ struct TaskRowPresentation
     QString actualText;
     QString remainingText;
 
-    // Cell 6.
+    // Cell 6. A change of `status` animates the row's colours.
+    TaskStatus status = TaskStatus::planned;
     QString statusText;
     ThemeColor statusColor = ThemeColor::plannedStatus;
 

@@ -31,10 +31,9 @@ enum class ThemeColor {
 
 // Every token, in declaration order.
 inline constexpr std::array<ThemeColor, 14> kAllThemeColors{
-    ThemeColor::background, ThemeColor::panel,        ThemeColor::subtlePanel,
-    ThemeColor::border,     ThemeColor::hairline,     ThemeColor::primaryText,
-    ThemeColor::secondaryText, ThemeColor::blue,      ThemeColor::green,
-    ThemeColor::amber,      ThemeColor::red,          ThemeColor::teal,
+    ThemeColor::background, ThemeColor::panel,         ThemeColor::subtlePanel,   ThemeColor::border,
+    ThemeColor::hairline,   ThemeColor::primaryText,   ThemeColor::secondaryText, ThemeColor::blue,
+    ThemeColor::green,      ThemeColor::amber,         ThemeColor::red,           ThemeColor::teal,
     ThemeColor::violet,     ThemeColor::plannedStatus,
 };
 
@@ -107,7 +106,7 @@ enum class TextStyle {
 };
 
 inline constexpr std::array<TextStyle, 11> kAllTextStyles{
-    TextStyle::largeTitle, TextStyle::title,    TextStyle::title2,   TextStyle::title3,
-    TextStyle::headline,   TextStyle::subheadline, TextStyle::body,  TextStyle::callout,
-    TextStyle::footnote,   TextStyle::caption,  TextStyle::caption2,
+    TextStyle::largeTitle, TextStyle::title,       TextStyle::title2,   TextStyle::title3,
+    TextStyle::headline,   TextStyle::subheadline, TextStyle::body,     TextStyle::callout,
+    TextStyle::footnote,   TextStyle::caption,     TextStyle::caption2,
 };

@@ -71,9 +71,9 @@ std::pair<QDateTime, QDateTime> scheduledRange(const QDateTime &startingAt, qint
     for (;;) {
         // addingMinutes keeps the start when the sum cannot be represented.
         const QDateTime end = Projection::addingMinutes(start, length);
-        const auto overlapping = std::find_if(intervals.cbegin(), intervals.cend(), [&](const TimelineReservedInterval &i) {
-            return i.end > start && i.start < end;
-        });
+        const auto overlapping = std::find_if(
+            intervals.cbegin(), intervals.cend(),
+            [&](const TimelineReservedInterval &i) { return i.end > start && i.start < end; });
         if (overlapping == intervals.cend())
             return {start, end};
         // The start only grows (to the end of an interval that lies after it), so this ends.
@@ -93,8 +93,9 @@ std::vector<TimelineReservedInterval> calendarReservedIntervals(const std::vecto
     for (const CalendarBlock &block : blocks)
         intervals.push_back({block.startDate, block.endDate});
     std::erase_if(intervals, [](const TimelineReservedInterval &i) { return !(i.end > i.start); });
-    std::stable_sort(intervals.begin(), intervals.end(),
-                     [](const TimelineReservedInterval &a, const TimelineReservedInterval &b) { return a.start < b.start; });
+    std::stable_sort(
+        intervals.begin(), intervals.end(),
+        [](const TimelineReservedInterval &a, const TimelineReservedInterval &b) { return a.start < b.start; });
     return intervals;
 }
 

@@ -22,8 +22,8 @@ TaskItem *focusNextTask(const std::vector<TaskItem *> &activeTasks)
 
 namespace {
 
-FocusItemPresentation focusItem(const QString &label, const TaskItem *task, ThemeColor color, const QString &buttonTitle,
-                                TaskAction action)
+FocusItemPresentation focusItem(const QString &label, const TaskItem *task, ThemeColor color,
+                                const QString &buttonTitle, TaskAction action)
 {
     FocusItemPresentation item;
     item.label = label;

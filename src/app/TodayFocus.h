@@ -22,8 +22,8 @@ TaskItem *focusNextTask(const std::vector<TaskItem *> &activeTasks);
 // One half of the focus bar.
 struct FocusItemPresentation
 {
-    QString label;        // "実行中" or "次にやること"
-    QString title;        // the task's title, or "なし"
+    QString label; // "実行中" or "次にやること"
+    QString title; // the task's title, or "なし"
     ThemeColor titleColor = ThemeColor::primaryText;
     std::optional<QUuid> taskID; // the button shows only with a task
     QString buttonTitle;

@@ -4,7 +4,6 @@
 #include "model/DateHelpers.h"
 #include "planning/TaskEntry.h"
 
-
 QString calendarAccessTitle(bool integrationEnabled, CalendarAccessStatus::Permission permission)
 {
     if (!integrationEnabled)
@@ -19,7 +18,8 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &cal
     TodayPaneState s;
     s.now = root.now();
     s.todayTitle = root.formattedToday();
-    s.calendarConnected = calendarIntegrationEnabled && calendar.permission == CalendarAccessStatus::Permission::allowed;
+    s.calendarConnected = calendarIntegrationEnabled
+        && calendar.permission == CalendarAccessStatus::Permission::allowed;
     s.calendarAccessTitle = calendarAccessTitle(calendarIntegrationEnabled, calendar.permission);
     s.calendarAccessInProgress = calendar.requestingAccess;
 
@@ -57,11 +57,12 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &cal
 
 QString footerTaskCountText(qsizetype activeCount, qsizetype completedCount, qsizetype calendarBlockCount)
 {
-    return QStringLiteral("タスク ") + QString::number(activeCount + completedCount) + QStringLiteral("件・カレンダーブロック ")
-        + QString::number(calendarBlockCount) + QStringLiteral("件");
+    return QStringLiteral("タスク ") + QString::number(activeCount + completedCount)
+        + QStringLiteral("件・カレンダーブロック ") + QString::number(calendarBlockCount) + QStringLiteral("件");
 }
 
 QString footerMinutesText(qint64 remainingEstimate, qint64 totalActual)
 {
-    return QStringLiteral("見積残り ") + minutesText(remainingEstimate) + QStringLiteral(" / 実績 ") + minutesText(totalActual);
+    return QStringLiteral("見積残り ") + minutesText(remainingEstimate) + QStringLiteral(" / 実績 ")
+        + minutesText(totalActual);
 }

@@ -67,8 +67,7 @@ struct TodayPaneState
     bool modificationEnabled = false;
 };
 
-TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &calendar,
-                                  bool calendarIntegrationEnabled);
+TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &calendar, bool calendarIntegrationEnabled);
 
 // The footer: "タスク 3件・カレンダーブロック 0件" (adjusted tasks are not counted) and
 // "見積残り 1時間 / 実績 25分".

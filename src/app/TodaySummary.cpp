@@ -10,7 +10,8 @@ TodaySummaryPresentation presentTodaySummary(const TodaySummaryInput &input)
     if (!input.calendarConnected) {
         bar.calendarLink.visible = true;
         bar.calendarLink.showsProgress = input.calendarAccessInProgress;
-        bar.calendarLink.text = input.calendarAccessInProgress ? QStringLiteral("接続を確認中…") : input.calendarAccessTitle;
+        bar.calendarLink.text = input.calendarAccessInProgress ? QStringLiteral("接続を確認中…")
+                                                               : input.calendarAccessTitle;
         bar.calendarLink.enabled = !input.calendarAccessInProgress;
     }
 

@@ -5,14 +5,22 @@
 #include "model/Clock.h"
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
+#include "transfer/ArchiveExport.h"
 
 #include <QLocale>
 #include <QTimer>
 
 AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, QObject *parent)
+    : AppRoot(std::move(context), std::move(settings), std::make_unique<CalendarManager>(), parent)
+{
+}
+
+AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
+                 std::unique_ptr<CalendarManager> calendarManager, QObject *parent)
     : QObject(parent)
     , m_context(std::move(context))
     , m_settings(std::move(settings))
+    , m_calendarManager(std::move(calendarManager))
     , m_index(m_context->index())
     , m_tasks(*m_context, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>)
     , m_entries(*m_context, TimeEntry::Attr::startedAt, &LiveQuery<TimeEntry>::by<&TimeEntry::startedAt>)
@@ -23,15 +31,20 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_tags(*m_context, TagItem::Attr::name, &LiveQuery<TagItem>::by<&TagItem::name>)
     , m_backlogItems(*m_context, BacklogItem::Attr::updatedAt, &LiveQuery<BacklogItem>::by<&BacklogItem::updatedAt>,
                      SortDirection::descending)
-    , m_scheduler([this](int delayMs, std::function<void()> work) {
-        QTimer::singleShot(delayMs, this, std::move(work));
-    })
+    , m_archiveExport(
+          std::make_unique<ArchiveExport>(*m_context,
+                                          ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
+                                                                   m_routines, m_projects, m_tags, m_backlogItems}))
+    , m_scheduler(
+          [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())
 {
     // A save no operation asked for reports its failure like any other: the user learns that the
     // changes are not on disk yet, and the context tries again.
     connect(m_context.get(), &ModelContext::autosaveFailed, this,
             [this](const QString &error) { reportSaveFailure(QStringLiteral("変更内容"), error); });
+    // A changed answer on the consent page is read at once, as on returning from the settings.
+    connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this, &AppRoot::applicationBecameActive);
 }
 
 AppRoot::~AppRoot() = default;
@@ -225,6 +238,19 @@ TaskItem *AppRoot::firstInTaskQuery(const QUuid &id)
             first = task;
     }
     return first;
+}
+
+QList<CalendarBlock> AppRoot::visibleCalendarBlocks() const
+{
+    QList<CalendarBlock> visible;
+    if (!m_settings->calendarIntegrationEnabled()
+        || m_calendarManager->permissionState() != CalendarManager::PermissionState::allowed)
+        return visible;
+    for (const CalendarBlock &block : m_calendarManager->blocks()) {
+        if (!block.isAllDay)
+            visible.append(block);
+    }
+    return visible;
 }
 
 // ---- Today's lists

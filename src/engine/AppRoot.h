@@ -4,6 +4,7 @@
 #include "engine/DailyInteractionPolicy.h"
 #include "engine/InterruptionRecovery.h"
 #include "engine/Services.h"
+#include "integration/CalendarManager.h"
 #include "model/LiveQuery.h"
 #include "model/ModelContext.h"
 
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class ArchiveExport;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -51,13 +54,22 @@ class AppRoot : public QObject
 {
     Q_OBJECT
 public:
+    AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, QObject *parent = nullptr);
+    // With a calendar manager over another store (tests).
     AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
-            QObject *parent = nullptr);
+            std::unique_ptr<CalendarManager> calendarManager, QObject *parent = nullptr);
     ~AppRoot() override;
 
     ModelContext &modelContext() { return *m_context; }
     AppSettings &settings() { return *m_settings; }
     RecordIndex &index() { return m_index; }
+    // The one calendar manager, kept for the root's life.
+    CalendarManager &calendarManager() { return *m_calendarManager; }
+    // The calendar blocks the application uses: the manager's blocks without all-day events, while
+    // the integration is on and access is allowed; otherwise none.
+    QList<CalendarBlock> visibleCalendarBlocks() const;
+    // The export of all data and the archive text the backups share with it.
+    ArchiveExport &archiveExport() { return *m_archiveExport; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -261,6 +273,7 @@ private:
 
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<CalendarManager> m_calendarManager;
     RecordIndex &m_index;
     LiveQuery<TaskItem> m_tasks;
     LiveQuery<TimeEntry> m_entries;
@@ -270,6 +283,7 @@ private:
     LiveQuery<ProjectItem> m_projects;
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
+    std::unique_ptr<ArchiveExport> m_archiveExport;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

@@ -1,8 +1,8 @@
 #include "AppSettings.h"
 
 AppSettings::AppSettings()
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Lumenrake"), QStringLiteral("Lumenrake")))
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Lumenrake"),
+                                             QStringLiteral("Lumenrake")))
 {
 }
 
@@ -45,8 +45,14 @@ void AppSettings::write(const char *key, const QVariant &value)
     Q_EMIT changed(QLatin1String(key));
 }
 
-bool AppSettings::hasCompletedOnboarding() const { return boolValue("hasCompletedOnboarding", false); }
-void AppSettings::setHasCompletedOnboarding(bool value) { write("hasCompletedOnboarding", value); }
+bool AppSettings::hasCompletedOnboarding() const
+{
+    return boolValue("hasCompletedOnboarding", false);
+}
+void AppSettings::setHasCompletedOnboarding(bool value)
+{
+    write("hasCompletedOnboarding", value);
+}
 qint64 AppSettings::minuteOfDayValue(const char *key, qint64 fallback) const
 {
     // A time of day outside the day (edited by hand, or written by something else) reads as unset.
@@ -54,10 +60,22 @@ qint64 AppSettings::minuteOfDayValue(const char *key, qint64 fallback) const
     return minutes >= 0 && minutes < 24 * 60 ? minutes : fallback;
 }
 
-qint64 AppSettings::defaultDayStartMinutes() const { return minuteOfDayValue("defaultDayStartMinutes", 540); }
-void AppSettings::setDefaultDayStartMinutes(qint64 minutes) { write("defaultDayStartMinutes", minutes); }
-qint64 AppSettings::defaultDayEndMinutes() const { return minuteOfDayValue("defaultDayEndMinutes", 1080); }
-void AppSettings::setDefaultDayEndMinutes(qint64 minutes) { write("defaultDayEndMinutes", minutes); }
+qint64 AppSettings::defaultDayStartMinutes() const
+{
+    return minuteOfDayValue("defaultDayStartMinutes", 540);
+}
+void AppSettings::setDefaultDayStartMinutes(qint64 minutes)
+{
+    write("defaultDayStartMinutes", minutes);
+}
+qint64 AppSettings::defaultDayEndMinutes() const
+{
+    return minuteOfDayValue("defaultDayEndMinutes", 1080);
+}
+void AppSettings::setDefaultDayEndMinutes(qint64 minutes)
+{
+    write("defaultDayEndMinutes", minutes);
+}
 
 double AppSettings::lastAutomaticBackupTimestamp() const
 {
@@ -74,13 +92,34 @@ QString AppSettings::compactPanelDisplayMode() const
 {
     return textValue("compactPanelDisplayMode", QStringLiteral("runningOnly"));
 }
-void AppSettings::setCompactPanelDisplayMode(const QString &mode) { write("compactPanelDisplayMode", mode); }
-bool AppSettings::calendarIntegrationEnabled() const { return boolValue("calendarIntegrationEnabled", true); }
-void AppSettings::setCalendarIntegrationEnabled(bool value) { write("calendarIntegrationEnabled", value); }
-QString AppSettings::selectedCalendarIDs() const { return textValue("selectedCalendarIDs", QString()); }
-void AppSettings::setSelectedCalendarIDs(const QString &raw) { write("selectedCalendarIDs", raw); }
-bool AppSettings::taskNotificationsEnabled() const { return boolValue("taskNotificationsEnabled", false); }
-void AppSettings::setTaskNotificationsEnabled(bool value) { write("taskNotificationsEnabled", value); }
+void AppSettings::setCompactPanelDisplayMode(const QString &mode)
+{
+    write("compactPanelDisplayMode", mode);
+}
+bool AppSettings::calendarIntegrationEnabled() const
+{
+    return boolValue("calendarIntegrationEnabled", true);
+}
+void AppSettings::setCalendarIntegrationEnabled(bool value)
+{
+    write("calendarIntegrationEnabled", value);
+}
+QString AppSettings::selectedCalendarIDs() const
+{
+    return textValue("selectedCalendarIDs", QString());
+}
+void AppSettings::setSelectedCalendarIDs(const QString &raw)
+{
+    write("selectedCalendarIDs", raw);
+}
+bool AppSettings::taskNotificationsEnabled() const
+{
+    return boolValue("taskNotificationsEnabled", false);
+}
+void AppSettings::setTaskNotificationsEnabled(bool value)
+{
+    write("taskNotificationsEnabled", value);
+}
 
 QString AppSettings::hiddenTaskEstimateSuggestionIDs() const
 {

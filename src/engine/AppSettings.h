@@ -18,21 +18,21 @@ public:
     explicit AppSettings(const QString &filePath);
     ~AppSettings() override;
 
-    bool hasCompletedOnboarding() const;                 // default false
+    bool hasCompletedOnboarding() const; // default false
     void setHasCompletedOnboarding(bool value);
-    qint64 defaultDayStartMinutes() const;               // default 540; 0 to 1439, else the default
+    qint64 defaultDayStartMinutes() const; // default 540; 0 to 1439, else the default
     void setDefaultDayStartMinutes(qint64 minutes);
-    qint64 defaultDayEndMinutes() const;                 // default 1080; 0 to 1439, else the default
+    qint64 defaultDayEndMinutes() const; // default 1080; 0 to 1439, else the default
     void setDefaultDayEndMinutes(qint64 minutes);
-    double lastAutomaticBackupTimestamp() const;         // seconds since 1970; default 0 (never)
+    double lastAutomaticBackupTimestamp() const; // seconds since 1970; default 0 (never)
     void setLastAutomaticBackupTimestamp(double seconds);
-    QString compactPanelDisplayMode() const;             // "runningOnly" (default) or "off"
+    QString compactPanelDisplayMode() const; // "runningOnly" (default) or "off"
     void setCompactPanelDisplayMode(const QString &mode);
-    bool calendarIntegrationEnabled() const;             // default true
+    bool calendarIntegrationEnabled() const; // default true
     void setCalendarIntegrationEnabled(bool value);
-    QString selectedCalendarIDs() const;                 // sorted ids joined by line feeds; default ""
+    QString selectedCalendarIDs() const; // sorted ids joined by line feeds; default ""
     void setSelectedCalendarIDs(const QString &raw);
-    bool taskNotificationsEnabled() const;               // absent reads as false
+    bool taskNotificationsEnabled() const; // absent reads as false
     void setTaskNotificationsEnabled(bool value);
     QString hiddenTaskEstimateSuggestionIDs() const;
     void setHiddenTaskEstimateSuggestionIDs(const QString &raw);

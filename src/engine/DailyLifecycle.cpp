@@ -193,8 +193,8 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
         });
         if (hasTask)
             continue;
-        auto task = std::make_unique<TaskItem>(routine->title(), routine->estimatedMinutes(), date,
-                                               TaskSource::routine, sortOrder);
+        auto task = std::make_unique<TaskItem>(routine->title(), routine->estimatedMinutes(), date, TaskSource::routine,
+                                               sortOrder);
         task->setRoutineId(routine->id());
         task->setNote(routine->defaultNoteStorage().value_or(QString()));
         task->setProjectId(routine->projectId());
@@ -317,6 +317,8 @@ void AppRoot::applicationBecameActive()
 
 void AppRoot::handleTick(const QDateTime &time)
 {
+    // The machine may have moved to another zone since the last tick; days follow it from now on.
+    UserCalendar::refreshSystem();
     const QDateTime previous = m_now;
     const UserCalendar &calendar = UserCalendar::current();
     if (!calendar.isSameDay(time, previous))
@@ -404,14 +406,9 @@ void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::op
     if (!(plan->targetEndTime() > plan->startTime()))
         plan->setTargetEndTime(endAfter(plan->startTime(), plan->targetEndTime()));
     plan->setUpdatedAt(Clock::now());
-    if (plan->dayStartedAt()) {
-        // The reminder reads the target end when it runs, so quick successive edits use the latest.
-        queue([this] {
-            const DayPlan *current = persistedPlan(m_now);
-            if (current && m_notifications)
-                m_notifications->scheduleDayEnd(current->targetEndTime());
-        });
-    }
+    // Each edit replaces the pending reminder, so the latest target end is the one that stays.
+    if (plan->dayStartedAt() && m_notifications)
+        m_notifications->scheduleDayEnd(plan->targetEndTime());
 }
 
 DayCondition AppRoot::dayCondition()
@@ -467,13 +464,8 @@ void AppRoot::startToday()
     // the same, so its reminder is still scheduled.
     if (saveChanges(QStringLiteral("一日の開始")))
         showFeedback(QStringLiteral("今日を始めました"));
-    if (plan) {
-        const QDateTime targetEnd = plan->targetEndTime();
-        queue([this, targetEnd] {
-            if (m_notifications)
-                m_notifications->scheduleDayEnd(targetEnd);
-        });
-    }
+    if (plan && m_notifications)
+        m_notifications->scheduleDayEnd(plan->targetEndTime());
 }
 
 // ---- Closing the day

@@ -31,13 +31,13 @@ struct CarryOverFacts
 };
 
 // The plan over every task of the store (of any day, soft-deleted ones included).
-CarryOverPlan planCarryOver(const std::vector<TaskItem *> &from, const QDateTime &to,
-                            const UserCalendar &calendar, const QDateTime &now);
+CarryOverPlan planCarryOver(const std::vector<TaskItem *> &from, const QDateTime &to, const UserCalendar &calendar,
+                            const QDateTime &now);
 
 // The same plan from the tasks that may be copied, with the store-wide facts given separately; any
 // superset of the possible candidates gives the same plan.
-CarryOverPlan planCarryOver(const std::vector<TaskItem *> &candidates, const CarryOverFacts &facts,
-                            const QDateTime &to, const UserCalendar &calendar, const QDateTime &now);
+CarryOverPlan planCarryOver(const std::vector<TaskItem *> &candidates, const CarryOverFacts &facts, const QDateTime &to,
+                            const UserCalendar &calendar, const QDateTime &now);
 
 // The largest sort order among the live tasks of a list (NaN values ignored), or -1.
 double largestLiveSortOrder(const std::vector<TaskItem *> &tasks);

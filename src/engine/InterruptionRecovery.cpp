@@ -21,9 +21,8 @@ std::optional<InterruptionRecoveryProposal> InterruptionRecovery::proposal(const
 
     std::vector<TaskItem *> candidates;
     for (TaskItem *task : tasks) {
-        if (!task->isDeleted() && task->source() == TaskSource::interruption
-            && task->status() != TaskStatus::running && task->interruptedTaskId()
-            && !task->interruptionRecoveryResolvedAt())
+        if (!task->isDeleted() && task->source() == TaskSource::interruption && task->status() != TaskStatus::running
+            && task->interruptedTaskId() && !task->interruptionRecoveryResolvedAt())
             candidates.push_back(task);
     }
     Orderings::stableSort(candidates, Orderings::recoveryCandidateOrder);

@@ -15,9 +15,8 @@ std::vector<const CalendarBlock *> workBlocks(const QDateTime &start, const QLis
         if (!b.isAllDay && b.endDate > start && b.endDate > b.startDate)
             kept.push_back(&b);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const CalendarBlock *a, const CalendarBlock *b) {
-        return a->startDate < b->startDate;
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const CalendarBlock *a, const CalendarBlock *b) { return a->startDate < b->startDate; });
     return kept;
 }
 

@@ -32,11 +32,9 @@ bool isOpen(const TaskItem &task);
 
 QDateTime endTime(const QDateTime &start, const std::vector<TaskItem *> &tasks,
                   const QList<CalendarBlock> &calendarBlocks);
-qint64 availableWorkMinutes(const QDateTime &start, const QDateTime &end,
-                            const QList<CalendarBlock> &calendarBlocks);
+qint64 availableWorkMinutes(const QDateTime &start, const QDateTime &end, const QList<CalendarBlock> &calendarBlocks);
 PlanningCapacity planningCapacity(const QDateTime &start, const QDateTime &targetEndTime,
-                                  const std::vector<TaskItem *> &tasks,
-                                  const QList<CalendarBlock> &calendarBlocks);
+                                  const std::vector<TaskItem *> &tasks, const QList<CalendarBlock> &calendarBlocks);
 
 // Whole minutes (seconds) from a to b, the remainder dropped toward zero.
 qint64 wholeMinutesBetween(const QDateTime &a, const QDateTime &b);

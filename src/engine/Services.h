@@ -13,7 +13,10 @@
 // What the day's operations need of the other subsystems. The root calls these through small
 // interfaces so that each subsystem plugs its own implementation in, and tests can record calls.
 
-// Local notifications: the estimate reminder of a running task and the day-end reminder.
+// Local notifications: the estimate reminder of a running task and the day-end reminder. Every call
+// returns at once (the service answers later, if at all) and takes effect in the order of the
+// calls, so the engine hands requests over as they arise: a withdrawal wins over any scheduling of
+// the same reminder made before it.
 class NotificationScheduler
 {
 public:

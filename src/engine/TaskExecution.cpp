@@ -51,8 +51,8 @@ void AppRoot::start(TaskItem *task)
 
 void AppRoot::startAt(TaskItem *task, const QDateTime &clock)
 {
-    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar
-        || task->status() == TaskStatus::running || blocksExecution(*task))
+    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || task->status() == TaskStatus::running
+        || blocksExecution(*task))
         return;
 
     // At most one task runs in the whole store: stop every other one, of any day.
@@ -66,20 +66,19 @@ void AppRoot::startAt(TaskItem *task, const QDateTime &clock)
     task->setStartedAt(clock);
     task->setUpdatedAt(clock);
     setSelectedTaskID(task->id());
-    const TimeEntryType type =
-        task->source() == TaskSource::interruption ? TimeEntryType::interruption : TimeEntryType::work;
+    const TimeEntryType type = task->source() == TaskSource::interruption ? TimeEntryType::interruption
+                                                                          : TimeEntryType::work;
     if (fetchOpenEntries(task->id()).empty())
         m_context->insert(std::make_unique<TimeEntry>(task->id(), clock, type));
     saveChanges(QStringLiteral("開始記録"));
 
-    const qint64 minutes = Projection::remainingMinutes(*task, clock);
-    const QDateTime reminder = Projection::addingMinutes(clock, minutes);
-    const QUuid id = task->id();
-    const QString title = task->title();
-    queue([this, id, title, reminder] {
-        if (m_notifications)
-            m_notifications->scheduleTaskEstimate(id, title, reminder);
-    });
+    // Handed over at once, never queued: the service keeps requests in the order it receives them,
+    // so a stop in the same turn (which withdraws at once) still wins over this reminder. The
+    // service itself never blocks. The reminder counts from the operation's own reading of the clock.
+    if (m_notifications) {
+        const qint64 minutes = Projection::remainingMinutes(*task, clock);
+        m_notifications->scheduleTaskEstimate(task->id(), task->title(), Projection::addingMinutes(clock, minutes));
+    }
 }
 
 void AppRoot::stop(TaskItem *task)

@@ -14,8 +14,8 @@ namespace {
 // The hosts of the five services. The join rules and the scheme-less scan below use the same
 // names; keep them in step.
 constexpr QLatin1StringView kGoogleMeetHost{"meet.google.com"};
-constexpr std::array<QLatin1StringView, 3> kZoomDomains{
-    QLatin1StringView("zoom.us"), QLatin1StringView("zoom.com"), QLatin1StringView("zoomgov.com")};
+constexpr std::array<QLatin1StringView, 3> kZoomDomains{QLatin1StringView("zoom.us"), QLatin1StringView("zoom.com"),
+                                                        QLatin1StringView("zoomgov.com")};
 constexpr QLatin1StringView kTeamsWorkHost{"teams.microsoft.com"};
 constexpr QLatin1StringView kTeamsPersonalHost{"teams.live.com"};
 constexpr QLatin1StringView kWebexDomain{"webex.com"};
@@ -31,9 +31,8 @@ const QString kSchemelessMeetingPattern = QStringLiteral(
 
 // A written-out link: a scheme followed by "://", or a host beginning with "www.", then every
 // character up to white space, < > " ', or Japanese and full-width punctuation.
-const QString kLinkPattern = QStringLiteral(
-    R"((?:(?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*://|(?<![\w.\-])www\.))"
-    R"([^\s<>"'\x{3000}-\x{303F}\x{FF00}-\x{FFEF}]+)");
+const QString kLinkPattern = QStringLiteral(R"((?:(?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*://|(?<![\w.\-])www\.))"
+                                            R"([^\s<>"'\x{3000}-\x{303F}\x{FF00}-\x{FFEF}]+)");
 
 bool isWrappingPunctuation(QChar c)
 {
@@ -48,10 +47,8 @@ bool isWrappingPunctuation(QChar c)
     case u',':
     case u'\uFF09': // full-width closing parenthesis
     case u')':
-    case u']':
-        return true;
-    default:
-        return false;
+    case u']': return true;
+    default: return false;
     }
 }
 
@@ -140,9 +137,9 @@ QList<QUrl> detectedLinks(const QString &text)
 
 QList<QUrl> commonMeetingURLsWithoutScheme(const QString &text)
 {
-    static const QRegularExpression pattern(
-        kSchemelessMeetingPattern,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression pattern(kSchemelessMeetingPattern,
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
     QList<QUrl> found;
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {

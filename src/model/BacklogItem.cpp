@@ -11,8 +11,8 @@ OptionalText trimmedOrAbsent(const QString &text)
 }
 } // namespace
 
-BacklogItem::BacklogItem(QString title, QString note, const QString &firstAction,
-                         qint64 estimatedMinutes, OptionalUuid projectId, const QList<QUuid> &tagIDs)
+BacklogItem::BacklogItem(QString title, QString note, const QString &firstAction, qint64 estimatedMinutes,
+                         OptionalUuid projectId, const QList<QUuid> &tagIDs)
 {
     m_id = QUuid::createUuid();
     m_title = std::move(title);

@@ -2,6 +2,8 @@
 
 #include "Models.h"
 
+// The macro's lines are aligned by hand as a table.
+// clang-format off
 #define LUMENRAKE_BACKLOG_ITEM_ATTRIBUTES(X)                                                       \
     X(QUuid, id, setId)                                                                            \
     X(QString, title, setTitle)                                                                    \
@@ -12,6 +14,7 @@
     X(OptionalText, tagIDsRaw, setTagIDsRaw)                                                       \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 // An undated task kept for later.
 class BacklogItem final : public Record

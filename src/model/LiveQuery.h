@@ -35,7 +35,9 @@ inline int compareKeys(const QString &a, const QString &b)
         char16_t y = b[i].unicode();
         if (x == y)
             continue;
-        auto rank = [](char16_t c) -> char32_t { return c >= 0xD800 && c <= 0xDFFF ? c + 0x2000 : (c >= 0xE000 ? c - 0x800 : c); };
+        auto rank = [](char16_t c) -> char32_t {
+            return c >= 0xD800 && c <= 0xDFFF ? c + 0x2000 : (c >= 0xE000 ? c - 0x800 : c);
+        };
         return rank(x) < rank(y) ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (b.size() < a.size() ? 1 : 0);
@@ -61,8 +63,7 @@ public:
     {
         m_connections[0] = QObject::connect(&context, &ModelContext::recordInserted,
                                             [this](Record *r) { inserted(r); });
-        m_connections[1] = QObject::connect(&context, &ModelContext::recordRemoved,
-                                            [this](Record *r) { removed(r); });
+        m_connections[1] = QObject::connect(&context, &ModelContext::recordRemoved, [this](Record *r) { removed(r); });
         m_connections[2] = QObject::connect(&context, &ModelContext::attributeWritten,
                                             [this](Record *r, int a) { written(r, a); });
     }
@@ -113,8 +114,7 @@ private:
     }
     void place(T *record)
     {
-        m_records.insert(std::upper_bound(m_records.begin(), m_records.end(), record, Before{this}),
-                         record);
+        m_records.insert(std::upper_bound(m_records.begin(), m_records.end(), record, Before{this}), record);
     }
     void take(T *record)
     {

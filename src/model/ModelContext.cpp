@@ -16,7 +16,7 @@ constexpr int kDefaultAutosaveDelayMs = 1000;
 // after space was freed, without an alert every second while it stays full.
 constexpr int kFirstRetryDelayMs = 2000;
 constexpr int kLongestRetryDelayMs = 60000;
-}
+} // namespace
 
 void Record::attributeWritten(int attribute, bool changed)
 {
@@ -235,7 +235,12 @@ DayNumbers::Stretch DayNumbers::stretchAround(qint64 msecs) const
     qint64 to = kFastRangeMs;
     if (m_zone.hasTransitions()) {
         const QTimeZone::OffsetData previous = m_zone.previousTransition(at.addMSecs(1));
-        const QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        QTimeZone::OffsetData next = m_zone.nextTransition(at);
+        // Qt 6.4 answers "none" when `at` is exactly the zone's last listed transition, though the
+        // zone's rule goes on changing the offset after it (New York at 2037-11-01T06:00Z); asked a
+        // moment later it gives the rule's next transition.
+        if (!next.atUtc.isValid())
+            next = m_zone.nextTransition(at.addMSecs(1));
         if (previous.atUtc.isValid())
             from = std::max(from, previous.atUtc.toMSecsSinceEpoch());
         if (next.atUtc.isValid())
@@ -359,12 +364,8 @@ void RecordIndex::beginLoading()
 void RecordIndex::loaded(Record *record)
 {
     switch (record->recordType()) {
-    case RecordType::TaskItem:
-        addTask(static_cast<TaskItem *>(record));
-        break;
-    case RecordType::TimeEntry:
-        addEntry(static_cast<TimeEntry *>(record));
-        break;
+    case RecordType::TaskItem: addTask(static_cast<TaskItem *>(record)); break;
+    case RecordType::TimeEntry: addEntry(static_cast<TimeEntry *>(record)); break;
     case RecordType::DayPlan: {
         auto *plan = static_cast<DayPlan *>(record);
         const qint64 d = day(plan->date());
@@ -379,8 +380,7 @@ void RecordIndex::loaded(Record *record)
         placeInDay(m_reviewsByDay, m_lastReviewBucket, d, review);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -651,15 +651,10 @@ void RecordIndex::inserted(Record *record)
         addTask(static_cast<TaskItem *>(record));
         ++m_taskGeneration;
         break;
-    case RecordType::TimeEntry:
-        addEntry(static_cast<TimeEntry *>(record));
-        break;
+    case RecordType::TimeEntry: addEntry(static_cast<TimeEntry *>(record)); break;
     case RecordType::DayPlan:
-    case RecordType::DayReview:
-        loaded(record);
-        break;
-    default:
-        break;
+    case RecordType::DayReview: loaded(record); break;
+    default: break;
     }
 }
 
@@ -670,9 +665,7 @@ void RecordIndex::removed(Record *record)
         removeTask(static_cast<TaskItem *>(record));
         ++m_taskGeneration;
         break;
-    case RecordType::TimeEntry:
-        removeEntry(static_cast<TimeEntry *>(record));
-        break;
+    case RecordType::TimeEntry: removeEntry(static_cast<TimeEntry *>(record)); break;
     case RecordType::DayPlan: {
         auto it = m_planDays.find(record);
         if (it != m_planDays.end()) {
@@ -689,8 +682,7 @@ void RecordIndex::removed(Record *record)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -739,8 +731,7 @@ void RecordIndex::written(Record *record, int attribute)
             placeInDay(m_reviewsByDay, m_lastReviewBucket, m_reviewDays[review], review);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -345,9 +345,9 @@ private:
         std::vector<std::unique_ptr<T>> owned; // every record ever in the context
         std::vector<T *> live;                 // not deleted, in order of arrival
     };
-    using Stores = std::tuple<TypeStore<TaskItem>, TypeStore<TimeEntry>, TypeStore<DayPlan>,
-                              TypeStore<DayReview>, TypeStore<RoutineItem>, TypeStore<ProjectItem>,
-                              TypeStore<TagItem>, TypeStore<BacklogItem>>;
+    using Stores =
+        std::tuple<TypeStore<TaskItem>, TypeStore<TimeEntry>, TypeStore<DayPlan>, TypeStore<DayReview>,
+                   TypeStore<RoutineItem>, TypeStore<ProjectItem>, TypeStore<TagItem>, TypeStore<BacklogItem>>;
 
     explicit ModelContext(QString path, std::unique_ptr<SqliteStore> store);
 

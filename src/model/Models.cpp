@@ -6,8 +6,7 @@
 
 // ---- TaskItem
 
-TaskItem::TaskItem(QString title, qint64 estimatedMinutes, QDateTime plannedDate, TaskSource source,
-                   double sortOrder)
+TaskItem::TaskItem(QString title, qint64 estimatedMinutes, QDateTime plannedDate, TaskSource source, double sortOrder)
 {
     m_id = QUuid::createUuid();
     m_title = std::move(title);
@@ -179,9 +178,8 @@ void DayPlan::setCondition(DayCondition condition)
 
 // ---- DayReview
 
-DayReview::DayReview(const QDateTime &date, QString reviewText, qint64 postponedCount,
-                     qint64 totalEstimatedMinutes, qint64 totalActualMinutes,
-                     QString varianceSummary)
+DayReview::DayReview(const QDateTime &date, QString reviewText, qint64 postponedCount, qint64 totalEstimatedMinutes,
+                     qint64 totalActualMinutes, QString varianceSummary)
 {
     m_id = QUuid::createUuid();
     m_date = date;

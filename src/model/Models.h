@@ -11,6 +11,8 @@ struct LoadingRecord
 {
 };
 
+// The macro's lines are aligned by hand as a table.
+// clang-format off
 #define LUMENRAKE_TASK_ITEM_ATTRIBUTES(X)                                                          \
     X(QUuid, id, setId)                                                                            \
     X(QString, title, setTitle)                                                                    \
@@ -49,6 +51,7 @@ struct LoadingRecord
     X(double, sortOrder, setSortOrder)                                                             \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 // One task planned for one day. The plain setters store only their own attribute; the typed
 // members below stamp updatedAt where the task's change time says so.
@@ -57,8 +60,7 @@ class TaskItem final : public Record
     LUMENRAKE_RECORD(TaskItem, LUMENRAKE_TASK_ITEM_ATTRIBUTES)
 
 public:
-    TaskItem(QString title, qint64 estimatedMinutes, QDateTime plannedDate, TaskSource source,
-             double sortOrder);
+    TaskItem(QString title, qint64 estimatedMinutes, QDateTime plannedDate, TaskSource source, double sortOrder);
     explicit TaskItem(LoadingRecord) {}
 
     TaskStatus status() const;
@@ -85,6 +87,7 @@ public:
     QUuid lineageRootTaskId() const;
 };
 
+// clang-format off
 #define LUMENRAKE_TIME_ENTRY_ATTRIBUTES(X)                                                         \
     X(QUuid, id, setId)                                                                            \
     X(QUuid, taskId, setTaskId)                                                                    \
@@ -93,6 +96,7 @@ public:
     X(qint64, durationMinutes, setDurationMinutes)                                                 \
     X(OptionalInteger, durationSecondsStorage, setDurationSecondsStorage)                          \
     X(QString, typeRaw, setTypeRaw)
+// clang-format on
 
 // One measured interval of work on a task; open while endedAt is absent.
 class TimeEntry final : public Record
@@ -107,6 +111,7 @@ public:
     qint64 durationSeconds() const;
 };
 
+// clang-format off
 #define LUMENRAKE_DAY_PLAN_ATTRIBUTES(X)                                                           \
     X(QUuid, id, setId)                                                                            \
     X(QDateTime, date, setDate)                                                                    \
@@ -118,6 +123,7 @@ public:
     X(QString, reviewNote, setReviewNote)                                                          \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 // The frame of one day: start, target end, when it was planned and started, its condition.
 class DayPlan final : public Record
@@ -133,6 +139,7 @@ public:
     void setCondition(DayCondition condition);
 };
 
+// clang-format off
 #define LUMENRAKE_DAY_REVIEW_ATTRIBUTES(X)                                                         \
     X(QUuid, id, setId)                                                                            \
     X(QDateTime, date, setDate)                                                                    \
@@ -144,6 +151,7 @@ public:
     X(OptionalDate, closedAt, setClosedAt)                                                         \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 // The closing record of one day; a review with closedAt marks its day as closed.
 class DayReview final : public Record
@@ -151,17 +159,19 @@ class DayReview final : public Record
     LUMENRAKE_RECORD(DayReview, LUMENRAKE_DAY_REVIEW_ATTRIBUTES)
 
 public:
-    DayReview(const QDateTime &date, QString reviewText, qint64 postponedCount,
-              qint64 totalEstimatedMinutes, qint64 totalActualMinutes, QString varianceSummary);
+    DayReview(const QDateTime &date, QString reviewText, qint64 postponedCount, qint64 totalEstimatedMinutes,
+              qint64 totalActualMinutes, QString varianceSummary);
     explicit DayReview(LoadingRecord) {}
 };
 
+// clang-format off
 #define LUMENRAKE_PROJECT_ITEM_ATTRIBUTES(X)                                                       \
     X(QUuid, id, setId)                                                                            \
     X(QString, name, setName)                                                                      \
     X(bool, isArchived, setIsArchived)                                                             \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 class ProjectItem final : public Record
 {
@@ -172,11 +182,13 @@ public:
     explicit ProjectItem(LoadingRecord) {}
 };
 
+// clang-format off
 #define LUMENRAKE_TAG_ITEM_ATTRIBUTES(X)                                                           \
     X(QUuid, id, setId)                                                                            \
     X(QString, name, setName)                                                                      \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 class TagItem final : public Record
 {

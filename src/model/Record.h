@@ -67,14 +67,18 @@ using OptionalInteger = std::optional<qint64>;
 
 #define LUMENRAKE_ATTRIBUTE_ENUM(Type, name, setter) name,
 #define LUMENRAKE_ATTRIBUTE_NAME(Type, name, setter) #name,
+// The macro's lines are aligned by hand as a table.
+// clang-format off
 #define LUMENRAKE_ATTRIBUTE_ACCESSORS(Type, name, setter)                                         \
     const Type &name() const { return m_##name; }                                                  \
     void setter(Type value) { write(m_##name, std::move(value), Attr::name); }
+// clang-format on
 #define LUMENRAKE_ATTRIBUTE_MEMBER(Type, name, setter) Type m_##name{};
 #define LUMENRAKE_ATTRIBUTE_VISIT(Type, name, setter) visitor(Attr::name, m_##name);
 
 // Declares a record type's stored attributes from a list X(Type, name, setterName), in the
 // store's column order.
+// clang-format off
 #define LUMENRAKE_RECORD(ClassName, LIST)                                                         \
 public:                                                                                            \
     struct Attr                                                                                    \
@@ -103,3 +107,4 @@ public:                                                                         
 private:                                                                                           \
     LIST(LUMENRAKE_ATTRIBUTE_MEMBER)                                                               \
 public:
+// clang-format on

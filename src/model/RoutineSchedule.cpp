@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-RoutineItem::RoutineItem(QString title, qint64 estimatedMinutes, RecurrenceType recurrenceType,
-                         qint64 weekday)
+RoutineItem::RoutineItem(QString title, qint64 estimatedMinutes, RecurrenceType recurrenceType, qint64 weekday)
 {
     m_id = QUuid::createUuid();
     m_title = std::move(title);
@@ -53,20 +52,16 @@ qint64 RoutineSchedule::weekdayBit(qint64 weekday)
     return qint64(1) << (weekday - 1);
 }
 
-bool RoutineSchedule::applies(const RoutineItem &routine, const QDateTime &date,
-                              const UserCalendar &calendar)
+bool RoutineSchedule::applies(const RoutineItem &routine, const QDateTime &date, const UserCalendar &calendar)
 {
     const QDate day = calendar.dayOf(date);
     if (!day.isValid())
         return false;
     const int w = UserCalendar::weekdayOf(day);
     switch (routine.recurrenceType()) {
-    case RecurrenceType::daily:
-        return true;
-    case RecurrenceType::weekdays:
-        return w >= 2 && w <= 6;
-    case RecurrenceType::weekly:
-        return routine.weekday() == w;
+    case RecurrenceType::daily: return true;
+    case RecurrenceType::weekdays: return w >= 2 && w <= 6;
+    case RecurrenceType::weekly: return routine.weekday() == w;
     case RecurrenceType::selectedWeekdays: {
         const qint64 mask = routine.weekdayMask().value_or(weekdayBit(routine.weekday()));
         return (mask & weekdayBit(w)) != 0;

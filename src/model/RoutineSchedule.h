@@ -4,6 +4,8 @@
 
 class UserCalendar;
 
+// The macro's lines are aligned by hand as a table.
+// clang-format off
 #define LUMENRAKE_ROUTINE_ITEM_ATTRIBUTES(X)                                                       \
     X(QUuid, id, setId)                                                                            \
     X(QString, title, setTitle)                                                                    \
@@ -20,6 +22,7 @@ class UserCalendar;
     X(bool, isActive, setIsActive)                                                                 \
     X(QDateTime, createdAt, setCreatedAt)                                                          \
     X(QDateTime, updatedAt, setUpdatedAt)
+// clang-format on
 
 // A recurring task template. Weekdays are numbered 1 = Sunday ... 7 = Saturday; a set of weekdays
 // is a bit mask with bit n - 1 for weekday n.

@@ -80,8 +80,7 @@ struct Column<QString>
     {
         const QByteArray text = v.toUtf8();
         // An empty text is stored as '' (never NULL): the attribute is not optional.
-        sqlite3_bind_text(s, i, text.isNull() ? "" : text.constData(), int(text.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, i, text.isNull() ? "" : text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
     static void read(sqlite3_stmt *s, int i, QString &v)
     {
@@ -140,9 +139,8 @@ struct Column<QDateTime>
     {
         const double seconds = sqlite3_column_double(s, i);
         const double ms = std::round(seconds * 1000.0);
-        v = std::isfinite(ms) && std::fabs(ms) < 9.0e15
-            ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC)
-            : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        v = std::isfinite(ms) && std::fabs(ms) < 9.0e15 ? QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC)
+                                                        : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     }
 };
 
@@ -228,8 +226,7 @@ QString createSql()
     QStringList columns{QStringLiteral("rowKey INTEGER PRIMARY KEY")};
     auto describe = [&columns](int attribute, const auto &slot) {
         using V = std::decay_t<decltype(slot)>;
-        QString column = QLatin1String(T::attributeNames[attribute]) + u' '
-            + QLatin1String(Column<V>::sqlType);
+        QString column = QLatin1String(T::attributeNames[attribute]) + u' ' + QLatin1String(Column<V>::sqlType);
         // A double may be NaN, which SQLite can only hold as NULL.
         if (!isOptional<V> && !std::is_same_v<V, double>)
             column += QStringLiteral(" NOT NULL");
@@ -300,7 +297,7 @@ QString errorText(sqlite3 *db)
 StoreOpenError::Kind errorKind(sqlite3 *db)
 {
     return (sqlite3_errcode(db) & 0xff) == SQLITE_NOTADB ? StoreOpenError::Kind::NotADatabase
-                                                          : StoreOpenError::Kind::CannotOpen;
+                                                         : StoreOpenError::Kind::CannotOpen;
 }
 
 // What an existing file holds, as far as opening it is concerned.
@@ -339,22 +336,22 @@ std::variant<StoreLayout, StoreRefusal> inspectStore(sqlite3 *db)
         return StoreRefusal{errorKind(db), errorText(db)};
     const qint64 schemaVersion = version.front().toLongLong();
     if (schemaVersion < 0)
-        return StoreRefusal{StoreOpenError::Kind::UnexpectedSchema,
-                            QStringLiteral("スキーマのバージョン（user_version）%1 は有効な値ではありません。")
-                                .arg(schemaVersion)};
+        return StoreRefusal{
+            StoreOpenError::Kind::UnexpectedSchema,
+            QStringLiteral("スキーマのバージョン（user_version）%1 は有効な値ではありません。").arg(schemaVersion)};
     if (schemaVersion > SqliteStore::kSchemaVersion)
         return StoreRefusal{StoreOpenError::Kind::NewerVersion, QString()};
     if (schemaVersion == 0) {
-        const char *objectsSql =
-            "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid";
+        const char
+            *objectsSql = "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid";
         const QStringList objects = readColumn(db, objectsSql, &ok);
         if (!ok)
             return StoreRefusal{errorKind(db), errorText(db)};
         if (objects.isEmpty())
             return StoreLayout::empty;
-        return StoreRefusal{StoreOpenError::Kind::UnexpectedSchema,
-                            QStringLiteral("Lumenrake のものではない表があります: %1")
-                                .arg(objects.join(QStringLiteral(", ")))};
+        return StoreRefusal{
+            StoreOpenError::Kind::UnexpectedSchema,
+            QStringLiteral("Lumenrake のものではない表があります: %1").arg(objects.join(QStringLiteral(", ")))};
     }
     // Every table the store keeps must be there with exactly its columns.
     bool complete = true;
@@ -402,8 +399,7 @@ QString StoreOpenError::message() const
         return QStringLiteral("データファイル「%1」は書き込みできないため開けません。"
                               "書き込みできるようにしてから、もう一度起動してください。ファイルは変更していません。")
             .arg(path);
-    case Kind::CannotOpen:
-        break;
+    case Kind::CannotOpen: break;
     }
     QString text = QStringLiteral("データファイル「%1」を開けませんでした。").arg(path);
     if (!detail.isEmpty())
@@ -474,8 +470,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
             sqlite3 *reader = nullptr;
             const int rc = sqlite3_open_v2(file.constData(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                                            nullptr);
-            std::variant<StoreLayout, StoreRefusal> verdict =
-                StoreRefusal{StoreOpenError::Kind::CannotOpen, errorText(reader)};
+            std::variant<StoreLayout, StoreRefusal> verdict = StoreRefusal{StoreOpenError::Kind::CannotOpen,
+                                                                           errorText(reader)};
             if (rc == SQLITE_OK) {
                 sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
                 sqlite3_busy_timeout(reader, 2000);
@@ -494,8 +490,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
 
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(file.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<SqliteStore> store(new SqliteStore(db));
     if (rc != SQLITE_OK)
         return fail(StoreOpenError::Kind::CannotOpen, store->lastError());
@@ -579,9 +574,8 @@ bool SqliteStore::loadType(ModelContext &context, QString *error)
 bool SqliteStore::loadInto(ModelContext &context, QString *error)
 {
     for (const RecordType type : kAllTypes) {
-        const bool ok = withType(type, [&](auto *tag) {
-            return loadType<std::remove_pointer_t<decltype(tag)>>(context, error);
-        });
+        const bool ok = withType(
+            type, [&](auto *tag) { return loadType<std::remove_pointer_t<decltype(tag)>>(context, error); });
         if (!ok)
             return false;
     }
@@ -666,8 +660,7 @@ bool SqliteStore::deleteRow(Record *record, QString *error)
     return true;
 }
 
-bool SqliteStore::write(const Changes &changes, const std::function<std::optional<QString>()> &fault,
-                        QString *error)
+bool SqliteStore::write(const Changes &changes, const std::function<std::optional<QString>()> &fault, QString *error)
 {
     if (!exec("BEGIN IMMEDIATE", error))
         return false;

@@ -38,8 +38,7 @@ public:
     };
     // Writes the changes in one transaction; on failure rolls back and leaves every record's row
     // key as it was before the call.
-    bool write(const Changes &changes, const std::function<std::optional<QString>()> &fault,
-               QString *error);
+    bool write(const Changes &changes, const std::function<std::optional<QString>()> &fault, QString *error);
 
     // The CREATE TABLE statement of a record type.
     static QString createTableSql(RecordType type);

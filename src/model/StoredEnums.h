@@ -21,14 +21,13 @@ struct EnumNames;
 template<>
 struct EnumNames<TaskStatus>
 {
-    static constexpr std::array<const char *, 7> names{
-        "planned", "running", "paused", "completed", "carriedOver", "removedFromToday", "closedToday"};
+    static constexpr std::array<const char *, 7> names{"planned",     "running",          "paused",     "completed",
+                                                       "carriedOver", "removedFromToday", "closedToday"};
 };
 template<>
 struct EnumNames<TaskSource>
 {
-    static constexpr std::array<const char *, 5> names{"planned", "routine", "interruption",
-                                                       "carryOver", "calendar"};
+    static constexpr std::array<const char *, 5> names{"planned", "routine", "interruption", "carryOver", "calendar"};
 };
 template<>
 struct EnumNames<TimeEntryType>
@@ -38,8 +37,8 @@ struct EnumNames<TimeEntryType>
 template<>
 struct EnumNames<RecurrenceType>
 {
-    static constexpr std::array<const char *, 6> names{"daily", "weekdays", "weekly",
-                                                       "selectedWeekdays", "biweekly", "monthly"};
+    static constexpr std::array<const char *, 6> names{"daily",    "weekdays", "weekly", "selectedWeekdays",
+                                                       "biweekly", "monthly"};
 };
 template<>
 struct EnumNames<DayCondition>

@@ -11,10 +11,8 @@ bool isWhitespaceOrNewline(QChar c)
     switch (c.category()) {
     case QChar::Separator_Space:
     case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
     }
 }
 

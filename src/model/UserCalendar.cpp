@@ -13,9 +13,21 @@ std::optional<UserCalendar> &overrideSlot()
     return slot;
 }
 
+UserCalendar::SystemReader &systemReader()
+{
+    static UserCalendar::SystemReader reader;
+    return reader;
+}
+
+UserCalendar readSystem()
+{
+    const UserCalendar::SystemReader &reader = systemReader();
+    return reader ? reader() : UserCalendar::system();
+}
+
 UserCalendar &systemSlot()
 {
-    static UserCalendar calendar = UserCalendar::system();
+    static UserCalendar calendar = readSystem();
     return calendar;
 }
 
@@ -55,9 +67,19 @@ void UserCalendar::setOverride(std::optional<UserCalendar> calendar)
     overrideSlot() = std::move(calendar);
 }
 
-void UserCalendar::refreshSystem()
+bool UserCalendar::refreshSystem()
 {
-    systemSlot() = system();
+    UserCalendar fresh = readSystem();
+    UserCalendar &slot = systemSlot();
+    if (fresh.m_zone.id() == slot.m_zone.id() && fresh.m_firstWeekday == slot.m_firstWeekday)
+        return false;
+    slot = std::move(fresh);
+    return true;
+}
+
+void UserCalendar::setSystemReader(SystemReader reader)
+{
+    systemReader() = std::move(reader);
 }
 
 QDateTime UserCalendar::toLocal(const QDateTime &instant) const

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
+#include <functional>
 #include <optional>
 
 // The user's calendar: the time zone every day boundary follows and the first day of the week.
@@ -26,8 +27,14 @@ public:
     // The calendar logic uses: an override when one is set, else the system calendar as last read.
     static const UserCalendar &current();
     static void setOverride(std::optional<UserCalendar> calendar);
-    // Reads the system calendar again (after the environment's time zone may have changed).
-    static void refreshSystem();
+    // Reads the system calendar again: a laptop carried to another zone (or a changed
+    // /etc/localtime or TZ) moves the user's days. True when the zone or the first weekday
+    // changed. The root calls it at every tick; the context's day indexes follow the new zone.
+    static bool refreshSystem();
+    // Where the system calendar comes from; an empty reader restores system() (tests install
+    // their own to move the machine between zones).
+    using SystemReader = std::function<UserCalendar()>;
+    static void setSystemReader(SystemReader reader);
 
     const QTimeZone &timeZone() const { return m_zone; }
     int firstWeekday() const { return m_firstWeekday; }

@@ -11,10 +11,10 @@ class TaskItem;
 // fields (started and completed, for example).
 struct AchievementSummary
 {
-    qint64 startedCount = 0;             // tasks that have run 60 seconds in all
-    qint64 completedCount = 0;           // tasks with status completed
+    qint64 startedCount = 0;              // tasks that have run 60 seconds in all
+    qint64 completedCount = 0;            // tasks with status completed
     qint64 recordedInterruptionCount = 0; // interruption tasks that have run 60 seconds
-    qint64 adjustedFromTodayCount = 0;   // carried over, removed from today or closed today
+    qint64 adjustedFromTodayCount = 0;    // carried over, removed from today or closed today
 
     static AchievementSummary make(const std::vector<TaskItem *> &tasks);
 

@@ -61,16 +61,28 @@ QString deviceClass()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     switch (file.readAll().trimmed().toInt()) {
-    case 3: case 4: case 5: case 6: case 7: case 13: case 15: case 16: case 35: case 36:
-        return QStringLiteral("Desktop");
-    case 8: case 9: case 10: case 14: case 31: case 32:
-        return QStringLiteral("Laptop");
-    case 11: case 30:
-        return QStringLiteral("Tablet");
-    case 17: case 23: case 28:
-        return QStringLiteral("Server");
-    default:
-        return {};
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 13:
+    case 15:
+    case 16:
+    case 35:
+    case 36: return QStringLiteral("Desktop");
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+    case 31:
+    case 32: return QStringLiteral("Laptop");
+    case 11:
+    case 30: return QStringLiteral("Tablet");
+    case 17:
+    case 23:
+    case 28: return QStringLiteral("Server");
+    default: return {};
     }
 }
 
@@ -87,8 +99,7 @@ QJsonObject technicalContexts()
     QJsonObject device{{QStringLiteral("arch"), QSysInfo::currentCpuArchitecture()}};
     if (const QString family = deviceClass(); !family.isEmpty())
         device.insert(QStringLiteral("family"), family);
-    return {{QStringLiteral("os"), os}, {QStringLiteral("app"), app},
-            {QStringLiteral("device"), device}};
+    return {{QStringLiteral("os"), os}, {QStringLiteral("app"), app}, {QStringLiteral("device"), device}};
 }
 
 void makePrivateFolder(const QString &path)
@@ -161,8 +172,8 @@ ReportBreadcrumb ReportBreadcrumb::fromJson(const QJsonObject &object)
     breadcrumb.message = object.value(QStringLiteral("message")).toString();
     breadcrumb.data = object.value(QStringLiteral("data")).toObject();
     const QString level = object.value(QStringLiteral("level")).toString();
-    for (ReportLevel candidate : {ReportLevel::Debug, ReportLevel::Info, ReportLevel::Warning,
-                                  ReportLevel::Error, ReportLevel::Fatal}) {
+    for (ReportLevel candidate :
+         {ReportLevel::Debug, ReportLevel::Info, ReportLevel::Warning, ReportLevel::Error, ReportLevel::Fatal}) {
         if (reportLevelText(candidate) == level)
             breadcrumb.level = candidate;
     }
@@ -250,8 +261,7 @@ void configureCrashReporting(CrashReporterOptions &options)
 std::optional<SentryDsn> SentryDsn::parse(const QString &text)
 {
     const QUrl url(trimmedText(text), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()
-        || url.userName().isEmpty())
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || url.userName().isEmpty())
         return std::nullopt;
     QString path = url.path();
     while (path.endsWith(u'/'))
@@ -265,8 +275,7 @@ std::optional<SentryDsn> SentryDsn::parse(const QString &text)
     dsn.envelopeEndpoint.setScheme(QStringLiteral("https"));
     dsn.envelopeEndpoint.setHost(url.host());
     dsn.envelopeEndpoint.setPort(url.port());
-    dsn.envelopeEndpoint.setPath(path.left(slash) + QStringLiteral("/api/") + project
-                                 + QStringLiteral("/envelope/"));
+    dsn.envelopeEndpoint.setPath(path.left(slash) + QStringLiteral("/api/") + project + QStringLiteral("/envelope/"));
     dsn.publicKey = url.userName();
     QUrl publicUrl = url;
     publicUrl.setPassword({});
@@ -291,8 +300,7 @@ CrashReporter::~CrashReporter()
 
 QString CrashReporter::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/CrashReports");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/CrashReports");
 }
 
 CrashReporter *CrashReporter::active()
@@ -397,8 +405,8 @@ void CrashReporter::reportHang()
     captureEvent(event);
 }
 
-void CrashReporter::addBreadcrumb(const QString &category, ReportLevel level,
-                                  const QString &message, const QJsonObject &data)
+void CrashReporter::addBreadcrumb(const QString &category, ReportLevel level, const QString &message,
+                                  const QJsonObject &data)
 {
     ReportBreadcrumb breadcrumb;
     breadcrumb.category = category;
@@ -480,8 +488,7 @@ QString CrashReporter::captureFeedback(const QString &message, const std::option
 {
     if (!m_started)
         return {};
-    QJsonObject feedback{{QStringLiteral("message"), message},
-                         {QStringLiteral("source"), QStringLiteral("widget")}};
+    QJsonObject feedback{{QStringLiteral("message"), message}, {QStringLiteral("source"), QStringLiteral("widget")}};
     if (name && !name->isEmpty())
         feedback.insert(QStringLiteral("name"), *name);
     if (email && !email->isEmpty())
@@ -500,23 +507,19 @@ QString CrashReporter::captureFeedback(const QString &message, const std::option
     return writeEnvelope(eventId, QStringLiteral("feedback"), payload);
 }
 
-QString CrashReporter::writeEnvelope(const QString &eventId, const QString &itemType,
-                                     const QJsonObject &payload)
+QString CrashReporter::writeEnvelope(const QString &eventId, const QString &itemType, const QJsonObject &payload)
 {
     QJsonObject header{{QStringLiteral("event_id"), eventId}};
     if (m_dsn)
         header.insert(QStringLiteral("dsn"), m_dsn->publicText);
     const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
-    const QJsonObject itemHeader{{QStringLiteral("type"), itemType},
-                                 {QStringLiteral("length"), body.size()}};
+    const QJsonObject itemHeader{{QStringLiteral("type"), itemType}, {QStringLiteral("length"), body.size()}};
     const QByteArray envelope = QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n'
-                                + QJsonDocument(itemHeader).toJson(QJsonDocument::Compact) + '\n'
-                                + body + '\n';
+        + QJsonDocument(itemHeader).toJson(QJsonDocument::Compact) + '\n' + body + '\n';
 
     // Names sort by the time written, so the oldest go first when the outbox is full.
-    const QString name = QStringLiteral("%1-%2.envelope")
-                             .arg(Clock::now().toMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
-                             .arg(eventId);
+    const QString name =
+        QStringLiteral("%1-%2.envelope").arg(Clock::now().toMSecsSinceEpoch(), 13, 10, QLatin1Char('0')).arg(eventId);
     if (!writePrivateFile(outboxPath() + u'/' + name, envelope))
         return {};
     const QStringList waiting = pendingEnvelopes();
@@ -538,7 +541,8 @@ QStringList CrashReporter::pendingEnvelopes() const
 void CrashReporter::scheduleSending()
 {
     if (m_dsn)
-        QMetaObject::invokeMethod(this, [this] { sendPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { sendPending(); }, Qt::QueuedConnection);
 }
 
 void CrashReporter::sendPending()
@@ -565,15 +569,13 @@ void CrashReporter::sendPending()
             continue;
         }
         QNetworkRequest request(m_dsn->envelopeEndpoint);
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-sentry-envelope"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-sentry-envelope"));
         request.setHeader(QNetworkRequest::UserAgentHeader, kClientName);
         request.setRawHeader("X-Sentry-Auth",
                              QStringLiteral("Sentry sentry_version=7, sentry_client=%1, sentry_key=%2")
                                  .arg(kClientName, m_dsn->publicKey)
                                  .toUtf8());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         request.setTransferTimeout(30'000);
         QNetworkReply *reply = m_network->post(request, *body);
         m_sending.insert(path);

@@ -44,9 +44,9 @@ struct ReportBreadcrumb
 
 struct ReportException
 {
-    QString type;                  // e.g. "SIGSEGV", "App Hanging"
-    QString value;                 // a short technical description
-    QString mechanism;             // how it was caught, e.g. "signalhandler", "AppHang"
+    QString type;      // e.g. "SIGSEGV", "App Hanging"
+    QString value;     // a short technical description
+    QString mechanism; // how it was caught, e.g. "signalhandler", "AppHang"
     std::optional<bool> handled;
     QJsonObject mechanismMeta;
     QList<quintptr> instructionAddresses; // stack frames, outermost first
@@ -54,17 +54,17 @@ struct ReportException
 
 struct ReportEvent
 {
-    QString eventId;               // 32 hexadecimal digits; made at capture when empty
-    QDateTime timestamp;           // set at capture when invalid
+    QString eventId;     // 32 hexadecimal digits; made at capture when empty
+    QDateTime timestamp; // set at capture when invalid
     ReportLevel level = ReportLevel::Error;
     QString message;
     QList<ReportException> exceptions;
-    QString release;               // set at capture to the running version when empty
+    QString release; // set at capture to the running version when empty
     QMap<QString, QString> tags;
     QJsonObject extra;
     QJsonObject request;
     QJsonObject user;
-    QJsonObject contexts;          // the reporter adds "os", "app" and "device" at capture
+    QJsonObject contexts;                // the reporter adds "os", "app" and "device" at capture
     QList<ReportBreadcrumb> breadcrumbs; // the recorded breadcrumbs are attached at capture when empty
 
     // The event payload as the service reads it; empty members are left out.
@@ -74,11 +74,11 @@ struct ReportEvent
 // The reporter's options. Plain values, so the application's fixed configuration can be inspected.
 struct CrashReporterOptions
 {
-    QString dsn;                             // project address; empty (after trimming) sends nothing
+    QString dsn; // project address; empty (after trimming) sends nothing
     bool enableAppHangTracking = false;
-    double appHangTimeoutInterval = 2.0;     // seconds
-    std::optional<double> tracesSampleRate;  // kept for the configuration; no traces are recorded
-    bool sendDefaultPii = false;             // the reporter never adds personal information itself
+    double appHangTimeoutInterval = 2.0;    // seconds
+    std::optional<double> tracesSampleRate; // kept for the configuration; no traces are recorded
+    bool sendDefaultPii = false;            // the reporter never adds personal information itself
     // Run on every event before it is written; nothing drops it.
     std::function<std::optional<ReportEvent>(ReportEvent)> beforeSend;
     // Run on every breadcrumb before it is recorded; nothing drops it.
@@ -96,9 +96,9 @@ void configureCrashReporting(CrashReporterOptions &options);
 // A project address read for sending: only https addresses with a public key and a project.
 struct SentryDsn
 {
-    QUrl envelopeEndpoint;         // <scheme>://<host>[:port][/path]/api/<project>/envelope/
+    QUrl envelopeEndpoint; // <scheme>://<host>[:port][/path]/api/<project>/envelope/
     QString publicKey;
-    QString publicText;            // the address without any secret key, for envelope headers
+    QString publicText; // the address without any secret key, for envelope headers
 
     static std::optional<SentryDsn> parse(const QString &text);
 };
@@ -165,18 +165,17 @@ private:
     void reportPreviousCrash();
     void reportHang();
     void persistBreadcrumbs(const QList<ReportBreadcrumb> &breadcrumbs) const;
-    QString writeEnvelope(const QString &eventId, const QString &itemType,
-                          const QJsonObject &payload);
+    QString writeEnvelope(const QString &eventId, const QString &itemType, const QJsonObject &payload);
     void scheduleSending();
 
     QString m_folder;
     CrashReporterOptions m_options;
     bool m_started = false;
     std::optional<SentryDsn> m_dsn;
-    QJsonObject m_contexts;        // os, app and device, gathered once at start
+    QJsonObject m_contexts; // os, app and device, gathered once at start
     QString m_release;
 
-    mutable QMutex m_mutex;        // guards m_breadcrumbs (hangs are reported from the watchdog)
+    mutable QMutex m_mutex; // guards m_breadcrumbs (hangs are reported from the watchdog)
     QList<ReportBreadcrumb> m_breadcrumbs;
 
     std::unique_ptr<HangWatchdog> m_watchdog;

@@ -17,10 +17,10 @@ namespace CrashSignals {
 struct Details
 {
     int signal = 0;
-    int code = 0;                     // the signal's si_code
-    quintptr address = 0;             // the faulting address (si_addr), 0 when none
-    quintptr programCounter = 0;      // where the crash happened, 0 when unknown
-    qint64 unixTime = 0;              // seconds since 1970 at the crash
+    int code = 0;                // the signal's si_code
+    quintptr address = 0;        // the faulting address (si_addr), 0 when none
+    quintptr programCounter = 0; // where the crash happened, 0 when unknown
+    qint64 unixTime = 0;         // seconds since 1970 at the crash
 };
 
 // Installs the handlers for the five fatal signals. The marker goes to `markerPath`; its first
@@ -43,12 +43,12 @@ void writeMarker(const Details &details) noexcept;
 // A marker read back at the next start.
 struct Marker
 {
-    QString release;                  // empty when the crashed build had no version
+    QString release; // empty when the crashed build had no version
     int signal = 0;
     int code = 0;
     std::optional<quintptr> address;
     std::optional<quintptr> programCounter;
-    QDateTime time;                   // invalid when the marker carries none
+    QDateTime time; // invalid when the marker carries none
 };
 
 // Reads a marker's text; nothing when it is not a crash marker of this format.

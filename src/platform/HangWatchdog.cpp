@@ -13,8 +13,7 @@ struct HangWatchdog::Shared
     std::atomic<bool> answered{false};
 };
 
-HangWatchdog::HangWatchdog(QObject *receiver, std::chrono::milliseconds threshold,
-                           std::function<void()> onHang)
+HangWatchdog::HangWatchdog(QObject *receiver, std::chrono::milliseconds threshold, std::function<void()> onHang)
     : m_receiver(receiver)
     , m_threshold(std::max(threshold, std::chrono::milliseconds(1)))
     , m_onHang(std::move(onHang))
@@ -45,8 +44,7 @@ void HangWatchdog::run()
     using Clock = std::chrono::steady_clock;
     // Checking ten times per threshold keeps the report within a tenth of the threshold of the
     // moment it is due, without waking more often than every 10 ms.
-    const auto interval = std::clamp(m_threshold / 10, std::chrono::milliseconds(10),
-                                     std::chrono::milliseconds(250));
+    const auto interval = std::clamp(m_threshold / 10, std::chrono::milliseconds(10), std::chrono::milliseconds(250));
     auto pingedAt = Clock::now();
     bool reported = false;
     ping();

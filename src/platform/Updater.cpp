@@ -70,7 +70,8 @@ std::optional<AppcastItem> readItem(QXmlStreamReader &xml)
             const QXmlStreamAttributes attributes = xml.attributes();
             enclosureUrl = webLink(attributes.value(QStringLiteral("url")).toString());
             enclosureVersion = attributes.value(kSparkleNamespace, QStringLiteral("version")).toString().trimmed();
-            enclosureShortVersion = attributes.value(kSparkleNamespace, QStringLiteral("shortVersionString")).toString().trimmed();
+            enclosureShortVersion =
+                attributes.value(kSparkleNamespace, QStringLiteral("shortVersionString")).toString().trimmed();
             xml.skipCurrentElement();
         } else {
             xml.skipCurrentElement();
@@ -104,8 +105,7 @@ QString buildTimeUpdatePublicKey()
     return QString::fromUtf8(LUMENRAKE_UPDATE_PUBLIC_KEY);
 }
 
-bool hasUpdateFeedConfiguration(const std::optional<QString> &feedUrl,
-                                const std::optional<QString> &publicKey)
+bool hasUpdateFeedConfiguration(const std::optional<QString> &feedUrl, const std::optional<QString> &publicKey)
 {
     if (!feedUrl || !publicKey)
         return false;
@@ -162,8 +162,8 @@ std::unique_ptr<Updater> Updater::createFromBuildConfiguration(QObject *parent)
     return create(buildTimeUpdateFeedUrl(), buildTimeUpdatePublicKey(), parent);
 }
 
-std::unique_ptr<Updater> Updater::create(const std::optional<QString> &feedUrl,
-                                         const std::optional<QString> &publicKey, QObject *parent)
+std::unique_ptr<Updater> Updater::create(const std::optional<QString> &feedUrl, const std::optional<QString> &publicKey,
+                                         QObject *parent)
 {
     if (!hasUpdateFeedConfiguration(feedUrl, publicKey))
         return nullptr;
@@ -195,16 +195,16 @@ void Updater::checkForUpdates()
         return;
     m_checking = true;
     if (!m_feedUrl.isValid() || m_feedUrl.scheme() != QLatin1String("https") || m_feedUrl.host().isEmpty()) {
-        const UpdateCheckResult result =
-            failure(QStringLiteral("アップデートの確認先が HTTPS のアドレスではないため、確認しませんでした。"));
-        QMetaObject::invokeMethod(this, [this, result] { report(result); }, Qt::QueuedConnection);
+        const UpdateCheckResult result = failure(
+            QStringLiteral("アップデートの確認先が HTTPS のアドレスではないため、確認しませんでした。"));
+        QMetaObject::invokeMethod(
+            this, [this, result] { report(result); }, Qt::QueuedConnection);
         return;
     }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(m_feedUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30'000);
     request.setRawHeader("Accept", "application/rss+xml, application/xml;q=0.9, */*;q=0.1");
     QNetworkReply *reply = m_network->get(request);
@@ -229,7 +229,8 @@ void Updater::finishCheck(QNetworkReply *reply)
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        report(failure(QStringLiteral("アップデートを確認できませんでした。ネットワークの接続を確認して、もう一度お試しください。")));
+        report(failure(QStringLiteral(
+            "アップデートを確認できませんでした。ネットワークの接続を確認して、もう一度お試しください。")));
         return;
     }
     const std::optional<AppcastItem> newest = newestAppcastItem(reply->read(kMaxFeedBytes + 1));
@@ -247,7 +248,9 @@ void Updater::finishCheck(QNetworkReply *reply)
         report({UpdateCheckResult::Kind::UpdateAvailable, latest, newest->link,
                 QStringLiteral("新しいバージョン %1 が利用できます（現在のバージョン: %2）。").arg(latest, current)});
     } else {
-        report({UpdateCheckResult::Kind::UpToDate, latest, {},
+        report({UpdateCheckResult::Kind::UpToDate,
+                latest,
+                {},
                 QStringLiteral("お使いのバージョン %1 は最新です。").arg(current)});
     }
 }

@@ -20,8 +20,7 @@ QString buildTimeUpdatePublicKey();
 
 // Whether both update configuration entries are usable: each present and, with white space and
 // line breaks trimmed from both ends, not empty.
-bool hasUpdateFeedConfiguration(const std::optional<QString> &feedUrl,
-                                const std::optional<QString> &publicKey);
+bool hasUpdateFeedConfiguration(const std::optional<QString> &feedUrl, const std::optional<QString> &publicKey);
 
 // Compares two dotted version texts number by number ("1.10" is above "1.9", "1.0" equals
 // "1.0.0"). Each part counts by the digits it starts with; a part without any counts as 0.
@@ -34,9 +33,9 @@ bool isComparableVersion(QStringView version);
 // One release of an update feed in the Sparkle appcast format.
 struct AppcastItem
 {
-    QString version;        // sparkle:version
-    QString shortVersion;   // sparkle:shortVersionString, may be empty
-    QUrl link;              // the item's link, else its enclosure's address
+    QString version;      // sparkle:version
+    QString shortVersion; // sparkle:shortVersionString, may be empty
+    QUrl link;            // the item's link, else its enclosure's address
 
     // The version that is shown and compared: the short version when there is one.
     QString displayVersion() const { return shortVersion.isEmpty() ? version : shortVersion; }
@@ -52,9 +51,9 @@ struct UpdateCheckResult
 {
     enum class Kind { UpToDate, UpdateAvailable, Failed };
     Kind kind = Kind::Failed;
-    QString version;        // the newest version of the feed (UpToDate and UpdateAvailable)
-    QUrl link;              // where the newer version is (UpdateAvailable)
-    QString message;        // a Japanese sentence for the user, in every case
+    QString version; // the newest version of the feed (UpToDate and UpdateAvailable)
+    QUrl link;       // where the newer version is (UpdateAvailable)
+    QString message; // a Japanese sentence for the user, in every case
 };
 
 // The software updater: created only when the update configuration is usable, it reads the update
@@ -68,8 +67,7 @@ public:
     static std::unique_ptr<Updater> createFromBuildConfiguration(QObject *parent = nullptr);
     // An updater for the given entries, or nothing when hasUpdateFeedConfiguration is false.
     static std::unique_ptr<Updater> create(const std::optional<QString> &feedUrl,
-                                           const std::optional<QString> &publicKey,
-                                           QObject *parent = nullptr);
+                                           const std::optional<QString> &publicKey, QObject *parent = nullptr);
     ~Updater() override;
 
     QUrl feedUrl() const { return m_feedUrl; }

@@ -34,7 +34,8 @@ protected:
 
 TEST(CalendarLinks, OnlyWebAddressesOpenAndMailOnlyForTheEventsOwnAddress)
 {
-    const struct {
+    const struct
+    {
         const char *address;
         bool eventAddress;
         bool meetingLink;
@@ -51,9 +52,9 @@ TEST(CalendarLinks, OnlyWebAddressesOpenAndMailOnlyForTheEventsOwnAddress)
         {"smb://server/share", false, false},
         {"zoommtg://zoom.us/join?confno=1", false, false},
         {"vbscript:msgbox", false, false},
-        {"folder/file.html", false, false}, // relative: no scheme
+        {"folder/file.html", false, false},   // relative: no scheme
         {"//example.com/path", false, false}, // scheme-relative
-        {"https://", false, false},          // no host
+        {"https://", false, false},           // no host
         {"mailto:", false, false},
     };
     for (const auto &c : cases) {
@@ -133,7 +134,8 @@ TEST_F(CalendarEventPresenterTest, BlankTextsHideTheirRowsAndOthersAreTrimmed)
 
 TEST_F(CalendarEventPresenterTest, AddressRowShowsParsedAddressesAndOpensOnlySafeOnes)
 {
-    const struct {
+    const struct
+    {
         const char *stored;
         const char *shown; // empty: no row
         bool opens;
@@ -164,7 +166,8 @@ TEST_F(CalendarEventPresenterTest, JoinLinkIsLookedForInAddressLocationAndNotesI
 {
     auto t = event();
     t->setCalendarNotes(QStringLiteral("参加: https://meet.google.com/abc-defg-hij"));
-    EXPECT_EQ(presentCalendarEvent(*t, true).meetingJoinURL, QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij")));
+    EXPECT_EQ(presentCalendarEvent(*t, true).meetingJoinURL,
+              QUrl(QStringLiteral("https://meet.google.com/abc-defg-hij")));
     t->setCalendarLocation(QStringLiteral("zoom.us/j/42）"));
     EXPECT_EQ(presentCalendarEvent(*t, true).meetingJoinURL, QUrl(QStringLiteral("https://zoom.us/j/42")));
     t->setCalendarURL(QStringLiteral("https://teams.microsoft.com/l/meetup-join/abc"));

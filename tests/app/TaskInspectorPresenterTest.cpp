@@ -60,18 +60,15 @@ TEST_F(TaskInspectorPresenterTest, PanelChoosesItsEditorAndTitleByTheTaskSource)
 
 TEST_F(TaskInspectorPresenterTest, RecordedTimeReadsInSecondsBelowAMinute)
 {
-    const struct {
+    const struct
+    {
         std::optional<qint64> seconds;
         qint64 minutes;
         const char *expected;
     } cases[] = {
-        {0, 0, "0分"},
-        {45, 0, "45秒"},
-        {59, 0, "59秒"},
-        {125, 2, "2分"},
-        {3600, 60, "1時間"},
-        {std::nullopt, 3, "3分"},  // older records keep only whole minutes
-        {-10, 0, "0分"},           // a negative stored time reads as none
+        {0, 0, "0分"},   {45, 0, "45秒"},     {59, 0, "59秒"},
+        {125, 2, "2分"}, {3600, 60, "1時間"}, {std::nullopt, 3, "3分"}, // older records keep only whole minutes
+        {-10, 0, "0分"},                                                // a negative stored time reads as none
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expected);
@@ -86,7 +83,8 @@ TEST_F(TaskInspectorPresenterTest, RecordedTimeReadsInSecondsBelowAMinute)
 TEST_F(TaskInspectorPresenterTest, RemainingRowTurnsIntoOverrunPastTheEstimate)
 {
     const QDateTime now = clock.current();
-    const struct {
+    const struct
+    {
         const char *name;
         TaskStatus status;
         qint64 estimate;
@@ -119,13 +117,17 @@ TEST_F(TaskInspectorPresenterTest, RemainingRowTurnsIntoOverrunPastTheEstimate)
 
 TEST_F(TaskInspectorPresenterTest, StatusPillStartTimeAndClockFollowTheStatus)
 {
-    const struct {
+    const struct
+    {
         TaskStatus status;
         const char *title;
     } cases[] = {
-        {TaskStatus::planned, "未着手"},          {TaskStatus::running, "実行中"},
-        {TaskStatus::paused, "着手済み"},         {TaskStatus::completed, "完了"},
-        {TaskStatus::carriedOver, "明日へ送った"}, {TaskStatus::removedFromToday, "今日から外した"},
+        {TaskStatus::planned, "未着手"},
+        {TaskStatus::running, "実行中"},
+        {TaskStatus::paused, "着手済み"},
+        {TaskStatus::completed, "完了"},
+        {TaskStatus::carriedOver, "明日へ送った"},
+        {TaskStatus::removedFromToday, "今日から外した"},
         {TaskStatus::closedToday, "今日の記録として閉じた"},
     };
     for (const auto &c : cases) {
@@ -156,7 +158,8 @@ TEST_F(TaskInspectorPresenterTest, StatusPillStartTimeAndClockFollowTheStatus)
 
 TEST_F(TaskInspectorPresenterTest, ExecutionButtonsFollowTheGateTheStatusAndTheStart)
 {
-    const struct {
+    const struct
+    {
         TaskStatus status;
         bool hasStarted;
         bool execution;
@@ -187,7 +190,8 @@ TEST_F(TaskInspectorPresenterTest, ExecutionButtonsFollowTheGateTheStatusAndTheS
 
 TEST_F(TaskInspectorPresenterTest, VarianceIsRedOnlyAboveZero)
 {
-    const struct {
+    const struct
+    {
         qint64 estimate;
         qint64 actualMinutes;
         const char *text;
@@ -260,10 +264,12 @@ TEST_F(TaskInspectorPresenterTest, DatesReadInJapaneseInTheUsersZone)
 
 TEST_F(TaskInspectorPresenterTest, EstimateCommitKeepsAtLeastOneMinuteAndAlwaysStamps)
 {
-    const struct {
+    const struct
+    {
         qint64 typed;
         qint64 kept;
-    } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {30, 30}, {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}};
+    } cases[] = {
+        {0, 1}, {-5, 1}, {1, 1}, {30, 30}, {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
         auto t = task();

@@ -1,5 +1,5 @@
-#include "app/MotionSystem.h"
 #include "app/ThemeTokens.h"
+#include "app/MotionSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,8 @@
 
 TEST(ThemeTokens, StatusColorsFollowTheStatusTable)
 {
-    const struct {
+    const struct
+    {
         TaskStatus status;
         ThemeColor token;
     } table[] = {
@@ -38,9 +39,9 @@ TEST(ThemeTokens, StatusColorsFollowTheStatusTable)
 
 TEST(ThemeTokens, OneTokenPerThemeColourPlusThePlannedGrey)
 {
-    const char *expected[] = {"background", "panel",    "subtlePanel", "border", "hairline",
-                              "primaryText", "secondaryText", "blue",  "green",  "amber",
-                              "red",        "teal",     "violet",      "plannedStatus"};
+    const char *expected[] = {"background",  "panel",         "subtlePanel", "border",       "hairline",
+                              "primaryText", "secondaryText", "blue",        "green",        "amber",
+                              "red",         "teal",          "violet",      "plannedStatus"};
     ASSERT_EQ(std::size(expected), kAllThemeColors.size());
     std::set<ThemeColor> distinct;
     for (size_t i = 0; i < kAllThemeColors.size(); ++i) {
@@ -76,7 +77,8 @@ TEST(AppMotionPolicy, DefaultsToFullMotionAndComparesByItsFlag)
 
 TEST(AppMotionPolicy, AnimationTable)
 {
-    const struct {
+    const struct
+    {
         MotionRule rule;
         bool reduceMotion;
         bool animated;

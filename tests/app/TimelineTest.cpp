@@ -43,7 +43,8 @@ protected:
     TaskItem *task(qint64 remainingSeconds, const char *uuid = nullptr)
     {
         const qint64 estimateMinutes = (remainingSeconds + 59) / 60;
-        owned.push_back(std::make_unique<TaskItem>(QStringLiteral("t"), estimateMinutes, t(9, 0), TaskSource::planned, 0));
+        owned.push_back(
+            std::make_unique<TaskItem>(QStringLiteral("t"), estimateMinutes, t(9, 0), TaskSource::planned, 0));
         TaskItem *item = owned.back().get();
         item->setActualSeconds(estimateMinutes * 60 - remainingSeconds);
         if (uuid)
@@ -116,16 +117,25 @@ TEST_F(Timeline, TasksAreLaidOneAfterAnotherAroundBlocks)
     };
     const std::vector<Case> cases{
         {"a task that does not fit before a block moves behind it whole",
-         {block(QStringLiteral("b"), t(10, 15), t(11, 0))}, t(10, 0), {t(11, 0), t(11, 30)}},
+         {block(QStringLiteral("b"), t(10, 15), t(11, 0))},
+         t(10, 0),
+         {t(11, 0), t(11, 30)}},
         {"touching is no overlap", {block(QStringLiteral("b"), t(10, 30), t(11, 0))}, t(10, 0), {t(10, 0), t(10, 30)}},
         {"overlapping blocks are jumped one after the other",
-         {block(QStringLiteral("a"), t(10, 0), t(11, 0)), block(QStringLiteral("b"), t(10, 30), t(12, 0))}, t(10, 15),
+         {block(QStringLiteral("a"), t(10, 0), t(11, 0)), block(QStringLiteral("b"), t(10, 30), t(12, 0))},
+         t(10, 15),
          {t(12, 0), t(12, 30)}},
         {"a block that began before now reserves its whole interval",
-         {block(QStringLiteral("b"), t(9, 30), t(10, 20))}, t(10, 0), {t(10, 20), t(10, 50)}},
-        {"an all-day block reserves nothing", {block(QStringLiteral("b"), t(0, 0), t(23, 59), true)}, t(10, 0),
+         {block(QStringLiteral("b"), t(9, 30), t(10, 20))},
+         t(10, 0),
+         {t(10, 20), t(10, 50)}},
+        {"an all-day block reserves nothing",
+         {block(QStringLiteral("b"), t(0, 0), t(23, 59), true)},
+         t(10, 0),
          {t(10, 0), t(10, 30)}},
-        {"a block that ended at now is dropped", {block(QStringLiteral("b"), t(9, 0), t(10, 0))}, t(10, 0),
+        {"a block that ended at now is dropped",
+         {block(QStringLiteral("b"), t(9, 0), t(10, 0))},
+         t(10, 0),
          {t(10, 0), t(10, 30)}},
     };
     for (const Case &c : cases) {
@@ -219,8 +229,9 @@ TEST_F(Timeline, EqualStartsAreOrderedByIdText)
     TaskItem *low = task(0, "0A000000-0000-4000-8000-000000000000");
     for (const auto &input : {std::vector<TaskItem *>{high, low}, std::vector<TaskItem *>{low, high}}) {
         const auto items = buildTimelineItems(input, {}, t(10, 0));
-        EXPECT_EQ(ids(items), (QStringList{QStringLiteral("task-0A000000-0000-4000-8000-000000000000"),
-                                           QStringLiteral("task-F0000000-0000-4000-8000-000000000000")}));
+        EXPECT_EQ(ids(items),
+                  (QStringList{QStringLiteral("task-0A000000-0000-4000-8000-000000000000"),
+                               QStringLiteral("task-F0000000-0000-4000-8000-000000000000")}));
     }
     // A block and a calendar task starting at the same instant: the block first ("calendar-" < "task-").
     TaskItem *meeting = calendarTask(t(10, 30), t(11, 0));
@@ -240,7 +251,8 @@ TEST_F(Timeline, DuplicateBlockIdsAreNotMerged)
 TEST(TimelineIntervals, ReservedIntervalsAndFreeInstants)
 {
     ScopedUserCalendar calendar{"Asia/Tokyo"};
-    const std::vector<TimelineReservedInterval> intervals{{t(10, 0), t(11, 0)}, {t(10, 30), t(12, 0)}, {t(13, 0), t(14, 0)}};
+    const std::vector<TimelineReservedInterval> intervals{
+        {t(10, 0), t(11, 0)}, {t(10, 30), t(12, 0)}, {t(13, 0), t(14, 0)}};
     struct Case
     {
         QDateTime from;
@@ -275,9 +287,9 @@ TEST(TimelineIntervals, CalendarReservationsDropEndedAndEmptySpans)
     };
     const std::vector<TaskItem *> tasks{calendarTask(t(13, 0), t(14, 0)), calendarTask(t(8, 0), t(9, 0)),
                                         calendarTask(t(11, 0), t(11, 0)), calendarTask(t(12, 0), t(12, 30), "planned")};
-    const auto intervals = calendarReservedIntervals(tasks, {block(QStringLiteral("b"), t(10, 0), t(10, 30)),
-                                                             block(QStringLiteral("inverted"), t(16, 0), t(15, 0))},
-                                                     t(10, 0));
+    const auto intervals = calendarReservedIntervals(
+        tasks, {block(QStringLiteral("b"), t(10, 0), t(10, 30)), block(QStringLiteral("inverted"), t(16, 0), t(15, 0))},
+        t(10, 0));
     EXPECT_EQ(intervals, (std::vector<TimelineReservedInterval>{{t(10, 0), t(10, 30)}, {t(13, 0), t(14, 0)}}));
 }
 

@@ -16,7 +16,8 @@ protected:
 
     TaskItem *task(const QString &title, TaskStatus status, const QString &firstAction = {})
     {
-        owned.push_back(std::make_unique<TaskItem>(title, 25, zonedTime("Asia/Tokyo", 2026, 12, 14, 9), TaskSource::planned, 0));
+        owned.push_back(
+            std::make_unique<TaskItem>(title, 25, zonedTime("Asia/Tokyo", 2026, 12, 14, 9), TaskSource::planned, 0));
         owned.back()->setStatus(status);
         owned.back()->setFirstAction(firstAction);
         return owned.back().get();

@@ -151,17 +151,20 @@ TEST(TodaySectionsPresenter, HeaderAndCalendarBlockRow)
 {
     ScopedUserCalendar calendar{"Asia/Tokyo"};
     EXPECT_EQ(presentSectionHeader(kCompletedSectionTitle, 0, true),
-              (SectionHeaderPresentation{QStringLiteral("chevron.down"), QStringLiteral("完了済み（今日）"), QStringLiteral("0")}));
+              (SectionHeaderPresentation{QStringLiteral("chevron.down"), QStringLiteral("完了済み（今日）"),
+                                         QStringLiteral("0")}));
     EXPECT_EQ(presentSectionHeader(kAdjustedSectionTitle, 3, false),
-              (SectionHeaderPresentation{QStringLiteral("chevron.right"), QStringLiteral("今日から調整したタスク"), QStringLiteral("3")}));
+              (SectionHeaderPresentation{QStringLiteral("chevron.right"), QStringLiteral("今日から調整したタスク"),
+                                         QStringLiteral("3")}));
 
     CalendarBlock block;
     block.title = QStringLiteral("定例");
     block.calendarName = QStringLiteral("仕事");
     block.startDate = zonedTime("Asia/Tokyo", 2026, 12, 14, 9, 0);
     block.endDate = zonedTime("Asia/Tokyo", 2026, 12, 14, 10, 30);
-    EXPECT_EQ(presentCalendarBlockRow(block), (CalendarBlockRowPresentation{QStringLiteral("9:00 - 10:30"), QStringLiteral("定例"),
-                                                                           QStringLiteral("1時間30分"), QStringLiteral("仕事")}));
+    EXPECT_EQ(presentCalendarBlockRow(block),
+              (CalendarBlockRowPresentation{QStringLiteral("9:00 - 10:30"), QStringLiteral("定例"),
+                                            QStringLiteral("1時間30分"), QStringLiteral("仕事")}));
     std::swap(block.startDate, block.endDate);
     EXPECT_EQ(presentCalendarBlockRow(block).lengthText, QStringLiteral("0分"));
 }

@@ -1,5 +1,5 @@
-#include "app/TodayPaneState.h"
 #include "app/TodaySummary.h"
+#include "app/TodayPaneState.h"
 #include "model/UserCalendar.h"
 #include "support/TestEnvironment.h"
 
@@ -86,7 +86,12 @@ TEST(TodaySummary, DayButtonsFollowTheDaysLife)
         std::vector<DayAction> actions;
     };
     const std::vector<Case> cases{
-        {false, false, DayButtonsForm::notStarted, false, {"計画を見直す", "一日を始める"}, {DayAction::reviewPlan, DayAction::startDay}},
+        {false,
+         false,
+         DayButtonsForm::notStarted,
+         false,
+         {"計画を見直す", "一日を始める"},
+         {DayAction::reviewPlan, DayAction::startDay}},
         {false, true, DayButtonsForm::started, false, {"一日を終える"}, {DayAction::closeDay}},
         {true, true, DayButtonsForm::closed, true, {"今日の記録を見る"}, {DayAction::closeDay}},
         // A day closed without having been started shows the closed form.
@@ -107,7 +112,8 @@ TEST(TodaySummary, DayButtonsFollowTheDaysLife)
     }
     TodaySummaryInput input = baseInput();
     auto p = presentTodaySummary(input);
-    EXPECT_EQ(p.dayButtons[1], (DayButton{QStringLiteral("一日を始める"), QStringLiteral("play.fill"), true, DayAction::startDay}));
+    EXPECT_EQ(p.dayButtons[1],
+              (DayButton{QStringLiteral("一日を始める"), QStringLiteral("play.fill"), true, DayAction::startDay}));
     EXPECT_FALSE(p.dayButtons[0].prominent);
     input.dayStarted = true;
     EXPECT_EQ(presentTodaySummary(input).dayButtons[0].symbol, QStringLiteral("clock"));

@@ -51,7 +51,8 @@ QStringList describe(const std::vector<TaskMenuEntry> &entries)
             out << QStringLiteral("-");
             continue;
         }
-        out << (e.destructive ? QStringLiteral("!") : QString()) + e.text + (e.enabled ? QString() : QStringLiteral(" (disabled)"));
+        out << (e.destructive ? QStringLiteral("!") : QString()) + e.text
+                + (e.enabled ? QString() : QStringLiteral(" (disabled)"));
     }
     return out;
 }
@@ -84,8 +85,9 @@ TEST_F(TaskRowPresenter, RemainingTextRoundsStartedMinutesUpAndShowsOverrun)
         const char *text;
     };
     // Estimate 30 minutes.
-    for (const Case &c : {Case{0, "30分"}, Case{29 * 60 + 1, "1分"}, Case{30 * 60, "0分"}, Case{30 * 60 + 1, "超過 1分"},
-                          Case{31 * 60 + 1, "超過 2分"}, Case{95 * 60, "超過 1時間5分"}}) {
+    for (const Case &c :
+         {Case{0, "30分"}, Case{29 * 60 + 1, "1分"}, Case{30 * 60, "0分"}, Case{30 * 60 + 1, "超過 1分"},
+          Case{31 * 60 + 1, "超過 2分"}, Case{95 * 60, "超過 1時間5分"}}) {
         TaskItem *item = task();
         item->setActualSeconds(c.workedSeconds);
         EXPECT_EQ(taskRemainingText(*item, t(10, 0)), QString::fromUtf8(c.text)) << c.workedSeconds;
@@ -109,14 +111,17 @@ TEST_F(TaskRowPresenter, StatusGlyphTextAndColourFollowSourceThenStatus)
         ThemeColor color;
     };
     const std::vector<Case> cases{
-        {TaskStatus::planned, TaskSource::planned, "circle", ThemeColor::secondaryText, "未着手", ThemeColor::plannedStatus},
+        {TaskStatus::planned, TaskSource::planned, "circle", ThemeColor::secondaryText, "未着手",
+         ThemeColor::plannedStatus},
         {TaskStatus::paused, TaskSource::routine, "circle", ThemeColor::amber, "着手済み", ThemeColor::amber},
-        {TaskStatus::completed, TaskSource::planned, "checkmark.circle.fill", ThemeColor::green, "完了", ThemeColor::green},
-        {TaskStatus::carriedOver, TaskSource::planned, "arrowshape.turn.up.right.circle", ThemeColor::violet, "明日へ送った",
-         ThemeColor::violet},
-        {TaskStatus::removedFromToday, TaskSource::planned, "minus.circle", ThemeColor::teal, "今日から外した", ThemeColor::teal},
-        {TaskStatus::closedToday, TaskSource::planned, "archivebox", ThemeColor::secondaryText, "今日の記録として閉じた",
-         ThemeColor::secondaryText},
+        {TaskStatus::completed, TaskSource::planned, "checkmark.circle.fill", ThemeColor::green, "完了",
+         ThemeColor::green},
+        {TaskStatus::carriedOver, TaskSource::planned, "arrowshape.turn.up.right.circle", ThemeColor::violet,
+         "明日へ送った", ThemeColor::violet},
+        {TaskStatus::removedFromToday, TaskSource::planned, "minus.circle", ThemeColor::teal, "今日から外した",
+         ThemeColor::teal},
+        {TaskStatus::closedToday, TaskSource::planned, "archivebox", ThemeColor::secondaryText,
+         "今日の記録として閉じた", ThemeColor::secondaryText},
         {TaskStatus::planned, TaskSource::calendar, "calendar", ThemeColor::violet, "Calendar予定", ThemeColor::violet},
         {TaskStatus::running, TaskSource::calendar, "calendar", ThemeColor::violet, "Calendar予定", ThemeColor::violet},
         {TaskStatus::completed, TaskSource::calendar, "calendar", ThemeColor::violet, "予定終了", ThemeColor::green},
@@ -146,7 +151,8 @@ TEST_F(TaskRowPresenter, RunningTaskShowsItsElapsedClock)
     }
     // The recorded seconds and the stretch add up.
     item->setActualSeconds(60);
-    EXPECT_EQ(presentTaskRow(*item, t(10, 1), t(10, 0), t(10, 30), false, kOpen).statusText, QStringLiteral("実行中 02:00"));
+    EXPECT_EQ(presentTaskRow(*item, t(10, 1), t(10, 0), t(10, 30), false, kOpen).statusText,
+              QStringLiteral("実行中 02:00"));
     const auto p = row(*item);
     EXPECT_EQ(p.glyphSymbol, QStringLiteral("play.fill"));
     EXPECT_EQ(p.glyphColor, ThemeColor::blue);
@@ -166,19 +172,48 @@ TEST_F(TaskRowPresenter, BackgroundAndAccentBarPrecedence)
         AccentBar bar;
     };
     const std::vector<Case> cases{
-        {"running calendar task", TaskStatus::running, TaskSource::calendar, true, {false, ThemeColor::blue, 0.075},
+        {"running calendar task",
+         TaskStatus::running,
+         TaskSource::calendar,
+         true,
+         {false, ThemeColor::blue, 0.075},
          {ThemeColor::violet, 5}},
-        {"completed calendar task", TaskStatus::completed, TaskSource::calendar, true, {false, ThemeColor::violet, 0.05},
+        {"completed calendar task",
+         TaskStatus::completed,
+         TaskSource::calendar,
+         true,
+         {false, ThemeColor::violet, 0.05},
          {ThemeColor::violet, 5}},
-        {"selected calendar task", TaskStatus::planned, TaskSource::calendar, true, {false, ThemeColor::violet, 0.16},
+        {"selected calendar task",
+         TaskStatus::planned,
+         TaskSource::calendar,
+         true,
+         {false, ThemeColor::violet, 0.16},
          {ThemeColor::violet, 5}},
-        {"calendar task", TaskStatus::planned, TaskSource::calendar, false, {false, ThemeColor::violet, 0.1},
+        {"calendar task",
+         TaskStatus::planned,
+         TaskSource::calendar,
+         false,
+         {false, ThemeColor::violet, 0.1},
          {ThemeColor::violet, 5}},
-        {"selected completed task", TaskStatus::completed, TaskSource::planned, true, {true, ThemeColor::background, 0.08},
+        {"selected completed task",
+         TaskStatus::completed,
+         TaskSource::planned,
+         true,
+         {true, ThemeColor::background, 0.08},
          {ThemeColor::hairline, 2}},
-        {"completed task", TaskStatus::completed, TaskSource::planned, false, {false, ThemeColor::background, 0.72}, {}},
+        {"completed task",
+         TaskStatus::completed,
+         TaskSource::planned,
+         false,
+         {false, ThemeColor::background, 0.72},
+         {}},
         {"planned task", TaskStatus::planned, TaskSource::planned, false, {false, ThemeColor::background, 1.0}, {}},
-        {"selected running task", TaskStatus::running, TaskSource::planned, true, {false, ThemeColor::blue, 0.075},
+        {"selected running task",
+         TaskStatus::running,
+         TaskSource::planned,
+         true,
+         {false, ThemeColor::blue, 0.075},
          {ThemeColor::blue, 4}},
     };
     for (const Case &c : cases) {
@@ -254,13 +289,16 @@ TEST_F(TaskRowPresenter, PrimaryButtonFollowsStatusStartedFlagAndGate)
         RowGates gates;
         PrimaryButtonPresentation expected;
     };
-    const PrimaryButtonPresentation stop{true, QStringLiteral("stop.fill"), QStringLiteral("停止"), TaskAction::stop, true};
+    const PrimaryButtonPresentation stop{true, QStringLiteral("stop.fill"), QStringLiteral("停止"), TaskAction::stop,
+                                         true};
     const auto with = [](PrimaryButtonPresentation p, bool enabled) {
         p.enabled = enabled;
         return p;
     };
-    const PrimaryButtonPresentation start{true, QStringLiteral("play.fill"), QStringLiteral("開始"), TaskAction::start, true};
-    const PrimaryButtonPresentation resume{true, QStringLiteral("play.fill"), QStringLiteral("再開"), TaskAction::start, true};
+    const PrimaryButtonPresentation start{true, QStringLiteral("play.fill"), QStringLiteral("開始"), TaskAction::start,
+                                          true};
+    const PrimaryButtonPresentation resume{true, QStringLiteral("play.fill"), QStringLiteral("再開"), TaskAction::start,
+                                           true};
     const std::vector<Case> cases{
         {"running", TaskStatus::running, true, kOpen, stop},
         {"running, day not started", TaskStatus::running, true, kNotStarted, with(stop, false)},
@@ -291,25 +329,65 @@ TEST_F(TaskRowPresenter, MoreMenuEntriesAndTheirGates)
         QStringList menu;
     };
     const std::vector<Case> cases{
-        {"running, started", TaskStatus::running, TaskSource::planned, true, kOpen,
+        {"running, started",
+         TaskStatus::running,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"完了", "明日へ送る", "今日から外す", "-", "!削除"}},
-        {"planned, not started", TaskStatus::planned, TaskSource::planned, false, kOpen,
+        {"planned, not started",
+         TaskStatus::planned,
+         TaskSource::planned,
+         false,
+         kOpen,
          {"完了 (disabled)", "明日へ送る", "今日から外す", "-", "!削除"}},
-        {"completed", TaskStatus::completed, TaskSource::planned, true, kOpen,
+        {"completed",
+         TaskStatus::completed,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"完了 (disabled)", "明日へ送る (disabled)", "今日から外す (disabled)", "-", "!削除"}},
-        {"carried over", TaskStatus::carriedOver, TaskSource::planned, true, kOpen,
+        {"carried over",
+         TaskStatus::carriedOver,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "!削除"}},
-        {"removed", TaskStatus::removedFromToday, TaskSource::planned, false, kOpen,
+        {"removed",
+         TaskStatus::removedFromToday,
+         TaskSource::planned,
+         false,
+         kOpen,
          {"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "!削除"}},
-        {"closed for today", TaskStatus::closedToday, TaskSource::planned, true, kOpen,
+        {"closed for today",
+         TaskStatus::closedToday,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"完了 (disabled)", "明日へ送る (disabled)", "-", "!削除"}},
-        {"day not started", TaskStatus::paused, TaskSource::planned, true, kNotStarted,
+        {"day not started",
+         TaskStatus::paused,
+         TaskSource::planned,
+         true,
+         kNotStarted,
          {"完了 (disabled)", "明日へ送る", "今日から外す", "-", "!削除"}},
-        {"day closed", TaskStatus::paused, TaskSource::planned, true, kClosed,
+        {"day closed",
+         TaskStatus::paused,
+         TaskSource::planned,
+         true,
+         kClosed,
          {"完了 (disabled)", "明日へ送る (disabled)", "今日から外す (disabled)", "-", "!削除 (disabled)"}},
-        {"calendar task", TaskStatus::planned, TaskSource::calendar, false, kOpen,
+        {"calendar task",
+         TaskStatus::planned,
+         TaskSource::calendar,
+         false,
+         kOpen,
          {"明日へ送る (disabled)", "今日から外す", "-", "!Lumenrakeで非表示"}},
-        {"calendar task taken off today", TaskStatus::removedFromToday, TaskSource::calendar, false, kOpen,
+        {"calendar task taken off today",
+         TaskStatus::removedFromToday,
+         TaskSource::calendar,
+         false,
+         kOpen,
          {"明日へ送る (disabled)", "今日に戻す", "-", "!Lumenrakeで非表示"}},
     };
     for (const Case &c : cases) {
@@ -340,19 +418,47 @@ TEST_F(TaskRowPresenter, ContextMenuEntriesAndTheirGates)
         QStringList menu;
     };
     const std::vector<Case> cases{
-        {"never started", TaskStatus::planned, TaskSource::planned, false, kOpen,
+        {"never started",
+         TaskStatus::planned,
+         TaskSource::planned,
+         false,
+         kOpen,
          {"開始", "完了 (disabled)", "-", "明日へ送る", "今日から外す", "-", "!削除"}},
-        {"paused", TaskStatus::paused, TaskSource::planned, true, kOpen,
+        {"paused",
+         TaskStatus::paused,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"再開", "完了", "-", "明日へ送る", "今日から外す", "-", "!削除"}},
-        {"running", TaskStatus::running, TaskSource::planned, true, kOpen,
+        {"running",
+         TaskStatus::running,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"停止", "完了", "-", "明日へ送る", "今日から外す", "-", "!削除"}},
-        {"completed", TaskStatus::completed, TaskSource::planned, true, kOpen,
+        {"completed",
+         TaskStatus::completed,
+         TaskSource::planned,
+         true,
+         kOpen,
          {"再開 (disabled)", "完了 (disabled)", "-", "明日へ送る (disabled)", "今日から外す (disabled)", "-", "!削除"}},
-        {"closed for today", TaskStatus::closedToday, TaskSource::planned, false, kOpen,
+        {"closed for today",
+         TaskStatus::closedToday,
+         TaskSource::planned,
+         false,
+         kOpen,
          {"開始 (disabled)", "完了 (disabled)", "-", "明日へ送る (disabled)", "-", "!削除"}},
-        {"carried over", TaskStatus::carriedOver, TaskSource::planned, false, kOpen,
+        {"carried over",
+         TaskStatus::carriedOver,
+         TaskSource::planned,
+         false,
+         kOpen,
          {"開始 (disabled)", "完了 (disabled)", "-", "明日へ送る (disabled)", "今日に戻す", "-", "!削除"}},
-        {"day closed", TaskStatus::running, TaskSource::planned, true, kClosed,
+        {"day closed",
+         TaskStatus::running,
+         TaskSource::planned,
+         true,
+         kClosed,
          {"停止 (disabled)", "完了 (disabled)", "-", "明日へ送る (disabled)", "今日から外す (disabled)", "-",
           "!削除 (disabled)"}},
         {"calendar task", TaskStatus::planned, TaskSource::calendar, false, kOpen, {"-", "!Lumenrakeで非表示"}},
@@ -366,8 +472,11 @@ TEST_F(TaskRowPresenter, ContextMenuEntriesAndTheirGates)
     QStringList symbols;
     for (const auto &e : entries)
         symbols << e.symbol;
-    EXPECT_EQ(symbols, (QStringList{"stop.fill", "checkmark", "", "arrowshape.turn.up.right", "tray.and.arrow.down", "", "trash"}));
-    EXPECT_EQ(taskContextMenuEntries(*task(TaskStatus::removedFromToday), kOpen)[4].symbol, QStringLiteral("arrow.uturn.backward"));
+    EXPECT_EQ(
+        symbols,
+        (QStringList{"stop.fill", "checkmark", "", "arrowshape.turn.up.right", "tray.and.arrow.down", "", "trash"}));
+    EXPECT_EQ(taskContextMenuEntries(*task(TaskStatus::removedFromToday), kOpen)[4].symbol,
+              QStringLiteral("arrow.uturn.backward"));
     EXPECT_EQ(taskContextMenuEntries(*task(TaskStatus::planned, TaskSource::calendar), kOpen)[1].symbol,
               QStringLiteral("eye.slash"));
 }

@@ -67,8 +67,8 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndSelectsTheRunningTask)
 
     hooks.completeSomething = true;
     root->runStartupSequence();
-    EXPECT_EQ(hooks.calls, (QStringList{"reconcilePlanning", "backup", "refreshCalendar", "completeCalendar",
-                                        "menuBar", "panel"}));
+    EXPECT_EQ(hooks.calls,
+              (QStringList{"reconcilePlanning", "backup", "refreshCalendar", "completeCalendar", "menuBar", "panel"}));
     // The entry was closed at today's midnight and the task paused, then carried into today.
     TaskItem *stale = taskNamed(QStringLiteral("昨夜"));
     EXPECT_EQ(stale->status(), TaskStatus::carriedOver);
@@ -252,8 +252,9 @@ TEST_F(Lifecycle, CarryOverTakesTheRightTasksInTheRightOrder)
         if (t->source() == TaskSource::carryOver)
             copies << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
     }
-    EXPECT_EQ(copies, (QStringList{"11 same order, created earlier@5", "11 same order, created later@6",
-                                   "13 a@7", "13 b@8", "twin a@9"}));
+    EXPECT_EQ(copies,
+              (QStringList{"11 same order, created earlier@5", "11 same order, created later@6", "13 a@7", "13 b@8",
+                           "twin a@9"}));
     EXPECT_EQ(twinA->status(), TaskStatus::carriedOver);
     EXPECT_EQ(twinB->status(), TaskStatus::carriedOver);
     EXPECT_EQ(a13->status(), TaskStatus::carriedOver);
@@ -288,14 +289,16 @@ TEST_F(Lifecycle, TheIndexedCarryOverMatchesThePlanOverEveryTask)
             made.push_back(t);
         }
         const QDateTime target = at(8 + int(random() % 9), 12);
-        auto expected = DailyLifecycle::planCarryOver(root->modelContext().records<TaskItem>(), target, UserCalendar::current(), clock.current());
+        auto expected = DailyLifecycle::planCarryOver(root->modelContext().records<TaskItem>(), target,
+                                                      UserCalendar::current(), clock.current());
         QStringList expectedTitles;
         for (const auto &t : expected.newTasks)
             expectedTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
         root->applyCarryOver(target);
         QStringList madeTitles;
         for (const TaskItem *t : root->tasks()) {
-            if (t->sourceRaw() == u"carryOver" && t->createdAt() == clock.current() && t->plannedDate() == UserCalendar::current().startOfDay(target))
+            if (t->sourceRaw() == u"carryOver" && t->createdAt() == clock.current()
+                && t->plannedDate() == UserCalendar::current().startOfDay(target))
                 madeTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
         }
         madeTitles.sort();
@@ -364,7 +367,8 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     runQueued();
     notifications.calls.clear();
     QStringList labels;
-    QObject::connect(&root->modelContext(), &ModelContext::saved, [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
+    QObject::connect(&root->modelContext(), &ModelContext::saved,
+                     [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
 
     root->closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
                    {{running->id(), ReviewDisposition::tomorrow, 40, true},
@@ -447,7 +451,7 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 1140);
     EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 20, 0, 45));
     EXPECT_EQ(AppRoot::minutesFromMidnight(at(14, 23, 59, 59)), 1439);
-    EXPECT_TRUE(queued.empty()); // the day is not started: no reminder
+    EXPECT_TRUE(notifications.calls.empty()); // the day is not started: no reminder
 
     EXPECT_EQ(root->dayCondition(), DayCondition::normal);
     root->setDayCondition(DayCondition::ambitious);
@@ -469,15 +473,16 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     runQueued();
     notifications.calls.clear();
 
-    // After the start, a time change moves the reminder, read when the queued work runs.
+    // After the start, each time change moves the reminder at once, in the order of the edits.
     root->setDayEndTime(at(14, 21));
     root->setDayEndTime(at(14, 22));
-    runQueued();
     ASSERT_EQ(notifications.calls.size(), 2u);
-    EXPECT_EQ(notifications.calls[0].at, at(14, 22));
+    EXPECT_EQ(notifications.calls[0].at, at(14, 21));
+    EXPECT_EQ(notifications.calls[1].at, at(14, 22));
 
     // Once the day is closed, only the settings still change.
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->setDayStartTime(at(14, 7));
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 420);
@@ -490,19 +495,22 @@ TEST_F(Lifecycle, ReconciliationClosesStaleEntriesAtTheMidnightThatEndedTheirDay
 {
     TaskItem *lastNight = addTask(QStringLiteral("23:50"), 30, 0, at(13, 23, 50));
     lastNight->setStatus(TaskStatus::running);
-    auto *e1 = root->modelContext().insert(std::make_unique<TimeEntry>(lastNight->id(), at(13, 23, 50), TimeEntryType::work));
+    auto *e1 = root->modelContext().insert(
+        std::make_unique<TimeEntry>(lastNight->id(), at(13, 23, 50), TimeEntryType::work));
     TaskItem *old = addTask(QStringLiteral("three days ago"), 30, 0, at(11, 10));
     old->setStatus(TaskStatus::running);
     old->softDelete(at(12, 0));
     auto *e2 = root->modelContext().insert(std::make_unique<TimeEntry>(old->id(), at(11, 10), TimeEntryType::work));
     auto *e3 = root->modelContext().insert(std::make_unique<TimeEntry>(old->id(), at(12, 10), TimeEntryType::work));
-    auto *orphan = root->modelContext().insert(std::make_unique<TimeEntry>(QUuid::createUuid(), at(12, 5), TimeEntryType::work));
+    auto *orphan = root->modelContext().insert(
+        std::make_unique<TimeEntry>(QUuid::createUuid(), at(12, 5), TimeEntryType::work));
     TaskItem *short_ = addTask(QStringLiteral("short"), 30, 0, at(13, 23, 59, 30));
     short_->setStatus(TaskStatus::running);
     root->modelContext().insert(std::make_unique<TimeEntry>(short_->id(), at(13, 23, 59, 30), TimeEntryType::work));
     TaskItem *todays = addTask(QStringLiteral("today"), 30, 0);
     todays->setStatus(TaskStatus::running);
-    auto *fresh = root->modelContext().insert(std::make_unique<TimeEntry>(todays->id(), at(14, 0, 5), TimeEntryType::work));
+    auto *fresh = root->modelContext().insert(
+        std::make_unique<TimeEntry>(todays->id(), at(14, 0, 5), TimeEntryType::work));
 
     root->reconcilePastExecution(clock.current());
 
@@ -533,8 +541,8 @@ TEST_F(Lifecycle, DaysFollowTheLocalZoneAcrossDaylightSaving)
     reopenPlugged();
     TaskItem *task = addTask(QStringLiteral("夜"), 30, 0, zonedTime("America/New_York", 2026, 3, 7, 23, 30));
     task->setStatus(TaskStatus::running);
-    root->modelContext().insert(
-        std::make_unique<TimeEntry>(task->id(), zonedTime("America/New_York", 2026, 3, 7, 23, 30), TimeEntryType::work));
+    root->modelContext().insert(std::make_unique<TimeEntry>(
+        task->id(), zonedTime("America/New_York", 2026, 3, 7, 23, 30), TimeEntryType::work));
     root->runStartupSequence();
     EXPECT_EQ(task->actualSeconds(), 30 * 60);
     EXPECT_EQ(root->todayPlan()->startTime(), zonedTime("America/New_York", 2026, 3, 8, 9, 0));
@@ -546,9 +554,7 @@ TEST_F(Lifecycle, ATaskRunningWhenCarryOverTakesItIsStoppedWithTheTimeItRan)
     // Work begun in Los Angeles on the 14th; the next start-up happens in Tokyo, where the task's
     // day is already over but its entry began after the new day's midnight, so reconciliation
     // leaves the entry to the carry-over.
-    const auto la = [](int hour, int minute) {
-        return zonedTime("America/Los_Angeles", 2026, 12, 14, hour, minute);
-    };
+    const auto la = [](int hour, int minute) { return zonedTime("America/Los_Angeles", 2026, 12, 14, hour, minute); };
     UserCalendar::setOverride(UserCalendar(QTimeZone("America/Los_Angeles"), 2));
     clock.set(la(10, 0));
     reopenPlugged();
@@ -602,7 +608,8 @@ TEST_F(Lifecycle, ReconciliationPutsOnlyARunningTaskBackToRest)
 TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart)
 {
     QSettings file(root->settings().fileName(), QSettings::IniFormat);
-    const struct {
+    const struct
+    {
         const char *start;
         const char *end;
         QDateTime expectedStart;
@@ -612,7 +619,7 @@ TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart
         {"99999999999", "-600", at(14, 9), at(14, 18)},
         {"abc", "", at(14, 9), at(14, 18)},
         {"0", "1439", at(14, 0), at(14, 23, 59)},
-        {"600", "600", at(14, 10), at(14, 11)},  // an end at the start moves an hour past it
+        {"600", "600", at(14, 10), at(14, 11)},         // an end at the start moves an hour past it
         {"1000", "60", at(14, 16, 40), at(14, 17, 40)}, // and so does an end before it
         {"1400", "1439", at(14, 23, 20), at(14, 23, 59)},
     };

@@ -7,7 +7,8 @@ using DayGates = EngineFixture;
 
 TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
 {
-    const struct {
+    const struct
+    {
         const char *phase;
         std::function<void(EngineFixture &)> setup;
         bool execute;
@@ -56,13 +57,14 @@ TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheRevie
 {
     auto *later = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 12), at(14, 9), at(14, 18)));
     auto *earlier = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 0), at(14, 10), at(14, 19)));
-    EXPECT_EQ(root->todayPlan(), earlier);          // the plan query's order
+    EXPECT_EQ(root->todayPlan(), earlier);              // the plan query's order
     EXPECT_EQ(root->persistedPlan(root->now()), later); // the fetch order
 
     root->requestCloseDay();
     EXPECT_TRUE(root->showingReview());
     root->setShowingReview(false);
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->requestCloseDay();
     EXPECT_FALSE(root->showingReview());
@@ -94,8 +96,8 @@ TEST_F(TodayLists, TodayOrderPutsAdjustedTasksLastAndKeepsTies)
               (QStringList{"completed 0", "paused 1", "planned 2", "tie first", "tie second", "unknown status",
                            "last second of today", "not a number", "carried -5"}));
     EXPECT_EQ(titles(root->activeTasks()),
-              (QStringList{"paused 1", "planned 2", "tie first", "tie second", "unknown status",
-                           "last second of today", "not a number"}));
+              (QStringList{"paused 1", "planned 2", "tie first", "tie second", "unknown status", "last second of today",
+                           "not a number"}));
     EXPECT_EQ(titles(root->adjustedTasks()), QStringList{"carried -5"});
 
     // The lists follow changes at once.
@@ -136,4 +138,42 @@ TEST_F(TodayLists, CountsAndTotals)
     EXPECT_EQ(titles(root->notStartedTasks()), QStringList{"fresh"});
     EXPECT_EQ(titles(root->startedTasks()), (QStringList{"running", "over"}));
     EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
+}
+
+// A laptop carried from Tokyo to New York: the next tick reads the system's zone again, and
+// today's list, the date and the context's index of days follow it without a restart.
+TEST_F(TodayLists, FollowAChangeOfTheSystemZoneAtTheNextTick)
+{
+    QByteArray systemZone = "Asia/Tokyo";
+    UserCalendar::setSystemReader([&systemZone] { return UserCalendar(QTimeZone(systemZone), 2); });
+    UserCalendar::refreshSystem();
+    UserCalendar::setOverride(std::nullopt); // the system calendar, not the fixture's fixed one
+
+    // Now is Monday 09:00 in Tokyo, which is Sunday 19:00 in New York.
+    addTask(QStringLiteral("Monday morning in Tokyo, Sunday evening in New York"), 10, 0);
+    addTask(QStringLiteral("Monday night in Tokyo, Monday morning in New York"), 10, 1, at(14, 20));
+    addTask(QStringLiteral("Monday dawn in Tokyo, Sunday afternoon in New York"), 10, 2, at(14, 5));
+    tick(1);
+    EXPECT_EQ(titles(root->todayTasks()).size(), 3);
+    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
+
+    systemZone = "America/New_York";
+    EXPECT_EQ(titles(root->todayTasks()).size(), 3); // nothing reads the system between ticks
+    tick(1);
+    EXPECT_EQ(UserCalendar::current().timeZone().id(), QByteArray("America/New_York"));
+    EXPECT_EQ(titles(root->todayTasks()),
+              (QStringList{"Monday morning in Tokyo, Sunday evening in New York",
+                           "Monday dawn in Tokyo, Sunday afternoon in New York"}));
+    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月13日（日）"));
+    RecordIndex &index = root->modelContext().index();
+    EXPECT_EQ(index.dayOf(clock.current()), QDate(2026, 12, 13).toJulianDay());
+    EXPECT_EQ(index.tasksOn(QDate(2026, 12, 14).toJulianDay()).size(), 1u);
+
+    // Back home: the same tick brings Tokyo's days back.
+    systemZone = "Asia/Tokyo";
+    tick(1);
+    EXPECT_EQ(titles(root->todayTasks()).size(), 3);
+
+    UserCalendar::setSystemReader({});
+    UserCalendar::refreshSystem();
 }

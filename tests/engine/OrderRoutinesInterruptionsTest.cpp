@@ -44,17 +44,16 @@ TEST_F(ExecutionOrder, ToolbarMovesSwapAndRenumberOnlyWhatChanged)
 
 TEST_F(ExecutionOrder, DropsReorderAsTheTargetSays)
 {
-    const struct {
+    const struct
+    {
         const char *name;
-        int dragged;   // index among a, b, c; -1 for a text that is no UUID
-        int before;    // index to drop in front of; -1 for the end zone
+        int dragged; // index among a, b, c; -1 for a text that is no UUID
+        int before;  // index to drop in front of; -1 for the end zone
         const char *order;
         bool changed;
     } cases[] = {
-        {"first before third", 0, 2, "b a c", true},
-        {"first to the end", 0, -1, "b c a", true},
-        {"in front of itself", 1, 1, "a b c", false},
-        {"in front of its follower", 0, 1, "a b c", true},
+        {"first before third", 0, 2, "b a c", true},  {"first to the end", 0, -1, "b c a", true},
+        {"in front of itself", 1, 1, "a b c", false}, {"in front of its follower", 0, 1, "a b c", true},
         {"not a uuid", -1, 0, "a b c", false},
     };
     for (const auto &c : cases) {
@@ -64,7 +63,8 @@ TEST_F(ExecutionOrder, DropsReorderAsTheTargetSays)
         std::vector<TaskItem *> tasks{addTask(QStringLiteral("a"), 5, 0), addTask(QStringLiteral("b"), 5, 1),
                                       addTask(QStringLiteral("c"), 5, 2)};
         ASSERT_TRUE(root->saveChanges(QStringLiteral("x")));
-        const TaskDropTarget target = c.before < 0 ? TaskDropTarget::end() : TaskDropTarget::before(tasks[size_t(c.before)]->id());
+        const TaskDropTarget target = c.before < 0 ? TaskDropTarget::end()
+                                                   : TaskDropTarget::before(tasks[size_t(c.before)]->id());
         root->setActiveDropTarget(target);
         clock.advanceSeconds(1);
         root->reorder(c.dragged < 0 ? QStringLiteral("not-a-uuid") : uuidText(tasks[size_t(c.dragged)]->id()), target);
@@ -148,7 +148,8 @@ TEST_F(RoutineOperations, DeletingSwitchingAndAdoptingEstimates)
     EXPECT_FALSE(routine->isActive());
 
     // A closed day refuses estimates but still lets routines be switched and deleted.
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->applyRoutineEstimate(routine->id(), 50);
     EXPECT_EQ(routine->estimatedMinutes(), 25);
@@ -174,18 +175,15 @@ TEST_F(Interruptions, AnInterruptionRunsAheadOfEveryActiveTask)
     root->start(a);
     tick(120);
 
-    const struct {
+    const struct
+    {
         const char16_t *title;
         const char16_t *minutes;
         bool created;
         qint64 estimate;
     } inputs[] = {
-        {u"   ", u"10", false, 0},
-        {u"電話", u"0", false, 0},
-        {u"電話", u"-5", false, 0},
-        {u"電話", u"1.5", false, 0},
-        {u"電話", u"abc", false, 0},
-        {u" 電話 ", u" 30 ", true, 30},
+        {u"   ", u"10", false, 0},   {u"電話", u"0", false, 0},   {u"電話", u"-5", false, 0},
+        {u"電話", u"1.5", false, 0}, {u"電話", u"abc", false, 0}, {u" 電話 ", u" 30 ", true, 30},
     };
     for (const auto &in : inputs) {
         const size_t before = root->tasks().size();
@@ -285,7 +283,8 @@ TEST_F(Interruptions, TheLatestEligibleInterruptionIsOfferedFirst)
     ended("later but elsewhere", elsewhere, at(14, 12));
     EXPECT_EQ(root->interruptionRecovery()->proposal.interruptionTaskID, older->id());
     // Nothing is offered while execution is off.
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     EXPECT_FALSE(root->interruptionRecovery());
 }

@@ -55,7 +55,8 @@ TEST_F(ProjectionTest, WorkedRemainingAndOverrunSeconds)
     TaskItem *noStart = task(25, 120, TaskStatus::running);
     EXPECT_EQ(Projection::cumulativeSeconds(*noStart, t(9, 0)), 120);
 
-    const struct {
+    const struct
+    {
         qint64 estimate;
         qint64 worked;
         qint64 remaining;
@@ -79,7 +80,8 @@ TEST_F(ProjectionTest, WorkedRemainingAndOverrunSeconds)
 
 TEST_F(ProjectionTest, EndTimeStepsAroundCalendarBlocks)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QDateTime start;
         std::vector<qint64> remainingMinutes; // one open task each
@@ -92,11 +94,18 @@ TEST_F(ProjectionTest, EndTimeStepsAroundCalendarBlocks)
         {"used up inside a block", t(9, 10), {0}, {block(t(9, 0), t(9, 30))}, t(9, 10)},
         {"overlapping blocks", t(9, 15), {10}, {block(t(9, 0), t(9, 45)), block(t(9, 30), t(10, 0))}, t(10, 10)},
         {"work exactly fills the gap", t(9, 0), {30}, {block(t(9, 30), t(10, 0))}, t(9, 30)},
-        {"all-day and past blocks ignored", t(9, 0), {30},
-         {block(t(9, 0), t(18, 0), true), block(t(8, 0), t(9, 0))}, t(9, 30)},
+        {"all-day and past blocks ignored",
+         t(9, 0),
+         {30},
+         {block(t(9, 0), t(18, 0), true), block(t(8, 0), t(9, 0))},
+         t(9, 30)},
         {"gap seconds beyond whole minutes are lost", t(9, 0, 30), {10}, {block(t(9, 10), t(9, 20))}, t(9, 21)},
         {"two tasks", t(9, 0), {20, 20}, {block(t(9, 30), t(10, 0))}, t(10, 10)},
-        {"blocks given out of order", t(9, 0), {60}, {block(t(10, 15), t(10, 45)), block(t(9, 30), t(10, 0))}, t(11, 0)},
+        {"blocks given out of order",
+         t(9, 0),
+         {60},
+         {block(t(10, 15), t(10, 45)), block(t(9, 30), t(10, 0))},
+         t(11, 0)},
         // A block that ends before it starts is dropped instead of stalling the walk.
         {"inverted block", t(9, 0), {30}, {block(t(9, 10, 30), t(9, 10, 0))}, t(9, 30)},
     };
@@ -116,11 +125,14 @@ TEST_F(ProjectionTest, EndTimeStepsAroundCalendarBlocks)
 
 TEST_F(ProjectionTest, AvailableMinutesAndPlanningCapacity)
 {
-    EXPECT_EQ(Projection::availableWorkMinutes(t(9, 0), t(12, 0), {block(t(9, 30), t(10, 30)), block(t(10, 0), t(11, 0))}), 90);
+    EXPECT_EQ(
+        Projection::availableWorkMinutes(t(9, 0), t(12, 0), {block(t(9, 30), t(10, 30)), block(t(10, 0), t(11, 0))}),
+        90);
     EXPECT_EQ(Projection::availableWorkMinutes(t(9, 0), t(9, 0), {}), 0);
     EXPECT_EQ(Projection::availableWorkMinutes(t(10, 0), t(9, 0), {}), 0);
     EXPECT_EQ(Projection::availableWorkMinutes(t(9, 0), t(12, 0), {block(t(8, 0), t(13, 0))}), 0);
-    EXPECT_EQ(Projection::availableWorkMinutes(t(9, 0), t(12, 0), {block(t(9, 0), t(10, 0)), block(t(10, 0), t(11, 0))}), 60);
+    EXPECT_EQ(
+        Projection::availableWorkMinutes(t(9, 0), t(12, 0), {block(t(9, 0), t(10, 0)), block(t(10, 0), t(11, 0))}), 60);
     EXPECT_EQ(Projection::availableWorkMinutes(t(9, 0), t(12, 0), {block(t(9, 0), t(12, 0), true)}), 180);
 
     std::vector<TaskItem *> tasks{task(600)};

@@ -104,7 +104,8 @@ TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
     EXPECT_FALSE(root->modelContext().hasChanges());
 
     startDay();
-    const struct {
+    const struct
+    {
         const char *name;
         std::function<void(TaskItem *)> setup;
     } blocked[] = {
@@ -130,7 +131,8 @@ TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
     EXPECT_EQ(task->status(), TaskStatus::running);
 
     // After the day is closed nothing runs, stops or completes.
-    root->modelContext().insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->stop(task);
     EXPECT_EQ(task->status(), TaskStatus::running);
@@ -141,9 +143,12 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
     task->setStatus(TaskStatus::running);
-    auto *first = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 0), TimeEntryType::work));
-    auto *second = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 5), TimeEntryType::work));
-    auto *late = root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(14, 10, 30), TimeEntryType::work));
+    auto *first = root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), at(14, 10, 0), TimeEntryType::work));
+    auto *second = root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), at(14, 10, 5), TimeEntryType::work));
+    auto *late = root->modelContext().insert(
+        std::make_unique<TimeEntry>(task->id(), at(14, 10, 30), TimeEntryType::work));
     // Listed out of order on purpose: the earliest carries the time.
     root->close({second, first, late}, task, at(14, 10, 10));
     EXPECT_EQ(first->durationSecondsStorage(), 600);
@@ -157,7 +162,8 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
 
     // A task that still has an open entry gets no second one; the next stop counts from the old start.
     TaskItem *other = addTask(QStringLiteral("u"), 30, 1);
-    root->modelContext().insert(std::make_unique<TimeEntry>(other->id(), clock.current().addSecs(-119), TimeEntryType::work));
+    root->modelContext().insert(
+        std::make_unique<TimeEntry>(other->id(), clock.current().addSecs(-119), TimeEntryType::work));
     root->start(other);
     EXPECT_EQ(entriesOf(other).size(), 1u);
     root->stop(other);
@@ -168,15 +174,16 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
 TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutesRunsOut)
 {
     startDay();
-    const struct {
+    const struct
+    {
         qint64 estimateMinutes;
         qint64 recordedSeconds;
         qint64 reminderAfterSeconds;
     } cases[] = {
-        {2, 59, 120},  // 61 s left: 2 minutes
-        {2, 60, 60},   // 60 s left: 1 minute
-        {1, 59, 60},   // 1 s left: 1 minute
-        {1, 60, 0},    // used up: due now, which schedules nothing
+        {2, 59, 120}, // 61 s left: 2 minutes
+        {2, 60, 60},  // 60 s left: 1 minute
+        {1, 59, 60},  // 1 s left: 1 minute
+        {1, 60, 0},   // used up: due now, which schedules nothing
         {1, 4000, 0},
     };
     for (const auto &c : cases) {
@@ -184,8 +191,7 @@ TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutes
         task->setActualSeconds(c.recordedSeconds);
         notifications.calls.clear();
         root->start(task);
-        EXPECT_TRUE(notifications.calls.empty()); // scheduled asynchronously
-        runQueued();
+        // Handed over within the start itself, so the stop below (same turn) withdraws after it.
         ASSERT_EQ(notifications.calls.size(), 1u);
         EXPECT_EQ(notifications.calls[0].what, "schedule");
         EXPECT_EQ(notifications.calls[0].task, task->id());
@@ -321,6 +327,7 @@ TEST_F(TaskExecution, AFailedAutosaveShowsTheAlertLikeALabelledSave)
     root->modelContext().setAutosaveDelay(1);
     addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
     ASSERT_TRUE(processEventsUntil([&] { return root->persistenceErrorMessage().has_value(); }));
-    EXPECT_EQ(*root->persistenceErrorMessage(), QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
+    EXPECT_EQ(*root->persistenceErrorMessage(),
+              QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
     EXPECT_TRUE(root->modelContext().hasChanges());
 }

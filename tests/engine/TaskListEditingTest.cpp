@@ -188,7 +188,8 @@ TEST_F(ListEditing, EditsAreRefusedOnceTheDayIsClosed)
 {
     startDay();
     TaskItem *a = addTask(QStringLiteral("a"), 5, 0);
-    root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->carryOverTomorrow(a);
     root->removeFromToday(a);

@@ -16,7 +16,8 @@ QStringList texts(const QList<QUrl> &urls)
 
 TEST(MeetingLinkDetector, JoinRulesDecideByHostAndPath)
 {
-    const struct {
+    const struct
+    {
         const char *address;
         bool join;
     } cases[] = {
@@ -66,7 +67,8 @@ TEST(MeetingLinkDetector, JoinRulesDecideByHostAndPath)
 
 TEST(MeetingLinkDetector, NormalisingTrimsWrappingPunctuationAndAddsTheScheme)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         const char *expected; // empty: absent
     } cases[] = {
@@ -78,7 +80,7 @@ TEST(MeetingLinkDetector, NormalisingTrimsWrappingPunctuationAndAddsTheScheme)
         {"(zoom.us/j/1)", ""}, // only the closing parenthesis goes, and "(" cannot start a host
         {"mailto:a@example.com", "mailto:a@example.com"},
         {"Room-5F", "https://room-5f"},
-        {"Join: zoom.us/j/1", ""},         // the inner space makes it no address
+        {"Join: zoom.us/j/1", ""}, // the inner space makes it no address
         {"  ", ""},
         {"<>", ""},
     };
@@ -97,7 +99,8 @@ TEST(MeetingLinkDetector, NormalisingTrimsWrappingPunctuationAndAddsTheScheme)
 
 TEST(MeetingLinkDetector, CandidatesComeInOrderWithoutRepeats)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         QStringList expected;
     } cases[] = {
@@ -112,11 +115,9 @@ TEST(MeetingLinkDetector, CandidatesComeInOrderWithoutRepeats)
         {"会議は https://meet.google.com/xyz です。詳細は www.example.com/a.",
          {"https://meet.google.com/xyz", "http://www.example.com/a"}},
         // A link in parentheses keeps balanced brackets and loses the closing one.
-        {"(see https://en.wikipedia.org/wiki/A_(B)) ok",
-         {"https://en.wikipedia.org/wiki/A_(B)"}},
+        {"(see https://en.wikipedia.org/wiki/A_(B)) ok", {"https://en.wikipedia.org/wiki/A_(B)"}},
         // Scheme-less links of the services; the scan stops at the ideographic space.
-        {"参加URL：us05web.zoom.us/j/987\u3000パスコード 1234",
-         {"https://us05web.zoom.us/j/987"}},
+        {"参加URL：us05web.zoom.us/j/987\u3000パスコード 1234", {"https://us05web.zoom.us/j/987"}},
         {"ZOOM.US/j/55）", {"https://zoom.us/j/55"}},
         // A plain word is read as a host.
         {"Room-5F", {"https://room-5f"}},
@@ -131,7 +132,8 @@ TEST(MeetingLinkDetector, CandidatesComeInOrderWithoutRepeats)
 TEST(MeetingLinkDetector, JoinLinkComesFromTheFirstTextThatHasOne)
 {
     using Texts = QList<std::optional<QString>>;
-    const struct {
+    const struct
+    {
         const char *name;
         Texts texts;
         const char *expected; // empty: absent
@@ -146,16 +148,14 @@ TEST(MeetingLinkDetector, JoinLinkComesFromTheFirstTextThatHasOne)
          Texts{QStringLiteral("https://example.com/event/1"), QStringLiteral("本社 5F 会議室"),
                QStringLiteral("Join https://meet.google.com/aaa-bbbb-ccc\nThanks")},
          "https://meet.google.com/aaa-bbbb-ccc"},
-        {"a scheme-less link in the location",
-         Texts{std::nullopt, QStringLiteral("zoom.us/j/123456）"), std::nullopt},
+        {"a scheme-less link in the location", Texts{std::nullopt, QStringLiteral("zoom.us/j/123456）"), std::nullopt},
          "https://zoom.us/j/123456"},
-        {"within a text the first join link", Texts{QStringLiteral(
-             "https://zoom.us/ https://teams.microsoft.com/l/meetup-join/x https://zoom.us/j/2")},
+        {"within a text the first join link",
+         Texts{QStringLiteral("https://zoom.us/ https://teams.microsoft.com/l/meetup-join/x https://zoom.us/j/2")},
          "https://teams.microsoft.com/l/meetup-join/x"},
         {"a room name is no link", Texts{QStringLiteral("Room-5F")}, ""},
         {"a meeting host behind another scheme is read as a web address",
-         Texts{QStringLiteral("ftp://zoom.us/j/1"), QStringLiteral("https://zoom.us/j/2")},
-         "https://zoom.us/j/1"},
+         Texts{QStringLiteral("ftp://zoom.us/j/1"), QStringLiteral("https://zoom.us/j/2")}, "https://zoom.us/j/1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

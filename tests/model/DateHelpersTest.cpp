@@ -1,5 +1,5 @@
-#include "model/Clock.h"
 #include "model/DateHelpers.h"
+#include "model/Clock.h"
 #include "model/UserCalendar.h"
 #include "support/TestEnvironment.h"
 
@@ -19,14 +19,26 @@ QString local(const QDateTime &instant)
 
 TEST(MinutesText, FormatsWholeMinutes)
 {
-    const struct {
+    const struct
+    {
         qint64 minutes;
         const char *text;
     } cases[] = {
-        {0, "0分"},        {1, "1分"},          {45, "45分"},         {59, "59分"},
-        {60, "1時間"},     {61, "1時間1分"},    {65, "1時間5分"},     {120, "2時間"},
-        {1440, "24時間"},  {1530, "25時間30分"}, {-1, "-1分"},         {-5, "-5分"},
-        {-60, "-1時間"},   {-61, "-1時間1分"},  {-90, "-1時間30分"},
+        {0, "0分"},
+        {1, "1分"},
+        {45, "45分"},
+        {59, "59分"},
+        {60, "1時間"},
+        {61, "1時間1分"},
+        {65, "1時間5分"},
+        {120, "2時間"},
+        {1440, "24時間"},
+        {1530, "25時間30分"},
+        {-1, "-1分"},
+        {-5, "-5分"},
+        {-60, "-1時間"},
+        {-61, "-1時間1分"},
+        {-90, "-1時間30分"},
         {std::numeric_limits<qint64>::max(), "153722867280912930時間7分"},
         {std::numeric_limits<qint64>::min(), "-153722867280912930時間8分"},
     };
@@ -38,7 +50,8 @@ TEST(MinutesText, FormatsWholeMinutes)
 
 TEST(ClockText, FormatsSecondsAsClock)
 {
-    const struct {
+    const struct
+    {
         double seconds;
         const char *text;
     } cases[] = {
@@ -69,7 +82,8 @@ TEST(ClockText, FormatsSecondsAsClock)
 TEST(AddingDays, KeepsTheTimeOfDayInTheUserCalendar)
 {
     ScopedUserCalendar calendar("America/New_York");
-    const struct {
+    const struct
+    {
         QDateTime from;
         qint64 days;
         const char *expected;
@@ -109,30 +123,24 @@ TEST(AddingDays, ReturnsTheReceiverWhenTheResultCannotBeRepresented)
 
 TEST(SettingTime, SetsTheTimeOnTheSameDay)
 {
-    const struct {
+    const struct
+    {
         const char *zone;
         QDateTime from;
         qint64 hour;
         qint64 minute;
         const char *expected;
     } cases[] = {
-        {"America/New_York", zonedTime("America/New_York", 2026, 6, 10, 14, 37, 52), 9, 0,
-         "2026-06-10 09:00:00 EDT"},
-        {"America/New_York", zonedTime("America/New_York", 2026, 6, 10, 0, 0, 1), 23, 59,
-         "2026-06-10 23:59:00 EDT"},
+        {"America/New_York", zonedTime("America/New_York", 2026, 6, 10, 14, 37, 52), 9, 0, "2026-06-10 09:00:00 EDT"},
+        {"America/New_York", zonedTime("America/New_York", 2026, 6, 10, 0, 0, 1), 23, 59, "2026-06-10 23:59:00 EDT"},
         // 02:30 does not exist on the spring-forward day: the next existing time is 03:00.
-        {"America/New_York", zonedTime("America/New_York", 2026, 3, 8, 12, 0), 2, 30,
-         "2026-03-08 03:00:00 EDT"},
-        {"America/New_York", zonedTime("America/New_York", 2026, 3, 8, 12, 0), 3, 0,
-         "2026-03-08 03:00:00 EDT"},
-        {"America/New_York", zonedTime("America/New_York", 2026, 3, 8, 12, 0), 1, 59,
-         "2026-03-08 01:59:00 EST"},
+        {"America/New_York", zonedTime("America/New_York", 2026, 3, 8, 12, 0), 2, 30, "2026-03-08 03:00:00 EDT"},
+        {"America/New_York", zonedTime("America/New_York", 2026, 3, 8, 12, 0), 3, 0, "2026-03-08 03:00:00 EDT"},
+        {"America/New_York", zonedTime("America/New_York", 2026, 3, 8, 12, 0), 1, 59, "2026-03-08 01:59:00 EST"},
         // 01:30 occurs twice on the fall-back day: the earlier one.
-        {"America/New_York", zonedTime("America/New_York", 2026, 11, 1, 12, 0), 1, 30,
-         "2026-11-01 01:30:00 EDT"},
+        {"America/New_York", zonedTime("America/New_York", 2026, 11, 1, 12, 0), 1, 30, "2026-11-01 01:30:00 EDT"},
         // The receiver's day counts in the user's zone, not in UTC.
-        {"Asia/Tokyo", zonedTime("Asia/Tokyo", 2026, 6, 10, 1, 0), 18, 0,
-         "2026-06-10 18:00:00 JST"},
+        {"Asia/Tokyo", zonedTime("Asia/Tokyo", 2026, 6, 10, 1, 0), 18, 0, "2026-06-10 18:00:00 JST"},
     };
     for (const auto &c : cases) {
         ScopedUserCalendar calendar(c.zone);
@@ -145,8 +153,8 @@ TEST(SettingTime, ReturnsTheReceiverForTimesOutsideTheDay)
 {
     ScopedUserCalendar calendar("Asia/Tokyo");
     const QDateTime d = zonedTime("Asia/Tokyo", 2026, 6, 10, 14, 0);
-    for (const auto &[h, m] : {std::pair<qint64, qint64>{24, 0}, {-1, 0}, {9, 60}, {9, -1},
-                              {std::numeric_limits<qint64>::max(), 0}}) {
+    for (const auto &[h, m] :
+         {std::pair<qint64, qint64>{24, 0}, {-1, 0}, {9, 60}, {9, -1}, {std::numeric_limits<qint64>::max(), 0}}) {
         SCOPED_TRACE(std::to_string(h) + ":" + std::to_string(m));
         EXPECT_EQ(settingTime(d, h, m), d);
     }
@@ -160,8 +168,7 @@ TEST(UserCalendarDays, StartOfDayFollowsTheZone)
     EXPECT_EQ(local(UserCalendar::current().startOfDay(noon)), "2018-11-04 01:00:00 -02");
     EXPECT_EQ(noon.secsTo(UserCalendar::current().startOfNextDay(noon)), 12 * 3600);
     EXPECT_EQ(local(settingTime(noon, 0, 30)), "2018-11-04 01:00:00 -02");
-    EXPECT_EQ(local(addingDays(zonedTime("America/Sao_Paulo", 2018, 11, 3, 0, 30), 1)),
-              "2018-11-04 01:30:00 -02");
+    EXPECT_EQ(local(addingDays(zonedTime("America/Sao_Paulo", 2018, 11, 3, 0, 30), 1)), "2018-11-04 01:30:00 -02");
 }
 
 TEST(UserCalendarDays, WeekdaysCountFromSunday)
@@ -170,7 +177,7 @@ TEST(UserCalendarDays, WeekdaysCountFromSunday)
     const UserCalendar &cal = UserCalendar::current();
     EXPECT_EQ(cal.weekday(zonedTime("Europe/Berlin", 2026, 12, 13, 23, 59)), 1); // Sunday
     EXPECT_EQ(cal.weekday(zonedTime("Europe/Berlin", 2026, 12, 14, 0, 0)), 2);   // Monday
-    EXPECT_EQ(cal.weekday(zonedTime("Europe/Berlin", 2026, 12, 19, 12, 0)), 7); // Saturday
+    EXPECT_EQ(cal.weekday(zonedTime("Europe/Berlin", 2026, 12, 19, 12, 0)), 7);  // Saturday
     // Monday-first weeks: Sunday belongs to the week that began six days earlier.
     EXPECT_EQ(cal.weekStartDay(QDate(2026, 12, 13)), QDate(2026, 12, 7));
     EXPECT_EQ(cal.weekStartDay(QDate(2026, 12, 14)), QDate(2026, 12, 14));

@@ -1,6 +1,6 @@
+#include "model/ModelContext.h"
 #include "model/Clock.h"
 #include "model/LiveQuery.h"
-#include "model/ModelContext.h"
 #include "model/SqliteStore.h"
 #include "model/TextHelpers.h"
 #include "support/StoreFixture.h"
@@ -41,8 +41,10 @@ std::unique_ptr<T> filledRecord(int seed, bool withOptionals)
             else
                 return base.addMSecs(qint64(n) * 1'000'777);
         };
-        if constexpr (std::is_same_v<V, OptionalUuid> || std::is_same_v<V, OptionalText>
-                      || std::is_same_v<V, OptionalDate> || std::is_same_v<V, OptionalInteger>) {
+        if constexpr (
+            std::is_same_v<
+                V,
+                OptionalUuid> || std::is_same_v<V, OptionalText> || std::is_same_v<V, OptionalDate> || std::is_same_v<V, OptionalInteger>) {
             if (withOptionals)
                 slot = value(static_cast<typename V::value_type *>(nullptr));
             else
@@ -55,12 +57,30 @@ std::unique_ptr<T> filledRecord(int seed, bool withOptionals)
     return record;
 }
 
-QString describeValue(const QUuid &v) { return uuidText(v); }
-QString describeValue(const QString &v) { return u'"' + v + u'"'; }
-QString describeValue(qint64 v) { return QString::number(v); }
-QString describeValue(double v) { return QString::number(v, 'g', 17); }
-QString describeValue(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
-QString describeValue(const QDateTime &v) { return v.toString(Qt::ISODateWithMs); }
+QString describeValue(const QUuid &v)
+{
+    return uuidText(v);
+}
+QString describeValue(const QString &v)
+{
+    return u'"' + v + u'"';
+}
+QString describeValue(qint64 v)
+{
+    return QString::number(v);
+}
+QString describeValue(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+QString describeValue(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+QString describeValue(const QDateTime &v)
+{
+    return v.toString(Qt::ISODateWithMs);
+}
 template<class V>
 QString describeValue(const std::optional<V> &v)
 {
@@ -131,7 +151,8 @@ TEST_F(StoreFixture, CreatesEveryTableWithItsColumnsInOrder)
         sqlite3_finalize(s);
         return columns.join(u' ');
     };
-    const struct {
+    const struct
+    {
         const char *table;
         const char *columns;
     } expected[] = {
@@ -276,10 +297,11 @@ TEST_F(StoreFixture, WritesNotifyOncePerAttributeInWriteOrder)
     loose.setStatus(TaskStatus::running);
     EXPECT_TRUE(written.isEmpty()); // a record outside the context tells no one
 
-    auto *task = context->insert(std::make_unique<TaskItem>(QStringLiteral("t"), 10, clock.current(),
-                                                            TaskSource::planned, 1));
+    auto *task = context->insert(
+        std::make_unique<TaskItem>(QStringLiteral("t"), 10, clock.current(), TaskSource::planned, 1));
     using A = TaskItem::Attr;
-    const struct {
+    const struct
+    {
         std::function<void()> write;
         QList<int> attributes;
     } cases[] = {
@@ -317,8 +339,8 @@ TEST_F(StoreFixture, LiveQueriesStaySortedAndStable)
     FixedClock clock(QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC));
     auto context = openStore();
     auto add = [&](const char *title, double sortOrder) {
-        return context->insert(std::make_unique<TaskItem>(QString::fromUtf8(title), 5, clock.current(),
-                                                          TaskSource::planned, sortOrder));
+        return context->insert(
+            std::make_unique<TaskItem>(QString::fromUtf8(title), 5, clock.current(), TaskSource::planned, sortOrder));
     };
     add("b1", 2);
     add("nan", std::nan(""));
@@ -349,8 +371,7 @@ TEST_F(StoreFixture, LiveQueriesStaySortedAndStable)
     auto *r = context->insert(std::make_unique<ProjectItem>(QStringLiteral("r")));
     r->setUpdatedAt(clock.current().addSecs(-60));
     LiveQuery<ProjectItem> latestFirst(*context, ProjectItem::Attr::updatedAt,
-                                       &LiveQuery<ProjectItem>::by<&ProjectItem::updatedAt>,
-                                       SortDirection::descending);
+                                       &LiveQuery<ProjectItem>::by<&ProjectItem::updatedAt>, SortDirection::descending);
     EXPECT_EQ(latestFirst.records(), (std::vector<ProjectItem *>{p, q, r}));
     r->setUpdatedAt(clock.current().addSecs(60));
     EXPECT_EQ(latestFirst.records(), (std::vector<ProjectItem *>{r, p, q}));
@@ -359,8 +380,7 @@ TEST_F(StoreFixture, LiveQueriesStaySortedAndStable)
     ASSERT_TRUE(context->save());
     context.reset();
     auto reopened = openStore();
-    LiveQuery<TaskItem> again(*reopened, TaskItem::Attr::sortOrder,
-                              &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>);
+    LiveQuery<TaskItem> again(*reopened, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>);
     EXPECT_EQ(titles(again.records()), "a b1 b2 nan");
 }
 
@@ -487,7 +507,8 @@ QString journalModeOf(const QString &path)
 TEST_F(StoreFixture, EveryRefusedFileKeepsEveryByteAndSaysWhatIsWrong)
 {
     // Every file is made with a rollback journal, so turning it to WAL would change its header.
-    const struct {
+    const struct
+    {
         const char *name;
         std::function<void(const QString &)> make;
         StoreOpenError::Kind kind;
@@ -516,8 +537,8 @@ TEST_F(StoreFixture, EveryRefusedFileKeepsEveryByteAndSaysWhatIsWrong)
          },
          StoreOpenError::Kind::UnexpectedSchema, "invoices"},
         {"another program's database with only a view",
-         [](const QString &p) { runSql(p, "CREATE VIEW answer AS SELECT 42;"); }, StoreOpenError::Kind::UnexpectedSchema,
-         "answer"},
+         [](const QString &p) { runSql(p, "CREATE VIEW answer AS SELECT 42;"); },
+         StoreOpenError::Kind::UnexpectedSchema, "answer"},
         {"a negative schema version",
          [](const QString &p) {
              runSql(p, "CREATE TABLE TagItem (rowKey INTEGER PRIMARY KEY); PRAGMA user_version = -3;");

@@ -113,7 +113,8 @@ TEST_F(RecordTest, StatusAndSourceReadLenientlyAndEveryTypedWriteStamps)
 
 TEST_F(RecordTest, NoteAndFirstActionNormaliseAsTheyStore)
 {
-    const struct {
+    const struct
+    {
         const char16_t *firstAction;
         std::optional<QString> stored;
     } firstActions[] = {
@@ -140,7 +141,8 @@ TEST_F(RecordTest, TagListReadsLenientlyAndRewritesCanonically)
 {
     const QUuid a = *parseUuid(kA);
     const QUuid b = *parseUuid(kB);
-    task.setTagIDsRaw(u',' + kA + QStringLiteral(",,") + kB.toLower() + QStringLiteral(", ") + kA + QStringLiteral(",junk"));
+    task.setTagIDsRaw(u',' + kA + QStringLiteral(",,") + kB.toLower() + QStringLiteral(", ") + kA
+                      + QStringLiteral(",junk"));
     EXPECT_EQ(task.tagIDs(), (QList<QUuid>{a, b}));
 
     const auto stamp = tick();
@@ -159,7 +161,8 @@ TEST_F(RecordTest, TagListReadsLenientlyAndRewritesCanonically)
 
 TEST_F(RecordTest, MeasuredTimeKeepsSecondsBesideMinutes)
 {
-    const struct {
+    const struct
+    {
         qint64 set;
         qint64 storedSeconds;
         qint64 minutes;
@@ -170,7 +173,8 @@ TEST_F(RecordTest, MeasuredTimeKeepsSecondsBesideMinutes)
         EXPECT_EQ(task.actualMinutes(), w.minutes);
         EXPECT_EQ(task.actualSeconds(), w.storedSeconds);
     }
-    const struct {
+    const struct
+    {
         OptionalInteger seconds;
         qint64 minutes;
         qint64 reads;
@@ -233,7 +237,8 @@ TEST_F(RecordTest, TimeEntryDurationPrefersPresentSeconds)
     EXPECT_FALSE(entry.endedAt());
     EXPECT_EQ(entry.typeRaw(), "interruption");
     EXPECT_EQ(entry.durationSeconds(), 0);
-    const struct {
+    const struct
+    {
         OptionalInteger seconds;
         qint64 minutes;
         qint64 reads;

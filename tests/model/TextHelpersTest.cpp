@@ -11,7 +11,8 @@ const QString kOther = QStringLiteral("0E984725-C51C-4BF4-9960-E1C80E27ABA0");
 
 TEST(ValidMinutes, AcceptsOnlyWholeNumbersAboveZero)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text;
         std::optional<qint64> minutes;
     } cases[] = {
@@ -55,16 +56,13 @@ TEST(ValidMinutes, AcceptsOnlyWholeNumbersAboveZero)
 
 TEST(TrimmedText, RemovesWhitespaceAndLineBreaksAtBothEndsOnly)
 {
-    const struct {
+    const struct
+    {
         const char16_t *text;
         const char16_t *trimmed;
     } cases[] = {
-        {u"  書く \n", u"書く"},
-        {u"a b", u"a b"},
-        {u" a\u3000b\u3000", u"a\u3000b"},
-        {u"\t\n\u2029\u00A0", u""},
-        {u"", u""},
-        {u"\u200Bx", u"\u200Bx"},
+        {u"  書く \n", u"書く"},    {u"a b", u"a b"}, {u" a\u3000b\u3000", u"a\u3000b"},
+        {u"\t\n\u2029\u00A0", u""}, {u"", u""},       {u"\u200Bx", u"\u200Bx"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(trimmedText(QString::fromUtf16(c.text)), QString::fromUtf16(c.trimmed));
@@ -100,7 +98,8 @@ TEST(TagList, ReadsLenientlyAndWritesCanonically)
 {
     const QUuid a = *parseUuid(kUpper);
     const QUuid b = *parseUuid(kOther);
-    const struct {
+    const struct
+    {
         QString raw;
         QList<QUuid> ids;
     } cases[] = {

@@ -1,6 +1,6 @@
+#include "planning/AchievementSummary.h"
 #include "model/Clock.h"
 #include "model/Models.h"
-#include "planning/AchievementSummary.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +42,8 @@ TEST(AchievementSummary, CountsSkipDeletedTasksAndMayCountOneTaskTwice)
     };
     EXPECT_EQ(AchievementSummary::make({}), (AchievementSummary{0, 0, 0, 0}));
     const std::vector<TaskItem *> tasks{
-        task(TaskStatus::completed, TaskSource::planned, true),      // started and completed
-        task(TaskStatus::paused, TaskSource::interruption, true),    // started interruption
+        task(TaskStatus::completed, TaskSource::planned, true),       // started and completed
+        task(TaskStatus::paused, TaskSource::interruption, true),     // started interruption
         task(TaskStatus::completed, TaskSource::interruption, false), // never reached the started mark
         task(TaskStatus::carriedOver, TaskSource::planned, true),
         task(TaskStatus::removedFromToday, TaskSource::planned, false),

@@ -11,15 +11,9 @@ TEST(TaskEntryRule, TitleAndMinutesDecide)
         bool expected;
     };
     const std::vector<Case> cases{
-        {true, "資料", "", true},
-        {true, "資料", " 30 ", true},
-        {true, "資料", "25", true},
-        {true, "資料", "0", false},
-        {true, "資料", "-5", false},
-        {true, "資料", "1.5", false},
-        {true, "資料", "abc", false},
-        {true, "", "25", false},
-        {true, " \n\t\u3000", "25", false},
+        {true, "資料", "", true},     {true, "資料", " 30 ", true}, {true, "資料", "25", true},
+        {true, "資料", "0", false},   {true, "資料", "-5", false},  {true, "資料", "1.5", false},
+        {true, "資料", "abc", false}, {true, "", "25", false},      {true, " \n\t\u3000", "25", false},
         {false, "資料", "25", false},
     };
     for (const Case &c : cases) {
@@ -71,7 +65,8 @@ TEST_F(TaskEntry, RefusedInputChangesNothing)
         const char *minutes;
         bool closeDay;
     };
-    for (const Case &c : {Case{"", "25", false}, Case{"資料", "0", false}, Case{"資料", "abc", false}, Case{"資料", "25", true}}) {
+    for (const Case &c :
+         {Case{"", "25", false}, Case{"資料", "0", false}, Case{"資料", "abc", false}, Case{"資料", "25", true}}) {
         if (c.closeDay) {
             auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
             review->setClosedAt(clock.current());

@@ -1,6 +1,6 @@
 #include "platform/CrashReporter.h"
-#include "platform/CrashSignals.h"
 #include "PlatformFixture.h"
+#include "platform/CrashSignals.h"
 
 #include "model/Clock.h"
 
@@ -32,7 +32,6 @@ CrashReporterOptions configuredOptions()
     options.enableAppHangTracking = false;
     return options;
 }
-
 
 QJsonObject onlyPayload(const QString &path, const QString &type = QStringLiteral("event"))
 {
@@ -170,10 +169,15 @@ TEST(CrashReporter, EventReachesTheOutboxWithoutExtraRequestAndUserAndOtherwiseU
     EXPECT_EQ(filteredPayload.value(QStringLiteral("release")).toString(), QStringLiteral("lumenrake@9.8.7"));
     EXPECT_EQ(filteredPayload.value(QStringLiteral("tags")).toObject().value(QStringLiteral("subsystem")).toString(),
               QStringLiteral("store"));
-    const QJsonObject exception =
-        filteredPayload.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    const QJsonObject exception = filteredPayload.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
     EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("StoreError"));
-    const QJsonArray frames = exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+    const QJsonArray frames =
+        exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
     ASSERT_EQ(frames.size(), 2);
     EXPECT_EQ(frames.at(0).toObject().value(QStringLiteral("instruction_addr")).toString(), QStringLiteral("0x1000"));
 }
@@ -202,7 +206,8 @@ TEST(CrashReporter, EventsCarryOnlyTechnicalContext)
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().value(0));
 
     EXPECT_EQ(payload.value(QStringLiteral("event_id")).toString().size(), 32);
-    EXPECT_TRUE(QDateTime::fromString(payload.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs).isValid());
+    EXPECT_TRUE(
+        QDateTime::fromString(payload.value(QStringLiteral("timestamp")).toString(), Qt::ISODateWithMs).isValid());
     EXPECT_EQ(payload.value(QStringLiteral("platform")).toString(), QStringLiteral("native"));
     EXPECT_EQ(payload.value(QStringLiteral("release")).toString(), QStringLiteral("lumenrake@1.4.0"));
     const QJsonObject contexts = payload.value(QStringLiteral("contexts")).toObject();
@@ -212,7 +217,8 @@ TEST(CrashReporter, EventsCarryOnlyTechnicalContext)
     EXPECT_FALSE(contexts.value(QStringLiteral("os")).toObject().value(QStringLiteral("name")).toString().isEmpty());
     EXPECT_EQ(contexts.value(QStringLiteral("app")).toObject().value(QStringLiteral("app_version")).toString(),
               QStringLiteral("1.4.0"));
-    EXPECT_FALSE(contexts.value(QStringLiteral("device")).toObject().value(QStringLiteral("arch")).toString().isEmpty());
+    EXPECT_FALSE(
+        contexts.value(QStringLiteral("device")).toObject().value(QStringLiteral("arch")).toString().isEmpty());
     for (const char *absent : {"user", "server_name", "request", "extra", "modules"})
         EXPECT_FALSE(payload.contains(QLatin1String(absent))) << absent;
 }
@@ -232,8 +238,10 @@ TEST(CrashReporter, BreadcrumbReachesTheOutboxWithoutItsDataAndOtherwiseUnchange
     reporter.captureEvent(ReportEvent{});
 
     const QJsonArray values = onlyPayload(reporter.pendingEnvelopes().value(0))
-                                  .value(QStringLiteral("breadcrumbs")).toObject()
-                                  .value(QStringLiteral("values")).toArray();
+                                  .value(QStringLiteral("breadcrumbs"))
+                                  .toObject()
+                                  .value(QStringLiteral("values"))
+                                  .toArray();
     ASSERT_EQ(values.size(), 1);
     const QJsonObject expected{{QStringLiteral("timestamp"), QStringLiteral("2026-05-28T20:26:40.000Z")},
                                {QStringLiteral("type"), QStringLiteral("default")},
@@ -275,8 +283,8 @@ TEST(CrashReporter, BreadcrumbRingKeepsTheNewestHundred)
     reporter.captureEvent(ReportEvent{});
     reporter.captureEvent(ReportEvent{});
     for (const QJsonObject &payload : payloads(reporter)) {
-        const QJsonArray values = payload.value(QStringLiteral("breadcrumbs")).toObject()
-                                      .value(QStringLiteral("values")).toArray();
+        const QJsonArray values =
+            payload.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray();
         ASSERT_EQ(values.size(), 100);
         EXPECT_EQ(values.first().toObject().value(QStringLiteral("message")).toString(), QStringLiteral("50"));
     }
@@ -307,8 +315,9 @@ TEST(CrashReporter, FeedbackItemCarriesTheMessageAndOnlyTheGivenContact)
 
     const QString message = QStringLiteral("一行目\n  二行目");
     const QJsonObject anonymous = feedbackOf(reporter.captureFeedback(message));
-    EXPECT_EQ(feedbackContext(anonymous),
-              (QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("source"), QStringLiteral("widget")}}));
+    EXPECT_EQ(
+        feedbackContext(anonymous),
+        (QJsonObject{{QStringLiteral("message"), message}, {QStringLiteral("source"), QStringLiteral("widget")}}));
     EXPECT_FALSE(anonymous.contains(QStringLiteral("user")));
     EXPECT_EQ(anonymous.value(QStringLiteral("event_id")).toString().size(), 32);
 
@@ -316,8 +325,8 @@ TEST(CrashReporter, FeedbackItemCarriesTheMessageAndOnlyTheGivenContact)
     EXPECT_FALSE(feedbackContext(emptyFields).contains(QStringLiteral("name")));
     EXPECT_FALSE(feedbackContext(emptyFields).contains(QStringLiteral("contact_email")));
 
-    const QJsonObject withContact =
-        feedbackOf(reporter.captureFeedback(message, QStringLiteral(" "), QStringLiteral("not an address")));
+    const QJsonObject withContact = feedbackOf(
+        reporter.captureFeedback(message, QStringLiteral(" "), QStringLiteral("not an address")));
     EXPECT_EQ(feedbackContext(withContact),
               (QJsonObject{{QStringLiteral("message"), message},
                            {QStringLiteral("name"), QStringLiteral(" ")},
@@ -373,7 +382,8 @@ TEST(CrashReporter, OutboxIsPrivateAndBounded)
 
 TEST(CrashReporter, DefaultFolderIsUnderTheApplicationDataFolder)
 {
-    const QString expected = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Lumenrake/CrashReports");
+    const QString expected = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))
+        + QStringLiteral("/Lumenrake/CrashReports");
     EXPECT_EQ(QDir::cleanPath(CrashReporter::defaultFolder()), QDir::cleanPath(expected));
 }
 
@@ -478,19 +488,31 @@ TEST(CrashReporter, CrashMarkerBecomesACrashEventAtTheNextStart)
     EXPECT_EQ(payload.value(QStringLiteral("level")).toString(), QStringLiteral("fatal"));
     EXPECT_EQ(payload.value(QStringLiteral("release")).toString(), QStringLiteral("lumenrake@3.1.0"));
     EXPECT_EQ(payload.value(QStringLiteral("timestamp")).toString(), QStringLiteral("2026-05-28T20:26:40.000Z"));
-    const QJsonObject exception =
-        payload.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    const QJsonObject exception = payload.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
     EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("SIGSEGV"));
     const QJsonObject mechanism = exception.value(QStringLiteral("mechanism")).toObject();
     EXPECT_EQ(mechanism.value(QStringLiteral("type")).toString(), QStringLiteral("signalhandler"));
     EXPECT_EQ(mechanism.value(QStringLiteral("handled")), QJsonValue(false));
-    EXPECT_EQ(mechanism.value(QStringLiteral("meta")).toObject().value(QStringLiteral("signal")).toObject()
-                  .value(QStringLiteral("number")).toInt(), SIGSEGV);
-    const QJsonArray frames = exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+    EXPECT_EQ(mechanism.value(QStringLiteral("meta"))
+                  .toObject()
+                  .value(QStringLiteral("signal"))
+                  .toObject()
+                  .value(QStringLiteral("number"))
+                  .toInt(),
+              SIGSEGV);
+    const QJsonArray frames =
+        exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
     ASSERT_EQ(frames.size(), 1);
-    EXPECT_EQ(frames.at(0).toObject().value(QStringLiteral("instruction_addr")).toString(), QStringLiteral("0x555500001234"));
+    EXPECT_EQ(frames.at(0).toObject().value(QStringLiteral("instruction_addr")).toString(),
+              QStringLiteral("0x555500001234"));
     // The crashed run's breadcrumbs come along.
-    const QJsonArray breadcrumbs = payload.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray();
+    const QJsonArray breadcrumbs =
+        payload.value(QStringLiteral("breadcrumbs")).toObject().value(QStringLiteral("values")).toArray();
     ASSERT_EQ(breadcrumbs.size(), 1);
     EXPECT_EQ(breadcrumbs.at(0).toObject().value(QStringLiteral("message")).toString(), kReorderMessage);
     EXPECT_TRUE(next.breadcrumbs().isEmpty());
@@ -540,8 +562,12 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
     QTest::qWait(100);
     ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
-    const QJsonObject exception =
-        payload.value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray().at(0).toObject();
+    const QJsonObject exception = payload.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
     EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("App Hanging"));
     EXPECT_EQ(exception.value(QStringLiteral("value")).toString(), QStringLiteral("App hanging for at least 300 ms."));
     EXPECT_EQ(exception.value(QStringLiteral("mechanism")).toObject().value(QStringLiteral("type")).toString(),
@@ -593,7 +619,9 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
 {
     QTemporaryDir folder;
     FakeNetwork network;
-    network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{500, {}, QNetworkReply::InternalServerError}; };
+    network.respond = [](const QNetworkRequest &) {
+        return FakeNetwork::Response{500, {}, QNetworkReply::InternalServerError};
+    };
     CrashReporterOptions options = configuredOptions();
     options.dsn = QStringLiteral(" https://publickey:secretkey@errors.example.com:8443/sub/42\n");
     CrashReporter reporter(folder.path());
@@ -618,7 +646,8 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
     EXPECT_EQ(body.header.value(QStringLiteral("event_id")).toString(), id);
     EXPECT_EQ(body.header.value(QStringLiteral("dsn")).toString(),
               QStringLiteral("https://publickey@errors.example.com:8443/sub/42"));
-    EXPECT_TRUE(QDateTime::fromString(body.header.value(QStringLiteral("sent_at")).toString(), Qt::ISODateWithMs).isValid());
+    EXPECT_TRUE(
+        QDateTime::fromString(body.header.value(QStringLiteral("sent_at")).toString(), Qt::ISODateWithMs).isValid());
     const ParsedEnvelope stored = readEnvelopeFile(reporter.pendingEnvelopes().first());
     EXPECT_FALSE(stored.header.contains(QStringLiteral("sent_at")));
     ASSERT_EQ(body.items.size(), 1);

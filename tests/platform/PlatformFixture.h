@@ -81,9 +81,8 @@ inline ParsedEnvelope readEnvelopeFile(const QString &path)
 class FakeReply : public QNetworkReply
 {
 public:
-    FakeReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-              int status, const QByteArray &body, QNetworkReply::NetworkError error,
-              QObject *parent)
+    FakeReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request, int status,
+              const QByteArray &body, QNetworkReply::NetworkError error, QObject *parent)
         : QNetworkReply(parent)
         , m_body(body)
     {
@@ -107,10 +106,7 @@ public:
 
     void abort() override {}
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
-        return m_body.size() - m_offset + QNetworkReply::bytesAvailable();
-    }
+    qint64 bytesAvailable() const override { return m_body.size() - m_offset + QNetworkReply::bytesAvailable(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -144,13 +140,10 @@ public:
     };
 
     QList<Request> requests;
-    std::function<Response(const QNetworkRequest &)> respond = [](const QNetworkRequest &) {
-        return Response{};
-    };
+    std::function<Response(const QNetworkRequest &)> respond = [](const QNetworkRequest &) { return Response{}; };
 
 protected:
-    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
-                                 QIODevice *outgoingData) override
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override
     {
         requests.append({operation, request, outgoingData ? outgoingData->readAll() : QByteArray()});
         const Response response = respond(request);

@@ -55,8 +55,7 @@ TEST(TerminationSignals, DeliversEachSignalOnTheEventLoopAndRestoresTheFormerHan
         TerminationSignals handler;
         ASSERT_TRUE(handler.isInstalled());
         QList<int> received;
-        QObject::connect(&handler, &TerminationSignals::received,
-                         [&received](int signal) { received << signal; });
+        QObject::connect(&handler, &TerminationSignals::received, [&received](int signal) { received << signal; });
         for (const int signal : numbers)
             ASSERT_EQ(::raise(signal), 0);
         EXPECT_TRUE(received.isEmpty()); // nothing happens inside the handler

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 const QByteArray kAppcast = R"(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
   <channel>
@@ -76,7 +75,8 @@ TEST(UpdateConfiguration, NeedsBothEntriesPresentAndNotBlank)
 {
     const QString feed = QStringLiteral("https://example.com/appcast.xml");
     const QString key = QStringLiteral("c2lnbmluZyBrZXk=");
-    const struct {
+    const struct
+    {
         std::optional<QString> feed;
         std::optional<QString> key;
         bool expected;
@@ -96,8 +96,7 @@ TEST(UpdateConfiguration, NeedsBothEntriesPresentAndNotBlank)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(hasUpdateFeedConfiguration(c.feed, c.key), c.expected)
-            << (c.feed ? c.feed->toStdString() : "<missing>") << " / "
-            << (c.key ? c.key->toStdString() : "<missing>");
+            << (c.feed ? c.feed->toStdString() : "<missing>") << " / " << (c.key ? c.key->toStdString() : "<missing>");
         EXPECT_EQ(Updater::create(c.feed, c.key) != nullptr, c.expected);
     }
 }
@@ -117,7 +116,8 @@ TEST(UpdateConfiguration, FeedAddressIsTrimmed)
 
 TEST(VersionComparison, ComparesDottedNumbers)
 {
-    const struct {
+    const struct
+    {
         const char16_t *left;
         const char16_t *right;
         int expected;
@@ -159,7 +159,8 @@ TEST(Appcast, NewestItemIsTheHighestVersionOutsideOtherChannels)
 
 TEST(Appcast, ReadsVersionsFromTheEnclosure)
 {
-    const QByteArray xml = R"(<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+    const QByteArray xml =
+        R"(<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
       <item><enclosure url="https://example.com/a.tar.xz" sparkle:version="3.0.1"/></item>
       <item><enclosure url="https://example.com/b.tar.xz" sparkle:version="3.0.0" sparkle:shortVersionString="3.0"/></item>
     </channel></rss>)";
@@ -179,14 +180,17 @@ TEST(Appcast, RefusesWhatIsNoFeedWithAVersion)
     // The version must be in the Sparkle name space.
     EXPECT_FALSE(newestAppcastItem("<rss><channel><item><version>2.0</version></item></channel></rss>").has_value());
     EXPECT_FALSE(newestAppcastItem(R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
-      <item><sparkle:version>latest</sparkle:version></item></channel></rss>)").has_value());
+      <item><sparkle:version>latest</sparkle:version></item></channel></rss>)")
+                     .has_value());
 }
 
 TEST(Updater, ReportsANewerVersionWithItsLink)
 {
     ApplicationVersion version(QStringLiteral("1.9.0"));
     FakeNetwork network;
-    network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{200, kAppcast, QNetworkReply::NoError}; };
+    network.respond = [](const QNetworkRequest &) {
+        return FakeNetwork::Response{200, kAppcast, QNetworkReply::NoError};
+    };
     const auto updater = feedUpdater();
     ASSERT_NE(updater, nullptr);
     updater->setNetworkAccessManager(&network);
@@ -215,7 +219,9 @@ TEST(Updater, ReportsUpToDateForTheSameOrAnOlderFeedVersion)
     for (const QString &current : {QStringLiteral("1.10.0"), QStringLiteral("1.10"), QStringLiteral("2.0.0")}) {
         ApplicationVersion version(current);
         FakeNetwork network;
-        network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{200, kAppcast, QNetworkReply::NoError}; };
+        network.respond = [](const QNetworkRequest &) {
+            return FakeNetwork::Response{200, kAppcast, QNetworkReply::NoError};
+        };
         const auto updater = feedUpdater();
         updater->setNetworkAccessManager(&network);
         const CheckRun run = runCheck(*updater);
@@ -230,11 +236,13 @@ TEST(Updater, ReportsUpToDateForTheSameOrAnOlderFeedVersion)
 TEST(Updater, ReportsFailuresInJapanese)
 {
     ApplicationVersion version(QStringLiteral("1.0.0"));
-    const struct {
+    const struct
+    {
         FakeNetwork::Response response;
         const char16_t *message;
     } cases[] = {
-        {{404, "not found", QNetworkReply::ContentNotFoundError}, u"アップデート情報を取得できませんでした（HTTP 404）。"},
+        {{404, "not found", QNetworkReply::ContentNotFoundError},
+         u"アップデート情報を取得できませんでした（HTTP 404）。"},
         {{0, {}, QNetworkReply::HostNotFoundError},
          u"アップデートを確認できませんでした。ネットワークの接続を確認して、もう一度お試しください。"},
         {{200, "<html>maintenance</html>", QNetworkReply::NoError}, u"アップデート情報を読み取れませんでした。"},
@@ -256,7 +264,9 @@ TEST(Updater, FailsWhenTheApplicationHasNoVersion)
 {
     ApplicationVersion version{QString()};
     FakeNetwork network;
-    network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{200, kAppcast, QNetworkReply::NoError}; };
+    network.respond = [](const QNetworkRequest &) {
+        return FakeNetwork::Response{200, kAppcast, QNetworkReply::NoError};
+    };
     const auto updater = feedUpdater();
     updater->setNetworkAccessManager(&network);
     const CheckRun run = runCheck(*updater);
@@ -268,8 +278,9 @@ TEST(Updater, FailsWhenTheApplicationHasNoVersion)
 TEST(Updater, RefusesAFeedThatIsNotHttps)
 {
     ApplicationVersion version(QStringLiteral("1.0.0"));
-    for (const QString &feed : {QStringLiteral("http://example.com/appcast.xml"), QStringLiteral("ftp://example.com/appcast.xml"),
-                                QStringLiteral("not even an address"), QStringLiteral("https://")}) {
+    for (const QString &feed :
+         {QStringLiteral("http://example.com/appcast.xml"), QStringLiteral("ftp://example.com/appcast.xml"),
+          QStringLiteral("not even an address"), QStringLiteral("https://")}) {
         FakeNetwork network;
         const auto updater = feedUpdater(feed);
         ASSERT_NE(updater, nullptr);

@@ -107,8 +107,7 @@ int main(int argc, char **argv)
 
     // Runs one operation with the next count written along; acknowledges it when it saved, with the
     // facts gathered since the last acknowledgement and those the operation itself settled.
-    auto commit = [&](const std::function<void()> &operation,
-                      const std::function<QByteArray()> &settled = {}) {
+    auto commit = [&](const std::function<void()> &operation, const std::function<QByteArray()> &settled = {}) {
         counter->setName(QLatin1String(kCounterPrefix) + QString::number(saves + 1));
         operation();
         if (root.modelContext().hasChanges())
@@ -117,9 +116,7 @@ int main(int argc, char **argv)
         emitLine("ack " + QByteArray::number(saves) + facts + (settled ? settled() : QByteArray()) + '\n');
         facts.clear();
     };
-    auto saveAs = [&root](const char *label) {
-        return [&root, label] { root.saveChanges(QString::fromUtf8(label)); };
-    };
+    auto saveAs = [&root](const char *label) { return [&root, label] { root.saveChanges(QString::fromUtf8(label)); }; };
 
     root.runStartupSequence();
     commit(saveAs("起動"));
@@ -132,9 +129,9 @@ int main(int argc, char **argv)
         const int action = int(random() % 100);
         const std::vector<TaskItem *> active = root.activeTasks();
         if (action < 8) {
-            TaskItem *task = root.modelContext().insert(std::make_unique<TaskItem>(
-                QStringLiteral("作業 %1").arg(step), 5 + qint64(random() % 55), root.now(), TaskSource::planned,
-                root.nextSortOrder()));
+            TaskItem *task = root.modelContext().insert(
+                std::make_unique<TaskItem>(QStringLiteral("作業 %1").arg(step), 5 + qint64(random() % 55), root.now(),
+                                           TaskSource::planned, root.nextSortOrder()));
             facts += " T:" + uuidText(task->id()).toLatin1();
             commit(saveAs("追加"));
         } else if (action < 28) {

@@ -17,8 +17,7 @@ void prepareTestEnvironment()
     }
 }
 
-QDateTime zonedTime(const QByteArray &zone, int year, int month, int day, int hour, int minute,
-                    int second)
+QDateTime zonedTime(const QByteArray &zone, int year, int month, int day, int hour, int minute, int second)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone(zone)).toUTC();
 }

@@ -42,6 +42,7 @@ InspectorValueRow *valueRow(const QString &title, const QString &value, bool mon
 {
     auto *text = new InspectorSelectableText(value);
     text->setObjectName(name);
+    text->setAccessibleName(title);
     const QFont caption = AppFonts::font(TextStyle::caption);
     text->setFont(monospaced ? AppFonts::monospacedDigits(caption) : caption);
     setTextColor(text, AppTheme::primaryText());
@@ -132,9 +133,10 @@ void CalendarEventInspectorView::rebuild()
 
     QWidget *schedule = section(QStringLiteral("予定"), content);
     auto *scheduleLayout = static_cast<QVBoxLayout *>(schedule->layout());
-    scheduleLayout->addWidget(valueRow(QStringLiteral("時間"), p.timeText, true, QStringLiteral("inspector.calendar.time")));
     scheduleLayout->addWidget(
-        valueRow(QStringLiteral("カレンダー"), p.calendarName, false, QStringLiteral("inspector.calendar.calendarName")));
+        valueRow(QStringLiteral("時間"), p.timeText, true, QStringLiteral("inspector.calendar.time")));
+    scheduleLayout->addWidget(valueRow(QStringLiteral("カレンダー"), p.calendarName, false,
+                                       QStringLiteral("inspector.calendar.calendarName")));
     if (p.location) {
         scheduleLayout->addWidget(
             valueRow(QStringLiteral("場所"), *p.location, false, QStringLiteral("inspector.calendar.location")));
@@ -148,7 +150,8 @@ void CalendarEventInspectorView::rebuild()
             link->setClickable(true);
             link->setToolTip(p.address->toString(QUrl::FullyEncoded));
             const QUrl url = *p.address;
-            connect(link, &InspectorTextLabel::clicked, this, [this, url] { open(url, CalendarLinkKind::eventAddress); });
+            connect(link, &InspectorTextLabel::clicked, this,
+                    [this, url] { open(url, CalendarLinkKind::eventAddress); });
         } else {
             // Not a web or mail address: shown, never opened.
             setTextColor(link, AppTheme::primaryText());
@@ -162,6 +165,7 @@ void CalendarEventInspectorView::rebuild()
         QWidget *details = section(QStringLiteral("詳細"), content);
         auto *notes = new InspectorSelectableText(*p.notes, details);
         notes->setObjectName(QStringLiteral("inspector.calendar.notes"));
+        notes->setAccessibleName(QStringLiteral("詳細"));
         setTextColor(notes, AppTheme::primaryText());
         details->layout()->addWidget(notes);
         layout->addWidget(details);
@@ -199,8 +203,9 @@ void CalendarEventInspectorView::rebuild()
     auto *hide = new QPushButton(QStringLiteral("Lumenrakeで非表示"), content);
     hide->setObjectName(QStringLiteral("inspector.calendar.hide"));
     QIcon hideIcon(symbolPixmap(QStringLiteral("eye.slash"), 12, AppTheme::red(), devicePixelRatioF()));
-    hideIcon.addPixmap(symbolPixmap(QStringLiteral("eye.slash"), 12, QColor::fromRgbF(0, 0, 0, 0.25f), devicePixelRatioF()),
-                       QIcon::Disabled);
+    hideIcon.addPixmap(
+        symbolPixmap(QStringLiteral("eye.slash"), 12, QColor::fromRgbF(0, 0, 0, 0.25f), devicePixelRatioF()),
+        QIcon::Disabled);
     hide->setIcon(hideIcon);
     hide->setIconSize(QSize(12, 12));
     hide->setFont(AppFonts::font(TextStyle::callout));

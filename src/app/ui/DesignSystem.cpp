@@ -148,15 +148,14 @@ QString styleSheetColor(ThemeColor token)
 
 QPalette lightPalette()
 {
-    // macOS's light-appearance system colours.
-    const QColor window(0xEC, 0xEC, 0xEC);          // windowBackgroundColor
-    const QColor base(Qt::white);                   // textBackgroundColor, controlBackgroundColor
-    const QColor alternateBase(0xF4, 0xF5, 0xF5);   // alternatingContentBackgroundColors[1]
-    const QColor text = AppTheme::primaryText();    // labelColor
-    const QColor disabledText = QColor::fromRgbF(0, 0, 0, 0.25f); // disabledControlTextColor
-    const QColor placeholder = QColor::fromRgbF(0, 0, 0, 0.25f);  // placeholderTextColor
-    const QColor highlight(0x00, 0x63, 0xE1);       // selectedContentBackgroundColor
-    const QColor link(0x00, 0x68, 0xDA);            // linkColor
+    const QColor window(0xEC, 0xEC, 0xEC);                        // light grey behind the panels
+    const QColor base(Qt::white);                                 // text fields, lists and other content
+    const QColor alternateBase(0xF4, 0xF5, 0xF5);                 // every other row of a striped list
+    const QColor text = AppTheme::primaryText();                  // black at 0.85
+    const QColor disabledText = QColor::fromRgbF(0, 0, 0, 0.25f); // black at 0.25
+    const QColor placeholder = QColor::fromRgbF(0, 0, 0, 0.25f);  // black at 0.25
+    const QColor highlight(0x00, 0x63, 0xE1);                     // the selection's blue
+    const QColor link(0x00, 0x68, 0xDA);                          // the links' blue, a shade lighter
 
     // Start from the palette Qt derives from a white button on the light window colour (bevel
     // shades included), then set every role in every group, so no role is left to the platform.

@@ -26,8 +26,8 @@ const QColor &panel();
 const QColor &subtlePanel();
 const QColor &border();   // black at opacity 0.09
 const QColor &hairline(); // black at opacity 0.06
-// The system's label colours, fixed to macOS's light-appearance values because the application
-// pins a light palette: `labelColor` is black at opacity 0.85, `secondaryLabelColor` black at 0.50.
+// The text colours, fixed because the application pins a light palette: primary text is black at
+// opacity 0.85, secondary text black at opacity 0.50.
 const QColor &primaryText();
 const QColor &secondaryText();
 const QColor &blue();   // sRGB 0.11 0.52 0.98
@@ -49,8 +49,8 @@ QString styleSheetColor(ThemeColor token);
 
 } // namespace AppTheme
 
-// The light palette of the application: white content backgrounds, the light label colours for
-// text, macOS's light selection and link colours.
+// The light palette of the application: a light grey window, white content backgrounds, the text
+// colours above, a blue selection (#0063E1) and blue links (#0068DA).
 QPalette lightPalette();
 
 // Pins the Fusion style and `lightPalette()` for the whole application, whatever the desktop's
@@ -73,7 +73,7 @@ inline constexpr int kBodyPixelSize = 13;
 // it was.
 bool applyApplicationFont(QApplication &app);
 
-// The fixed size and weight of a text style, after macOS's standard text styles:
+// The fixed size (in pixels) and weight of each text style:
 // largeTitle 26, title 22, title2 17, title3 15, headline 13 semibold, subheadline 11, body 13,
 // callout 12, footnote 10, caption 10, caption2 10 (medium).
 int pixelSize(TextStyle style);

@@ -32,7 +32,8 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
-    m_icon->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), 14, AppTheme::green(), devicePixelRatioF()));
+    m_icon->setPixmap(
+        symbolPixmap(QStringLiteral("checkmark.circle.fill"), 14, AppTheme::green(), devicePixelRatioF()));
     m_label->setObjectName(QStringLiteral("feedbackToast.text"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(AppFonts::font(TextStyle::callout, QFont::DemiBold));
@@ -43,6 +44,12 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     hide();
     parent->installEventFilter(this);
     connect(&m_root, &AppRoot::stateChanged, this, &FeedbackToast::refresh);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        if (m_leaving) {
+            m_leaving = false;
+            hide();
+        }
+    });
 }
 
 void FeedbackToast::paintEvent(QPaintEvent *)
@@ -78,18 +85,17 @@ void FeedbackToast::refresh()
 {
     const auto &message = m_root.feedbackMessage();
     const QString text = message.value_or(QString());
-    if (text == m_shown && isVisible() == message.has_value())
+    if (text == m_shown && (message ? isVisible() && !m_leaving : !isVisible() || m_leaving))
         return;
     m_shown = text;
     const AppMotionPolicy policy = currentAppMotionPolicy();
     const MotionAnimation animation = policy.animation(MotionRule::bannerChange);
     if (!message) {
-        m_fade->stop();
-        m_slide->stop();
-        hide();
+        leave(animation, policy.transition(MotionEdge::bottom).slides);
         return;
     }
     // A newer message replaces the one on screen at once.
+    m_leaving = false;
     m_label->setText(text);
     show();
     place();
@@ -106,6 +112,29 @@ void FeedbackToast::refresh()
         m_slide->setEasingCurve(QEasingCurve::OutCubic);
         m_slide->setStartValue(resting + QPoint(0, kSlideDistance));
         m_slide->setEndValue(resting);
+        m_slide->start();
+    }
+}
+
+// The toast leaves the way it came: it fades out (sliding down unless motion is reduced) and hides
+// at the end.
+void FeedbackToast::leave(const MotionAnimation &animation, bool slides)
+{
+    m_slide->stop();
+    m_fade->stop();
+    if (!isVisible())
+        return;
+    m_leaving = true;
+    m_fade->setDuration(animation.durationMs);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+    if (slides) {
+        m_slide->setDuration(animation.durationMs);
+        m_slide->setEasingCurve(QEasingCurve::OutCubic);
+        m_slide->setStartValue(pos());
+        m_slide->setEndValue(pos() + QPoint(0, kSlideDistance));
         m_slide->start();
     }
 }

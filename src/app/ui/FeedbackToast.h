@@ -4,18 +4,21 @@
 #include <QWidget>
 
 class AppRoot;
+struct MotionAnimation;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
 // The window's short confirmation: a capsule at the bottom centre that shows the root's feedback
 // message while it is set. It fades in (and slides up unless motion is reduced); the root clears
-// the message 2.4 seconds later.
+// the message 2.4 seconds later, and the toast leaves the same way, faded out (and slid down).
 class FeedbackToast : public QWidget
 {
     Q_OBJECT
 public:
     FeedbackToast(AppRoot &root, QWidget *parent);
     QString text() const { return m_label->text(); }
+    // The fade of the toast's arrival or departure (tests).
+    const QPropertyAnimation *fade() const { return m_fade; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,6 +27,7 @@ protected:
 private:
     void refresh();
     void place();
+    void leave(const MotionAnimation &animation, bool slides);
 
     AppRoot &m_root;
     QLabel *m_icon;
@@ -32,4 +36,5 @@ private:
     QPropertyAnimation *m_fade;
     QPropertyAnimation *m_slide;
     QString m_shown;
+    bool m_leaving = false;
 };

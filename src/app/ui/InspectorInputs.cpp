@@ -56,7 +56,6 @@ QWidget *divider(QWidget *parent)
     return line;
 }
 
-
 QString textFieldStyleSheet()
 {
     return QStringLiteral("QLineEdit, QTextEdit { border: 1px solid %1; border-radius: 5px; padding: 2px 5px;"
@@ -445,8 +444,8 @@ void InspectorTextLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void InspectorTextLabel::keyPressEvent(QKeyEvent *event)
 {
-    if (m_clickable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-                        || event->key() == Qt::Key_Space)) {
+    if (m_clickable
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         event->accept();
         Q_EMIT clicked();
         return;
@@ -595,7 +594,8 @@ InspectorTextEditor::InspectorTextEditor(int minimumHeight, QWidget *parent)
                                  " QPlainTextEdit:focus { border: 1px solid %4; }"
                                  " QPlainTextEdit:disabled { color: %5; }")
                       .arg(AppTheme::panel().name(QColor::HexArgb), border.name(QColor::HexArgb),
-                           QColor(0xB3, 0xD7, 0xFF).name(), QColor::fromRgbF(0.11f, 0.52f, 0.98f, 0.8f).name(QColor::HexArgb),
+                           QColor(0xB3, 0xD7, 0xFF).name(),
+                           QColor::fromRgbF(0.11f, 0.52f, 0.98f, 0.8f).name(QColor::HexArgb),
                            QColor::fromRgbF(0, 0, 0, 0.3f).name(QColor::HexArgb)));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)

@@ -4,10 +4,14 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Sidebar.h"
 #include "engine/AppRoot.h"
+#include "integration/ui/CalendarConsentPage.h"
+#include "integration/ui/DesktopIntegration.h"
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Updater.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ui/ArchiveFileDialog.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -27,8 +31,9 @@ LumenrakeApp::LumenrakeApp() = default;
 
 LumenrakeApp::~LumenrakeApp()
 {
-    // The window goes before the root it shows.
+    // The window goes before the root it shows, and so do the reminders and the tray item.
     m_window.reset();
+    m_desktop.reset();
     m_root.reset();
 }
 
@@ -64,12 +69,9 @@ LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &
     const QString lockPath = InstanceLock::lockPathFor(storePath);
     QDir().mkpath(QFileInfo(lockPath).absolutePath());
     switch (lock.acquire(lockPath)) {
-    case InstanceLock::Result::acquired:
-        return Claim::owner;
-    case InstanceLock::Result::failed:
-        return Claim::failed;
-    case InstanceLock::Result::heldElsewhere:
-        break;
+    case InstanceLock::Result::acquired: return Claim::owner;
+    case InstanceLock::Result::failed: return Claim::failed;
+    case InstanceLock::Result::heldElsewhere: break;
     }
     // The owner listens from the moment it holds the lock, but that moment may be just after ours.
     const QString socketPath = instanceSocketPath(storePath);
@@ -94,8 +96,7 @@ bool LumenrakeApp::listenForLaterLaunches(const QString &socketPath)
     QLocalServer::removeServer(socketPath);
     if (!m_server->listen(socketPath)) {
         // Later launches cannot reach this one; they say that Lumenrake is already running.
-        qWarning("Lumenrake: cannot listen at %s: %s", qPrintable(socketPath),
-                 qPrintable(m_server->errorString()));
+        qWarning("Lumenrake: cannot listen at %s: %s", qPrintable(socketPath), qPrintable(m_server->errorString()));
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
@@ -123,15 +124,17 @@ void LumenrakeApp::bringWindowForward()
 
 void LumenrakeApp::quitOnSignal()
 {
-    // Quitting goes through the window's close, which saves what is pending and asks when that
-    // cannot be written; a signal repeated while the question waits insists.
+    // Quitting goes the way Ctrl+Q does: the window's close saves what is pending and asks when
+    // that cannot be written. A signal repeated while the question waits tries the save once more
+    // and then insists: the window closes without the changes. (Qt's own quit would not do: it
+    // first closes the windows, and the window refuses while its changes cannot be written.)
     ++m_signalsReceived;
-    if (m_window && m_window->close()) {
+    if (!m_window) {
         QCoreApplication::quit();
         return;
     }
-    if (!m_window || m_signalsReceived > 1)
-        QCoreApplication::quit();
+    if (!m_window->quitApplication() && m_signalsReceived > 1)
+        m_window->quitDiscardingChanges();
 }
 
 int LumenrakeApp::refuse(const QString &message)
@@ -152,10 +155,8 @@ int LumenrakeApp::run()
     // Nothing of the store is read before it belongs to this process.
     const QString storePath = ModelContext::defaultStorePath();
     switch (claimStore(m_lock, storePath)) {
-    case Claim::owner:
-        break;
-    case Claim::handedOver:
-        return 0;
+    case Claim::owner: break;
+    case Claim::handedOver: return 0;
     case Claim::unreachable:
         return refuse(QStringLiteral("Lumenrake はすでに起動しています。\n"
                                      "データファイル「%1」は、起動中の Lumenrake が使っています。")
@@ -185,7 +186,10 @@ int LumenrakeApp::run()
     if (!context)
         return refuse(error.message());
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
+    m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    CalendarConsentPage::install(m_window.get());
+    m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
     m_window->show();
     return QApplication::exec();
 }

@@ -9,6 +9,7 @@
 
 class AppRoot;
 class CrashReporter;
+class DesktopIntegration;
 class MainWindow;
 class QLocalServer;
 class TerminationSignals;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<CrashReporter> m_reporter;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<AppRoot> m_root;
+    std::unique_ptr<DesktopIntegration> m_desktop;
     std::unique_ptr<MainWindow> m_window;
     QLocalServer *m_server = nullptr;
     int m_signalsReceived = 0;

@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -110,7 +111,8 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     m_destinations = new QStackedWidget(central);
     m_destinations->setObjectName(QStringLiteral("destinations"));
     for (const TodaySidebarItem item : SidebarModel::kItems)
-        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage() : pendingDestination(item, m_destinations));
+        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage()
+                                                                  : pendingDestination(item, m_destinations));
     m_destinationOpacity = new QGraphicsOpacityEffect(m_destinations);
     m_destinationOpacity->setOpacity(1.0);
     m_destinations->setGraphicsEffect(m_destinationOpacity);
@@ -178,39 +180,62 @@ void MainWindow::buildToolbar()
 
     m_sidebarToggle = new QAction(symbolIcon(QStringLiteral("sidebar.left")), QString(), this);
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
-    connect(m_sidebarToggle, &QAction::triggered, this, [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
+    connect(m_sidebarToggle, &QAction::triggered, this,
+            [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
     toolbar->addAction(m_sidebarToggle);
-    if (auto *button = toolbar->widgetForAction(m_sidebarToggle))
-        qobject_cast<QWidget *>(button)->setObjectName(QStringLiteral("toolbar.sidebar.button"));
+    m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
+    if (m_sidebarButton)
+        m_sidebarButton->setObjectName(QStringLiteral("toolbar.sidebar.button"));
 
     auto *spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
 
-    auto command = [this, toolbar](const QString &name, const QString &text, const QString &symbol,
-                                   const QString &help, const QKeySequence &keys) {
+    // The tool tip names the shortcut the way this platform writes it, e.g. "（Ctrl+Return）".
+    auto command = [this, toolbar](const QString &name, const QString &text, const QString &symbol, const QString &help,
+                                   const QKeySequence &keys) {
         auto *action = new QAction(symbolIcon(symbol), text, this);
         action->setObjectName(name);
-        action->setToolTip(help);
+        action->setToolTip(help + u'（' + keys.toString(QKeySequence::NativeText) + u'）');
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
         toolbar->addAction(action);
+        if (QWidget *button = toolbar->widgetForAction(action))
+            button->setAccessibleName(text);
         return action;
     };
     m_startStop = command(QStringLiteral("toolbar.startStop"), QStringLiteral("開始"), QStringLiteral("play.fill"),
-                          QStringLiteral("選択したタスクを開始・停止（⌘↩）"), QKeySequence(Qt::CTRL | Qt::Key_Return));
+                          QStringLiteral("選択したタスクを開始・停止"), QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_complete = command(QStringLiteral("toolbar.complete"), QStringLiteral("完了"), QStringLiteral("checkmark"),
-                         QStringLiteral("選択したタスクを完了（⇧⌘↩）"),
-                         QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+                         QStringLiteral("選択したタスクを完了"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
     m_moveUp = command(QStringLiteral("toolbar.moveUp"), QStringLiteral("上へ"), QStringLiteral("arrow.up"),
-                       QStringLiteral("実行順を上へ（⌥⌘↑）"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
+                       QStringLiteral("実行順を上へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
     m_moveDown = command(QStringLiteral("toolbar.moveDown"), QStringLiteral("下へ"), QStringLiteral("arrow.down"),
-                         QStringLiteral("実行順を下へ（⌥⌘↓）"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
+                         QStringLiteral("実行順を下へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
     // Each command looks the selected task up again when it runs; the root checks the rest.
     connect(m_startStop, &QAction::triggered, this, [this] { m_root.toggleSelectedTask(); });
     connect(m_complete, &QAction::triggered, this, [this] { m_root.completeSelectedTask(); });
     connect(m_moveUp, &QAction::triggered, this, [this] { m_root.moveSelectedTask(-1); });
     connect(m_moveDown, &QAction::triggered, this, [this] { m_root.moveSelectedTask(1); });
+
+    // The desktop's own keys to quit and to close the window; closing the only window ends the
+    // application too. Both save what is pending on the way out and ask when that cannot be
+    // written (closeEvent), as closing the window and a termination signal do.
+    m_quit = new QAction(QStringLiteral("終了"), this);
+    m_quit->setObjectName(QStringLiteral("window.quit"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
+    m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
+    m_closeWindow->setObjectName(QStringLiteral("window.close"));
+    m_closeWindow->setShortcut(QKeySequence::Close);
+    m_closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(m_closeWindow, &QAction::triggered, this, &QWidget::close);
+    addActions({m_quit, m_closeWindow});
+
+    // The button Qt adds when the toolbar runs out of room.
+    if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("ツールバーのその他の項目"));
 }
 
 void MainWindow::buildMenus(Updater *updater)
@@ -220,7 +245,8 @@ void MainWindow::buildMenus(Updater *updater)
     QMenu *application = menuBar()->addMenu(QStringLiteral("Lumenrake"));
     QAction *check = application->addAction(QStringLiteral("アップデートを確認..."));
     check->setObjectName(QStringLiteral("menu.checkForUpdates"));
-    connect(application, &QMenu::aboutToShow, this, [check, updater] { check->setEnabled(updater->canCheckForUpdates()); });
+    connect(application, &QMenu::aboutToShow, this,
+            [check, updater] { check->setEnabled(updater->canCheckForUpdates()); });
     connect(check, &QAction::triggered, updater, &Updater::checkForUpdates);
     connect(updater, &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenrake"), result.message,
@@ -256,6 +282,29 @@ void MainWindow::closeEvent(QCloseEvent *event)
     askBeforeDiscarding(error);
 }
 
+bool MainWindow::quitApplication()
+{
+    m_quitWhenClosed = true;
+    return closeAndQuitIfAsked();
+}
+
+void MainWindow::quitDiscardingChanges()
+{
+    m_quitWhenClosed = true;
+    m_discardOnClose = true;
+    closeAndQuitIfAsked();
+}
+
+bool MainWindow::closeAndQuitIfAsked()
+{
+    if (!close())
+        return false;
+    // Closing succeeded, so the application's own quit finds no window left that refuses.
+    if (std::exchange(m_quitWhenClosed, false))
+        QCoreApplication::quit();
+    return true;
+}
+
 void MainWindow::askBeforeDiscarding(const QString &error)
 {
     const QString text = AppRoot::saveFailureText(QStringLiteral("変更内容"), error)
@@ -278,12 +327,17 @@ void MainWindow::askBeforeDiscarding(const QString &error)
     keep->setObjectName(QStringLiteral("alert.keepWorking"));
     box->setDefaultButton(retry);
     box->setEscapeButton(keep);
-    connect(box, &QMessageBox::buttonClicked, this, [this, retry, discard](QAbstractButton *button) {
+    // However the question goes away (a button, Escape, its own close button), it ends here.
+    connect(box, &QDialog::finished, this, [this, box, retry, discard] {
+        QAbstractButton *button = box->clickedButton();
         if (button == discard)
             m_discardOnClose = true;
-        // Closing again tries the save again (or skips it after "保存せずに終了").
+        // Closing again tries the save again (or skips it after "保存せずに終了"), and quits when
+        // quitting was asked for; "キャンセル" keeps the window and forgets that request.
         if (button == retry || button == discard)
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &MainWindow::closeAndQuitIfAsked, Qt::QueuedConnection);
+        else
+            m_quitWhenClosed = false;
     });
     m_quitQuestion = box;
     box->open();
@@ -301,8 +355,11 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    m_sidebarToggle->setToolTip(m_root.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
-                                                          : QStringLiteral("サイドバーを開く"));
+    const QString sidebarHelp = m_root.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
+                                                          : QStringLiteral("サイドバーを開く");
+    m_sidebarToggle->setToolTip(sidebarHelp);
+    if (m_sidebarButton)
+        m_sidebarButton->setAccessibleName(sidebarHelp);
     const bool onToday = m_root.selectedSidebarItem() == TodaySidebarItem::today;
     const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
     const bool calendarTask = task && task->source() == TaskSource::calendar;
@@ -426,7 +483,8 @@ void MainWindow::syncSheets()
     std::function<void()> clear;
     switch (wanted) {
     case reviewSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("一日のふりかえり"), QStringLiteral("ふりかえりの画面はまだ利用できません。"), this);
+        sheet = new PlaceholderSheet(QStringLiteral("一日のふりかえり"),
+                                     QStringLiteral("ふりかえりの画面はまだ利用できません。"), this);
         sheet->setMinimumSize(820, 520);
         clear = [this] { m_root.setShowingReview(false); };
         break;
@@ -436,11 +494,13 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingSettings(false); };
         break;
     case onboardingSheet:
-        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"), this);
+        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"),
+                               this);
         clear = [this] { m_root.setShowingOnboarding(false); };
         break;
     case feedbackSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"), QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
+        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"),
+                                     QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
         clear = [this] { m_root.setShowingSentryFeedback(false); };
         break;
     case planSheet:
@@ -448,8 +508,7 @@ void MainWindow::syncSheets()
         sheet->setMinimumSize(780, 640);
         clear = [this] { m_root.setShowingPlan(false); };
         break;
-    default:
-        return;
+    default: return;
     }
     sheet->setObjectName(QStringLiteral("sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-#include <QDialog>
-#include <QMessageBox>
 
 class AppRoot;
 class FeedbackToast;
@@ -38,6 +38,8 @@ public:
     QAction *moveUpAction() const { return m_moveUp; }
     QAction *moveDownAction() const { return m_moveDown; }
     QAction *sidebarAction() const { return m_sidebarToggle; }
+    QAction *quitAction() const { return m_quit; }
+    QAction *closeWindowAction() const { return m_closeWindow; }
     QStackedWidget *destinations() const { return m_destinations; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
@@ -49,6 +51,14 @@ public:
     }
     QDialog *openSheet() const { return m_sheet.data(); }
     QTimer &tickTimer() { return m_tick; }
+
+    // Quits the application the way Ctrl+Q and a termination signal do: the window closes first,
+    // writing what is pending; when that cannot be written the quit question decides, and the
+    // application ends once the window has closed ("もう一度保存" that succeeds, "保存せずに終了").
+    // True when the window closed and the application is quitting now.
+    bool quitApplication();
+    // Closes the window without the changes that could not be saved, and quits.
+    void quitDiscardingChanges();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -65,6 +75,7 @@ private:
     void syncInspector();
     void syncAlert();
     void askBeforeDiscarding(const QString &error);
+    bool closeAndQuitIfAsked();
     void syncSheets();
     void animateWidth(QWidget *column, int target, bool visible);
 
@@ -73,10 +84,13 @@ private:
     bool m_started = false;
 
     QAction *m_sidebarToggle = nullptr;
+    QWidget *m_sidebarButton = nullptr;
     QAction *m_startStop = nullptr;
     QAction *m_complete = nullptr;
     QAction *m_moveUp = nullptr;
     QAction *m_moveDown = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_closeWindow = nullptr;
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
@@ -90,6 +104,7 @@ private:
     QPointer<QMessageBox> m_alert;
     QPointer<QMessageBox> m_quitQuestion;
     bool m_discardOnClose = false;
+    bool m_quitWhenClosed = false;
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
 };

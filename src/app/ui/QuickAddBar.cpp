@@ -50,6 +50,7 @@ QuickAddBar::QuickAddBar(QWidget *parent)
     m_title->setObjectName(QStringLiteral("quickAdd.title"));
     m_title->setFrame(false);
     m_title->setPlaceholderText(QStringLiteral("タスクを追加..."));
+    m_title->setAccessibleName(QStringLiteral("タスクを追加"));
     m_title->setFont(AppFonts::systemFont(14));
     m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     boxLayout->addWidget(plus);
@@ -63,6 +64,7 @@ QuickAddBar::QuickAddBar(QWidget *parent)
     m_minutes = new QLineEdit(minutesGroup);
     m_minutes->setObjectName(QStringLiteral("quickAdd.minutes"));
     m_minutes->setPlaceholderText(QStringLiteral("空なら25"));
+    m_minutes->setAccessibleName(QStringLiteral("見積もり（分）"));
     m_minutes->setFixedWidth(72);
     auto *unit = new QLabel(QStringLiteral("分"), minutesGroup);
     unit->setFont(AppFonts::font(TextStyle::caption));

@@ -203,7 +203,8 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     bar->addStretch();
     auto *feedback = bottomButton(QStringLiteral("paperplane"), QStringLiteral("フィードバックを送る"),
                                   QStringLiteral("sidebar.feedback"), this);
-    auto *settings = bottomButton(QStringLiteral("gearshape"), QStringLiteral("設定"), QStringLiteral("sidebar.settings"), this);
+    auto *settings = bottomButton(QStringLiteral("gearshape"), QStringLiteral("設定"),
+                                  QStringLiteral("sidebar.settings"), this);
     connect(feedback, &QToolButton::clicked, this, [this] { m_root.setShowingSentryFeedback(true); });
     connect(settings, &QToolButton::clicked, this, [this] { m_root.setShowingSettings(true); });
     bar->addWidget(feedback);

@@ -13,8 +13,7 @@ StatusPill::StatusPill(QWidget *parent)
 {
 }
 
-StatusPill::StatusPill(const QString &title, const QColor &color, const QString &systemImage,
-                       QWidget *parent)
+StatusPill::StatusPill(const QString &title, const QColor &color, const QString &systemImage, QWidget *parent)
     : QWidget(parent)
     , m_color(color)
     , m_symbolLabel(new QLabel(this))
@@ -33,8 +32,7 @@ StatusPill::StatusPill(const QString &title, const QColor &color, const QString 
     m_titleLabel->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding,
-                               kVerticalPadding);
+    layout->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
     layout->setSpacing(kSpacing);
     layout->addWidget(m_symbolLabel, 0, Qt::AlignVCenter);
     layout->addWidget(m_titleLabel, 0, Qt::AlignVCenter);
@@ -79,8 +77,7 @@ void StatusPill::updateSymbol()
         m_symbolLabel->clear();
         return;
     }
-    m_symbolLabel->setPixmap(
-        symbolPixmap(m_systemImage, kSymbolSize, m_color, devicePixelRatioF()));
+    m_symbolLabel->setPixmap(symbolPixmap(m_systemImage, kSymbolSize, m_color, devicePixelRatioF()));
 }
 
 void StatusPill::updateColor()

@@ -26,8 +26,7 @@ public:
     static constexpr int kSymbolSize = 11;
 
     explicit StatusPill(QWidget *parent = nullptr);
-    StatusPill(const QString &title, const QColor &color, const QString &systemImage = {},
-               QWidget *parent = nullptr);
+    StatusPill(const QString &title, const QColor &color, const QString &systemImage = {}, QWidget *parent = nullptr);
 
     QString title() const { return m_title; }
     QColor color() const { return m_color; }

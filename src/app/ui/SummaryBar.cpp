@@ -6,10 +6,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTextLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +40,9 @@ QString elidedToLines(const QString &text, const QFont &font, int width, int lin
 }
 
 // A label that shows at most a number of lines of its text, the last one ending in an ellipsis when
-// the text is longer, at whatever width the layout gives it.
+// the text is longer. Its size hint comes from the whole text (as wide as its one-line form, at most
+// the label's maximum width), never from the cut text it shows: a hint from the cut text would
+// shrink the label further at every layout pass.
 class LineLimitedLabel : public QLabel
 {
 public:
@@ -51,13 +56,19 @@ public:
     }
     void setFullText(const QString &text)
     {
+        if (text == m_full)
+            return;
         m_full = text;
         setToolTip(text);
         relayout();
+        updateGeometry();
     }
     QSize sizeHint() const override
     {
-        return {QLabel::sizeHint().width(), QFontMetrics(font()).lineSpacing() * m_lines};
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        const int natural = metrics.horizontalAdvance(m_full) + 1 + margins.left() + margins.right();
+        return {std::min(natural, maximumWidth()), metrics.lineSpacing() * m_lines + margins.top() + margins.bottom()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
@@ -71,12 +82,66 @@ protected:
 private:
     void relayout()
     {
-        const QString shown = elidedToLines(m_full, font(), qMax(1, width()), m_lines);
+        const QString shown = elidedToLines(m_full, font(), std::max(1, contentsRect().width()), m_lines);
         if (shown != text())
             setText(shown);
     }
     QString m_full;
     int m_lines;
+};
+
+// The calendar-access link: where its column is narrower than its text, the text is cut with an
+// ellipsis (never clipped mid-character); the whole text stays its tool tip and accessible name.
+class ElidingLink : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    void setFullText(const QString &text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
+        relayout();
+    }
+    QSize sizeHint() const override { return hintFor(m_full); }
+    QSize minimumSizeHint() const override { return {hintFor(QString()).width(), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    QSize hintFor(const QString &text) const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = text;
+        const QFontMetrics metrics(font());
+        QSize content(metrics.horizontalAdvance(text), metrics.height());
+        if (!option.icon.isNull()) {
+            content.rwidth() += option.iconSize.width() + 4;
+            content.setHeight(std::max(content.height(), option.iconSize.height()));
+        }
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+    }
+    void relayout()
+    {
+        const QFontMetrics metrics(font());
+        const int needed = hintFor(m_full).width();
+        const int chrome = needed - metrics.horizontalAdvance(m_full);
+        const QString shown = width() >= needed
+            ? m_full
+            : metrics.elidedText(m_full, Qt::ElideRight, std::max(0, width() - chrome));
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
 };
 
 } // namespace
@@ -137,7 +202,7 @@ SummaryBar::SummaryBar(QWidget *parent)
     m_title->setFont(AppFonts::systemFont(17, QFont::DemiBold));
     m_title->setMinimumScaleFactor(0.85);
     setTextColor(m_title, AppTheme::primaryText());
-    m_calendarLink = new QPushButton(dateColumn);
+    m_calendarLink = new ElidingLink(dateColumn);
     m_calendarLink->setObjectName(QStringLiteral("summary.calendarLink"));
     m_calendarLink->setCursor(Qt::PointingHandCursor);
     styleButton(m_calendarLink, ButtonLook::link, ControlSize::regular);
@@ -160,8 +225,13 @@ SummaryBar::SummaryBar(QWidget *parent)
         metricLayout->setSpacing(2);
         m_metricTitles[i] = plainLabel(metric, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText(),
                                        QStringLiteral("summary.metric.%1.title").arg(i));
-        m_metricValues[i] = plainLabel(metric, AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::DemiBold)),
-                                       AppTheme::secondaryText(), QStringLiteral("summary.metric.%1.value").arg(i));
+        // A huge value is cut with an ellipsis when the bar runs out of room.
+        auto *value = new ElidedLabel(metric);
+        value->setObjectName(QStringLiteral("summary.metric.%1.value").arg(i));
+        value->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::DemiBold)));
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setTextColor(value, AppTheme::secondaryText());
+        m_metricValues[i] = value;
         metricLayout->addWidget(m_metricTitles[i]);
         metricLayout->addWidget(m_metricValues[i]);
         metric->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -182,7 +252,8 @@ SummaryBar::SummaryBar(QWidget *parent)
     auto *sparkles = new QLabel(achievementHeader);
     setSymbol(sparkles, QStringLiteral("sparkles"), 10, AppTheme::secondaryText());
     achievementHeaderLayout->addWidget(sparkles);
-    auto *achievementTitle = plainLabel(achievementHeader, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText());
+    auto *achievementTitle = plainLabel(achievementHeader, AppFonts::font(TextStyle::caption2),
+                                        AppTheme::secondaryText());
     achievementTitle->setText(QStringLiteral("できたこと"));
     achievementHeaderLayout->addWidget(achievementTitle);
     achievementHeaderLayout->addStretch();
@@ -244,7 +315,7 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
     m_title->setText(p.titleText);
     m_title->update();
     m_calendarLink->setVisible(p.calendarLink.visible);
-    m_calendarLink->setText(p.calendarLink.text);
+    static_cast<ElidingLink *>(m_calendarLink)->setFullText(p.calendarLink.text);
     if (first || p.calendarLink.showsProgress != old.calendarLink.showsProgress)
         m_calendarLink->setIcon(p.calendarLink.showsProgress ? symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"))
                                                              : QIcon());
@@ -293,8 +364,9 @@ void SummaryBar::rebuildDayButtons()
         auto *button = new QPushButton(wanted.title, m_dayButtons);
         button->setObjectName(dayActionName(wanted.action));
         if (!wanted.symbol.isEmpty()) {
-            button->setIcon(QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? QColor(Qt::white) : AppTheme::primaryText(),
-                                               devicePixelRatioF())));
+            button->setIcon(
+                QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? QColor(Qt::white) : AppTheme::primaryText(),
+                                   devicePixelRatioF())));
             button->setIconSize(QSize(14, 14));
         }
         styleButton(button, wanted.prominent ? ButtonLook::prominent : ButtonLook::bordered, ControlSize::large);
@@ -330,6 +402,14 @@ TodayTableHeader::TodayTableHeader(QWidget *parent)
             layout->addWidget(label, 1);
         }
     }
+}
+
+int TodayTableHeader::minimumRowWidth()
+{
+    int width = 2 * 18;
+    for (const TableHeaderColumn &column : todayTableHeaderColumns())
+        width += column.width > 0 ? column.width : kMinimumTitleWidth;
+    return width;
 }
 
 void TodayTableHeader::paintEvent(QPaintEvent *)

@@ -54,6 +54,12 @@ class TodayTableHeader : public QWidget
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
+    // The title column never gets narrower than this (room for about ten characters of a title);
+    // a narrower list scrolls sideways instead.
+    static constexpr int kMinimumTitleWidth = 160;
+    // The narrowest the header and the rows under it become: the padding, the fixed columns and
+    // the title column at its minimum.
+    static int minimumRowWidth();
     explicit TodayTableHeader(QWidget *parent = nullptr);
 
 protected:

@@ -22,8 +22,7 @@ QIcon symbolIcon(const QString &symbolName);
 // The symbol drawn in one colour (as screens tint symbols: "the symbol … in
 // `AppTheme.violet`"), `size` logical pixels square at the given device pixel ratio. A null pixmap
 // for a name that is not mapped.
-QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &color,
-                     qreal devicePixelRatio = 1.0);
+QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio = 1.0);
 
 // Every mapped symbol name, sorted.
 QStringList symbolNames();

@@ -53,7 +53,10 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override { return QSize(kMinimumCell * 3 + kSpacing * 2, heightForWidth(kMinimumCell * 3 + kSpacing * 2)); }
+    QSize sizeHint() const override
+    {
+        return QSize(kMinimumCell * 3 + kSpacing * 2, heightForWidth(kMinimumCell * 3 + kSpacing * 2));
+    }
     QSize minimumSizeHint() const override { return QSize(kMinimumCell, heightForWidth(kMinimumCell)); }
 
 protected:
@@ -205,8 +208,10 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
     auto *actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(8);
-    m_start = actionButton(QStringLiteral("開始"), QStringLiteral("play.fill"), QStringLiteral("inspector.form.start"), actions);
-    m_complete = actionButton(QStringLiteral("完了"), QStringLiteral("checkmark"), QStringLiteral("inspector.form.complete"), actions);
+    m_start = actionButton(QStringLiteral("開始"), QStringLiteral("play.fill"), QStringLiteral("inspector.form.start"),
+                           actions);
+    m_complete = actionButton(QStringLiteral("完了"), QStringLiteral("checkmark"),
+                              QStringLiteral("inspector.form.complete"), actions);
     m_carryOver = actionButton(QStringLiteral("明日へ"), QStringLiteral("arrowshape.turn.up.right"),
                                QStringLiteral("inspector.form.carryOver"), actions);
     actionsLayout->addWidget(m_start);
@@ -224,7 +229,8 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
     m_firstAction->setPlaceholderText(QStringLiteral("例: ファイルを開く、1行だけ書く"));
     m_firstAction->setAccessibleName(QStringLiteral("最初の一手"));
     memo->layout()->addWidget(m_firstAction);
-    memo->layout()->addWidget(helpText(QStringLiteral("タスクに入りやすくするための、1分だけやる具体的な一手です。"), memo));
+    memo->layout()->addWidget(
+        helpText(QStringLiteral("タスクに入りやすくするための、1分だけやる具体的な一手です。"), memo));
     memo->layout()->addWidget(InspectorStyle::divider(memo));
     memo->layout()->addWidget(helpText(QStringLiteral("次にやること、作業中の補足、参照リンクなどを残せます。"), memo));
     m_note = new InspectorTextEditor(112, memo);

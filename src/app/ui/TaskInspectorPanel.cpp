@@ -113,7 +113,8 @@ QWidget *TaskInspectorPanel::makeEmptyState()
     auto *symbol = new QLabel(empty);
     symbol->setObjectName(QStringLiteral("inspector.empty.symbol"));
     symbol->setAlignment(Qt::AlignCenter);
-    symbol->setPixmap(symbolPixmap(QStringLiteral("sidebar.right"), 34, AppTheme::secondaryText(), devicePixelRatioF()));
+    symbol->setPixmap(
+        symbolPixmap(QStringLiteral("sidebar.right"), 34, AppTheme::secondaryText(), devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     auto *title = new QLabel(QStringLiteral("タスクを選択"), empty);
     title->setObjectName(QStringLiteral("inspector.empty.title"));
@@ -166,9 +167,7 @@ void TaskInspectorPanel::refresh()
     m_title->setText(m_presentation.title);
 
     switch (m_presentation.content) {
-    case TaskInspectorContent::empty:
-        m_stack->setCurrentWidget(m_empty);
-        break;
+    case TaskInspectorContent::empty: m_stack->setCurrentWidget(m_empty); break;
     case TaskInspectorContent::calendarEvent:
         m_calendar->setTask(*task, readOnly);
         m_stack->setCurrentWidget(m_calendar);

@@ -3,6 +3,7 @@
 #include "DesignSystem.h"
 #include "SymbolIcons.h"
 #include "TodayWidgets.h"
+#include "app/MotionSystem.h"
 #include "model/TextHelpers.h"
 
 #include <QApplication>
@@ -16,8 +17,17 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
+
+// The colour `progress` of the way from `from` to `to` (0 gives `from`, 1 gives `to`).
+QColor blend(const QColor &from, const QColor &to, qreal progress)
+{
+    const auto mix = [progress](float a, float b) { return a + (b - a) * float(progress); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
 
 // The 7-pixel status dot of the status column.
 class StatusDot : public QWidget
@@ -50,11 +60,12 @@ private:
     QColor m_color;
 };
 
-QLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
+// A time cell: its text centred, cut with an ellipsis where it is wider than the cell.
+ElidedLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ElidedLabel(parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     label->setFixedWidth(width);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -156,7 +167,8 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_carriedOverText->setObjectName(name + QStringLiteral(".carriedOver"));
     m_calendarName = new ElidedLabel(badges);
     m_calendarName->setObjectName(name + QStringLiteral(".calendarName"));
-    for (QLabel *label : {static_cast<QLabel *>(m_sourceText), m_carriedOverText, static_cast<QLabel *>(m_calendarName)}) {
+    for (QLabel *label :
+         {static_cast<QLabel *>(m_sourceText), m_carriedOverText, static_cast<QLabel *>(m_calendarName)}) {
         label->setTextFormat(Qt::PlainText);
         label->setFont(AppFonts::font(TextStyle::caption));
         setTextColor(label, AppTheme::secondaryText());
@@ -227,6 +239,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_more = new QToolButton(m_moreFrame);
     m_more->setObjectName(name + QStringLiteral(".more"));
     m_more->setToolTip(QStringLiteral("その他"));
+    m_more->setAccessibleName(QStringLiteral("その他"));
     m_more->setAutoRaise(true);
     m_more->setFixedSize(32, 30);
     m_more->setIconSize(QSize(16, 16));
@@ -246,6 +259,12 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     actionsLayout->addWidget(m_primary, 0, Qt::AlignVCenter);
     actionsLayout->addWidget(m_moreFrame, 0, Qt::AlignVCenter);
     layout->addWidget(actionsCell);
+
+    m_statusAnimation = new QVariantAnimation(this);
+    m_statusAnimation->setStartValue(0.0);
+    m_statusAnimation->setEndValue(1.0);
+    m_statusAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_statusAnimation, &QVariantAnimation::valueChanged, this, [this] { applyStatusColors(); });
 }
 
 void TaskRow::setPresentation(const TaskRowPresentation &p)
@@ -277,7 +296,8 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     m_calendarBadge->setVisible(p.isCalendarTask);
     if (p.isCalendarTask && (first || !old.isCalendarTask))
         m_calendarBadge->setContent(QStringLiteral("Calendar予定"), QStringLiteral("calendar"), AppTheme::violet(),
-                                    themeColor(ThemeColor::violet, 0.14), AppFonts::font(TextStyle::caption, QFont::DemiBold));
+                                    themeColor(ThemeColor::violet, 0.14),
+                                    AppFonts::font(TextStyle::caption, QFont::DemiBold));
     m_sourceSymbol->setVisible(!p.isCalendarTask);
     m_sourceText->setVisible(!p.isCalendarTask);
     if (first || p.sourceSymbol != old.sourceSymbol)
@@ -291,10 +311,11 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     m_actual->setText(p.actualText);
     m_remaining->setText(p.remainingText);
 
-    static_cast<StatusDot *>(m_statusDot)->setColor(AppTheme::color(p.statusColor));
     m_statusText->setText(p.statusText);
+    if (!first && p.status != old.status)
+        startStatusAnimation(old);
     if (first || p.statusColor != old.statusColor)
-        setTextColor(m_statusText, AppTheme::color(p.statusColor));
+        applyStatusColors();
 
     const PrimaryButtonPresentation &primary = p.primaryButton;
     m_primary->setVisible(primary.visible);
@@ -316,6 +337,38 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
 
     if (first || p.background != old.background || p.accentBar != old.accentBar)
         update();
+}
+
+void TaskRow::startStatusAnimation(const TaskRowPresentation &old)
+{
+    // Starts from what is on screen, which may be the middle of an earlier change.
+    const qreal progress = m_statusAnimation->state() == QAbstractAnimation::Running
+        ? m_statusAnimation->currentValue().toReal()
+        : 1.0;
+    m_fromFill = blend(m_fromFill, backgroundFill(old.background), progress);
+    m_fromStatusColor = blend(m_fromStatusColor, AppTheme::color(old.statusColor), progress);
+    m_statusAnimation->stop();
+    m_statusAnimation->setDuration(currentAppMotionPolicy().durationMs(MotionRule::statusChange));
+    m_statusAnimation->start();
+    applyStatusColors();
+}
+
+void TaskRow::applyStatusColors()
+{
+    QColor color = AppTheme::color(m_presentation.statusColor);
+    if (m_statusAnimation->state() == QAbstractAnimation::Running)
+        color = blend(m_fromStatusColor, color, m_statusAnimation->currentValue().toReal());
+    static_cast<StatusDot *>(m_statusDot)->setColor(color);
+    setTextColor(m_statusText, color);
+    update();
+}
+
+QColor TaskRow::backgroundFill(const RowBackground &background) const
+{
+    QColor fill = background.selectionColor ? palette().color(QPalette::Active, QPalette::Highlight)
+                                            : AppTheme::color(background.color);
+    fill.setAlphaF(float(fill.alphaF() * background.opacity));
+    return fill;
 }
 
 void TaskRow::fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries)
@@ -347,12 +400,13 @@ void TaskRow::paintEvent(QPaintEvent *)
     const RowBackground &background = m_presentation.background;
     // Everything lies on the pane's white; a tint is drawn over it.
     painter.fillRect(rect(), AppTheme::background());
-    QColor fill = background.selectionColor ? palette().color(QPalette::Active, QPalette::Highlight)
-                                            : AppTheme::color(background.color);
-    fill.setAlphaF(float(fill.alphaF() * background.opacity));
+    QColor fill = backgroundFill(background);
+    if (m_statusAnimation->state() == QAbstractAnimation::Running)
+        fill = blend(m_fromFill, fill, m_statusAnimation->currentValue().toReal());
     painter.fillRect(rect(), fill);
     if (m_presentation.accentBar.width > 0)
-        painter.fillRect(QRect(0, 0, m_presentation.accentBar.width, height()), AppTheme::color(m_presentation.accentBar.color));
+        painter.fillRect(QRect(0, 0, m_presentation.accentBar.width, height()),
+                         AppTheme::color(m_presentation.accentBar.color));
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
 }
 

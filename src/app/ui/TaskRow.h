@@ -11,6 +11,7 @@ class ElidedLabel;
 class QLabel;
 class QMenu;
 class QToolButton;
+class QVariantAnimation;
 class QVBoxLayout;
 
 // `TaskExecutionRow`: one task of the Today list, 60 high, its cells lined up under the table
@@ -42,6 +43,9 @@ public:
     // Fills a menu with the context menu's entries (what a secondary click shows).
     void populateContextMenu(QMenu *menu);
 
+    // The colour change that follows a change of the task's status (tests).
+    const QVariantAnimation *statusAnimation() const { return m_statusAnimation; }
+
     // Whether a task row is being dragged right now (the drag runs its own event loop).
     static bool isDragInProgress();
 
@@ -59,6 +63,9 @@ protected:
 private:
     void fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries);
     void startDrag();
+    QColor backgroundFill(const RowBackground &background) const;
+    void startStatusAnimation(const TaskRowPresentation &old);
+    void applyStatusColors();
 
     QUuid m_taskID;
     TaskRowPresentation m_presentation;
@@ -89,4 +96,9 @@ private:
     QWidget *m_moreFrame;
     QToolButton *m_more;
     QMenu *m_moreMenu;
+
+    // The status animation blends from the colours shown when the status changed to the new ones.
+    QVariantAnimation *m_statusAnimation;
+    QColor m_fromFill;
+    QColor m_fromStatusColor;
 };

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,16 +72,34 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     m_quickAdd = new QuickAddBar(this);
     layout->addWidget(m_quickAdd);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
-    layout->addWidget(new TodayTableHeader(this));
+    // Below the width where every title keeps room for about ten characters, the list scrolls
+    // sideways and the table header, which stays above it, scrolls with it. The header is as wide
+    // as the rows, so its titles sit over their cells whether or not a vertical scroll bar shows.
+    m_headerStrip = new QWidget(this);
+    m_headerStrip->setObjectName(QStringLiteral("today.headerStrip"));
+    m_headerStrip->setFixedHeight(TodayTableHeader::kHeight);
+    m_headerStrip->setAutoFillBackground(true);
+    m_headerStrip->setPalette(pal);
+    auto *stripLayout = new QVBoxLayout(m_headerStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addStretch();
+    stripLayout->addWidget(makeDivider(Qt::Horizontal, m_headerStrip));
+    m_header = new TodayTableHeader(m_headerStrip);
+    layout->addWidget(m_headerStrip);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("today.timeline"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list = new QWidget(m_scroll);
+    m_list->setObjectName(QStringLiteral("today.list"));
+    m_list->setMinimumWidth(TodayTableHeader::minimumRowWidth());
     m_list->setAutoFillBackground(true);
     m_list->setPalette(pal);
+    m_list->installEventFilter(this);
+    m_headerStrip->installEventFilter(this);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TodayPane::placeHeader);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
@@ -174,6 +193,20 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
 }
 
 TodayPane::~TodayPane() = default;
+
+bool TodayPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_list || watched == m_headerStrip) && event->type() == QEvent::Resize)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodayPane::placeHeader()
+{
+    const int width = std::max(m_list->width(), TodayTableHeader::minimumRowWidth());
+    m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, width, TodayTableHeader::kHeight);
+    m_header->raise();
+}
 
 void TodayPane::setCalendarAccess(std::function<CalendarAccessStatus()> status, std::function<void()> request)
 {
@@ -271,7 +304,8 @@ void TodayPane::refresh()
         if (item.kind == TodayTimelineItem::Kind::task) {
             if (TaskRow *row = m_rows.value(item.task->id())) {
                 const bool selected = s.selectedTaskID == item.task->id();
-                row->setPresentation(presentTaskRow(*item.task, s.now, item.plannedStart, item.plannedEnd, selected, gates()));
+                row->setPresentation(
+                    presentTaskRow(*item.task, s.now, item.plannedStart, item.plannedEnd, selected, gates()));
             }
         } else if (blockIndex < m_blockRows.size()) {
             m_blockRows[blockIndex++]->setPresentation(presentCalendarBlockRow(item.block));
@@ -284,18 +318,19 @@ void TodayPane::refresh()
         std::vector<TodaySection::Row> rows;
         for (const TaskItem *task : tasks) {
             const auto [start, end] = sectionPlannedRange(*task, s.now);
-            rows.push_back({task->id(), presentTaskRow(*task, s.now, start, end, s.selectedTaskID == task->id(), gates())});
+            rows.push_back(
+                {task->id(), presentTaskRow(*task, s.now, start, end, s.selectedTaskID == task->id(), gates())});
         }
         return rows;
     };
-    m_completedSection->setHeader(presentSectionHeader(kCompletedSectionTitle, qsizetype(s.completedTasks.size()),
-                                                       s.completedExpanded),
-                                  s.completedExpanded);
+    m_completedSection->setHeader(
+        presentSectionHeader(kCompletedSectionTitle, qsizetype(s.completedTasks.size()), s.completedExpanded),
+        s.completedExpanded);
     m_completedSection->setRows(sectionRows(s.completedTasks));
     m_adjustedSection->setVisible(!s.adjustedTasks.empty());
-    m_adjustedSection->setHeader(presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()),
-                                                      s.adjustedExpanded),
-                                 s.adjustedExpanded);
+    m_adjustedSection->setHeader(
+        presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()), s.adjustedExpanded),
+        s.adjustedExpanded);
     m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
@@ -361,8 +396,8 @@ void TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items)
             blockRow->show();
         }
     }
-    const bool hasActive = std::any_of(items.begin(), items.end(),
-                                       [](const TodayTimelineItem &i) { return i.kind == TodayTimelineItem::Kind::task; });
+    const bool hasActive = std::any_of(
+        items.begin(), items.end(), [](const TodayTimelineItem &i) { return i.kind == TodayTimelineItem::Kind::task; });
     if (hasActive) {
         if (!m_endZone)
             m_endZone = makeZone(TaskDropTarget::end());

@@ -24,6 +24,7 @@ class SummaryBar;
 class TaskRow;
 class TodayCalendarBlockRow;
 class TodaySection;
+class TodayTableHeader;
 
 // The Today destination's pane. From top to bottom: the summary bar, the interruption banner (while
 // an ended interruption offers to go back), the focus bar, quick add, the table header, the
@@ -57,8 +58,12 @@ public:
     // The timeline's task ids in the order shown.
     QList<QUuid> timelineTaskIDs() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void scheduleRefresh();
+    void placeHeader();
     void rebuildTimeline(const std::vector<TodayTimelineItem> &items);
     void updateDropZones();
     void perform(const QUuid &taskID, TaskAction action);
@@ -79,6 +84,8 @@ private:
     InterruptionRecoveryBanner *m_banner;
     FocusBar *m_focus;
     QuickAddBar *m_quickAdd;
+    QWidget *m_headerStrip;
+    TodayTableHeader *m_header;
     QScrollArea *m_scroll;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;

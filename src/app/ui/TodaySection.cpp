@@ -56,7 +56,8 @@ TodaySection::TodaySection(const QString &objectName, QWidget *parent)
     setTextColor(m_title, AppTheme::primaryText());
     m_count = new CapsuleLabel(8, 2, m_header);
     m_count->setObjectName(objectName + QStringLiteral(".count"));
-    for (QWidget *w : {static_cast<QWidget *>(m_chevron), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_count)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_chevron), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_count)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerLayout->addWidget(m_chevron, 0, Qt::AlignVCenter);
     headerLayout->addWidget(m_title, 0, Qt::AlignVCenter);
@@ -80,6 +81,7 @@ void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExp
         setSymbol(m_chevron, header.chevronSymbol, 10, AppTheme::primaryText());
     }
     m_title->setText(header.title);
+    m_header->setAccessibleName(header.title);
     if (m_count->text() != header.countText)
         m_count->setContent(header.countText, {}, AppTheme::primaryText(), AppTheme::subtlePanel(),
                             AppFonts::font(TextStyle::caption, QFont::DemiBold));

@@ -33,7 +33,11 @@ public:
     static constexpr qsizetype kLongestShownText = 4096;
 
     explicit ElidedLabel(QWidget *parent = nullptr);
-    void setMinimumScaleFactor(qreal factor) { m_minimumScaleFactor = factor; update(); }
+    void setMinimumScaleFactor(qreal factor)
+    {
+        m_minimumScaleFactor = factor;
+        update();
+    }
     // One line, whatever line breaks the text holds.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -78,7 +78,8 @@ bool hasVisiblePixel(const QImage &image)
 
 TEST(AppTheme, EveryTokenHasItsExactColour)
 {
-    const struct {
+    const struct
+    {
         ThemeColor token;
         Rgba rgba;
     } table[] = {
@@ -183,7 +184,8 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
 
 TEST(AppFonts, TextStyleTable)
 {
-    const struct {
+    const struct
+    {
         TextStyle style;
         int pixelSize;
         QFont::Weight weight;
@@ -214,8 +216,7 @@ TEST(AppFonts, NotoSansCjkJpIsTheApplicationFontAndItsDigitsAreTabular)
     ASSERT_TRUE(AppFonts::applyApplicationFont(*qApp));
     EXPECT_EQ(QApplication::font().family(), QString::fromLatin1(AppFonts::kFamily));
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
-    EXPECT_EQ(QFontInfo(AppFonts::font(TextStyle::caption)).family(),
-              QString::fromLatin1(AppFonts::kFamily));
+    EXPECT_EQ(QFontInfo(AppFonts::font(TextStyle::caption)).family(), QString::fromLatin1(AppFonts::kFamily));
 
     for (auto weight : {QFont::Normal, QFont::DemiBold, QFont::Bold}) {
         const QFont clock = AppFonts::monospacedDigits(AppFonts::systemFont(13, weight));
@@ -291,7 +292,8 @@ TEST(StatusPill, ShowsEachStatusInItsColour)
 {
     // The status pill texts of the task inspector and the review log, coloured with
     // `AppTheme.statusColor`.
-    const struct {
+    const struct
+    {
         TaskStatus status;
         const char16_t *title;
     } table[] = {
@@ -346,8 +348,7 @@ TEST(StatusPill, SymbolComesFirstInThePillsColour)
     EXPECT_EQ(pill.systemImage(), QStringLiteral("checkmark.circle.fill"));
     ASSERT_TRUE(pill.symbolLabel()->isVisible());
     EXPECT_EQ(pill.symbolLabel()->x(), StatusPill::kHorizontalPadding);
-    EXPECT_EQ(pill.titleLabel()->x(),
-              StatusPill::kHorizontalPadding + StatusPill::kSymbolSize + StatusPill::kSpacing);
+    EXPECT_EQ(pill.titleLabel()->x(), StatusPill::kHorizontalPadding + StatusPill::kSymbolSize + StatusPill::kSpacing);
     EXPECT_EQ(pill.symbolLabel()->geometry().center().y(), pill.titleLabel()->geometry().center().y());
 
     const QImage symbol = pill.symbolLabel()->pixmap().toImage();
@@ -490,7 +491,7 @@ std::set<QString> adwaitaIconNames()
 
 } // namespace
 
-TEST(SymbolIcons, MapsExactlyTheSpecificationsSymbols)
+TEST(SymbolIcons, MapsExactlyTheSymbolsTheScreensUse)
 {
     QStringList expected;
     for (const char *name : kScreenSymbols)
@@ -513,8 +514,8 @@ TEST(SymbolIcons, EverySymbolRendersOnTheOffscreenPlatform)
         const QString resource = symbolResourcePath(symbol);
         EXPECT_NE(themeName.isEmpty(), resource.isEmpty()) << "either a theme icon or a bundled one";
         if (!themeName.isEmpty()) {
-            EXPECT_TRUE(themeIcons.count(themeName)) << "no " << themeName.toStdString()
-                                                     << " in Adwaita (no fallback by name)";
+            EXPECT_TRUE(themeIcons.count(themeName))
+                << "no " << themeName.toStdString() << " in Adwaita (no fallback by name)";
         } else {
             EXPECT_TRUE(QFile::exists(resource)) << resource.toStdString();
         }

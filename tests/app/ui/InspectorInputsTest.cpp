@@ -63,7 +63,8 @@ TEST(InspectorTextField, ReportsTypingAndLeavesTheCursorAloneForTheSameText)
 TEST(DirectMinuteField, WritesWhenEditingEndsAndCommitsOnlyOnReturn)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const struct {
+    const struct
+    {
         const char *typed;
         bool pressReturn;
         std::optional<qint64> written;

@@ -29,8 +29,9 @@ QStringList tablesIn(const QString &path)
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid",
-                               -1, &s, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &s,
+                               nullptr)
+            == SQLITE_OK) {
             while (sqlite3_step(s) == SQLITE_ROW)
                 tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
         }
@@ -223,7 +224,7 @@ TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
     }
     qputenv("XDG_RUNTIME_DIR", previousRuntime);
     ASSERT_FALSE(added.isNull());
-    const QByteArray sql =
-        "SELECT count(*) FROM TaskItem WHERE id = '" + added.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "'";
+    const QByteArray sql = "SELECT count(*) FROM TaskItem WHERE id = '"
+        + added.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "'";
     EXPECT_EQ(countIn(ModelContext::defaultStorePath(), sql), 1);
 }

@@ -1,6 +1,6 @@
+#include "app/ui/TaskInspectorForm.h"
 #include "app/ui/InspectorInputs.h"
 #include "app/ui/StatusPill.h"
-#include "app/ui/TaskInspectorForm.h"
 #include "app/ui/TaskInspectorPanel.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
@@ -68,7 +68,10 @@ public:
         return found;
     }
 
-    QLineEdit *estimateEdit() { return child<DirectMinuteField>(QStringLiteral("inspector.form.estimate"))->lineEdit(); }
+    QLineEdit *estimateEdit()
+    {
+        return child<DirectMinuteField>(QStringLiteral("inspector.form.estimate"))->lineEdit();
+    }
     QString text(const char *label) { return child<QLabel>(QString::fromLatin1(label))->text(); }
 
     static void focusOut(QWidget *widget)
@@ -105,36 +108,56 @@ TEST_F(TaskInspectorFormTest, EditsStampTheChangeTimeOnlyThroughTypedMembersAndR
     root->modelContext().setAutosaveDelay(50);
     show();
 
-    const struct {
+    const struct
+    {
         const char *edit;
         std::function<void(TaskInspectorFormTest &)> act;
         bool stamps;
     } edits[] = {
-        {"title", [](TaskInspectorFormTest &f) {
-             typeText(f.child<InspectorTextField>(QStringLiteral("inspector.form.title"))->lineEdit(), QStringLiteral("と直す"));
-         }, false},
-        {"project", [](TaskInspectorFormTest &f) {
+        {"title",
+         [](TaskInspectorFormTest &f) {
+             typeText(f.child<InspectorTextField>(QStringLiteral("inspector.form.title"))->lineEdit(),
+                      QStringLiteral("と直す"));
+         },
+         false},
+        {"project",
+         [](TaskInspectorFormTest &f) {
              auto *combo = f.child<QComboBox>(QStringLiteral("inspector.form.project"));
              ASSERT_EQ(combo->count(), 2); // "なし" and the project that is not archived
              QTest::keyClick(combo, Qt::Key_Down);
-         }, false},
-        {"variance comment", [](TaskInspectorFormTest &f) {
-             typeText(f.child<QWidget>(QStringLiteral("inspector.form.varianceComment")), QStringLiteral("会議が延びた"));
-         }, false},
-        {"estimate typed, editing ended by focus", [](TaskInspectorFormTest &f) {
+         },
+         false},
+        {"variance comment",
+         [](TaskInspectorFormTest &f) {
+             typeText(f.child<QWidget>(QStringLiteral("inspector.form.varianceComment")),
+                      QStringLiteral("会議が延びた"));
+         },
+         false},
+        {"estimate typed, editing ended by focus",
+         [](TaskInspectorFormTest &f) {
              replaceText(f.estimateEdit(), QStringLiteral("40"));
              focusOut(f.estimateEdit());
-         }, false},
-        {"first action", [](TaskInspectorFormTest &f) {
-             typeText(f.child<QWidget>(QStringLiteral("inspector.form.firstAction")), QStringLiteral("  見出しを書く "));
-         }, true},
-        {"memo", [](TaskInspectorFormTest &f) {
+         },
+         false},
+        {"first action",
+         [](TaskInspectorFormTest &f) {
+             typeText(f.child<QWidget>(QStringLiteral("inspector.form.firstAction")),
+                      QStringLiteral("  見出しを書く "));
+         },
+         true},
+        {"memo",
+         [](TaskInspectorFormTest &f) {
              typeText(f.child<QWidget>(QStringLiteral("inspector.form.note")), QStringLiteral("参考: 先週の資料"));
-         }, true},
-        {"tag chip", [deep](TaskInspectorFormTest &f) {
-             QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspector.form.tag.") + uuidText(deep->id())), Qt::LeftButton);
-         }, true},
-        {"estimate committed", [](TaskInspectorFormTest &f) { QTest::keyClick(f.estimateEdit(), Qt::Key_Return); }, true},
+         },
+         true},
+        {"tag chip",
+         [deep](TaskInspectorFormTest &f) {
+             QTest::mouseClick(f.child<QPushButton>(QStringLiteral("inspector.form.tag.") + uuidText(deep->id())),
+                               Qt::LeftButton);
+         },
+         true},
+        {"estimate committed", [](TaskInspectorFormTest &f) { QTest::keyClick(f.estimateEdit(), Qt::Key_Return); },
+         true},
     };
     for (const auto &e : edits) {
         SCOPED_TRACE(e.edit);
@@ -171,7 +194,8 @@ TEST_F(TaskInspectorFormTest, EstimateCommitsOnReturnAndKeepsTheCallersBounds)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     show();
-    const struct {
+    const struct
+    {
         const char *typed;
         bool pressReturn; // otherwise the focus leaves
         qint64 estimate;
@@ -179,12 +203,12 @@ TEST_F(TaskInspectorFormTest, EstimateCommitsOnReturnAndKeepsTheCallersBounds)
         bool stamps;
     } cases[] = {
         {"40", true, 40, "40", true},
-        {"0", true, 1, "1", true},      // 0 is written, then the commit keeps 1
+        {"0", true, 1, "1", true}, // 0 is written, then the commit keeps 1
         {"-5", true, 1, "1", true},
-        {"abc", true, 25, "25", true},  // letters leave the value; the commit still runs
+        {"abc", true, 25, "25", true}, // letters leave the value; the commit still runs
         {"", true, 25, "25", true},
         {"1,200", true, 1200, "1,200", true},
-        {"0", false, 0, "0", false},    // no commit without Return
+        {"0", false, 0, "0", false}, // no commit without Return
         {"abc", false, 25, "25", false},
         {" 30 ", false, 30, "30", false},
     };
@@ -336,7 +360,8 @@ TEST_F(TaskInspectorFormTest, SwitchingTheSelectionRebindsTheFormAndDropsUnfinis
     EXPECT_EQ(other->estimatedMinutes(), 10);
     EXPECT_EQ(s(estimateEdit()->text()), "10");
     EXPECT_EQ(s(child<InspectorTextField>(QStringLiteral("inspector.form.title"))->text()), "メール返信");
-    EXPECT_EQ(s(child<InspectorGrowingTextField>(QStringLiteral("inspector.form.firstAction"))->text()), "受信箱を開く");
+    EXPECT_EQ(s(child<InspectorGrowingTextField>(QStringLiteral("inspector.form.firstAction"))->text()),
+              "受信箱を開く");
 
     // A first action being typed keeps its spaces in the field while the task stores it trimmed.
     auto *firstAction = child<InspectorGrowingTextField>(QStringLiteral("inspector.form.firstAction"));

@@ -1,9 +1,9 @@
+#include "app/ui/TaskInspectorPanel.h"
 #include "app/ui/CalendarEventInspectorView.h"
 #include "app/ui/DesignSystem.h"
 #include "app/ui/InspectorInputs.h"
 #include "app/ui/StatusPill.h"
 #include "app/ui/TaskInspectorForm.h"
-#include "app/ui/TaskInspectorPanel.h"
 #include "support/EngineFixture.h"
 
 #include <QApplication>
@@ -140,7 +140,8 @@ TEST_F(TaskInspectorPanelTest, ReadOnlyDayDisablesTheFormAndTheHideButtonButNotC
     event->setCalendarURL(QStringLiteral("https://zoom.us/j/42"));
     show();
 
-    const struct {
+    const struct
+    {
         bool readOnly;
     } days[] = {{false}, {true}};
     for (const auto &day : days) {
@@ -178,20 +179,16 @@ TEST_F(TaskInspectorPanelTest, EventAddressesOpenOnlyAsWebOrMailAddresses)
     TaskItem *event = addCalendarTask(QStringLiteral("定例"));
     show();
     select(event);
-    const struct {
+    const struct
+    {
         const char *address;
         bool opens;
     } cases[] = {
-        {"https://example.com/event/1", true},
-        {"http://example.com/", true},
-        {"mailto:organizer@example.com", true},
-        {"javascript:alert(document.cookie)", false},
-        {"file:///etc/passwd", false},
-        {"data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", false},
-        {"ftp://example.com/file", false},
-        {"smb://fileserver/share", false},
-        {"../relative/path.html", false},
-        {"calendar-event-42", false},
+        {"https://example.com/event/1", true},  {"http://example.com/", true},
+        {"mailto:organizer@example.com", true}, {"javascript:alert(document.cookie)", false},
+        {"file:///etc/passwd", false},          {"data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", false},
+        {"ftp://example.com/file", false},      {"smb://fileserver/share", false},
+        {"../relative/path.html", false},       {"calendar-event-42", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
@@ -216,7 +213,8 @@ TEST_F(TaskInspectorPanelTest, CalendarInspectorShowsEventTextsAsPlainTextAndFol
 {
     TaskItem *event = addCalendarTask(QStringLiteral("<b>定例</b>"));
     event->setCalendarLocation(QStringLiteral("  本社 <i>5F</i> "));
-    event->setCalendarNotes(QStringLiteral("<a href=\"javascript:alert(1)\">参加</a>\nhttps://meet.google.com/abc-defg-hij"));
+    event->setCalendarNotes(
+        QStringLiteral("<a href=\"javascript:alert(1)\">参加</a>\nhttps://meet.google.com/abc-defg-hij"));
     event->setCalendarAttendeesRaw(QStringLiteral("佐藤\n\n  <b>鈴木</b>  \n佐藤"));
     show();
     select(event);

@@ -60,7 +60,8 @@ protected:
 
     QWidget *rowPart(const TaskItem *task, const char *part) const
     {
-        return pane->findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id()) + u'.' + QString::fromLatin1(part));
+        return pane->findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id()) + u'.'
+                                          + QString::fromLatin1(part));
     }
 
     static bool hasInk(const QImage &image, const QRect &area)
@@ -113,7 +114,8 @@ TEST_F(TodayLayoutTest, RowsAndHeaderLineUp)
     pane->resize(630, 720);
     QCoreApplication::processEvents();
     EXPECT_LE(closeDay->mapTo(pane.get(), QPoint(closeDay->width(), 0)).x(), pane->width() - 18);
-    EXPECT_EQ(xInPane(pane->findChild<QLabel *>(QStringLiteral("todayTableHeader.5"))), xInPane(rowPart(running, "status")->parentWidget()));
+    EXPECT_EQ(xInPane(pane->findChild<QLabel *>(QStringLiteral("todayTableHeader.5"))),
+              xInPane(rowPart(running, "status")->parentWidget()));
     if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty())
         pane->grab().save(QDir(folder).filePath(QStringLiteral("today-pane-narrow.png")));
     pane->resize(wide);

@@ -1,9 +1,11 @@
+#include "app/ui/TodayPane.h"
+#include "app/MotionSystem.h"
+#include "app/ui/DesignSystem.h"
 #include "app/ui/FocusBar.h"
 #include "app/ui/InterruptionRecoveryBanner.h"
 #include "app/ui/QuickAddBar.h"
 #include "app/ui/SummaryBar.h"
 #include "app/ui/TaskRow.h"
-#include "app/ui/TodayPane.h"
 #include "app/ui/TodaySection.h"
 #include "app/ui/TodayWidgets.h"
 #include "model/TextHelpers.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 // The Today pane over a real root and store, driven through its widgets.
 class TodayPaneTest : public EngineFixture
@@ -92,7 +95,8 @@ protected:
     {
         QStringList out;
         for (const QAction *a : menu->actions())
-            out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
         return out;
     }
 
@@ -230,7 +234,8 @@ TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
     EXPECT_EQ(describe(row->moreMenu()), (QStringList{"完了 (disabled)", "明日へ送る", "今日から外す", "-", "削除"}));
     QMenu context;
     row->populateContextMenu(&context);
-    EXPECT_EQ(describe(&context), (QStringList{"開始", "完了 (disabled)", "-", "明日へ送る", "今日から外す", "-", "削除"}));
+    EXPECT_EQ(describe(&context),
+              (QStringList{"開始", "完了 (disabled)", "-", "明日へ送る", "今日から外す", "-", "削除"}));
 
     // Taking the task off today moves it to the adjusted section, which appears closed.
     EXPECT_FALSE(pane->adjustedSection()->isVisibleTo(pane.get()));
@@ -247,7 +252,8 @@ TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
     TaskRow *sectionRow = adjusted->row(a->id());
     ASSERT_TRUE(sectionRow);
     EXPECT_FALSE(sectionRow->isDraggable());
-    EXPECT_EQ(describe(sectionRow->moreMenu()), (QStringList{"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "削除"}));
+    EXPECT_EQ(describe(sectionRow->moreMenu()),
+              (QStringList{"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "削除"}));
     action(sectionRow->moreMenu(), QStringLiteral("今日に戻す"))->trigger();
     settle();
     EXPECT_EQ(a->status(), TaskStatus::planned);
@@ -396,7 +402,8 @@ TEST_F(TodayPaneTest, SummaryBarDayButtonsAndFooter)
 TEST_F(TodayPaneTest, OutsideTextsStayPlainAndOnOneLine)
 {
     startDay();
-    TaskItem *meeting = addTask(QStringLiteral("<b>取引先</b>\n<a href=\"x\">リンク</a>"), 30, 0, {}, TaskSource::calendar);
+    TaskItem *meeting = addTask(QStringLiteral("<b>取引先</b>\n<a href=\"x\">リンク</a>"), 30, 0, {},
+                                TaskSource::calendar);
     meeting->setScheduledStartAt(at(14, 10));
     meeting->setScheduledEndAt(at(14, 11));
     meeting->setCalendarName(QStringLiteral("<i>共有</i>"));
@@ -414,4 +421,46 @@ TEST_F(TodayPaneTest, OutsideTextsStayPlainAndOnOneLine)
     EXPECT_EQ(title->sizeHint().height(), title->fontMetrics().height());
     EXPECT_EQ(pane->timelineRow(meeting->id())->height(), 60);
     EXPECT_EQ(child<QLabel>(QStringLiteral("focus.next.title"))->textFormat(), Qt::PlainText);
+}
+
+// A change of the task's status carries the row's status colours over in an ease-out of 0.16
+// seconds (0.12 under reduced motion); a tick that changes only the texts starts nothing.
+TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
+{
+    TaskRowPresentation planned;
+    planned.status = TaskStatus::planned;
+    planned.statusText = QStringLiteral("未着手");
+    planned.statusColor = ThemeColor::plannedStatus;
+    TaskRowPresentation running = planned;
+    running.status = TaskStatus::running;
+    running.statusText = QStringLiteral("実行中 00:01");
+    running.statusColor = ThemeColor::blue;
+    running.background = {false, ThemeColor::blue, 0.075};
+    TaskRowPresentation later = running;
+    later.statusText = QStringLiteral("実行中 00:02");
+
+    for (const bool reduced : {false, true}) {
+        setCurrentAppMotionPolicy(AppMotionPolicy{reduced});
+        TaskRow row(QUuid::createUuid());
+        row.setPresentation(planned);
+        row.show();
+        EXPECT_NE(row.statusAnimation()->state(), QAbstractAnimation::Running); // nothing to animate from
+        auto *status = row.findChild<QLabel *>(row.objectName() + QStringLiteral(".status"));
+        ASSERT_TRUE(status);
+        const QColor plannedColor = AppTheme::color(ThemeColor::plannedStatus);
+        const QColor runningColor = AppTheme::color(ThemeColor::blue);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), plannedColor);
+
+        row.setPresentation(running);
+        ASSERT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(row.statusAnimation()->duration(), reduced ? 120 : 160);
+        EXPECT_EQ(row.statusAnimation()->easingCurve().type(), QEasingCurve::OutCubic);
+        EXPECT_NE(status->palette().color(QPalette::WindowText), runningColor); // still on its way
+        row.setPresentation(later); // a tick: the animation runs on, not anew
+        EXPECT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(row.statusAnimation()->state() != QAbstractAnimation::Running, 2000);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
+        EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
+    }
+    setCurrentAppMotionPolicy(AppMotionPolicy{});
 }

@@ -50,7 +50,14 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
         EXPECT_GT(row->height(), 0) << task->title().toStdString();
     }
 
-    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty())
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("today-window.png"))));
+        // The same day at the window's minimum size, where the list scrolls sideways.
+        window.resize(window.minimumSize());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("today-window-minimum.png"))));
+    }
     SystemReduceMotion::setReader({});
 }

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// What the calendar manager needs of a calendar store: the user's answer about access, a way to
+// ask for it and to show where it is changed, the calendars, one span's events, and a reset. The
+// application's store reads the user's iCalendar folders (LocalCalendarStore); tests use a fake.
+// Everything runs on the main thread except where a member says otherwise.
+
+// How far the user lets the application read calendars. Only notDetermined, denied and fullAccess
+// arise from the application's own consent page; the others are statuses a store may report.
+enum class CalendarAuthorizationStatus { notDetermined, restricted, denied, fullAccess, writeOnly };
+
+// One calendar of the store.
+struct CalendarStoreCalendar
+{
+    QString identifier;
+    QString title;
+    QString sourceTitle; // the title of the calendar's account
+    bool operator==(const CalendarStoreCalendar &) const = default;
+};
+
+// One attendee as the store reads it; either part may be missing.
+struct CalendarStoreParticipant
+{
+    std::optional<QString> name;
+    std::optional<QString> url; // the absolute text of the attendee's address
+    bool operator==(const CalendarStoreParticipant &) const = default;
+};
+
+// One occurrence of an event that overlaps the span asked for, with its own start and end.
+struct CalendarStoreEvent
+{
+    std::optional<QString> eventIdentifier;
+    std::optional<QString> title;
+    QDateTime startDate;
+    QDateTime endDate;
+    CalendarStoreCalendar calendar;
+    std::optional<QString> location;
+    std::optional<QString> url;
+    std::optional<QString> notes;
+    QList<CalendarStoreParticipant> attendees;
+    bool isAllDay = false;
+};
+
+class CalendarStore : public QObject
+{
+    Q_OBJECT
+public:
+    // The answer to an access request: whether access was granted, and the description of an
+    // error that came with the answer.
+    using AccessCompletion = std::function<void(bool granted, std::optional<QString> error)>;
+
+    using QObject::QObject;
+    ~CalendarStore() override = default;
+
+    virtual CalendarAuthorizationStatus authorizationStatus() = 0;
+    // Asks the user for full access. The completion runs once, later, possibly from elsewhere than
+    // the caller's stack; it may outlive the caller and the store.
+    virtual void requestFullAccess(AccessCompletion completion) = 0;
+    // Shows where the user changes the answer; false when nothing could be shown.
+    virtual bool openPrivacySettings() = 0;
+    virtual QList<CalendarStoreCalendar> calendars() = 0;
+    // The events overlapping [start, end) of the calendars with these identifiers, or of every
+    // calendar when the list is absent. An empty list reads no calendar.
+    virtual QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
+                                             const std::optional<QStringList> &calendarIdentifiers) = 0;
+    // Forgets whatever the store kept of earlier reads.
+    virtual void reset() = 0;
+
+Q_SIGNALS:
+    // The user changed the answer where it is kept (not through a pending request), as when
+    // returning from the system's settings.
+    void authorizationChanged();
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "integration/CalendarStore.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The events of one iCalendar file (RFC 5545), read through libical once and kept, and expanded on
+// demand into the occurrences that overlap a span: recurrence rules and dates, exceptions and
+// moved or cancelled occurrences, time zones from the file or the system, floating times in the
+// user's zone, dates as all-day events. Start and end are each occurrence's own, never clipped.
+//
+// Calendar files come from outside (synchronised accounts, invitations), so every cost is bounded:
+// a file above kMaxFileBytes is not read; an event without a start is skipped; an end before the
+// start gives a zero-length event; an unknown zone reads as floating; a text above kMaxTextBytes is
+// cut there. A recurrence is never iterated from its first occurrence without bound: the iteration
+// jumps to the span where libical allows it, a rule's search never runs past the span, and each
+// series and each file has a cap on iteration steps and occurrences.
+class ICalendarFile
+{
+public:
+    static constexpr qsizetype kMaxFileBytes = qsizetype(16) << 20;
+    static constexpr qsizetype kMaxTextBytes = qsizetype(1) << 20;
+    // Iteration steps of one recurrence rule in one read, and of all rules of a file in one read.
+    static constexpr int kMaxStepsPerSeries = 10000;
+    static constexpr int kMaxStepsPerFile = 200000;
+    // Occurrences of one series that one read returns.
+    static constexpr int kMaxOccurrencesPerSeries = 100;
+    // Dates of one series (RDATE, EXDATE) that are kept.
+    static constexpr int kMaxDatesPerSeries = 10000;
+
+    // The texts of one event (VEVENT).
+    struct Event
+    {
+        // The event's UID; an event without one gets one derived from the file and its start, so
+        // that it keeps its identity from one read to the next.
+        QString uid;
+        std::optional<QString> title;
+        std::optional<QString> location;
+        std::optional<QString> url;
+        std::optional<QString> notes;
+        QList<CalendarStoreParticipant> attendees;
+    };
+
+    struct Occurrence
+    {
+        int event = 0; // index into events()
+        QDateTime start;
+        QDateTime end;
+        bool isAllDay = false;
+        // The occurrence's original start (its recurrence identifier) as text: UTC for zoned
+        // times, the wall-clock time for floating ones, the date for all-day events.
+        QString instant;
+    };
+
+    // UTF-8 text, cut at kMaxTextBytes where it is longer (never inside a character).
+    static QString cappedText(QByteArrayView utf8);
+
+    // Reads the text of a file; fileIdentity names the file stably (it derives the missing UIDs).
+    // Absent when the text is too large or holds no iCalendar data at all.
+    static std::shared_ptr<const ICalendarFile> parse(const QByteArray &content, const QString &fileIdentity);
+
+    ~ICalendarFile();
+    ICalendarFile(const ICalendarFile &) = delete;
+    ICalendarFile &operator=(const ICalendarFile &) = delete;
+
+    const std::vector<Event> &events() const;
+    // The occurrences overlapping [start, end), by start. A zero-length occurrence overlaps when it
+    // starts inside the span. Floating times and dates follow UserCalendar::current().
+    std::vector<Occurrence> occurrences(const QDateTime &start, const QDateTime &end) const;
+
+private:
+    ICalendarFile();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

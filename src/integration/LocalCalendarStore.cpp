@@ -1,0 +1,253 @@
+#include "LocalCalendarStore.h"
+
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A span read, with the user's zone: floating times and dates follow it, so it is part of what
+// was read.
+struct LocalCalendarStore::Span
+{
+    QDateTime start;
+    QDateTime end;
+    QByteArray zone;
+};
+
+struct LocalCalendarStore::CachedFile
+{
+    CalendarFileKey key;
+    QByteArray hash;
+    // The modification time was within the time resolution of the moment the file was read, so a
+    // later edit could keep it: the content is compared until that moment has passed.
+    bool racy = false;
+    std::shared_ptr<const ICalendarFile> parsed; // absent when the file could not be used
+    quint64 walk = 0;                            // the last walk that found the file
+
+    // The last span read.
+    qint64 spanStart = 0;
+    qint64 spanEnd = 0;
+    QByteArray spanZone;
+    std::optional<std::vector<ICalendarFile::Occurrence>> spanOccurrences;
+};
+
+namespace {
+
+QString displayPath(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return QDir::toNativeSeparators(path);
+}
+
+bool isRacy(const CalendarFileKey &key)
+{
+    const qint64 nowNs = Clock::now().toMSecsSinceEpoch() * 1000000;
+    return key.modifiedNs >= nowNs - LocalCalendarStore::kTimeResolutionNs;
+}
+
+// The content and the key of the file as opened; absent when it cannot be read. A file above the
+// size cap is not read at all.
+struct Content
+{
+    CalendarFileKey key;
+    std::optional<QByteArray> bytes;
+};
+
+std::optional<Content> readFile(const QByteArray &path)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    Content content;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    content.key = {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                   quint64(info.st_ino), quint64(info.st_dev)};
+    if (info.st_size <= ICalendarFile::kMaxFileBytes) {
+        QByteArray bytes;
+        bytes.resize(qsizetype(info.st_size) + 1); // a file can grow while it is read
+        qsizetype filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (n <= 0)
+                break;
+            filled += n;
+        }
+        if (filled <= ICalendarFile::kMaxFileBytes) {
+            bytes.truncate(filled);
+            content.bytes = std::move(bytes);
+        }
+    }
+    close(fd);
+    return content;
+}
+
+} // namespace
+
+LocalCalendarStore::Locations LocalCalendarStore::userLocations()
+{
+    return {CalendarLocations::user(), CalendarAccessConsent::userFilePath()};
+}
+
+LocalCalendarStore::LocalCalendarStore(Locations locations, QObject *parent)
+    : CalendarStore(parent)
+    , m_locations(std::move(locations))
+    , m_consent(m_locations.consentFile,
+                {displayPath(m_locations.calendars.calendarsFolder),
+                 displayPath(m_locations.calendars.evolutionCalendarFolder)})
+{
+    connect(&m_consent, &CalendarAccessConsent::changedOnSettingsPage, this, &CalendarStore::authorizationChanged);
+}
+
+LocalCalendarStore::~LocalCalendarStore() = default;
+
+CalendarAuthorizationStatus LocalCalendarStore::authorizationStatus()
+{
+    switch (m_consent.answer()) {
+    case CalendarAccessConsent::Answer::fullAccess: return CalendarAuthorizationStatus::fullAccess;
+    case CalendarAccessConsent::Answer::denied: return CalendarAuthorizationStatus::denied;
+    case CalendarAccessConsent::Answer::notDetermined: break;
+    }
+    return CalendarAuthorizationStatus::notDetermined;
+}
+
+void LocalCalendarStore::requestFullAccess(AccessCompletion completion)
+{
+    m_consent.request(std::move(completion));
+}
+
+bool LocalCalendarStore::openPrivacySettings()
+{
+    return m_consent.showSettings();
+}
+
+QList<CalendarStoreCalendar> LocalCalendarStore::calendars()
+{
+    m_found = findCalendars(m_locations.calendars);
+    // Files that are gone take what was kept of them along.
+    const quint64 walk = ++m_walk;
+    QList<CalendarStoreCalendar> out;
+    for (const FoundCalendar &found : *m_found) {
+        out.append(found.calendar);
+        const auto folder = m_files.constFind(found.folder);
+        if (folder == m_files.constEnd())
+            continue;
+        for (const CalendarFileEntry &file : found.files) {
+            if (const auto it = folder->constFind(file.name); it != folder->constEnd())
+                (*it)->walk = walk;
+        }
+    }
+    for (auto folder = m_files.begin(); folder != m_files.end();) {
+        folder->removeIf([walk](const auto &it) { return it.value()->walk != walk; });
+        folder = folder->isEmpty() ? m_files.erase(folder) : std::next(folder);
+    }
+    return out;
+}
+
+LocalCalendarStore::CachedFile &LocalCalendarStore::current(const FoundCalendar &calendar,
+                                                            const CalendarFileEntry &file)
+{
+    std::shared_ptr<CachedFile> &slot = m_files[calendar.folder][file.name];
+    if (slot && slot->key == file.key && !slot->racy)
+        return *slot;
+    std::optional<Content> content = readFile(calendar.path(file));
+    if (slot && content && content->key == slot->key && content->bytes) {
+        // Same key, read too close to its modification: the content decides.
+        if (QCryptographicHash::hash(*content->bytes, QCryptographicHash::Sha1) == slot->hash) {
+            slot->racy = isRacy(slot->key);
+            return *slot;
+        }
+    }
+    auto fresh = std::make_shared<CachedFile>();
+    fresh->walk = m_walk;
+    if (content) {
+        fresh->key = content->key;
+        fresh->racy = isRacy(content->key);
+        if (content->bytes) {
+            ++m_parseCount;
+            fresh->hash = QCryptographicHash::hash(*content->bytes, QCryptographicHash::Sha1);
+            fresh->parsed = ICalendarFile::parse(*content->bytes, fileIdentity(calendar.calendar, file));
+        }
+    } else {
+        fresh->key = file.key;
+        fresh->racy = true; // unreadable now: try again next time
+    }
+    slot = std::move(fresh);
+    return *slot;
+}
+
+const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(CachedFile &cached, const Span &span)
+{
+    const qint64 from = span.start.toMSecsSinceEpoch();
+    const qint64 to = span.end.toMSecsSinceEpoch();
+    if (!cached.spanOccurrences || cached.spanStart != from || cached.spanEnd != to || cached.spanZone != span.zone) {
+        cached.spanOccurrences = cached.parsed ? cached.parsed->occurrences(span.start, span.end)
+                                               : std::vector<ICalendarFile::Occurrence>{};
+        cached.spanStart = from;
+        cached.spanEnd = to;
+        cached.spanZone = span.zone;
+    }
+    return *cached.spanOccurrences;
+}
+
+QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, const QDateTime &end,
+                                                     const std::optional<QStringList> &calendarIdentifiers)
+{
+    if (!m_found)
+        calendars();
+    std::vector<const FoundCalendar *> queried;
+    if (calendarIdentifiers) {
+        for (const QString &id : *calendarIdentifiers) {
+            for (const FoundCalendar &found : *m_found) {
+                if (found.calendar.identifier == id) {
+                    queried.push_back(&found);
+                    break;
+                }
+            }
+        }
+    } else {
+        for (const FoundCalendar &found : *m_found)
+            queried.push_back(&found);
+    }
+
+    const Span span{start, end, UserCalendar::current().timeZone().id()};
+    QList<CalendarStoreEvent> out;
+    for (const FoundCalendar *found : queried) {
+        for (const CalendarFileEntry &file : found->files) {
+            CachedFile &cached = current(*found, file);
+            for (const ICalendarFile::Occurrence &occurrence : occurrences(cached, span)) {
+                const ICalendarFile::Event &event = cached.parsed->events()[size_t(occurrence.event)];
+                CalendarStoreEvent e;
+                e.eventIdentifier = found->calendar.identifier + QLatin1Char('#') + event.uid + QLatin1Char('#')
+                    + occurrence.instant;
+                e.title = event.title;
+                e.startDate = occurrence.start;
+                e.endDate = occurrence.end;
+                e.calendar = found->calendar;
+                e.location = event.location;
+                e.url = event.url;
+                e.notes = event.notes;
+                e.attendees = event.attendees;
+                e.isAllDay = occurrence.isAllDay;
+                out.append(std::move(e));
+            }
+        }
+    }
+    return out;
+}
+
+void LocalCalendarStore::reset()
+{
+    m_found.reset();
+    m_files.clear();
+}

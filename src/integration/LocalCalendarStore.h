@@ -1,0 +1,67 @@
+#pragma once
+
+#include "integration/CalendarAccessConsent.h"
+#include "integration/CalendarFolders.h"
+#include "integration/CalendarStore.h"
+#include "integration/ICalendarFile.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+// The calendar store of this application: the user's iCalendar folders (CalendarFolders.h), read
+// only, with the user's answer from the consent page as its authorization.
+//
+// Reading a calendar folder again every minute must not cost a full parse of every file, so a
+// parsed file is kept under a key no edit slips past: its path, size, modification time in
+// nanoseconds and inode, and, while the modification time lies within the file system's time
+// resolution of the moment it was read, the hash of its content. The occurrences of the last span
+// read are kept with it. Whatever is kept gives the same events as reading everything again;
+// reset() drops it all.
+class LocalCalendarStore : public CalendarStore
+{
+    Q_OBJECT
+public:
+    struct Locations
+    {
+        CalendarLocations calendars;
+        QString consentFile;
+    };
+    // The user's folders and ~/.config/Lumenrake/CalendarAccess.conf.
+    static Locations userLocations();
+
+    explicit LocalCalendarStore(Locations locations, QObject *parent = nullptr);
+    ~LocalCalendarStore() override;
+
+    CalendarAccessConsent &consent() { return m_consent; }
+
+    CalendarAuthorizationStatus authorizationStatus() override;
+    void requestFullAccess(AccessCompletion completion) override;
+    bool openPrivacySettings() override;
+    QList<CalendarStoreCalendar> calendars() override;
+    QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
+                                     const std::optional<QStringList> &calendarIdentifiers) override;
+    void reset() override;
+
+    // How many times a file's content was parsed since the store was made (tests, benchmarks).
+    qint64 parseCount() const { return m_parseCount; }
+
+    // Coarser than any file system in use (FAT keeps two seconds).
+    static constexpr qint64 kTimeResolutionNs = 2'000'000'000;
+
+private:
+    struct CachedFile;
+    struct Span;
+    CachedFile &current(const FoundCalendar &calendar, const CalendarFileEntry &file);
+    const std::vector<ICalendarFile::Occurrence> &occurrences(CachedFile &cached, const Span &span);
+
+    Locations m_locations;
+    CalendarAccessConsent m_consent;
+    std::optional<std::vector<FoundCalendar>> m_found;
+    // By folder, then by file name: a walk finds a collection's files by name, without paths.
+    QHash<QByteArray, QHash<QByteArray, std::shared_ptr<CachedFile>>> m_files;
+    qint64 m_parseCount = 0;
+    quint64 m_walk = 0; // counts the walks, to let go of files no walk found
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/Services.h"
+
+class AppRoot;
+class MenuBarStatusController;
+
+// Feeds the status surfaces from the root: what runs, for how long, what comes next and the
+// floating panel's setting. The start-up sequence and the one-second tick call it, so the status
+// item follows the running task within a second.
+class RootStatusSurfaces : public StatusSurfaces
+{
+public:
+    RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar);
+
+    void updateMenuBarStatus(const QDateTime &at) override;
+    // The floating panel has no surface yet; it is fed here once it exists.
+    void updateCompactPanelStatus(const QDateTime &at) override;
+
+    // The menu's panel entry: "off" becomes "runningOnly", anything else "off", and the panel
+    // follows at once. The menu's own wording follows at the next tick.
+    void toggleCompactPanel();
+
+private:
+    AppRoot &m_root;
+    MenuBarStatusController &m_menuBar;
+};

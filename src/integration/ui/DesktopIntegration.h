@@ -1,0 +1,37 @@
+#pragma once
+
+#include "integration/MenuBarStatusController.h"
+#include "integration/NotificationManager.h"
+#include "integration/RootStatusSurfaces.h"
+#include "integration/SystemNotificationCenterClient.h"
+
+#include <functional>
+#include <memory>
+
+class AppRoot;
+class MenuBarStatusItem;
+
+// What the application shows and posts outside its window, plugged into the root for the
+// application's life: reminders through the desktop's notification service, and the status item
+// in the tray when the desktop has one (without a tray there is no item and nothing else changes).
+// Unplugs itself from the root when destroyed, so it must go before the root.
+class DesktopIntegration
+{
+public:
+    // `showApplication` brings the main window forward.
+    DesktopIntegration(AppRoot &root, std::function<void()> showApplication);
+    ~DesktopIntegration();
+
+    NotificationManager &notificationManager() { return m_notifications; }
+    MenuBarStatusController &menuBarStatus() { return m_menuBarStatus; }
+    // Absent when the desktop has no tray.
+    MenuBarStatusItem *trayItem() const { return m_trayItem.get(); }
+
+private:
+    AppRoot &m_root;
+    SystemNotificationCenterClient m_notificationCenter;
+    NotificationManager m_notifications;
+    MenuBarStatusController m_menuBarStatus;
+    RootStatusSurfaces m_statusSurfaces;
+    std::unique_ptr<MenuBarStatusItem> m_trayItem;
+};

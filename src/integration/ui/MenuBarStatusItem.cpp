@@ -1,0 +1,92 @@
+#include "MenuBarStatusItem.h"
+
+#include "app/ui/SymbolIcons.h"
+
+MenuBarStatusItem::MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_showApplication(std::move(showApplication))
+{
+    m_menu.setObjectName(QStringLiteral("menuBarStatus.menu"));
+    m_menu.setAccessibleName(QStringLiteral("Lumenrake"));
+    m_tray.setContextMenu(&m_menu);
+    connect(&m_menu, &QMenu::aboutToShow, this, [this] {
+        m_menuOpen = true;
+        m_heldUpdates = 0;
+    });
+    connect(&m_menu, &QMenu::aboutToHide, this, [this] {
+        m_menuOpen = false;
+        rebuildMenu();
+    });
+    connect(&m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) && m_showApplication)
+            m_showApplication();
+    });
+    connect(&m_controller, &MenuBarStatusController::updated, this, &MenuBarStatusItem::show);
+    if (m_controller.hasUpdated())
+        show();
+}
+
+MenuBarStatusItem::~MenuBarStatusItem()
+{
+    m_tray.hide();
+}
+
+QString MenuBarStatusItem::actionText(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void MenuBarStatusItem::show()
+{
+    const MenuBarStatusPresentation &p = m_controller.presentation();
+    if (p.symbol != m_symbol) {
+        m_symbol = p.symbol;
+        m_tray.setIcon(symbolIcon(m_symbol));
+    }
+    if (p.toolTip != m_tray.toolTip())
+        m_tray.setToolTip(p.toolTip);
+    rebuildMenu();
+    if (!m_tray.isVisible())
+        m_tray.show();
+}
+
+void MenuBarStatusItem::rebuildMenu()
+{
+    const std::vector<MenuBarMenuEntry> &entries = m_controller.presentation().menu;
+    if (entries == m_menuEntries)
+        return;
+    // A tray host that never reports the menu closed must not freeze it: after a minute of held
+    // updates the menu follows again.
+    if (m_menuOpen && ++m_heldUpdates < kMaxHeldUpdates)
+        return;
+    m_menuOpen = false;
+    // The entries keep their places, so their actions are made once and then only relabelled: an
+    // action is never deleted while the menu may still be delivering its click.
+    if (m_actions.size() != entries.size()) {
+        m_menu.clear();
+        m_actions.clear();
+        using Kind = MenuBarMenuEntry::Kind;
+        for (const MenuBarMenuEntry &entry : entries) {
+            QAction *action = entry.kind == Kind::separator ? m_menu.addSeparator() : m_menu.addAction(QString());
+            if (entry.kind == Kind::compactPanelToggle)
+                connect(action, &QAction::triggered, &m_controller,
+                        &MenuBarStatusController::toggleCompactPanelFromMenu);
+            else if (entry.kind == Kind::showApplication)
+                connect(action, &QAction::triggered, this, [this] {
+                    if (m_showApplication)
+                        m_showApplication();
+                });
+            m_actions.push_back(action);
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == MenuBarMenuEntry::Kind::separator)
+            continue;
+        m_actions[i]->setText(actionText(entries[i].text));
+        m_actions[i]->setEnabled(entries[i].enabled);
+    }
+    m_menuEntries = entries;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "integration/MenuBarStatusController.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <vector>
+
+// The status item in the desktop's tray: the symbol of what runs, a tool tip with the running
+// task and its elapsed time, and the five-entry menu. It appears with the controller's first
+// update. Tray hosts read an exported menu again as a whole whenever it changes, so the menu is
+// relabelled only when one of its entries changed, and never while it is open: an open menu keeps
+// the values it opened with.
+class MenuBarStatusItem : public QObject
+{
+    Q_OBJECT
+public:
+    // `showApplication` brings the main window forward: the menu's last entry and a click on the
+    // item call it.
+    MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
+                      QObject *parent = nullptr);
+    ~MenuBarStatusItem() override;
+
+    QSystemTrayIcon &trayIcon() { return m_tray; }
+    QMenu &menu() { return m_menu; }
+
+    // A menu text as an action's text: "&" would mark a mnemonic, so a title shows as typed.
+    static QString actionText(const QString &text);
+
+private:
+    void show();
+    void rebuildMenu();
+
+    MenuBarStatusController &m_controller;
+    std::function<void()> m_showApplication;
+    QMenu m_menu;
+    QSystemTrayIcon m_tray;
+    QString m_symbol;
+    std::vector<MenuBarMenuEntry> m_menuEntries;
+    std::vector<QAction *> m_actions; // one per entry, separators included
+    bool m_menuOpen = false;
+    int m_heldUpdates = 0;
+    static constexpr int kMaxHeldUpdates = 60;
+};

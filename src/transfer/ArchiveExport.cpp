@@ -1,0 +1,101 @@
+#include "ArchiveExport.h"
+
+#include "MarkdownTransfer.h"
+
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+ArchiveExport::ArchiveExport(ModelContext &context, LiveLists lists)
+    : m_context(context)
+    , m_lists(lists)
+{
+}
+
+ArchiveExport::~ArchiveExport() = default;
+
+void ArchiveExport::setSaveDialog(std::unique_ptr<ArchiveSaveDialog> dialog)
+{
+    m_dialog = std::move(dialog);
+}
+
+// The one place the export reads whole kinds of records.
+template<class T>
+std::vector<T *> ArchiveExport::everyRecord(const LiveQuery<T> &fallback)
+{
+    if (auto fetched = m_context.fetchAll<T>())
+        return std::vector<T *>(fetched->begin(), fetched->end());
+    return fallback.records();
+}
+
+std::optional<QByteArray> ArchiveExport::archiveJSON(ArchiveError *error)
+{
+    const std::vector<TaskItem *> tasks = everyRecord(m_lists.tasks);
+    const std::vector<TimeEntry *> entries = everyRecord(m_lists.entries);
+    const std::vector<DayPlan *> plans = everyRecord(m_lists.plans);
+    const std::vector<DayReview *> reviews = everyRecord(m_lists.reviews);
+    const std::vector<RoutineItem *> routines = everyRecord(m_lists.routines);
+    const std::vector<ProjectItem *> projects = everyRecord(m_lists.projects);
+    const std::vector<TagItem *> tags = everyRecord(m_lists.tags);
+    const std::vector<BacklogItem *> backlog = everyRecord(m_lists.backlog);
+    return DataTransfer::exportArchive({tasks, entries, plans, reviews, routines, projects, tags, backlog}, error);
+}
+
+std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString *failure)
+{
+    if (!m_dialog)
+        return std::nullopt;
+    // The date of the suggestion is read now, in the user's zone, not taken from "exportedAt".
+    const QDate today = UserCalendar::current().dayOf(Clock::now());
+    SaveFileRequest request;
+    request.title = QStringLiteral("Lumenrakeデータを書き出す");
+    request.suggestedName = QStringLiteral("Lumenrake-") + today.toString(u"yyyy-MM-dd") + QStringLiteral(".json");
+    request.nameFilter = QStringLiteral("JSON (*.json)");
+    request.defaultSuffix = QStringLiteral("json");
+    const std::optional<QString> path = m_dialog->chooseSaveFile(request);
+    if (!path || path->isEmpty())
+        return std::nullopt;
+
+    QString systemError;
+    if (!writeFileAtomically(*path, json, &systemError)) {
+        *failure = QStringLiteral("%1 に書き込めません（%2）").arg(QFileInfo(*path).fileName(), systemError);
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Writes into a temporary file beside the target and renames it over the target only once every
+// byte is on disk. Unbuffered, and looping over short writes: a buffered QSaveFile commits a
+// truncated file when the disk fills up during its last flush.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError)
+{
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        written = n > 0;
+        done += n;
+    }
+    written = written && file.commit();
+    if (!written)
+        *systemError = file.errorString();
+    return written;
+}
+
+std::optional<QString> ArchiveExport::exportData()
+{
+    const QString failed = QStringLiteral("書き出せませんでした: ");
+    ArchiveError error;
+    const std::optional<QByteArray> json = archiveJSON(&error);
+    if (!json)
+        return failed + error.description();
+    QString failure;
+    const std::optional<QString> path = savePanel(*json, &failure);
+    if (!failure.isEmpty())
+        return failed + failure;
+    if (!path)
+        return std::nullopt;
+    return QFileInfo(*path).fileName() + QStringLiteral(" に書き出しました。");
+}

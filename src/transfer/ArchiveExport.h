@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ArchiveError.h"
+
+#include "model/LiveQuery.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Writes the bytes to the file at `path` so that it holds either all of them or, after a failure,
+// exactly what it held before; a failure sets `systemError` to the system's description.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError);
+
+// What the export's save dialog is asked to show.
+struct SaveFileRequest
+{
+    QString title;
+    QString suggestedName; // a file name without folder
+    QString nameFilter;
+    QString defaultSuffix;
+};
+
+// The dialog that asks where to save: the chosen path, or nothing when the user cancelled. The
+// widgets supply the real one; tests script it.
+class ArchiveSaveDialog
+{
+public:
+    virtual ~ArchiveSaveDialog() = default;
+    virtual std::optional<QString> chooseSaveFile(const SaveFileRequest &request) = 0;
+};
+
+// The user's export of all data, and the archive text that the backups share with it. Owned by the
+// root, which hands it the model context and its live queries.
+class ArchiveExport
+{
+public:
+    // The root's live queries; the export falls back on one when the context cannot fetch its kind.
+    struct LiveLists
+    {
+        const LiveQuery<TaskItem> &tasks;
+        const LiveQuery<TimeEntry> &entries;
+        const LiveQuery<DayPlan> &plans;
+        const LiveQuery<DayReview> &reviews;
+        const LiveQuery<RoutineItem> &routines;
+        const LiveQuery<ProjectItem> &projects;
+        const LiveQuery<TagItem> &tags;
+        const LiveQuery<BacklogItem> &backlog;
+    };
+
+    ArchiveExport(ModelContext &context, LiveLists lists);
+    ~ArchiveExport();
+
+    void setSaveDialog(std::unique_ptr<ArchiveSaveDialog> dialog);
+
+    // The archive of every record in the context, unsaved changes included, each kind in the
+    // context's order (the live query's order for a kind whose fetch failed).
+    std::optional<QByteArray> archiveJSON(ArchiveError *error = nullptr);
+
+    // Asks for a file, suggesting "Lumenrake-<today's local date>.json", and writes the text to it
+    // atomically, so a failed write leaves a file already there unchanged. Returns the path written,
+    // or nothing when the user cancelled (or no dialog is plugged in); a failure sets `failure`.
+    std::optional<QString> savePanel(const QByteArray &json, QString *failure);
+
+    // The export as the settings sheet runs it: the archive text, complete before the dialog opens,
+    // then the dialog and the write. Returns "<file name> に書き出しました。", nothing when
+    // cancelled, or "書き出せませんでした: " and the reason.
+    std::optional<QString> exportData();
+
+private:
+    template<class T>
+    std::vector<T *> everyRecord(const LiveQuery<T> &fallback);
+
+    ModelContext &m_context;
+    LiveLists m_lists;
+    std::unique_ptr<ArchiveSaveDialog> m_dialog;
+};

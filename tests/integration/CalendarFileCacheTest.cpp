@@ -1,0 +1,185 @@
+#include "CalendarFolderFixture.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QByteArray event(const char *uid, const QByteArray &title, const char *start, const QByteArray &more = {})
+{
+    return CalendarFolderFixture::eventText(QByteArray("UID:") + uid + "\r\nSUMMARY:" + title
+                                            + "\r\nDTSTART;TZID=Asia/Tokyo:" + start + "\r\nDURATION:PT30M\r\n" + more);
+}
+
+// What a manager shows for a day, identifiers included.
+QStringList shown(CalendarManager &manager, const QDateTime &day, const std::optional<QSet<QString>> &selection = {})
+{
+    manager.refresh(day, selection);
+    QStringList out = CalendarFolderFixture::describe(manager.blocks());
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] += QLatin1Char(' ') + manager.blocks()[i].id;
+    return out;
+}
+
+} // namespace
+
+class CalendarFileCacheTest : public CalendarFolderFixture
+{
+protected:
+    // Long before the fixed clock: outside the file system's time resolution of it.
+    const qint64 kOldSeconds = zonedTime(kZone, 2026, 12, 1).toSecsSinceEpoch();
+
+    QString writeOld(const QString &relative, const QByteArray &content, int secondsLater = 0)
+    {
+        const QString path = write(relative, content);
+        setModified(path, kOldSeconds + secondsLater, 123456789);
+        return path;
+    }
+
+    QStringList titlesOn()
+    {
+        QStringList out;
+        for (const CalendarBlock &b : blocksOn(QDate(2026, 12, 14)))
+            out << b.title;
+        return out;
+    }
+};
+
+TEST_F(CalendarFileCacheTest, AnUnchangedRefreshParsesNothingAndAnEditedFileIsReadAgain)
+{
+    const QString a = writeOld(QStringLiteral("data/calendars/work/a.ics"),
+                               calendarText(event("a", "A", "20261214T100000")));
+    writeOld(QStringLiteral("data/calendars/work/b.ics"), calendarText(event("b", "B", "20261214T110000")));
+    const QString c = writeOld(QStringLiteral("data/calendars/c.ics"),
+                               calendarText(event("c", "C", "20261214T120000")));
+
+    EXPECT_EQ(titlesOn(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(store->parseCount(), 3);
+    EXPECT_EQ(titlesOn(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(store->parseCount(), 3);
+
+    const struct
+    {
+        const char *change;
+        std::function<void()> apply;
+        QStringList titles;
+        int parsed; // files read again
+    } steps[] = {
+        {"touched: a new modification time, nothing else",
+         [&] { setModified(c, kOldSeconds + 60); },
+         {"A", "B", "C"},
+         1},
+        {"the time differs by one nanosecond", [&] { setModified(c, kOldSeconds + 60, 1); }, {"A", "B", "C"}, 1},
+        {"edited to another size, the old time put back",
+         [&] {
+             write(QStringLiteral("data/calendars/work/a.ics"), calendarText(event("a", "A2", "20261214T100000")));
+             setModified(a, kOldSeconds, 123456789);
+         },
+         {"A2", "B", "C"},
+         1},
+        {"replaced by another file of the same size and time (a new inode)",
+         [&] {
+             const QString other = writeOld(QStringLiteral("outside/a.ics"),
+                                            calendarText(event("a", "A3", "20261214T100000")));
+             ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(a).constData()), 0);
+         },
+         {"A3", "B", "C"},
+         1},
+        {"a new file",
+         [&] {
+             writeOld(QStringLiteral("data/calendars/work/d.ics"), calendarText(event("d", "D", "20261214T130000")));
+         },
+         {"A3", "B", "C", "D"},
+         1},
+        {"a file removed", [&] { QFile::remove(c); }, {"A3", "B", "D"}, 0},
+        {"nothing", [] {}, {"A3", "B", "D"}, 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        const qint64 before = store->parseCount();
+        step.apply();
+        EXPECT_EQ(titlesOn(), step.titles);
+        EXPECT_EQ(store->parseCount() - before, step.parsed);
+    }
+
+    // A reset forgets everything kept.
+    store->reset();
+    const qint64 before = store->parseCount();
+    EXPECT_EQ(titlesOn(), (QStringList{"A3", "B", "D"}));
+    EXPECT_EQ(store->parseCount() - before, 3);
+}
+
+TEST_F(CalendarFileCacheTest, AnEditInTheSameTickIsSeenByItsContent)
+{
+    // Read a second after its modification: an edit within the same tick of a coarse file system
+    // would keep size, time and inode.
+    const QDateTime modified = clock.current().addSecs(-1);
+    const QString path = write(QStringLiteral("data/calendars/tick.ics"),
+                               calendarText(event("t", "AAAA", "20261214T100000")));
+    setModified(path, modified.toSecsSinceEpoch());
+    EXPECT_EQ(titlesOn(), QStringList{QStringLiteral("AAAA")});
+    EXPECT_EQ(store->parseCount(), 1);
+
+    write(QStringLiteral("data/calendars/tick.ics"), calendarText(event("t", "BBBB", "20261214T100000")));
+    setModified(path, modified.toSecsSinceEpoch());
+    EXPECT_EQ(titlesOn(), QStringList{QStringLiteral("BBBB")});
+    EXPECT_EQ(store->parseCount(), 2);
+
+    // Once the moment has passed, the unchanged content is not parsed again.
+    clock.advanceSeconds(60);
+    EXPECT_EQ(titlesOn(), QStringList{QStringLiteral("BBBB")});
+    EXPECT_EQ(titlesOn(), QStringList{QStringLiteral("BBBB")});
+    EXPECT_EQ(store->parseCount(), 2);
+}
+
+TEST_F(CalendarFileCacheTest, WhatIsKeptReadsLikeEverythingReadAgain)
+{
+    const QString series = writeOld(
+        QStringLiteral("data/calendars/work/series.ics"),
+        calendarText(
+            event("s", "定例", "20261201T100000", "RRULE:FREQ=DAILY\r\nEXDATE;TZID=Asia/Tokyo:20261215T100000\r\n")
+            + event("s", "定例（移動）", "20261214T160000", "RECURRENCE-ID;TZID=Asia/Tokyo:20261216T100000\r\n")));
+    writeOld(QStringLiteral("data/calendars/home/floating.ics"),
+             calendarText(eventText("UID:f\r\nSUMMARY:浮動\r\nDTSTART:20261214T080000\r\nDTEND:20261214T090000\r\n")
+                          + eventText("UID:d\r\nSUMMARY:終日\r\nDTSTART;VALUE=DATE:20261215\r\n")
+                          + eventText("UID:t\r\nSUMMARY:旅行\r\nDTSTART;VALUE=DATE:20270327\r\nDURATION:P3D\r\n")));
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> apply;
+        QDateTime day;
+        std::optional<QSet<QString>> selection;
+        int blocks;
+    } steps[] = {
+        {"first read", [] {}, zonedTime(kZone, 2026, 12, 14, 12), std::nullopt, 3},
+        {"again", [] {}, zonedTime(kZone, 2026, 12, 14, 12), std::nullopt, 3},
+        {"the next day", [] {}, zonedTime(kZone, 2026, 12, 15, 12), std::nullopt, 1},
+        {"the moved occurrence's day", [] {}, zonedTime(kZone, 2026, 12, 16, 12), std::nullopt, 0},
+        {"another zone", [this] { userCalendar.emplace("America/New_York"); },
+         zonedTime("America/New_York", 2026, 12, 14, 12), std::nullopt, 2},
+        {"back", [this] { userCalendar.emplace(kZone); }, zonedTime(kZone, 2026, 12, 14, 12), std::nullopt, 3},
+        // Berlin and Lagos share this day, but only Berlin's clocks move before the trip ends.
+        {"Berlin", [this] { userCalendar.emplace("Europe/Berlin"); }, zonedTime("Europe/Berlin", 2027, 3, 27, 12),
+         std::nullopt, 2},
+        {"Lagos", [this] { userCalendar.emplace("Africa/Lagos"); }, zonedTime("Africa/Lagos", 2027, 3, 27, 12),
+         std::nullopt, 2},
+        {"one calendar", [this] { userCalendar.emplace(kZone); }, zonedTime(kZone, 2026, 12, 14, 12),
+         QSet<QString>{QStringLiteral("calendars:home")}, 1},
+        {"the series edited",
+         [&] {
+             write(QStringLiteral("data/calendars/work/series.ics"),
+                   calendarText(event("s", "定例", "20261201T103000", "RRULE:FREQ=DAILY;COUNT=14\r\n")));
+             setModified(series, kOldSeconds, 123456789);
+         },
+         zonedTime(kZone, 2026, 12, 14, 12), std::nullopt, 2},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        const QStringList kept = shown(*manager, step.day, step.selection);
+        auto fresh = makeManager();
+        EXPECT_EQ(kept, shown(*fresh, step.day, step.selection));
+        EXPECT_EQ(kept.size(), step.blocks);
+    }
+}

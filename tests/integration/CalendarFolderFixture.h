@@ -1,0 +1,102 @@
+#pragma once
+
+#include "QStringPrinter.h"
+
+#include "integration/CalendarManager.h"
+#include "integration/LocalCalendarStore.h"
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// The user's calendar folders in a temporary folder, read through the real store and libical by
+// a manager that has full access. Files are written by the tests themselves.
+class CalendarFolderFixture : public ::testing::Test
+{
+public:
+    static constexpr const char *kZone = "Asia/Tokyo";
+
+    QTemporaryDir dir;
+    std::optional<ScopedUserCalendar> userCalendar{std::in_place, kZone, 2};
+    FixedClock clock{zonedTime(kZone, 2026, 12, 14, 9, 0)};
+    std::unique_ptr<CalendarManager> manager;
+    LocalCalendarStore *store = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        manager = makeManager();
+        store = static_cast<LocalCalendarStore *>(&manager->store());
+        ASSERT_TRUE(store->consent().setAnswer(CalendarAccessConsent::Answer::fullAccess));
+    }
+
+    LocalCalendarStore::Locations locations() const
+    {
+        return {{dir.filePath(QStringLiteral("data/calendars")),
+                 dir.filePath(QStringLiteral("data/evolution/calendar")),
+                 dir.filePath(QStringLiteral("config/evolution/sources"))},
+                dir.filePath(QStringLiteral("config/Lumenrake/CalendarAccess.conf"))};
+    }
+
+    std::unique_ptr<CalendarManager> makeManager() const
+    {
+        return std::make_unique<CalendarManager>(std::make_unique<LocalCalendarStore>(locations()));
+    }
+
+    // Writes a file below the temporary folder ("data/calendars/work/a.ics"), making its folders.
+    QString write(const QString &relativePath, const QByteArray &content) const
+    {
+        const QString path = dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+
+    // A calendar file around the given components.
+    static QByteArray calendarText(const QByteArray &components)
+    {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Lumenrake tests//EN\r\n" + components + "END:VCALENDAR\r\n";
+    }
+
+    // One event; `lines` are its properties, one per line.
+    static QByteArray eventText(const QByteArray &lines) { return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n"; }
+
+    // Sets a file's modification time, to the nanosecond.
+    static void setModified(const QString &path, qint64 seconds, long nanoseconds = 0)
+    {
+        const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+
+    // The blocks of the user's calendar day of a date, read with full access.
+    QList<CalendarBlock> blocksOn(QDate day, const std::optional<QSet<QString>> &selection = std::nullopt)
+    {
+        manager->refresh(QDateTime(day, QTime(12, 0), UserCalendar::current().timeZone()).toUTC(), selection);
+        EXPECT_EQ(manager->permissionState(), CalendarManager::PermissionState::allowed);
+        return manager->blocks();
+    }
+
+    // "12-14 10:00–10:30 title" in the user's zone, "all-day" marked; one line per block.
+    static QStringList describe(const QList<CalendarBlock> &blocks)
+    {
+        QStringList out;
+        const UserCalendar &calendar = UserCalendar::current();
+        for (const CalendarBlock &b : blocks) {
+            const QString format = QStringLiteral("MM-dd HH:mm");
+            out << calendar.toLocal(b.startDate).toString(format) + QStringLiteral("–")
+                    + calendar.toLocal(b.endDate).toString(format) + QLatin1Char(' ') + b.title
+                    + (b.isAllDay ? QStringLiteral(" (all-day)") : QString());
+        }
+        return out;
+    }
+};

@@ -1,0 +1,396 @@
+#include "CalendarFolderFixture.h"
+
+#include <libical/ical.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+QByteArray vevent(std::initializer_list<const char *> properties)
+{
+    QByteArray lines;
+    for (const char *p : properties)
+        lines += QByteArray(p) + "\r\n";
+    return CalendarFolderFixture::eventText(lines);
+}
+
+QStringList titles(const QList<CalendarBlock> &blocks)
+{
+    QStringList out;
+    for (const CalendarBlock &b : blocks)
+        out << b.title;
+    return out;
+}
+
+const QByteArray kMitteleuropa = "BEGIN:VTIMEZONE\r\n"
+                                 "TZID:Mitteleuropa\r\n"
+                                 "BEGIN:DAYLIGHT\r\n"
+                                 "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                                 "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                                 "END:DAYLIGHT\r\n"
+                                 "BEGIN:STANDARD\r\n"
+                                 "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                                 "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                                 "END:STANDARD\r\n"
+                                 "END:VTIMEZONE\r\n";
+
+} // namespace
+
+using CalendarReadingTest = CalendarFolderFixture;
+
+TEST_F(CalendarReadingTest, ADailySeriesWithAnExceptionAMovedAndACancelledOccurrence)
+{
+    write(QStringLiteral("data/calendars/work/daily.ics"),
+          calendarText(vevent({"UID:daily-1", "SUMMARY:朝会", "DTSTART;TZID=Asia/Tokyo:20261210T100000",
+                               "DTEND;TZID=Asia/Tokyo:20261210T103000", "RRULE:FREQ=DAILY;COUNT=10",
+                               "EXDATE;TZID=Asia/Tokyo:20261212T100000"})
+                       + vevent({"UID:daily-1", "SUMMARY:朝会（移動）", "RECURRENCE-ID;TZID=Asia/Tokyo:20261213T100000",
+                                 "DTSTART;TZID=Asia/Tokyo:20261214T150000", "DTEND;TZID=Asia/Tokyo:20261214T153000"})
+                       + vevent({"UID:daily-1", "SUMMARY:朝会", "RECURRENCE-ID;TZID=Asia/Tokyo:20261215T100000",
+                                 "DTSTART;TZID=Asia/Tokyo:20261215T110000", "DTEND;TZID=Asia/Tokyo:20261215T113000",
+                                 "STATUS:CANCELLED"})));
+    const struct
+    {
+        QDate day;
+        QStringList blocks;
+    } days[] = {
+        {QDate(2026, 12, 9), {}},
+        {QDate(2026, 12, 10), {"12-10 10:00–12-10 10:30 朝会"}},
+        {QDate(2026, 12, 12), {}}, // excluded
+        {QDate(2026, 12, 13), {}}, // moved away
+        {QDate(2026, 12, 14), {"12-14 10:00–12-14 10:30 朝会", "12-14 15:00–12-14 15:30 朝会（移動）"}},
+        {QDate(2026, 12, 15), {}},                               // cancelled
+        {QDate(2026, 12, 19), {"12-19 10:00–12-19 10:30 朝会"}}, // the tenth
+        {QDate(2026, 12, 20), {}},
+    };
+    for (const auto &d : days)
+        EXPECT_EQ(describe(blocksOn(d.day)), d.blocks) << d.day.toString(Qt::ISODate).toStdString();
+
+    // Both occurrences of the 14th keep apart: each carries its own original start.
+    const QList<CalendarBlock> fourteenth = blocksOn(QDate(2026, 12, 14));
+    ASSERT_EQ(fourteenth.size(), 2);
+    EXPECT_EQ(fourteenth[0].id, QStringLiteral("calendars:work#daily-1#20261214T010000Z"));
+    EXPECT_EQ(fourteenth[1].id, QStringLiteral("calendars:work#daily-1#20261213T010000Z"));
+    EXPECT_EQ(fourteenth[0].calendarIdentifier, QStringLiteral("calendars:work"));
+    EXPECT_EQ(fourteenth[0].calendarName, QStringLiteral("work"));
+    EXPECT_EQ(fourteenth[0].sourceTitle, QStringLiteral("calendars"));
+}
+
+TEST_F(CalendarReadingTest, AWeeklyMeetingStaysAtNineAcrossTheClockChange)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray zones;
+        const char *start;
+    } cases[] = {
+        {"system zone", "", "DTSTART;TZID=Europe/Berlin:20270315T090000"},
+        {"vendor prefix", "", "DTSTART;TZID=/mozilla.org/20050126_1/Europe/Berlin:20270315T090000"},
+        {"Windows name", "", "DTSTART;TZID=W. Europe Standard Time:20270315T090000"},
+        {"the file's VTIMEZONE", kMitteleuropa, "DTSTART;TZID=Mitteleuropa:20270315T090000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->reset();
+        write(QStringLiteral("data/calendars/weekly.ics"),
+              calendarText(c.zones
+                           + vevent({"UID:weekly", "SUMMARY:定例", c.start, "DURATION:PT1H", "RRULE:FREQ=WEEKLY"})));
+        // The clocks of Berlin move forward on Sunday 28 March 2027.
+        for (const QDate day : {QDate(2027, 3, 22), QDate(2027, 3, 29), QDate(2027, 11, 1)}) {
+            const QList<CalendarBlock> blocks = blocksOn(day);
+            ASSERT_EQ(blocks.size(), 1) << day.toString(Qt::ISODate).toStdString();
+            const QDateTime berlin = blocks[0].startDate.toTimeZone(QTimeZone("Europe/Berlin"));
+            EXPECT_EQ(berlin.date(), day);
+            EXPECT_EQ(berlin.time(), QTime(9, 0));
+            EXPECT_EQ(blocks[0].startDate.secsTo(blocks[0].endDate), 3600);
+        }
+    }
+}
+
+TEST_F(CalendarReadingTest, AllDayAndMultiDayEventsKeepTheirOwnTimes)
+{
+    write(
+        QStringLiteral("data/calendars/days.ics"),
+        calendarText(vevent({"UID:holiday", "SUMMARY:休日", "DTSTART;VALUE=DATE:20261214"})
+                     + vevent({"UID:trip", "SUMMARY:出張", "DTSTART;VALUE=DATE:20261213", "DTEND;VALUE=DATE:20261216"})
+                     + vevent({"UID:two", "SUMMARY:二日", "DTSTART;VALUE=DATE:20261214", "DURATION:P2D"})
+                     + vevent({"UID:yesterday", "SUMMARY:昨日", "DTSTART;VALUE=DATE:20261213"})
+                     + vevent({"UID:night", "SUMMARY:夜間作業", "DTSTART;TZID=Asia/Tokyo:20261213T200000",
+                               "DTEND;TZID=Asia/Tokyo:20261214T020000"})));
+    const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
+    EXPECT_EQ(describe(blocks),
+              (QStringList{"12-13 00:00–12-16 00:00 出張 (all-day)", "12-13 20:00–12-14 02:00 夜間作業",
+                           "12-14 00:00–12-15 00:00 休日 (all-day)", "12-14 00:00–12-16 00:00 二日 (all-day)"}));
+}
+
+TEST_F(CalendarReadingTest, FloatingTimesAndDatesFollowTheUsersZone)
+{
+    write(QStringLiteral("data/calendars/floating.ics"),
+          calendarText(vevent({"UID:f", "SUMMARY:浮動", "DTSTART:20261214T100000", "DTEND:20261214T110000"})
+                       + vevent({"UID:d", "SUMMARY:日付", "DTSTART;VALUE=DATE:20261214"})
+                       + vevent({"UID:u", "SUMMARY:不明な地域", "DTSTART;TZID=Atlantis/Lost_City:20261214T120000"})));
+    EXPECT_EQ(describe(blocksOn(QDate(2026, 12, 14))),
+              (QStringList{"12-14 00:00–12-15 00:00 日付 (all-day)", "12-14 10:00–12-14 11:00 浮動",
+                           "12-14 12:00–12-14 12:00 不明な地域"}));
+    const QDateTime tokyoTen = blocksOn(QDate(2026, 12, 14))[1].startDate;
+
+    // The same store, now in Berlin: what it kept must follow the zone.
+    userCalendar.emplace("Europe/Berlin");
+    const QList<CalendarBlock> berlin = blocksOn(QDate(2026, 12, 14));
+    EXPECT_EQ(describe(berlin),
+              (QStringList{"12-14 00:00–12-15 00:00 日付 (all-day)", "12-14 10:00–12-14 11:00 浮動",
+                           "12-14 12:00–12-14 12:00 不明な地域"}));
+    EXPECT_EQ(tokyoTen.secsTo(berlin[1].startDate), 8 * 3600);
+}
+
+TEST_F(CalendarReadingTest, AnEventWithoutUidKeepsItsIdentity)
+{
+    const QByteArray twins = calendarText(vevent({"SUMMARY:一", "DTSTART;TZID=Asia/Tokyo:20261214T100000"})
+                                          + vevent({"SUMMARY:二", "DTSTART;TZID=Asia/Tokyo:20261214T100000"}));
+    write(QStringLiteral("data/calendars/a/no-uid.ics"), twins);
+    write(QStringLiteral("data/calendars/a/other.ics"), twins);
+    const QStringList first = [this] {
+        QStringList out;
+        for (const CalendarBlock &b : blocksOn(QDate(2026, 12, 14)))
+            out << b.id;
+        return out;
+    }();
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), 4); // per file and per event
+    for (const QString &id : first)
+        EXPECT_TRUE(id.startsWith(QStringLiteral("calendars:a#~"))) << id.toStdString();
+
+    store->reset();
+    auto again = makeManager();
+    for (CalendarManager *m : {manager.get(), again.get()}) {
+        m->refresh(zonedTime(kZone, 2026, 12, 14, 12), std::nullopt);
+        QStringList ids;
+        for (const CalendarBlock &b : m->blocks())
+            ids << b.id;
+        EXPECT_EQ(ids, first);
+    }
+}
+
+TEST_F(CalendarReadingTest, TitlesTextsAndAttendees)
+{
+    write(QStringLiteral("data/calendars/texts.ics"),
+          calendarText(
+              vevent({"UID:untitled", "DTSTART;TZID=Asia/Tokyo:20261214T090000"})
+              + vevent({"UID:empty", "SUMMARY:", "DTSTART;TZID=Asia/Tokyo:20261214T091000"})
+              + vevent({"UID:full", "SUMMARY:設計レビュー\\, 第2回", "DTSTART;TZID=Asia/Tokyo:20261214T092000",
+                        "LOCATION:会議室B  （3階）", "DESCRIPTION:一行目\\n\\n  二行目",
+                        "URL:https://example.com/r?id=1", "ATTENDEE;CN=佐藤 花子:mailto:sato@example.com",
+                        "ATTENDEE:mailto:kim@example.com", "ATTENDEE;CN=\" \":mailto:lee@example.com"})
+              + vevent({"UID:bad-url", "SUMMARY:x", "DTSTART;TZID=Asia/Tokyo:20261214T093000", "URL:not a link"})));
+    const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
+    ASSERT_EQ(blocks.size(), 4);
+    EXPECT_EQ(titles(blocks), (QStringList{"予定", "", "設計レビュー, 第2回", "x"}));
+    const CalendarBlock &full = blocks[2];
+    // Texts come as libical gives them (it drops white space around a value), never trimmed further.
+    EXPECT_EQ(full.location, QStringLiteral("会議室B  （3階）"));
+    EXPECT_EQ(full.notes, QStringLiteral("一行目\n\n  二行目"));
+    EXPECT_EQ(full.url, QStringLiteral("https://example.com/r?id=1"));
+    EXPECT_EQ(full.attendees,
+              (QList<QString>{QStringLiteral("佐藤 花子"), QStringLiteral("mailto:kim@example.com"),
+                              QStringLiteral("mailto:lee@example.com")}));
+    EXPECT_FALSE(blocks[0].location);
+    EXPECT_FALSE(blocks[0].notes);
+    EXPECT_FALSE(blocks[0].url);
+    EXPECT_FALSE(blocks[3].url);
+}
+
+TEST_F(CalendarReadingTest, ATextAboveOneMegabyteIsCutThere)
+{
+    const qsizetype cap = ICalendarFile::kMaxTextBytes;
+    // Folded lines as calendar files carry long texts: 70 bytes, then a line break and a space.
+    auto folded = [](const QByteArray &text) {
+        QByteArray out;
+        for (qsizetype i = 0; i < text.size(); i += 70)
+            out += (i ? "\r\n " : "") + text.mid(i, 70);
+        return out;
+    };
+    const QByteArray exact(cap, 'a');
+    const QByteArray longer = QByteArray(cap - 1, 'b') + "予" + "cc"; // "予" straddles the cut
+    write(QStringLiteral("data/calendars/long.ics"),
+          calendarText(eventText("UID:exact\r\nDTSTART;TZID=Asia/Tokyo:20261214T090000\r\n"
+                                 + folded("DESCRIPTION:" + exact) + "\r\n")
+                       + eventText("UID:longer\r\nDTSTART;TZID=Asia/Tokyo:20261214T100000\r\n"
+                                   + folded("DESCRIPTION:" + longer) + "\r\n")));
+    const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0].notes, QString::fromLatin1(exact));
+    EXPECT_EQ(blocks[1].notes, QString(cap - 1, QLatin1Char('b')));
+}
+
+TEST_F(CalendarReadingTest, BadInputIsSkippedWithoutHarmingOtherFiles)
+{
+    write(QStringLiteral("data/calendars/good.ics"),
+          calendarText(vevent({"UID:good", "SUMMARY:良い", "DTSTART;TZID=Asia/Tokyo:20261214T100000"})));
+    write(QStringLiteral("data/calendars/garbage.ics"), QByteArray("\xff\xfe not a calendar\r\nBEGIN:VEVENT\r\n"));
+    write(QStringLiteral("data/calendars/truncated.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2026121");
+    write(QStringLiteral("data/calendars/mixed.ics"),
+          calendarText(vevent({"UID:no-start", "SUMMARY:開始なし"})
+                       + vevent({"UID:bad-start", "SUMMARY:壊れた開始", "DTSTART:not-a-date"})
+                       + vevent({"UID:backwards", "SUMMARY:逆順", "DTSTART;TZID=Asia/Tokyo:20261214T110000",
+                                 "DTEND;TZID=Asia/Tokyo:20261214T100000"})
+                       + vevent({"UID:negative", "SUMMARY:負の長さ", "DTSTART;TZID=Asia/Tokyo:20261214T120000",
+                                 "DURATION:-PT1H"})));
+    // Above the size cap: not read at all, though it holds a valid event.
+    QByteArray huge = calendarText(
+        vevent({"UID:huge", "SUMMARY:大きすぎる", "DTSTART;TZID=Asia/Tokyo:20261214T130000"}));
+    huge.insert(huge.indexOf("END:VCALENDAR"), "X-PADDING:" + QByteArray(ICalendarFile::kMaxFileBytes, 'x') + "\r\n");
+    write(QStringLiteral("data/calendars/huge.ics"), huge);
+
+    EXPECT_EQ(describe(blocksOn(QDate(2026, 12, 14))),
+              (QStringList{"12-14 10:00–12-14 10:00 良い", "12-14 11:00–12-14 11:00 逆順",
+                           "12-14 12:00–12-14 12:00 負の長さ"}));
+}
+
+TEST_F(CalendarReadingTest, ZeroLengthEventsCountWhenTheyStartInsideTheDay)
+{
+    write(QStringLiteral("data/calendars/points.ics"),
+          calendarText(vevent({"UID:midnight", "SUMMARY:始まり", "DTSTART;TZID=Asia/Tokyo:20261214T000000"})
+                       + vevent({"UID:next", "SUMMARY:翌日", "DTSTART;TZID=Asia/Tokyo:20261215T000000"})
+                       + vevent({"UID:before", "SUMMARY:前日", "DTSTART;TZID=Asia/Tokyo:20261213T235959"})
+                       + vevent({"UID:ends-at-start", "SUMMARY:前日まで", "DTSTART;TZID=Asia/Tokyo:20261213T230000",
+                                 "DTEND;TZID=Asia/Tokyo:20261214T000000"})));
+    EXPECT_EQ(titles(blocksOn(QDate(2026, 12, 14))), QStringList{QStringLiteral("始まり")});
+}
+
+TEST_F(CalendarReadingTest, DurationsCountDaysByTheCalendarAndHoursExactly)
+{
+    userCalendar.emplace("Europe/Berlin");
+    write(QStringLiteral("data/calendars/durations.ics"),
+          calendarText(
+              vevent({"UID:day", "SUMMARY:一日", "DTSTART;TZID=Europe/Berlin:20270327T120000", "DURATION:P1D"})
+              + vevent({"UID:hours", "SUMMARY:24時間", "DTSTART;TZID=Europe/Berlin:20270327T120000", "DURATION:PT24H"})
+              + vevent({"UID:end", "SUMMARY:終了指定", "DTSTART;TZID=Europe/Berlin:20270327T120000",
+                        "DTEND;TZID=Asia/Tokyo:20270328T190000"})));
+    EXPECT_EQ(describe(blocksOn(QDate(2027, 3, 27))),
+              (QStringList{"03-27 12:00–03-28 12:00 一日", "03-27 12:00–03-28 13:00 24時間",
+                           "03-27 12:00–03-28 12:00 終了指定"}));
+}
+
+TEST_F(CalendarReadingTest, ExtraDatesAndTheirPeriods)
+{
+    write(QStringLiteral("data/calendars/rdates.ics"),
+          calendarText(vevent({"UID:r", "SUMMARY:追加日", "DTSTART;TZID=Asia/Tokyo:20261201T090000", "DURATION:PT30M",
+                               "RDATE;TZID=Asia/Tokyo:20261214T170000,20261216T170000",
+                               "RDATE;VALUE=PERIOD:20261214T000000Z/PT2H"})));
+    EXPECT_EQ(describe(blocksOn(QDate(2026, 12, 14))),
+              (QStringList{"12-14 09:00–12-14 11:00 追加日", "12-14 17:00–12-14 17:30 追加日"}));
+    EXPECT_EQ(describe(blocksOn(QDate(2026, 12, 1))), QStringList{"12-01 09:00–12-01 09:30 追加日"});
+}
+
+TEST_F(CalendarReadingTest, EndlessAndImpossibleRulesReturnPromptlyAndCapped)
+{
+    // Each of these would keep libical stepping for minutes or forever if it were left to run
+    // from the first occurrence or searched without a bound; a test that hangs fails by timeout.
+    const struct
+    {
+        const char *start;
+        const char *rule;
+        int expected; // -1: the cap
+    } cases[] = {
+        {"20000101T000000", "FREQ=SECONDLY", -1},
+        {"20000101T000000", "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", 0},
+        {"20000101T000000", "FREQ=SECONDLY;COUNT=100000000;BYMONTH=2;BYMONTHDAY=30", 0},
+        {"20000101T000000", "FREQ=MINUTELY;BYDAY=FR;BYMONTHDAY=13", 0},
+        {"20000101T000000", "FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", 0},
+        {"19000101T090000", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;COUNT=5", 0},
+        {"19000101T090000", "FREQ=DAILY", 1},
+        {"19000101T090000", "FREQ=DAILY;COUNT=100000000", 0}, // counted only within a bounded horizon
+        {"00010101T090000", "FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=14", 1},
+        {"20261214T000000", "FREQ=MINUTELY;INTERVAL=1", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        store->reset();
+        write(QStringLiteral("data/calendars/hostile.ics"),
+              calendarText(vevent({"UID:h", "SUMMARY:h", (QByteArray("DTSTART;TZID=Asia/Tokyo:") + c.start).constData(),
+                                   (QByteArray("RRULE:") + c.rule).constData()})));
+        const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
+        const int expected = c.expected < 0 ? ICalendarFile::kMaxOccurrencesPerSeries : c.expected;
+        EXPECT_EQ(blocks.size(), expected);
+        const QDateTime dayStart = zonedTime(kZone, 2026, 12, 14);
+        for (const CalendarBlock &b : blocks) {
+            EXPECT_GE(b.startDate, dayStart);
+            EXPECT_LT(b.startDate, dayStart.addDays(1));
+        }
+    }
+}
+
+// Jumping ahead must find exactly what iterating from the first occurrence finds.
+TEST_F(CalendarReadingTest, JumpingAheadFindsWhatIteratingFromTheStartFinds)
+{
+    userCalendar.emplace("UTC");
+    const struct
+    {
+        const char *start;
+        const char *rule;
+    } cases[] = {
+        {"20190104T083000", "FREQ=DAILY;INTERVAL=3"},
+        {"20190101T090000", "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH"},
+        {"20190329T120000", "FREQ=MONTHLY;BYDAY=-1FR"},
+        {"20190131T070000", "FREQ=MONTHLY;BYMONTHDAY=31,-1"},
+        {"20160229T060000", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"},
+        {"20191214T100000", "FREQ=YEARLY"},
+        {"20190107T090000", "FREQ=WEEKLY;BYDAY=MO,TH;COUNT=830"}, // the last one on Thursday 17 December
+        {"20190107T090000", "FREQ=WEEKLY;UNTIL=20261217T000000Z"},
+        {"20261101T010000", "FREQ=HOURLY;INTERVAL=5"},
+        {"20261120T093000", "FREQ=MINUTELY;INTERVAL=45;BYHOUR=9,10,11"},
+        {"20261130T000000", "FREQ=MINUTELY;INTERVAL=97;BYDAY=MO,WE"},
+        {"20261207T231500", "FREQ=SECONDLY;INTERVAL=3599;BYMINUTE=15,16"},
+        {"20261102T000000", "FREQ=HOURLY;INTERVAL=7;BYMINUTE=5,50;BYSECOND=30;BYDAY=MO,TU,TH"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        store->reset();
+        write(QStringLiteral("data/calendars/rule.ics"),
+              calendarText(vevent({"UID:r", "SUMMARY:r", (QByteArray("DTSTART:") + c.start).constData(),
+                                   (QByteArray("RRULE:") + c.rule).constData()})));
+        for (QDate day(2026, 12, 10); day <= QDate(2026, 12, 20); day = day.addDays(1)) {
+            QStringList expected;
+            icalrecur_iterator *it = icalrecur_iterator_new(icalrecurrencetype_from_string(c.rule),
+                                                            icaltime_from_string(c.start));
+            ASSERT_TRUE(it);
+            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
+                 t = icalrecur_iterator_next(it)) {
+                const QDate date(t.year, t.month, t.day);
+                if (date > day)
+                    break;
+                if (date == day)
+                    expected << QTime(t.hour, t.minute, t.second).toString(QStringLiteral("HH:mm:ss"));
+            }
+            icalrecur_iterator_free(it);
+            QStringList found;
+            for (const CalendarBlock &b : blocksOn(day))
+                found << b.startDate.toUTC().time().toString(QStringLiteral("HH:mm:ss"));
+            EXPECT_EQ(found, expected) << day.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
+TEST_F(CalendarReadingTest, FrequentRulesPickFromEachPeriod)
+{
+    const struct
+    {
+        const char *rule;
+        QStringList times;
+    } cases[] = {
+        {"FREQ=HOURLY;BYHOUR=8,9;BYMINUTE=0,20,40;BYSETPOS=-1", {"08:40:00", "09:40:00"}},
+        {"FREQ=HOURLY;BYHOUR=8;BYMINUTE=0,20,40;BYSETPOS=1,2", {"08:00:00", "08:20:00"}},
+        {"FREQ=MINUTELY;INTERVAL=30;BYHOUR=13;BYSECOND=0,30;BYSETPOS=2", {"13:00:30", "13:30:30"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        store->reset();
+        write(QStringLiteral("data/calendars/rule.ics"),
+              calendarText(vevent({"UID:r", "SUMMARY:r", "DTSTART;TZID=Asia/Tokyo:20261201T000000",
+                                   (QByteArray("RRULE:") + c.rule).constData()})));
+        QStringList times;
+        for (const CalendarBlock &b : blocksOn(QDate(2026, 12, 14)))
+            times << UserCalendar::current().toLocal(b.startDate).toString(QStringLiteral("HH:mm:ss"));
+        EXPECT_EQ(times, c.times);
+    }
+}

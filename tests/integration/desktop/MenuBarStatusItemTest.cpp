@@ -1,0 +1,326 @@
+#include "integration/ui/MenuBarStatusItem.h"
+#include "integration/ui/DesktopIntegration.h"
+#include "support/EngineFixture.h"
+#include "support/PrivateDesktop.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The desktop side of the tray: a StatusNotifierWatcher of the test's own, which Qt finds on the
+// private session bus and registers the item with. It lives in a thread of its own because Qt
+// asks it questions with blocking calls from the main thread.
+class TestStatusNotifierWatcher : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isStatusNotifierHostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredStatusNotifierItems)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    bool isStatusNotifierHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList registeredStatusNotifierItems() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_items;
+    }
+
+public Q_SLOTS:
+    void RegisterStatusNotifierItem(const QString &serviceOrPath)
+    {
+        // An item names its bus name, or only its object path on the caller's connection.
+        const QString service = serviceOrPath.startsWith(u'/') ? message().service() : serviceOrPath;
+        QMutexLocker lock(&m_mutex);
+        m_items << service;
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+Q_SIGNALS:
+    void StatusNotifierItemRegistered(const QString &service);
+    void StatusNotifierItemUnregistered(const QString &service);
+    void StatusNotifierHostRegistered();
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_items;
+};
+
+// One entry of an exported menu as a tray host reads it.
+struct MenuNode
+{
+    int id = 0;
+    QVariantMap properties;
+    std::vector<MenuNode> children;
+};
+
+MenuNode readMenuNode(const QDBusArgument &argument)
+{
+    MenuNode node;
+    argument.beginStructure();
+    argument >> node.id >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        node.children.push_back(readMenuNode(child.variant().value<QDBusArgument>()));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return node;
+}
+
+// A label as tray hosts show it: "_" marks the next character as the mnemonic, "__" is one "_".
+QString shownLabel(const QString &label)
+{
+    QString shown;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (label[i] == u'_' && i + 1 < label.size())
+            ++i;
+        else if (label[i] == u'_')
+            continue;
+        shown += label[i];
+    }
+    return shown;
+}
+
+// Counts the signals that make a tray host read the exported menu again.
+class MenuChanges : public QObject
+{
+    Q_OBJECT
+public:
+    int count = 0;
+    MenuChanges(QDBusConnection &bus, const QString &service, const QString &path)
+    {
+        for (const char *signal : {"LayoutUpdated", "ItemsPropertiesUpdated"})
+            bus.connect(service, path, QStringLiteral("com.canonical.dbusmenu"), QString::fromLatin1(signal), this,
+                        SLOT(changed()));
+    }
+
+private Q_SLOTS:
+    void changed() { ++count; }
+};
+
+class MenuBarStatusItemTest : public EngineFixture
+{
+public:
+    static inline QThread *watcherThread = nullptr;
+    static inline TestStatusNotifierWatcher *watcher = nullptr;
+
+    // One watcher for the whole process: Qt decides once whether the desktop has a tray.
+    static void SetUpTestSuite()
+    {
+        if (watcher)
+            return;
+        watcherThread = new QThread;
+        watcherThread->start();
+        watcher = new TestStatusNotifierWatcher;
+        watcher->moveToThread(watcherThread);
+        bool registered = false;
+        QMetaObject::invokeMethod(
+            watcher,
+            [&registered] {
+                QDBusConnection bus = QDBusConnection::connectToBus(startPrivateSessionBus(),
+                                                                    QStringLiteral("status-notifier-watcher"));
+                registered = bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
+                                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                                    | QDBusConnection::ExportAllProperties)
+                    && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+            },
+            Qt::BlockingQueuedConnection);
+        ASSERT_TRUE(registered);
+    }
+
+    QDBusConnection host = QDBusConnection::connectToBus(startPrivateSessionBus(), QStringLiteral("tray-host"));
+    int shown = 0;
+    std::unique_ptr<DesktopIntegration> desktop;
+    QString itemService;
+    QString menuPath;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        const qsizetype registeredBefore = watcher->registeredStatusNotifierItems().size();
+        desktop = std::make_unique<DesktopIntegration>(*root, [this] { ++shown; });
+        ASSERT_TRUE(desktop->trayItem());
+        startDay();
+        root->runStartupSequence();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [registeredBefore] { return watcher->registeredStatusNotifierItems().size() > registeredBefore; }, 60000));
+        itemService = watcher->registeredStatusNotifierItems().constLast();
+        const QVariant menu = property(QStringLiteral("Menu"));
+        menuPath = menu.value<QDBusObjectPath>().path();
+        ASSERT_FALSE(menuPath.isEmpty());
+    }
+    void TearDown() override { desktop.reset(); }
+
+    // Calls the tray item without blocking, so the application can answer meanwhile.
+    QDBusMessage call(const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(itemService, path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher pending(host.asyncCall(message));
+        EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending.isFinished(); }, 60000));
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+        return pending.reply();
+    }
+
+    QVariant property(const QString &name)
+    {
+        const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"),
+                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    // The tool tip's title and text, as the host reads them.
+    QStringList toolTip()
+    {
+        const QDBusArgument argument = property(QStringLiteral("ToolTip")).value<QDBusArgument>();
+        QString iconName;
+        QString title;
+        QString text;
+        argument.beginStructure();
+        argument >> iconName;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int width = 0;
+            int height = 0;
+            QByteArray pixels;
+            argument.beginStructure();
+            argument >> width >> height >> pixels;
+            argument.endStructure();
+        }
+        argument.endArray();
+        argument >> title >> text;
+        argument.endStructure();
+        return {title, text};
+    }
+
+    // The menu's visible entries: a label (as shown) with " (disabled)", or "---".
+    std::vector<std::pair<int, QString>> menu()
+    {
+        const QDBusMessage reply = call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
+                                        {0, -1, QStringList()});
+        const MenuNode root = readMenuNode(reply.arguments().value(1).value<QDBusArgument>());
+        std::vector<std::pair<int, QString>> entries;
+        for (const MenuNode &node : root.children) {
+            if (!node.properties.value(QStringLiteral("visible"), true).toBool())
+                continue;
+            if (node.properties.value(QStringLiteral("type")).toString() == u"separator") {
+                entries.emplace_back(node.id, QStringLiteral("---"));
+                continue;
+            }
+            QString line = shownLabel(node.properties.value(QStringLiteral("label")).toString());
+            if (!node.properties.value(QStringLiteral("enabled"), true).toBool())
+                line += QStringLiteral(" (disabled)");
+            entries.emplace_back(node.id, line);
+        }
+        return entries;
+    }
+
+    QStringList menuLines()
+    {
+        QStringList lines;
+        for (const auto &[id, line] : menu())
+            lines << line;
+        return lines;
+    }
+
+    // Chooses the entry with the label, as the host does when the user clicks it.
+    void click(const QString &label)
+    {
+        for (const auto &[id, line] : menu()) {
+            if (line == label) {
+                call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+                     {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << label.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
+{
+    EXPECT_EQ(toolTip(), (QStringList{QStringLiteral("Lumenrake"), QString()}));
+    EXPECT_EQ(menuLines(),
+              (QStringList{"現在、実行中のタスクはありません (disabled)", "次のタスクはありません (disabled)", "---",
+                           "ミニ実行パネルを表示しない", "Lumenrakeを表示"}));
+
+    // A title with "&" shows as typed.
+    TaskItem *task = addTask(QStringLiteral("R&D 資料"), 30, 0);
+    addTask(QStringLiteral("Q&A"), 30, 1);
+    task->setActualSeconds(700);
+    root->start(task);
+    tick(54);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0) != u"Lumenrake"; }, 60000));
+    EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n12:34"));
+    EXPECT_EQ(menuLines(),
+              (QStringList{"実行中: R&D 資料 (disabled)", "次: Q&A (disabled)", "---", "ミニ実行パネルを表示しない",
+                           "Lumenrakeを表示"}));
+
+    // The elapsed time moves every second; the exported menu is left alone, so hosts need not
+    // read it again.
+    MenuChanges changes(host, itemService, menuPath);
+    tick(1);
+    tick(3600 - 755);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0).endsWith(u"1:00"); }, 60000));
+    EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n1:00"));
+    EXPECT_EQ(changes.count, 0);
+
+    // An open menu keeps the values it opened with, and shows the news once closed.
+    call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"), {0});
+    root->stop(task);
+    tick(1);
+    EXPECT_EQ(toolTip().value(0), QStringLiteral("Lumenrake"));
+    EXPECT_EQ(menuLines().value(0), QStringLiteral("実行中: R&D 資料 (disabled)"));
+    call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+         {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return menuLines().value(0) == u"現在、実行中のタスクはありません (disabled)"; }, 60000));
+    EXPECT_EQ(menuLines().value(1), QStringLiteral("次: R&D 資料 (disabled)"));
+
+    // A host that never reports the close does not freeze the menu: within a minute it follows.
+    call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"), {0});
+    root->start(task);
+    for (int i = 0; i < 60; ++i)
+        tick(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(0) == u"実行中: R&D 資料 (disabled)"; }, 60000));
+}
+
+TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowForward)
+{
+    click(QStringLiteral("ミニ実行パネルを表示しない"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"off"; }, 60000));
+    tick(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(3) == u"ミニ実行パネルを表示する"; }, 60000));
+
+    click(QStringLiteral("ミニ実行パネルを表示する"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"runningOnly"; }, 60000));
+
+    EXPECT_EQ(shown, 0);
+    click(QStringLiteral("Lumenrakeを表示"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 1; }, 60000));
+    // So does a click on the item itself.
+    call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+         QStringLiteral("Activate"), {0, 0});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 2; }, 60000));
+}
+
+#include "MenuBarStatusItemTest.moc"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Desktop services of the test process's own, so tests never reach the user's session and run the
+// same on a machine without one (CI runs as root with no display and no session bus). Each is
+// started once per process, lives as long as the process (and dies with it, even when the process
+// crashes) and is found through the usual environment variable.
+
+// A session bus from a dbus-daemon of its own, with a configuration that starts no services of
+// the machine: a service exists on it only when a test registers one. Sets
+// DBUS_SESSION_BUS_ADDRESS, so it must run before the process first uses the session bus. Returns
+// the address, or an empty text when the daemon could not start.
+QString startPrivateSessionBus();
+
+// A virtual X server (Xvfb) on a display number it chooses itself, so parallel test processes
+// never collide. Sets DISPLAY and returns it (":<n>"), or an empty text when it could not start.
+QString startPrivateDisplay();

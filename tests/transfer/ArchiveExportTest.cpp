@@ -1,0 +1,258 @@
+// The user's export through the root: every record as stored, the clock read for "exportedAt" and
+// again for the suggested file name, and the save dialog scripted.
+
+#include "transfer/ArchiveExport.h"
+#include "support/EngineFixture.h"
+#include "transfer/ArchiveReader.h"
+
+#include "model/BacklogItem.h"
+#include "model/RoutineSchedule.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Answers the save dialog as the test says and remembers what it was asked.
+struct ScriptedDialog : ArchiveSaveDialog
+{
+    std::function<std::optional<QString>(const SaveFileRequest &)> answer;
+    std::vector<SaveFileRequest> requests;
+
+    std::optional<QString> chooseSaveFile(const SaveFileRequest &request) override
+    {
+        requests.push_back(request);
+        return answer ? answer(request) : std::nullopt;
+    }
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lets the process write files of at most `bytes` bytes while it lives: a write beyond fails as on a
+// full disk, for root too.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+};
+
+class ArchiveExportTest : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        auto scripted = std::make_unique<ScriptedDialog>();
+        dialog = scripted.get();
+        root->archiveExport().setSaveDialog(std::move(scripted));
+    }
+
+    Archive exported()
+    {
+        ArchiveError error;
+        const std::optional<QByteArray> text = root->archiveExport().archiveJSON(&error);
+        EXPECT_TRUE(text) << error.description().toStdString();
+        const std::optional<Archive> archive = ArchiveReader::read(text.value_or(QByteArray()), &error);
+        EXPECT_TRUE(archive) << error.description().toStdString();
+        return archive.value_or(Archive());
+    }
+
+    QStringList exportTitles()
+    {
+        QStringList out;
+        for (const TaskRecord &task : exported().tasks)
+            out << task.title;
+        return out;
+    }
+
+    ScriptedDialog *dialog = nullptr;
+    QTemporaryDir folder;
+};
+
+TEST_F(ArchiveExportTest, AnEmptyStoreWritesEveryRootKey)
+{
+    clock.set(QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1), Qt::UTC));
+    EXPECT_EQ(root->archiveExport().archiveJSON().value_or(QByteArray()).toStdString(),
+              "{\n"
+              "  \"backlog\": [],\n"
+              "  \"entries\": [],\n"
+              "  \"exportedAt\": \"2026-12-14T00:00:01Z\",\n"
+              "  \"plans\": [],\n"
+              "  \"projects\": [],\n"
+              "  \"reviews\": [],\n"
+              "  \"routines\": [],\n"
+              "  \"tags\": [],\n"
+              "  \"tasks\": [],\n"
+              "  \"version\": 1\n"
+              "}\n");
+}
+
+TEST_F(ArchiveExportTest, WritesEveryRecordExactlyAsStoredInTheContextsOrder)
+{
+    TaskItem *later = addTask(QStringLiteral("後"), 25, 5);
+    later->setActualMinutes(12);
+    TaskItem *deleted = addTask(QStringLiteral("削除済み"), 25, 1);
+    deleted->softDelete(clock.current());
+    deleted->setActualSecondsStorage(-30);
+    deleted->setNote(QStringLiteral("メモ"));
+    auto *entry = root->modelContext().insert(
+        std::make_unique<TimeEntry>(later->id(), clock.current(), TimeEntryType::work));
+    root->modelContext().insert(std::make_unique<RoutineItem>(QStringLiteral("日報"), 10, RecurrenceType::daily, 2));
+    root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("本"), QString(), QStringLiteral("  "), 30,
+                                                              std::nullopt, QList<QUuid>{}));
+    root->ensureTodayPlan();
+
+    const Archive archive = exported();
+    // Nothing filtered or sorted: the soft-deleted task comes second, as it arrived.
+    ASSERT_EQ(archive.tasks.size(), 2u);
+    EXPECT_EQ(archive.tasks[0].title, QStringLiteral("後"));
+    EXPECT_EQ(archive.tasks[1].deletedAt, deleted->deletedAt());
+    // Texts as their accessors read them; seconds exactly as stored, absent and negative alike.
+    EXPECT_EQ(archive.tasks[0].note, QString());
+    EXPECT_EQ(archive.tasks[0].firstAction, QString());
+    EXPECT_FALSE(archive.tasks[0].actualSeconds);
+    EXPECT_EQ(archive.tasks[0].actualMinutes, 12);
+    EXPECT_EQ(archive.tasks[1].actualSeconds, -30);
+    EXPECT_EQ(archive.tasks[1].note, QStringLiteral("メモ"));
+    ASSERT_EQ(archive.entries.size(), 1u);
+    EXPECT_EQ(archive.entries[0].id, entry->id());
+    EXPECT_FALSE(archive.entries[0].endedAt);
+    EXPECT_FALSE(archive.entries[0].durationSeconds);
+    EXPECT_EQ(archive.routines.at(0).defaultNote, QString());
+    EXPECT_EQ(archive.backlog.at(0).firstAction, QString());
+    EXPECT_FALSE(archive.plans.at(0).conditionRaw);
+
+    // A kind whose fetch fails comes from the live query instead, in its order (by sortOrder).
+    root->modelContext().setFaults({[](RecordType type) {
+                                        return type == RecordType::TaskItem
+                                            ? std::optional<QString>(QStringLiteral("fetch failed"))
+                                            : std::nullopt;
+                                    },
+                                    {}});
+    EXPECT_EQ(exportTitles(), (QStringList{QStringLiteral("削除済み"), QStringLiteral("後")}));
+    EXPECT_EQ(exported().entries.size(), 1u);
+}
+
+TEST_F(ArchiveExportTest, ReadsTheClockOnceForTheArchiveAndAgainForTheFileName)
+{
+    addTask(QStringLiteral("a"), 25, 1);
+    // Each read of the clock moves it on by a second; the first falls half a second before local
+    // midnight (Asia/Tokyo), the second after it.
+    int reads = 0;
+    QDateTime next = zonedTime(kZone, 2026, 12, 14, 23, 59, 59).addMSecs(500);
+    Clock::setSource([&] {
+        ++reads;
+        const QDateTime now = next;
+        next = next.addSecs(1);
+        return now;
+    });
+    dialog->answer = [](const SaveFileRequest &) { return std::nullopt; };
+
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    EXPECT_EQ(reads, 2);
+    ASSERT_EQ(dialog->requests.size(), 1u);
+    EXPECT_EQ(dialog->requests[0].suggestedName, QStringLiteral("Lumenrake-2026-12-15.json"));
+    EXPECT_EQ(dialog->requests[0].title, QStringLiteral("Lumenrakeデータを書き出す"));
+    EXPECT_EQ(dialog->requests[0].nameFilter, QStringLiteral("JSON (*.json)"));
+    EXPECT_EQ(dialog->requests[0].defaultSuffix, QStringLiteral("json"));
+
+    reads = 0;
+    next = zonedTime(kZone, 2026, 12, 14, 23, 59, 59).addMSecs(500);
+    EXPECT_EQ(exported().exportedAt, zonedTime(kZone, 2026, 12, 14, 23, 59, 59));
+    EXPECT_EQ(reads, 1);
+    Clock::setSource([this] { return clock.current(); });
+}
+
+TEST_F(ArchiveExportTest, WritesTheChosenFileWithTheTextMadeBeforeTheDialog)
+{
+    TaskItem *task = addTask(QStringLiteral("書き出す前"), 25, 1);
+    const QByteArray expected = root->archiveExport().archiveJSON().value_or(QByteArray());
+    const QString chosen = folder.filePath(QStringLiteral("自分の名前.json"));
+    dialog->answer = [&](const SaveFileRequest &) {
+        task->setTitle(QStringLiteral("ダイアログの間に変更"));
+        return std::optional<QString>(chosen);
+    };
+
+    EXPECT_EQ(root->archiveExport().exportData(), QStringLiteral("自分の名前.json に書き出しました。"));
+    EXPECT_EQ(contents(chosen), expected);
+    // Export changes nothing in the store.
+    EXPECT_EQ(task->title(), QStringLiteral("ダイアログの間に変更"));
+}
+
+TEST_F(ArchiveExportTest, CancellingWritesNothingAndSaysNothing)
+{
+    addTask(QStringLiteral("a"), 25, 1);
+    dialog->answer = [](const SaveFileRequest &) { return std::nullopt; };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    EXPECT_EQ(dialog->requests.size(), 1u);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST_F(ArchiveExportTest, AFailedWriteReportsItAndLeavesAnExistingFileUnchanged)
+{
+    addTask(QStringLiteral("a"), 25, 1);
+    const QString failed = QStringLiteral("書き出せませんでした: ");
+
+    const QString missing = folder.filePath(QStringLiteral("ない/archive.json"));
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(missing); };
+    const std::optional<QString> missingFolder = root->archiveExport().exportData();
+    ASSERT_TRUE(missingFolder);
+    EXPECT_TRUE(missingFolder->startsWith(failed + QStringLiteral("archive.json に書き込めません（")))
+        << missingFolder->toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString existing = folder.filePath(QStringLiteral("old.json"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the previous export");
+    }
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(existing); };
+    std::optional<QString> fullDisk;
+    {
+        FileSizeLimit limit(64);
+        fullDisk = root->archiveExport().exportData();
+    }
+    ASSERT_TRUE(fullDisk);
+    EXPECT_TRUE(fullDisk->startsWith(failed + QStringLiteral("old.json に書き込めません（")))
+        << fullDisk->toStdString();
+    EXPECT_EQ(contents(existing), QByteArray("the previous export"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.json")});
+}
+
+TEST_F(ArchiveExportTest, ANonFiniteSortOrderFailsBeforeAnyDialog)
+{
+    addTask(QStringLiteral("a"), 25, 1);
+    addTask(QStringLiteral("b"), 25, std::nan(""));
+    EXPECT_EQ(root->archiveExport().exportData(),
+              QStringLiteral("書き出せませんでした: tasks[1].sortOrder: 有限の数値ではないため、JSONで表せません。"));
+    EXPECT_TRUE(dialog->requests.empty());
+}
+
+} // namespace
