@@ -39,6 +39,10 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())
 {
+    // A save no operation asked for reports its failure like any other: the user learns that the
+    // changes are not on disk yet, and the context tries again.
+    connect(m_context.get(), &ModelContext::autosaveFailed, this,
+            [this](const QString &error) { reportSaveFailure(QStringLiteral("変更内容"), error); });
     // A changed answer on the consent page is read at once, as on returning from the settings.
     connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this, &AppRoot::applicationBecameActive);
 }
@@ -174,9 +178,18 @@ bool AppRoot::saveChanges(const QString &label)
     QString error;
     if (m_context->save(&error))
         return true;
-    setPersistenceErrorMessage(label + QStringLiteral("を保存できませんでした。\n")
-                               + (error.isEmpty() ? kSaveFallback : error));
+    reportSaveFailure(label, error);
     return false;
+}
+
+QString AppRoot::saveFailureText(const QString &label, const QString &error)
+{
+    return label + QStringLiteral("を保存できませんでした。\n") + (error.isEmpty() ? kSaveFallback : error);
+}
+
+void AppRoot::reportSaveFailure(const QString &label, const QString &error)
+{
+    setPersistenceErrorMessage(saveFailureText(label, error));
 }
 
 void AppRoot::showFeedback(const QString &text)

@@ -134,6 +134,9 @@ public:
     // でした。", a line break and the error's description, and returns false: a caller never reports
     // success after it.
     bool saveChanges(const QString &label);
+    // Sets the persistence error message as a failed save under `label` does.
+    void reportSaveFailure(const QString &label, const QString &error);
+    static QString saveFailureText(const QString &label, const QString &error);
     // Shows the confirmation toast for 2.4 seconds; a newer text replaces an older one.
     void showFeedback(const QString &text);
 
@@ -251,7 +254,21 @@ private:
     TaskItem *firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id);
     // The first task with the id in the task query's order, without sorting the whole query.
     TaskItem *firstInTaskQuery(const QUuid &id);
+    // A new day plan's times from the settings.
+    struct PlanTimes
+    {
+        QDateTime start;
+        QDateTime end;
+    };
+    PlanTimes defaultPlanTimes(const QDateTime &date);
     void insertDefaultPlan(const QDateTime &date);
+    // Reads the clock once for an operation, entering a new day first when the clock is already in
+    // it; the operation stamps everything it does with the returned moment.
+    QDateTime readClock();
+    void startAt(TaskItem *task, const QDateTime &clock);
+    void stopAt(TaskItem *task, const QDateTime &clock);
+    // Stops a task the carry-over takes while it runs, crediting its time.
+    void stopForCarryOver(TaskItem *task, const QDateTime &now);
     void renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged);
 
     std::unique_ptr<ModelContext> m_context;

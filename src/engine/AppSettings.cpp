@@ -53,9 +53,16 @@ void AppSettings::setHasCompletedOnboarding(bool value)
 {
     write("hasCompletedOnboarding", value);
 }
+qint64 AppSettings::minuteOfDayValue(const char *key, qint64 fallback) const
+{
+    // A time of day outside the day (edited by hand, or written by something else) reads as unset.
+    const qint64 minutes = integerValue(key, fallback);
+    return minutes >= 0 && minutes < 24 * 60 ? minutes : fallback;
+}
+
 qint64 AppSettings::defaultDayStartMinutes() const
 {
-    return integerValue("defaultDayStartMinutes", 540);
+    return minuteOfDayValue("defaultDayStartMinutes", 540);
 }
 void AppSettings::setDefaultDayStartMinutes(qint64 minutes)
 {
@@ -63,7 +70,7 @@ void AppSettings::setDefaultDayStartMinutes(qint64 minutes)
 }
 qint64 AppSettings::defaultDayEndMinutes() const
 {
-    return integerValue("defaultDayEndMinutes", 1080);
+    return minuteOfDayValue("defaultDayEndMinutes", 1080);
 }
 void AppSettings::setDefaultDayEndMinutes(qint64 minutes)
 {

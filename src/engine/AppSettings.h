@@ -20,9 +20,9 @@ public:
 
     bool hasCompletedOnboarding() const; // default false
     void setHasCompletedOnboarding(bool value);
-    qint64 defaultDayStartMinutes() const; // default 540
+    qint64 defaultDayStartMinutes() const; // default 540; 0 to 1439, else the default
     void setDefaultDayStartMinutes(qint64 minutes);
-    qint64 defaultDayEndMinutes() const; // default 1080
+    qint64 defaultDayEndMinutes() const; // default 1080; 0 to 1439, else the default
     void setDefaultDayEndMinutes(qint64 minutes);
     double lastAutomaticBackupTimestamp() const; // seconds since 1970; default 0 (never)
     void setLastAutomaticBackupTimestamp(double seconds);
@@ -53,6 +53,7 @@ Q_SIGNALS:
 private:
     bool boolValue(const char *key, bool fallback) const;
     qint64 integerValue(const char *key, qint64 fallback) const;
+    qint64 minuteOfDayValue(const char *key, qint64 fallback) const;
     QString textValue(const char *key, const QString &fallback) const;
     void write(const char *key, const QVariant &value);
 

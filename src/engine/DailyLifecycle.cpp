@@ -138,10 +138,35 @@ void AppRoot::applyCarryOver(const QDateTime &date)
     for (auto &copy : plan.newTasks)
         m_context->insert(std::move(copy));
     for (TaskItem *source : sources) {
+        stopForCarryOver(source, now);
         source->setStatus(TaskStatus::carriedOver);
         source->setStartedAt(std::nullopt);
-        source->setUpdatedAt(Clock::now());
+        source->setUpdatedAt(now);
     }
+}
+
+namespace {
+// Work left running is counted up to the end of the calendar day it began on (entries sorted, the
+// earliest first), and never past `limit`.
+QDateTime endOfFirstDay(const std::vector<TimeEntry *> &entries, const QDateTime &limit)
+{
+    const QDateTime dayEnd = addingDays(UserCalendar::current().startOfDay(entries.front()->startedAt()), 1);
+    return std::min(dayEnd, limit);
+}
+} // namespace
+
+void AppRoot::stopForCarryOver(TaskItem *task, const QDateTime &now)
+{
+    // A task that is carried over while it runs (started after the day's first tick, or the zone
+    // moved under it) is stopped first: otherwise its entry would stay open behind the copy and be
+    // closed only at the next day's start, crediting hours nobody worked.
+    std::vector<TimeEntry *> open = fetchOpenEntries(task->id());
+    if (!open.empty()) {
+        Orderings::stableSort(open, Orderings::timeEntryOrder);
+        close(open, task, endOfFirstDay(open, now));
+    }
+    if (task->statusRaw() == u"running" && m_notifications)
+        m_notifications->cancelTaskEstimate(task->id());
 }
 
 void AppRoot::generateRoutineTasks(const QDateTime &date)
@@ -202,8 +227,7 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
     for (const QUuid &taskId : taskIds) {
         std::vector<TimeEntry *> &entries = groups[taskId];
         Orderings::stableSort(entries, Orderings::timeEntryOrder);
-        const QDateTime endOfFirstDay = addingDays(calendar.startOfDay(entries.front()->startedAt()), 1);
-        const QDateTime closing = std::min(endOfFirstDay, dayStart);
+        const QDateTime closing = endOfFirstDay(entries, dayStart);
         const auto &withId = m_index.tasksWithId(taskId);
         if (withId.empty()) {
             closeOrphanEntries(entries, closing);
@@ -211,21 +235,41 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
         }
         TaskItem *task = withId.front();
         close(entries, task, closing);
-        task->setHasStarted(task->actualSeconds() >= 60);
-        task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
-        task->setStartedAt(std::nullopt);
+        // Only a running task goes back to rest; one the day has already settled (carried over,
+        // completed) keeps its status.
+        if (task->statusRaw() == u"running") {
+            task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
+            task->setStartedAt(std::nullopt);
+        }
         task->setUpdatedAt(closing);
     }
 }
 
 // ---- Start-up, tick and the new day
 
-void AppRoot::insertDefaultPlan(const QDateTime &date)
+namespace {
+// A day's target end is after its start: an end at or before the start moves one hour past it.
+QDateTime endAfter(const QDateTime &start, const QDateTime &end)
+{
+    if (end > start)
+        return end;
+    const QDateTime later = start.addSecs(3600);
+    return later.isValid() ? later : start;
+}
+} // namespace
+
+AppRoot::PlanTimes AppRoot::defaultPlanTimes(const QDateTime &date)
 {
     const qint64 s = m_settings->defaultDayStartMinutes();
     const qint64 e = m_settings->defaultDayEndMinutes();
-    m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date),
-                                                settingTime(date, s / 60, s % 60), settingTime(date, e / 60, e % 60)));
+    const QDateTime start = settingTime(date, s / 60, s % 60);
+    return {start, endAfter(start, settingTime(date, e / 60, e % 60))};
+}
+
+void AppRoot::insertDefaultPlan(const QDateTime &date)
+{
+    const PlanTimes times = defaultPlanTimes(date);
+    m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date), times.start, times.end));
 }
 
 void AppRoot::ensureTodayPlan()
@@ -317,16 +361,14 @@ QDateTime AppRoot::dayStartTime()
 {
     if (const DayPlan *plan = todayPlan())
         return plan->startTime();
-    const qint64 s = m_settings->defaultDayStartMinutes();
-    return settingTime(m_now, s / 60, s % 60);
+    return defaultPlanTimes(m_now).start;
 }
 
 QDateTime AppRoot::dayEndTime()
 {
     if (const DayPlan *plan = todayPlan())
         return plan->targetEndTime();
-    const qint64 e = m_settings->defaultDayEndMinutes();
-    return settingTime(m_now, e / 60, e % 60);
+    return defaultPlanTimes(m_now).end;
 }
 
 void AppRoot::setDayStartTime(const QDateTime &time)
@@ -361,10 +403,8 @@ void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::op
         plan->setStartTime(*start);
     if (end)
         plan->setTargetEndTime(*end);
-    if (!(plan->targetEndTime() > plan->startTime())) {
-        const QDateTime later = plan->startTime().addSecs(3600);
-        plan->setTargetEndTime(later.isValid() ? later : plan->startTime());
-    }
+    if (!(plan->targetEndTime() > plan->startTime()))
+        plan->setTargetEndTime(endAfter(plan->startTime(), plan->targetEndTime()));
     plan->setUpdatedAt(Clock::now());
     // Each edit replaces the pending reminder, so the latest target end is the one that stays.
     if (plan->dayStartedAt() && m_notifications)
@@ -392,9 +432,10 @@ void AppRoot::saveTodayPlan()
         return;
     ensureTodayPlan();
     if (DayPlan *plan = persistedPlan(m_now)) {
+        const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
-            plan->setPlannedAt(Clock::now());
-        plan->setUpdatedAt(Clock::now());
+            plan->setPlannedAt(clock);
+        plan->setUpdatedAt(clock);
     }
     if (m_planning)
         m_planning->commitPlanningBacklogMoves();
@@ -409,11 +450,12 @@ void AppRoot::startToday()
     ensureTodayPlan();
     DayPlan *plan = persistedPlan(m_now);
     if (plan) {
+        const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
-            plan->setPlannedAt(Clock::now());
+            plan->setPlannedAt(clock);
         if (!plan->dayStartedAt())
-            plan->setDayStartedAt(Clock::now());
-        plan->setUpdatedAt(Clock::now());
+            plan->setDayStartedAt(clock);
+        plan->setUpdatedAt(clock);
     }
     if (m_planning)
         m_planning->commitPlanningBacklogMoves();
@@ -431,10 +473,11 @@ void AppRoot::startToday()
 void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary,
                        const std::vector<ReviewTaskAction> &taskActions)
 {
+    const QDateTime clock = readClock();
     if (!canExecuteToday())
         return;
     if (TaskItem *running = runningTask())
-        stop(running);
+        stopAt(running, clock);
 
     std::vector<TaskItem *> dayTasks;
     for (TaskItem *task : todayTasks()) {
@@ -458,7 +501,7 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
             continue;
         if (action.disposition == ReviewDisposition::closeToday) {
             task->setStatus(TaskStatus::closedToday);
-            task->setUpdatedAt(Clock::now());
+            task->setUpdatedAt(clock);
             continue;
         }
         const qint64 minutes = std::max<qint64>(1, action.nextEstimateMinutes);
@@ -466,14 +509,14 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
         if (action.updateRoutine && task->routineId()) {
             if (RoutineItem *routine = routineWithId(task->routineId())) {
                 routine->setEstimatedMinutes(minutes);
-                routine->setUpdatedAt(Clock::now());
+                routine->setUpdatedAt(clock);
             }
         }
     }
 
     auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_now), reviewText, postponed,
                                               estimated, actual, varianceSummary);
-    review->setClosedAt(Clock::now());
+    review->setClosedAt(clock);
     m_context->insert(std::move(review));
 
     if (m_notifications)
@@ -491,7 +534,7 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
             if (it == tomorrowEstimates.end())
                 continue;
             task->setEstimatedMinutes(it->second);
-            task->setUpdatedAt(Clock::now());
+            task->setUpdatedAt(clock);
         }
     }
 

@@ -19,6 +19,7 @@ std::optional<InterruptionRecoveryPresentation> AppRoot::interruptionRecovery()
 
 void AppRoot::addInterruptionAndStart()
 {
+    const QDateTime clock = readClock();
     if (!canExecuteToday())
         return;
     const QString title = trimmedText(m_newTaskTitle);
@@ -47,21 +48,22 @@ void AppRoot::addInterruptionAndStart()
     setSelectedTaskID(inserted->id());
     setNewTaskTitle(QString());
     setNewTaskEstimateText(QStringLiteral("25"));
-    start(inserted);
+    startAt(inserted, clock);
 }
 
 void AppRoot::resolveInterruptionRecovery(const InterruptionRecoveryProposal &proposal, bool resume)
 {
+    const QDateTime clock = readClock();
     if (!canExecuteToday())
         return;
     TaskItem *interruption = firstInTaskQuery(proposal.interruptionTaskID);
     if (!interruption)
         return;
-    interruption->setInterruptionRecoveryResolvedAt(Clock::now());
-    interruption->setUpdatedAt(Clock::now());
+    interruption->setInterruptionRecoveryResolvedAt(clock);
+    interruption->setUpdatedAt(clock);
     saveChanges(QStringLiteral("割り込み後の復帰選択"));
     if (!resume)
         return;
     if (TaskItem *interrupted = firstInTaskQuery(proposal.interruptedTaskID))
-        start(interrupted);
+        startAt(interrupted, clock);
 }

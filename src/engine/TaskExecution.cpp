@@ -5,6 +5,7 @@
 #include "engine/Projection.h"
 #include "model/Clock.h"
 #include "model/Saturating.h"
+#include "model/UserCalendar.h"
 
 namespace {
 constexpr qint64 kStartedThresholdSeconds = 60;
@@ -32,7 +33,23 @@ TaskItem *AppRoot::runningTask()
     return nullptr;
 }
 
+QDateTime AppRoot::readClock()
+{
+    // An operation acts on the day its own moment falls on. Between midnight and the next tick the
+    // displayed day is still yesterday; the new day is entered first, as the tick would, so work
+    // begun after midnight never lands on yesterday's task.
+    const QDateTime clock = Clock::now();
+    if (!UserCalendar::current().isSameDay(clock, m_now))
+        handleTick(clock);
+    return clock;
+}
+
 void AppRoot::start(TaskItem *task)
+{
+    startAt(task, readClock());
+}
+
+void AppRoot::startAt(TaskItem *task, const QDateTime &clock)
 {
     if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || task->status() == TaskStatus::running
         || blocksExecution(*task))
@@ -42,24 +59,23 @@ void AppRoot::start(TaskItem *task)
     const std::vector<TaskItem *> running = m_index.runningTasks();
     for (TaskItem *other : running) {
         if (other->statusRaw() == u"running" && other->id() != task->id())
-            stop(other);
+            stopAt(other, clock);
     }
 
     task->setStatus(TaskStatus::running);
-    task->setStartedAt(Clock::now());
-    task->setUpdatedAt(Clock::now());
+    task->setStartedAt(clock);
+    task->setUpdatedAt(clock);
     setSelectedTaskID(task->id());
     const TimeEntryType type = task->source() == TaskSource::interruption ? TimeEntryType::interruption
                                                                           : TimeEntryType::work;
     if (fetchOpenEntries(task->id()).empty())
-        m_context->insert(std::make_unique<TimeEntry>(task->id(), Clock::now(), type));
+        m_context->insert(std::make_unique<TimeEntry>(task->id(), clock, type));
     saveChanges(QStringLiteral("開始記録"));
 
     // Handed over at once, never queued: the service keeps requests in the order it receives them,
     // so a stop in the same turn (which withdraws at once) still wins over this reminder. The
-    // service itself never blocks.
+    // service itself never blocks. The reminder counts from the operation's own reading of the clock.
     if (m_notifications) {
-        const QDateTime clock = Clock::now();
         const qint64 minutes = Projection::remainingMinutes(*task, clock);
         m_notifications->scheduleTaskEstimate(task->id(), task->title(), Projection::addingMinutes(clock, minutes));
     }
@@ -67,13 +83,18 @@ void AppRoot::start(TaskItem *task)
 
 void AppRoot::stop(TaskItem *task)
 {
+    stopAt(task, readClock());
+}
+
+void AppRoot::stopAt(TaskItem *task, const QDateTime &clock)
+{
     if (!task || !canExecuteToday() || task->status() != TaskStatus::running)
         return;
-    closeOpenEntry(task, Clock::now());
+    closeOpenEntry(task, clock);
     task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
     task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
     task->setStartedAt(std::nullopt);
-    task->setUpdatedAt(Clock::now());
+    task->setUpdatedAt(clock);
     setSelectedTaskID(task->id());
     saveChanges(QStringLiteral("停止記録"));
     if (m_notifications)
@@ -82,15 +103,16 @@ void AppRoot::stop(TaskItem *task)
 
 void AppRoot::complete(TaskItem *task)
 {
+    const QDateTime clock = readClock();
     if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || !task->hasStarted()
         || blocksExecution(*task))
         return;
     if (task->status() == TaskStatus::running)
-        closeOpenEntry(task, Clock::now());
+        closeOpenEntry(task, clock);
     task->setStatus(TaskStatus::completed);
-    task->setCompletedAt(Clock::now());
+    task->setCompletedAt(clock);
     task->setStartedAt(std::nullopt);
-    task->setUpdatedAt(Clock::now());
+    task->setUpdatedAt(clock);
     setSelectedTaskID(task->id());
     saveChanges(QStringLiteral("完了記録"));
     if (m_notifications)

@@ -11,7 +11,12 @@
 
 namespace {
 constexpr int kDefaultAutosaveDelayMs = 1000;
-}
+// After a failed save the next attempt waits this long, twice as long after every further failure,
+// up to the longest wait (never less than the autosave delay): a full disk is tried again soon
+// after space was freed, without an alert every second while it stays full.
+constexpr int kFirstRetryDelayMs = 2000;
+constexpr int kLongestRetryDelayMs = 60000;
+} // namespace
 
 void Record::attributeWritten(int attribute, bool changed)
 {
@@ -23,10 +28,10 @@ ModelContext::ModelContext(QString path, std::unique_ptr<SqliteStore> store)
     , m_sqlite(std::move(store))
 {
     m_autosave.setSingleShot(true);
-    m_autosave.setInterval(kDefaultAutosaveDelayMs);
-    connect(&m_autosave, &QTimer::timeout, this, [this] { save(); });
+    m_autosaveDelay = kDefaultAutosaveDelayMs;
+    connect(&m_autosave, &QTimer::timeout, this, &ModelContext::autosave);
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { save(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, &ModelContext::autosave);
 }
 
 ModelContext::~ModelContext() = default;
@@ -122,10 +127,18 @@ void ModelContext::recordWritten(Record *record, int attribute, bool changed)
     noteChange();
 }
 
+void ModelContext::autosave()
+{
+    QString error;
+    if (!save(&error))
+        Q_EMIT autosaveFailed(error);
+}
+
 void ModelContext::noteChange()
 {
-    if (hasChanges() && !m_autosave.isActive())
-        m_autosave.start();
+    // A change while a retry waits brings the attempt forward to the usual delay.
+    if (hasChanges() && (!m_autosave.isActive() || m_autosave.remainingTime() > m_autosaveDelay))
+        m_autosave.start(m_autosaveDelay);
     if (m_changePosted)
         return;
     m_changePosted = true;
@@ -146,16 +159,23 @@ bool ModelContext::hasChanges() const
 bool ModelContext::save(QString *error)
 {
     m_autosave.stop();
-    if (!hasChanges())
+    if (!hasChanges()) {
+        m_retryDelay = 0;
         return true;
+    }
     QString detail;
     const SqliteStore::Changes changes{m_pendingInserts, m_pendingUpdates, m_pendingDeletes};
     if (!m_sqlite->write(changes, m_faults.save, &detail)) {
         if (error)
             *error = detail;
+        const int longest = std::max(kLongestRetryDelayMs, m_autosaveDelay);
+        m_retryDelay = m_retryDelay == 0 ? std::max(kFirstRetryDelayMs, m_autosaveDelay)
+                                         : std::min(longest, m_retryDelay * 2);
+        m_autosave.start(m_retryDelay);
         Q_EMIT saved(false);
         return false;
     }
+    m_retryDelay = 0;
     for (Record *record : m_pendingUpdates)
         record->m_dirty = false;
     m_pendingInserts.clear();
@@ -167,7 +187,7 @@ bool ModelContext::save(QString *error)
 
 void ModelContext::setAutosaveDelay(int milliseconds)
 {
-    m_autosave.setInterval(milliseconds);
+    m_autosaveDelay = milliseconds;
 }
 
 // ---- DayNumbers

@@ -31,10 +31,11 @@ struct StoreOpenError
         NotADatabase,     // the file is not an SQLite database
         NewerVersion,     // written by a newer version of the application
         UnexpectedSchema, // an SQLite database whose tables are not the ones this version keeps
+        ReadOnly,         // the file or its folder may not be written
     };
     Kind kind = Kind::CannotOpen;
     QString path;
-    QString detail; // the database library's own description, when it gave one
+    QString detail; // what exactly is wrong, when more can be said (often the database library's words)
 
     // A Japanese message for the user that names the file.
     QString message() const;
@@ -303,13 +304,16 @@ public:
     }
 
     // Writes every insert, change and deletion since the last save in one transaction. On failure
-    // the store is unchanged, the changes stay pending and the error is returned.
+    // the store is unchanged, the changes stay pending and the error is returned; the save is tried
+    // again at the next change or, failing that, after a while (longer after every failure).
     bool save(QString *error = nullptr);
     bool hasChanges() const;
 
     // Autosave runs this long after the first unsaved change, and when the application quits.
     void setAutosaveDelay(int milliseconds);
-    int autosaveDelay() const { return m_autosave.interval(); }
+    int autosaveDelay() const { return m_autosaveDelay; }
+    // How long until the save is tried again after a failure (0 while saves succeed).
+    int retryDelay() const { return m_retryDelay; }
 
     void setFaults(StoreFaults faults) { m_faults = std::move(faults); }
 
@@ -326,6 +330,9 @@ Q_SIGNALS:
     void changed();
     // After a save attempt that wrote something (or failed to).
     void saved(bool ok);
+    // A save that no operation asked for (the autosave, a retry, the save on quit) failed: no one
+    // else will tell the user.
+    void autosaveFailed(const QString &error);
 
 private:
     friend class Record;
@@ -365,6 +372,7 @@ private:
     void announceInsert(Record *record);
     void recordWritten(Record *record, int attribute, bool changed);
     void noteChange();
+    void autosave();
     void eraseLive(Record *record);
 
     QString m_path;
@@ -377,6 +385,8 @@ private:
     StoreFaults m_faults;
     QString m_lastFetchError;
     QTimer m_autosave;
+    int m_autosaveDelay = 0;
+    int m_retryDelay = 0;
     bool m_changePosted = false;
     RecordIndex m_index{*this};
 };

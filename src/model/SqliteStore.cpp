@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <variant>
 
 namespace {
 
@@ -288,6 +289,91 @@ bool looksLikeSqlite(const QString &path)
     return file.read(16) == magic;
 }
 
+QString errorText(sqlite3 *db)
+{
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+StoreOpenError::Kind errorKind(sqlite3 *db)
+{
+    return (sqlite3_errcode(db) & 0xff) == SQLITE_NOTADB ? StoreOpenError::Kind::NotADatabase
+                                                         : StoreOpenError::Kind::CannotOpen;
+}
+
+// What an existing file holds, as far as opening it is concerned.
+enum class StoreLayout {
+    empty,      // no tables at all: it may become a new store
+    incomplete, // a store of ours that lacks some of its tables
+    complete,   // a store of ours with every table and its columns
+};
+
+struct StoreRefusal
+{
+    StoreOpenError::Kind kind;
+    QString detail;
+};
+
+QStringList readColumn(sqlite3 *db, const char *sql, bool *ok)
+{
+    QStringList values;
+    sqlite3_stmt *statement = nullptr;
+    *ok = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+    int rc = SQLITE_DONE;
+    while (*ok && (rc = sqlite3_step(statement)) == SQLITE_ROW)
+        values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    *ok = *ok && rc == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    return values;
+}
+
+// Reads what the file holds without writing anything. Only a file without any table may become a
+// new store; a store of ours may lack tables (they are created); everything else is refused.
+std::variant<StoreLayout, StoreRefusal> inspectStore(sqlite3 *db)
+{
+    bool ok = false;
+    const QStringList version = readColumn(db, "PRAGMA user_version", &ok);
+    if (!ok || version.isEmpty())
+        return StoreRefusal{errorKind(db), errorText(db)};
+    const qint64 schemaVersion = version.front().toLongLong();
+    if (schemaVersion < 0)
+        return StoreRefusal{
+            StoreOpenError::Kind::UnexpectedSchema,
+            QStringLiteral("スキーマのバージョン（user_version）%1 は有効な値ではありません。").arg(schemaVersion)};
+    if (schemaVersion > SqliteStore::kSchemaVersion)
+        return StoreRefusal{StoreOpenError::Kind::NewerVersion, QString()};
+    if (schemaVersion == 0) {
+        const char
+            *objectsSql = "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid";
+        const QStringList objects = readColumn(db, objectsSql, &ok);
+        if (!ok)
+            return StoreRefusal{errorKind(db), errorText(db)};
+        if (objects.isEmpty())
+            return StoreLayout::empty;
+        return StoreRefusal{
+            StoreOpenError::Kind::UnexpectedSchema,
+            QStringLiteral("Lumenrake のものではない表があります: %1").arg(objects.join(QStringLiteral(", ")))};
+    }
+    // Every table the store keeps must be there with exactly its columns.
+    bool complete = true;
+    for (const RecordType type : kAllTypes) {
+        const auto [table, expected] = withType(type, [](auto *tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            return std::pair{QString::fromLatin1(T::typeName),
+                             QStringList{QStringLiteral("rowKey")} + columnList<T>().split(QStringLiteral(", "))};
+        });
+        const QByteArray columnsSql = QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table).toUtf8();
+        const QStringList columns = readColumn(db, columnsSql.constData(), &ok);
+        if (!ok)
+            return StoreRefusal{errorKind(db), errorText(db)};
+        if (columns.isEmpty())
+            complete = false;
+        else if (columns != expected)
+            return StoreRefusal{StoreOpenError::Kind::UnexpectedSchema,
+                                QStringLiteral("%1: %2").arg(table, columns.join(QStringLiteral(", ")))};
+    }
+    return complete ? StoreLayout::complete : StoreLayout::incomplete;
+}
+
 } // namespace
 
 QString StoreOpenError::message() const
@@ -301,9 +387,17 @@ QString StoreOpenError::message() const
         return QStringLiteral("データファイル「%1」は新しいバージョンの Lumenrake で作成されています。"
                               "このバージョンでは開けません。ファイルは変更していません。")
             .arg(path);
-    case Kind::UnexpectedSchema:
-        return QStringLiteral("データファイル「%1」の形式が想定と異なるため開けません。"
-                              "ファイルは変更していません。")
+    case Kind::UnexpectedSchema: {
+        QString text = QStringLiteral("データファイル「%1」の形式が想定と異なるため開けません。"
+                                      "ファイルは変更していません。")
+                           .arg(path);
+        if (!detail.isEmpty())
+            text += u'\n' + detail;
+        return text;
+    }
+    case Kind::ReadOnly:
+        return QStringLiteral("データファイル「%1」は書き込みできないため開けません。"
+                              "書き込みできるようにしてから、もう一度起動してください。ファイルは変更していません。")
             .arg(path);
     case Kind::CannotOpen: break;
     }
@@ -359,6 +453,8 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
         return nullptr;
     };
     const bool inMemory = path == u":memory:";
+    const QByteArray file = path.toUtf8();
+    StoreLayout layout = StoreLayout::empty;
     if (!inMemory) {
         const QFileInfo info(path);
         if (!QDir().mkpath(info.absolutePath()))
@@ -368,68 +464,54 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, StoreOpenErr
             return fail(StoreOpenError::Kind::CannotOpen, QString());
         if (!looksLikeSqlite(path))
             return fail(StoreOpenError::Kind::NotADatabase, QString());
+        if (info.size() > 0) {
+            // An existing file is judged over a read-only connection that never checkpoints, so a
+            // file that is refused keeps every byte, its journal mode included.
+            sqlite3 *reader = nullptr;
+            const int rc = sqlite3_open_v2(file.constData(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                           nullptr);
+            std::variant<StoreLayout, StoreRefusal> verdict = StoreRefusal{StoreOpenError::Kind::CannotOpen,
+                                                                           errorText(reader)};
+            if (rc == SQLITE_OK) {
+                sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                sqlite3_busy_timeout(reader, 2000);
+                verdict = inspectStore(reader);
+            }
+            sqlite3_close_v2(reader);
+            if (const auto *refusal = std::get_if<StoreRefusal>(&verdict))
+                return fail(refusal->kind, refusal->detail);
+            layout = std::get<StoreLayout>(verdict);
+            // The permission bits also tell where they do not bind (the superuser writes anyway):
+            // a file the user made read-only is not written behind their back.
+            if (!(info.permissions() & QFileDevice::WriteOwner))
+                return fail(StoreOpenError::Kind::ReadOnly, QString());
+        }
     }
 
     sqlite3 *db = nullptr;
-    const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<SqliteStore> store(new SqliteStore(db));
     if (rc != SQLITE_OK)
         return fail(StoreOpenError::Kind::CannotOpen, store->lastError());
+    // SQLite falls back to reading when it may not write (a read-only file or mount); nothing the
+    // user did would then be stored.
+    if (sqlite3_db_readonly(db, "main") == 1)
+        return fail(StoreOpenError::Kind::ReadOnly, QString());
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
 
-    auto failFromDb = [&](const QString &detail) {
-        const int code = sqlite3_errcode(db) & 0xff;
-        return fail(code == SQLITE_NOTADB ? StoreOpenError::Kind::NotADatabase : StoreOpenError::Kind::CannotOpen,
-                    detail);
-    };
-
-    // Reading the version is the first access to the file's contents.
-    sqlite3_stmt *versionQuery = nullptr;
-    qint64 version = -1;
-    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &versionQuery, nullptr) == SQLITE_OK
-        && sqlite3_step(versionQuery) == SQLITE_ROW)
-        version = sqlite3_column_int64(versionQuery, 0);
-    sqlite3_finalize(versionQuery);
-    if (version < 0)
-        return failFromDb(store->lastError());
-    if (version > kSchemaVersion)
-        return fail(StoreOpenError::Kind::NewerVersion, QString());
+    auto failFromDb = [&](const QString &detail) { return fail(errorKind(db), detail); };
 
     QString detail;
     if (!inMemory && !store->exec("PRAGMA journal_mode=WAL", &detail))
         return failFromDb(detail);
     store->exec("PRAGMA synchronous=NORMAL", nullptr);
-
-    // Every table the store keeps must be there with exactly its columns; missing tables are
-    // created, anything else is refused rather than changed.
-    bool complete = version == kSchemaVersion;
-    for (const RecordType type : kAllTypes) {
-        const QString expected = withType(type, [](auto *tag) {
-                                     using T = std::remove_pointer_t<decltype(tag)>;
-                                     return QStringList{QStringLiteral("rowKey")}
-                                     + columnList<T>().split(QStringLiteral(", "));
-                                 }).join(u',');
-        const QString table = withType(
-            type, [](auto *tag) { return QString::fromLatin1(std::remove_pointer_t<decltype(tag)>::typeName); });
-        sqlite3_stmt *info = nullptr;
-        const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(table).toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &info, nullptr) != SQLITE_OK)
-            return failFromDb(store->lastError());
-        QStringList columns;
-        while (sqlite3_step(info) == SQLITE_ROW)
-            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
-        sqlite3_finalize(info);
-        if (columns.isEmpty())
-            complete = false;
-        else if (columns.join(u',') != expected)
-            return fail(StoreOpenError::Kind::UnexpectedSchema,
-                        QStringLiteral("%1: %2").arg(table, columns.join(QStringLiteral(", "))));
-    }
-    if (complete)
+    if (layout == StoreLayout::complete)
         return store;
+
+    // A new store, or one of ours missing a table: the tables are created and the version set in
+    // one transaction.
     if (!store->exec("BEGIN IMMEDIATE", &detail))
         return failFromDb(detail);
     for (const RecordType type : kAllTypes) {

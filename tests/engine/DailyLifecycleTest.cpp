@@ -548,3 +548,94 @@ TEST_F(Lifecycle, DaysFollowTheLocalZoneAcrossDaylightSaving)
     EXPECT_EQ(root->todayPlan()->startTime(), zonedTime("America/New_York", 2026, 3, 8, 9, 0));
     EXPECT_EQ(root->todayPlan()->date(), zonedTime("America/New_York", 2026, 3, 8, 0, 0));
 }
+
+TEST_F(Lifecycle, ATaskRunningWhenCarryOverTakesItIsStoppedWithTheTimeItRan)
+{
+    // Work begun in Los Angeles on the 14th; the next start-up happens in Tokyo, where the task's
+    // day is already over but its entry began after the new day's midnight, so reconciliation
+    // leaves the entry to the carry-over.
+    const auto la = [](int hour, int minute) { return zonedTime("America/Los_Angeles", 2026, 12, 14, hour, minute); };
+    UserCalendar::setOverride(UserCalendar(QTimeZone("America/Los_Angeles"), 2));
+    clock.set(la(10, 0));
+    reopenPlugged();
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("移動中"), 120, 0, la(0, 0));
+    root->start(task);
+    ASSERT_EQ(task->status(), TaskStatus::running);
+
+    UserCalendar::setOverride(UserCalendar(QTimeZone(kZone), 2));
+    clock.set(la(10, 30)); // 03:30 on the 15th in Tokyo
+    reopenPlugged();
+    root->runStartupSequence();
+    task = root->tasks().front();
+    ASSERT_EQ(task->title(), QStringLiteral("移動中"));
+    EXPECT_EQ(task->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(task->actualSeconds(), 30 * 60);
+    EXPECT_FALSE(task->startedAt());
+    ASSERT_EQ(entriesOf(task).size(), 1u);
+    EXPECT_EQ(entriesOf(task)[0]->endedAt(), clock.current());
+    EXPECT_TRUE(root->index().openEntries().empty());
+    EXPECT_EQ(titles(root->todayTasks()), QStringList{"移動中"});
+    EXPECT_EQ(root->todayTasks()[0]->status(), TaskStatus::planned);
+
+    // The next day's start finds nothing left open: no hours are added and the status stays.
+    clock.set(at(16, 9));
+    root->handleTick(clock.current());
+    EXPECT_EQ(task->actualSeconds(), 30 * 60);
+    EXPECT_EQ(task->status(), TaskStatus::carriedOver);
+}
+
+TEST_F(Lifecycle, ReconciliationPutsOnlyARunningTaskBackToRest)
+{
+    // Entries left open by an older version behind tasks the day had already settled: they are
+    // closed and counted, and the tasks keep their status.
+    std::vector<TaskItem *> tasks;
+    for (const TaskStatus status : {TaskStatus::carriedOver, TaskStatus::completed, TaskStatus::running}) {
+        TaskItem *task = addTask(QStringLiteral("t"), 30, 0, at(13, 9));
+        task->setStatus(status);
+        root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(13, 23), TimeEntryType::work));
+        tasks.push_back(task);
+    }
+    root->reconcilePastExecution(clock.current());
+    EXPECT_EQ(tasks[0]->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(tasks[1]->status(), TaskStatus::completed);
+    EXPECT_EQ(tasks[2]->status(), TaskStatus::paused);
+    for (const TaskItem *task : tasks)
+        EXPECT_EQ(task->actualSeconds(), 3600);
+    EXPECT_TRUE(root->index().openEntries().empty());
+}
+
+TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart)
+{
+    QSettings file(root->settings().fileName(), QSettings::IniFormat);
+    const struct
+    {
+        const char *start;
+        const char *end;
+        QDateTime expectedStart;
+        QDateTime expectedEnd;
+    } cases[] = {
+        {"-1", "1440", at(14, 9), at(14, 18)},
+        {"99999999999", "-600", at(14, 9), at(14, 18)},
+        {"abc", "", at(14, 9), at(14, 18)},
+        {"0", "1439", at(14, 0), at(14, 23, 59)},
+        {"600", "600", at(14, 10), at(14, 11)},         // an end at the start moves an hour past it
+        {"1000", "60", at(14, 16, 40), at(14, 17, 40)}, // and so does an end before it
+        {"1400", "1439", at(14, 23, 20), at(14, 23, 59)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " " + c.end);
+        file.setValue(QStringLiteral("defaultDayStartMinutes"), QString::fromLatin1(c.start));
+        file.setValue(QStringLiteral("defaultDayEndMinutes"), QString::fromLatin1(c.end));
+        file.sync();
+        reopenPlugged();
+        // Without a plan the day's times come from the settings; a new plan takes the same.
+        EXPECT_EQ(root->dayStartTime(), c.expectedStart);
+        EXPECT_EQ(root->dayEndTime(), c.expectedEnd);
+        root->ensureTodayPlan();
+        EXPECT_EQ(root->todayPlan()->startTime(), c.expectedStart);
+        EXPECT_EQ(root->todayPlan()->targetEndTime(), c.expectedEnd);
+        root->modelContext().remove(root->todayPlan());
+        ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+    }
+}

@@ -1,5 +1,6 @@
 #include "engine/Projection.h"
 #include "support/EngineFixture.h"
+#include "support/StoreFixture.h"
 
 using TaskExecution = EngineFixture;
 
@@ -249,4 +250,84 @@ TEST_F(TaskExecution, ToolbarCommandsFollowTheSelectedTask)
     TaskItem *tomorrow = addTask(QStringLiteral("明日"), 10, 0, at(15, 9));
     root->setSelectedTaskID(tomorrow->id());
     EXPECT_EQ(root->selectedTask(), nullptr);
+}
+
+TEST_F(TaskExecution, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNewDay)
+{
+    startDay();
+    TaskItem *late = addTask(QStringLiteral("夜の作業"), 30, 0);
+    TaskItem *running = addTask(QStringLiteral("走っている"), 30, 1);
+    clock.set(at(14, 23));
+    root->start(running);
+    clock.set(at(14, 23, 59, 59));
+    root->handleTick(clock.current());
+
+    // Midnight has passed and the tick has not come yet: the press belongs to the new day, which
+    // is entered first. Yesterday's task is carried over instead of started.
+    clock.set(at(15, 0, 0, 1));
+    root->start(late);
+    EXPECT_EQ(root->now(), at(15, 0, 0, 1));
+    EXPECT_EQ(late->status(), TaskStatus::carriedOver);
+    EXPECT_TRUE(entriesOf(late).empty());
+    EXPECT_EQ(late->actualSeconds(), 0);
+    // The task that ran into the night was closed at midnight, as the tick would have done.
+    EXPECT_EQ(running->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(running->actualSeconds(), 3600);
+    EXPECT_TRUE(root->index().openEntries().empty());
+    EXPECT_EQ(titles(root->todayTasks()), (QStringList{"夜の作業", "走っている"}));
+
+    // A stop pressed a moment later finds nothing running and changes nothing.
+    clock.set(at(15, 0, 0, 30));
+    root->stop(running);
+    EXPECT_EQ(running->actualSeconds(), 3600);
+
+    // The next day's start closes nothing either.
+    clock.set(at(16, 9));
+    root->handleTick(clock.current());
+    EXPECT_EQ(late->actualSeconds(), 0);
+    EXPECT_EQ(running->actualSeconds(), 3600);
+    EXPECT_EQ(late->status(), TaskStatus::carriedOver);
+}
+
+TEST_F(TaskExecution, EachOperationStampsOneReadingOfTheClock)
+{
+    startDay();
+    TaskItem *first = addTask(QStringLiteral("一"), 30, 0);
+    TaskItem *second = addTask(QStringLiteral("二"), 30, 1);
+    // A clock that moves on at every reading, as a real one does.
+    const QDateTime base = clock.current();
+    qint64 readings = 0;
+    Clock::setSource([&] { return base.addMSecs(++readings * 1000); });
+
+    root->start(first);
+    const QDateTime started = *first->startedAt();
+    EXPECT_EQ(first->updatedAt(), started);
+    EXPECT_EQ(entriesOf(first)[0]->startedAt(), started);
+
+    // Starting another task stops the first at the very moment the second starts.
+    root->start(second);
+    const QDateTime switched = *second->startedAt();
+    EXPECT_EQ(entriesOf(first)[0]->endedAt(), switched);
+    EXPECT_EQ(first->updatedAt(), switched);
+    EXPECT_EQ(entriesOf(second)[0]->startedAt(), switched);
+
+    readings += 120;
+    root->handleTick(Clock::now()); // two minutes in: the task counts as started
+    root->complete(second);
+    ASSERT_TRUE(second->completedAt());
+    EXPECT_EQ(entriesOf(second)[0]->endedAt(), second->completedAt());
+    EXPECT_EQ(second->updatedAt(), second->completedAt());
+    EXPECT_EQ(second->actualSeconds(), Projection::wholeSecondsBetween(switched, *second->completedAt()));
+    Clock::setSource([this] { return clock.current(); }); // the fixture's clock takes over again
+}
+
+TEST_F(TaskExecution, AFailedAutosaveShowsTheAlertLikeALabelledSave)
+{
+    failSaves(QStringLiteral("database or disk is full"));
+    root->modelContext().setAutosaveDelay(1);
+    addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
+    ASSERT_TRUE(processEventsUntil([&] { return root->persistenceErrorMessage().has_value(); }));
+    EXPECT_EQ(*root->persistenceErrorMessage(),
+              QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
+    EXPECT_TRUE(root->modelContext().hasChanges());
 }

@@ -5,6 +5,7 @@
 #include "model/TextHelpers.h"
 #include "support/StoreFixture.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -467,4 +468,196 @@ TEST_F(StoreFixture, ReportsAReadOnlyFolderWhenPermissionsApply)
     EXPECT_EQ(error.kind, StoreOpenError::Kind::CannotOpen);
     EXPECT_TRUE(error.message().contains(inside));
     EXPECT_EQ(fileBytes(inside), before);
+}
+
+namespace {
+
+// Runs SQL on a database file with a plain connection, as another program would.
+void runSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+QByteArray sha256Of(const QString &path)
+{
+    return QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256).toHex();
+}
+
+QString journalModeOf(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *s = nullptr;
+    QString mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return mode;
+}
+
+} // namespace
+
+TEST_F(StoreFixture, EveryRefusedFileKeepsEveryByteAndSaysWhatIsWrong)
+{
+    // Every file is made with a rollback journal, so turning it to WAL would change its header.
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        StoreOpenError::Kind kind;
+        const char *messagePart; // a text the message must hold besides the path
+    } cases[] = {
+        {"not a database",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+         },
+         StoreOpenError::Kind::NotADatabase, "読み取れません"},
+        {"a newer version",
+         [](const QString &p) {
+             runSql(p, "CREATE TABLE TaskItem (rowKey INTEGER PRIMARY KEY); PRAGMA user_version = 7;");
+         },
+         StoreOpenError::Kind::NewerVersion, "新しいバージョン"},
+        {"a table of ours with other columns",
+         [](const QString &p) {
+             runSql(p, "CREATE TABLE TaskItem (rowKey INTEGER PRIMARY KEY, id TEXT); PRAGMA user_version = 1;");
+         },
+         StoreOpenError::Kind::UnexpectedSchema, "TaskItem: rowKey, id"},
+        {"another program's database",
+         [](const QString &p) {
+             runSql(p, "CREATE TABLE invoices (number INTEGER, total REAL); INSERT INTO invoices VALUES (1, 9.5);");
+         },
+         StoreOpenError::Kind::UnexpectedSchema, "invoices"},
+        {"another program's database with only a view",
+         [](const QString &p) { runSql(p, "CREATE VIEW answer AS SELECT 42;"); },
+         StoreOpenError::Kind::UnexpectedSchema, "answer"},
+        {"a negative schema version",
+         [](const QString &p) {
+             runSql(p, "CREATE TABLE TagItem (rowKey INTEGER PRIMARY KEY); PRAGMA user_version = -3;");
+         },
+         StoreOpenError::Kind::UnexpectedSchema, "-3"},
+        {"a store of ours made read-only",
+         [](const QString &p) {
+             {
+                 auto context = ModelContext::open(p);
+                 ASSERT_TRUE(context);
+                 context->insert(std::make_unique<TagItem>(QStringLiteral("読み取り専用")));
+                 ASSERT_TRUE(context->save());
+             }
+             runSql(p, "PRAGMA journal_mode = DELETE;");
+             QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+         },
+         StoreOpenError::Kind::ReadOnly, "書き込みできない"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".sqlite"));
+        c.make(file);
+        ASSERT_TRUE(QFile::exists(file));
+        const QString journal = journalModeOf(file);
+        const QByteArray before = sha256Of(file);
+        const QStringList sideFiles{file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                                    file + QStringLiteral("-journal")};
+
+        StoreOpenError error;
+        EXPECT_FALSE(ModelContext::open(file, &error));
+        EXPECT_EQ(error.kind, c.kind);
+        EXPECT_TRUE(error.message().contains(file)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.messagePart))) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(u"not an error")) << error.message().toStdString();
+
+        EXPECT_EQ(sha256Of(file), before);
+        for (const QString &side : sideFiles)
+            EXPECT_FALSE(QFile::exists(side)) << side.toStdString();
+        if (!journal.isEmpty()) {
+            EXPECT_EQ(journalModeOf(file), journal);
+        }
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST_F(StoreFixture, OnlyAFileWithoutTablesBecomesANewStoreAndAStoreInUseTurnsToWal)
+{
+    // An SQLite file with settings but no table at all is taken as a new store.
+    runSql(path(), "PRAGMA page_size = 8192; VACUUM;");
+    {
+        auto context = openStore();
+        ASSERT_TRUE(context);
+        context->insert(std::make_unique<TagItem>(QStringLiteral("新しい")));
+        ASSERT_TRUE(context->save());
+    }
+    EXPECT_EQ(journalModeOf(path()), QStringLiteral("wal"));
+
+    // A store of ours that was turned back to a rollback journal is used, and so made WAL again.
+    runSql(path(), "PRAGMA journal_mode = DELETE;");
+    ASSERT_EQ(journalModeOf(path()), QStringLiteral("delete"));
+    auto context = openStore();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->records<TagItem>().size(), 1u);
+    EXPECT_EQ(journalModeOf(path()), QStringLiteral("wal"));
+}
+
+TEST_F(StoreFixture, AFailedAutosaveIsReportedKeptAndTriedAgain)
+{
+    auto context = openStore();
+    context->setAutosaveDelay(10);
+    QStringList reported;
+    QObject::connect(context.get(), &ModelContext::autosaveFailed,
+                     [&reported](const QString &error) { reported << error; });
+    bool diskFull = true;
+    context->setFaults({{}, [&diskFull]() -> std::optional<QString> {
+                            if (diskFull)
+                                return QStringLiteral("database or disk is full");
+                            return std::nullopt;
+                        }});
+
+    context->insert(std::make_unique<TagItem>(QStringLiteral("一つ目")));
+    ASSERT_TRUE(processEventsUntil([&] { return !reported.isEmpty(); }));
+    EXPECT_EQ(reported, QStringList{QStringLiteral("database or disk is full")});
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(context->retryDelay(), 2000);
+
+    // Without any further change, the retry writes everything once the disk has room again.
+    diskFull = false;
+    ASSERT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 6000));
+    EXPECT_EQ(context->retryDelay(), 0);
+
+    // A change while a retry waits brings the attempt forward to the usual delay, however far off
+    // failures in a row have pushed the retry (here a minute).
+    diskFull = true;
+    context->insert(std::make_unique<TagItem>(QStringLiteral("二つ目")));
+    ASSERT_TRUE(processEventsUntil([&] { return reported.size() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(context->save());
+    ASSERT_EQ(context->retryDelay(), 60000);
+    diskFull = false;
+    context->insert(std::make_unique<TagItem>(QStringLiteral("三つ目")));
+    EXPECT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 10000));
+    EXPECT_EQ(reported.size(), 2);
+    context.reset();
+    EXPECT_EQ(openStore()->records<TagItem>().size(), 3u);
+}
+
+TEST_F(StoreFixture, RetriesWaitLongerAfterEveryFailureUpToAMinute)
+{
+    auto context = openStore();
+    context->setFaults({{}, [] { return std::optional<QString>(QStringLiteral("disk I/O error")); }});
+    context->insert(std::make_unique<TagItem>(QStringLiteral("t")));
+    QList<int> delays;
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(context->save());
+        delays << context->retryDelay();
+    }
+    EXPECT_EQ(delays, (QList<int>{2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    context->setFaults({});
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(context->retryDelay(), 0);
 }

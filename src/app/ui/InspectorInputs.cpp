@@ -154,7 +154,9 @@ QString InspectorTextField::text() const
 
 void InspectorTextField::setText(const QString &text)
 {
-    if (m_edit->text() != text)
+    // The field holds at most maxLength() characters; a longer text counts as shown when the
+    // field holds its beginning, or every refresh would set it again and move the cursor.
+    if (m_edit->text() != QStringView(text).left(m_edit->maxLength()))
         m_edit->setText(text);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/InstanceLock.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,34 +12,60 @@ class CrashReporter;
 class DesktopIntegration;
 class MainWindow;
 class QLocalServer;
+class TerminationSignals;
 class Updater;
 
-// The application object: one per process, one window. It starts the crash reporter, creates the
-// updater when the build configured one, opens the store (or explains why it cannot and quits),
-// and brings the running window forward when the application is launched a second time.
+// The application object: one per process, one window, one process per store. It takes the store
+// for this process (or hands the launch over to the process that has it), starts the crash
+// reporter, creates the updater when the build configured one, opens the store (or explains why it
+// cannot and quits), brings the window forward when the application is launched a second time, and
+// quits in an orderly way on SIGTERM, SIGHUP and SIGINT.
 class LumenrakeApp : public QObject
 {
     Q_OBJECT
 public:
+    // How long a second launch keeps trying to reach the process that owns the store.
+    static constexpr int kHandOverWaitMs = 5000;
+
     LumenrakeApp();
     ~LumenrakeApp() override;
 
     // Runs the application; returns the process exit code.
     int run();
 
-    // The local socket through which a second launch reaches the first.
-    static QString instanceSocketPath();
+    // While running: the root and the window (absent before the store is open).
+    AppRoot *root() const { return m_root.get(); }
+    MainWindow *window() const { return m_window.get(); }
+
+    enum class Claim {
+        owner,       // `lock` now holds the store for this process
+        handedOver,  // another process owns the store and was asked to show its window
+        unreachable, // another process owns the store and could not be reached
+        failed,      // the lock could not be taken (see the lock's error)
+    };
+    // Takes the store for this process before anything of it is read, or hands the launch over
+    // to the process that owns it, trying for up to `waitMs` (that process may be a moment from
+    // listening); should the owner end meanwhile, the store is taken over.
+    static Claim claimStore(InstanceLock &lock, const QString &storePath, int waitMs = kHandOverWaitMs);
+
+    // The local socket through which a second launch reaches the owner of a store.
+    static QString instanceSocketPath(const QString &storePath);
     // Asks a running instance to show its window; true when one answered.
     static bool signalRunningInstance(const QString &socketPath, int timeoutMs = 500);
 
 private:
-    bool listenForLaterLaunches();
+    bool listenForLaterLaunches(const QString &socketPath);
     void bringWindowForward();
+    void quitOnSignal();
+    int refuse(const QString &message);
 
+    std::unique_ptr<TerminationSignals> m_signals;
+    InstanceLock m_lock;
     std::unique_ptr<CrashReporter> m_reporter;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<AppRoot> m_root;
     std::unique_ptr<DesktopIntegration> m_desktop;
     std::unique_ptr<MainWindow> m_window;
     QLocalServer *m_server = nullptr;
+    int m_signalsReceived = 0;
 };

@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // A destination whose screen belongs to a part of the application this version does not have yet.
@@ -217,15 +219,13 @@ void MainWindow::buildToolbar()
     connect(m_moveDown, &QAction::triggered, this, [this] { m_root.moveSelectedTask(1); });
 
     // The desktop's own keys to quit and to close the window; closing the only window ends the
-    // application too. Both save what is pending on the way out (closeEvent).
+    // application too. Both save what is pending on the way out and ask when that cannot be
+    // written (closeEvent), as closing the window and a termination signal do.
     m_quit = new QAction(QStringLiteral("終了"), this);
     m_quit->setObjectName(QStringLiteral("window.quit"));
     m_quit->setShortcut(QKeySequence::Quit);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(m_quit, &QAction::triggered, this, [this] {
-        if (close())
-            QCoreApplication::quit();
-    });
+    connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
     m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
     m_closeWindow->setObjectName(QStringLiteral("window.close"));
     m_closeWindow->setShortcut(QKeySequence::Close);
@@ -259,18 +259,6 @@ void MainWindow::buildMenus(Updater *updater)
     });
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    // What is pending is saved before the window (and with it the application) goes. When that
-    // fails, the window stays once so the save error can be read; closing again leaves anyway.
-    if (!m_root.saveChanges(QStringLiteral("変更")) && !m_closeRefused) {
-        m_closeRefused = true;
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -279,6 +267,80 @@ void MainWindow::showEvent(QShowEvent *event)
     m_started = true;
     m_root.runStartupSequence();
     m_tick.start();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Pending changes are written before the window goes. When they cannot be, the user decides:
+    // try again, quit without them, or keep working.
+    QString error;
+    if (std::exchange(m_discardOnClose, false) || m_root.modelContext().save(&error)) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askBeforeDiscarding(error);
+}
+
+bool MainWindow::quitApplication()
+{
+    m_quitWhenClosed = true;
+    return closeAndQuitIfAsked();
+}
+
+void MainWindow::quitDiscardingChanges()
+{
+    m_quitWhenClosed = true;
+    m_discardOnClose = true;
+    closeAndQuitIfAsked();
+}
+
+bool MainWindow::closeAndQuitIfAsked()
+{
+    if (!close())
+        return false;
+    // Closing succeeded, so the application's own quit finds no window left that refuses.
+    if (std::exchange(m_quitWhenClosed, false))
+        QCoreApplication::quit();
+    return true;
+}
+
+void MainWindow::askBeforeDiscarding(const QString &error)
+{
+    const QString text = AppRoot::saveFailureText(QStringLiteral("変更内容"), error)
+        + QStringLiteral("\n\n保存せずに終了すると、保存されていない変更は失われます。");
+    if (m_quitQuestion && m_quitQuestion->isVisible()) {
+        m_quitQuestion->setText(text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"), text,
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("alert.unsavedQuit"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *retry = box->addButton(QStringLiteral("もう一度保存"), QMessageBox::AcceptRole);
+    retry->setObjectName(QStringLiteral("alert.retrySave"));
+    QPushButton *discard = box->addButton(QStringLiteral("保存せずに終了"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("alert.discardChanges"));
+    QPushButton *keep = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("alert.keepWorking"));
+    box->setDefaultButton(retry);
+    box->setEscapeButton(keep);
+    // However the question goes away (a button, Escape, its own close button), it ends here.
+    connect(box, &QDialog::finished, this, [this, box, retry, discard] {
+        QAbstractButton *button = box->clickedButton();
+        if (button == discard)
+            m_discardOnClose = true;
+        // Closing again tries the save again (or skips it after "保存せずに終了"), and quits when
+        // quitting was asked for; "キャンセル" keeps the window and forgets that request.
+        if (button == retry || button == discard)
+            QMetaObject::invokeMethod(this, &MainWindow::closeAndQuitIfAsked, Qt::QueuedConnection);
+        else
+            m_quitWhenClosed = false;
+    });
+    m_quitQuestion = box;
+    box->open();
 }
 
 void MainWindow::refresh()

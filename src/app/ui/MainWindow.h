@@ -44,8 +44,21 @@ public:
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     QMessageBox *alert() const { return m_alert.data(); }
+    // The question shown when the window is closed with changes that cannot be saved.
+    QMessageBox *quitQuestion() const
+    {
+        return m_quitQuestion && m_quitQuestion->isVisible() ? m_quitQuestion.data() : nullptr;
+    }
     QDialog *openSheet() const { return m_sheet.data(); }
     QTimer &tickTimer() { return m_tick; }
+
+    // Quits the application the way Ctrl+Q and a termination signal do: the window closes first,
+    // writing what is pending; when that cannot be written the quit question decides, and the
+    // application ends once the window has closed ("もう一度保存" that succeeds, "保存せずに終了").
+    // True when the window closed and the application is quitting now.
+    bool quitApplication();
+    // Closes the window without the changes that could not be saved, and quits.
+    void quitDiscardingChanges();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -61,6 +74,8 @@ private:
     void syncSidebar();
     void syncInspector();
     void syncAlert();
+    void askBeforeDiscarding(const QString &error);
+    bool closeAndQuitIfAsked();
     void syncSheets();
     void animateWidth(QWidget *column, int target, bool visible);
 
@@ -76,7 +91,6 @@ private:
     QAction *m_moveDown = nullptr;
     QAction *m_quit = nullptr;
     QAction *m_closeWindow = nullptr;
-    bool m_closeRefused = false;
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
@@ -88,6 +102,9 @@ private:
     TaskInspectorPanel *m_inspector = nullptr;
     FeedbackToast *m_toast = nullptr;
     QPointer<QMessageBox> m_alert;
+    QPointer<QMessageBox> m_quitQuestion;
+    bool m_discardOnClose = false;
+    bool m_quitWhenClosed = false;
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
 };

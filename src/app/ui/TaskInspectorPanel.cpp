@@ -35,12 +35,11 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     header->setFixedHeight(kHeaderHeight);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(18, 0, 18, 0);
-    m_title = new QLabel(header);
+    // One line, cut with an ellipsis: a task's title can be far longer than the panel.
+    m_title = new ElidedLabel(header);
     m_title->setObjectName(QStringLiteral("inspector.title"));
-    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
-    headerLayout->addWidget(m_title, 0, Qt::AlignVCenter);
-    headerLayout->addStretch(1);
+    headerLayout->addWidget(m_title, 1, Qt::AlignVCenter);
     m_close = new QToolButton(header);
     m_close->setObjectName(QStringLiteral("inspector.close"));
     m_close->setAutoRaise(true);

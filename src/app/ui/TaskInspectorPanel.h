@@ -6,7 +6,7 @@
 
 class AppRoot;
 class CalendarEventInspectorView;
-class QLabel;
+class ElidedLabel;
 class QStackedWidget;
 class QToolButton;
 class TaskInspectorForm;
@@ -43,7 +43,7 @@ private:
     void refreshIfShown();
 
     AppRoot &m_root;
-    QLabel *m_title = nullptr;
+    ElidedLabel *m_title = nullptr;
     QToolButton *m_close = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_empty = nullptr;

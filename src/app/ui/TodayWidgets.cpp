@@ -4,12 +4,14 @@
 #include "SymbolIcons.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <cmath>
 
 QColor themeColor(ThemeColor token, double opacity)
@@ -54,13 +56,35 @@ ElidedLabel::ElidedLabel(QWidget *parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+const ElidedLabel::Line &ElidedLabel::line() const
+{
+    const QString full = text();
+    if (m_line.valid && full.constData() == m_lineSource.constData() && full.size() == m_lineSource.size())
+        return m_line;
+    m_lineSource = full;
+    qsizetype length = std::min(full.size(), kLongestShownText);
+    if (length < full.size() && full.at(length - 1).isHighSurrogate())
+        --length; // never half a character
+    m_line.cut = length < full.size();
+    m_line.text = full.left(length);
+    m_line.text.replace(u'\n', u' ');
+    m_line.width = QFontMetricsF(font()).horizontalAdvance(m_line.text);
+    m_line.valid = true;
+    return m_line;
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_line.valid = false;
+    QLabel::changeEvent(event);
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    QString line = text();
-    line.replace(u'\n', u' ');
     const QMargins margins = contentsMargins();
-    return {metrics.horizontalAdvance(line) + margins.left() + margins.right() + 1,
+    return {int(std::ceil(line().width)) + margins.left() + margins.right() + 1,
             metrics.height() + margins.top() + margins.bottom()};
 }
 
@@ -73,18 +97,20 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRect area = contentsRect();
+    const Line &shownLine = line();
     QFont font = this->font();
-    QString shown = text();
-    if (QFontMetricsF(font).horizontalAdvance(shown) > area.width() && m_minimumScaleFactor < 1.0) {
+    if (shownLine.width > area.width() && m_minimumScaleFactor < 1.0) {
         const qreal full = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-        const qreal needed = full * area.width() / QFontMetricsF(font).horizontalAdvance(shown);
+        const qreal needed = full * area.width() / shownLine.width;
         font.setPixelSize(qMax(1, int(std::floor(qMax(needed, full * m_minimumScaleFactor)))));
     }
     const QFontMetrics metrics(font);
-    shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
+    // A text cut before the end always ends in an ellipsis, even where its first part fits.
+    const QString shown = shownLine.cut ? shownLine.text + QChar(0x2026) : shownLine.text;
     painter.setFont(font);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(area, int(alignment()) | Qt::TextSingleLine, shown);
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                     metrics.elidedText(shown, Qt::ElideRight, area.width()));
 }
 
 // ---- CapsuleLabel

@@ -22,10 +22,16 @@ void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor 
 // One line of plain text that never wraps: when it does not fit, it first shrinks down to
 // `minimumScaleFactor` of its font size, then is cut with an ellipsis. text() keeps the whole
 // text.
+//
+// Only the part of the text that a line can ever show is laid out, and only once for each text and
+// font: a title may be megabytes long, and layouts ask for the size hint again and again.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT
 public:
+    // More characters than the widest screen has pixels: a line never shows any beyond these.
+    static constexpr qsizetype kLongestShownText = 4096;
+
     explicit ElidedLabel(QWidget *parent = nullptr);
     void setMinimumScaleFactor(qreal factor)
     {
@@ -38,9 +44,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // What a line can show of the text, and its width in the label's font.
+    struct Line
+    {
+        QString text;
+        bool cut = false;
+        qreal width = 0;
+        bool valid = false;
+    };
+    const Line &line() const;
+
     qreal m_minimumScaleFactor = 1.0;
+    // The text the line was made from: holding it keeps its storage, so an unchanged text is known
+    // by its address without comparing its characters.
+    mutable QString m_lineSource;
+    mutable Line m_line;
 };
 
 // A capsule with an optional symbol and a text, both in one colour, on a tinted fill.

@@ -6,6 +6,7 @@
 #include "app/ui/Sidebar.h"
 #include "app/ui/TodayWidgets.h"
 #include "model/TextHelpers.h"
+#include "platform/InstanceLock.h"
 #include "support/EngineFixture.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,7 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -435,7 +437,7 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
     // Quitting ends the event loop it runs in.
     QTimer::singleShot(0, window.get(), [this] { window->quitAction()->trigger(); });
-    QTimer::singleShot(5000, qApp, &QCoreApplication::quit); // a fallback, should quitting fail
+    QTimer::singleShot(5000, window.get(), &QCoreApplication::quit); // a fallback, should quitting fail
     const auto started = std::chrono::steady_clock::now();
     QCoreApplication::exec();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
@@ -446,17 +448,184 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     EXPECT_EQ(stored->records<TaskItem>().size(), 2u);
 }
 
-// When the save on the way out fails, the window stays once, with the error on screen; closing
-// again leaves anyway.
-TEST_F(MainWindowTest, AFailedSaveKeepsTheWindowOpenOnceToShowTheError)
+// When the save on the way out fails, neither Ctrl+W nor Ctrl+Q lets the window go silently: it
+// stays with the quit question, which names the error, as often as it is closed. After Ctrl+Q,
+// "保存せずに終了" closes the window and quits the application.
+TEST_F(MainWindowTest, AFailedSaveOnTheWayOutKeepsTheWindowAndAsks)
 {
     addTask(QStringLiteral("保存できない"), 10, 0);
     failSaves(QStringLiteral("disk I/O error"));
-    window->closeWindowAction()->trigger();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        window->closeWindowAction()->trigger();
+        settle();
+        EXPECT_TRUE(window->isVisible()) << attempt;
+        ASSERT_TRUE(window->quitQuestion()) << attempt;
+        EXPECT_TRUE(window->quitQuestion()->text().startsWith(
+            QStringLiteral("変更内容を保存できませんでした。\ndisk I/O error")));
+    }
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.keepWorking"))->click();
     settle();
     EXPECT_TRUE(window->isVisible());
-    ASSERT_TRUE(window->alert());
-    EXPECT_EQ(window->alert()->text(), QStringLiteral("変更を保存できませんでした。\ndisk I/O error"));
-    window->closeWindowAction()->trigger();
+    EXPECT_FALSE(window->quitQuestion());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    bool quitting = false;
+    bool askedBeforeQuitting = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+    QTimer::singleShot(0, window.get(), [this] { window->quitAction()->trigger(); });
+    QTimer::singleShot(300, window.get(), [&] {
+        askedBeforeQuitting = !quitting && window->isVisible() && window->quitQuestion();
+        if (QMessageBox *question = window->quitQuestion())
+            question->findChild<QPushButton *>(QStringLiteral("alert.discardChanges"))->click();
+    });
+    // A fallback that ends the loop even while the window refuses to close.
+    QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(askedBeforeQuitting);
+    EXPECT_TRUE(quitting);
     EXPECT_FALSE(window->isVisible());
+    // The change was dropped, not written.
+    auto stored = ModelContext::open(storePath());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->records<TaskItem>().empty());
+}
+
+// A request to quit repeated while the question waits (a second termination signal) insists: the
+// window closes without the changes and the application quits.
+TEST_F(MainWindowTest, QuittingWithoutTheChangesEndsTheApplicationWhileTheQuestionWaits)
+{
+    addTask(QStringLiteral("保存できない"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    bool quitting = false;
+    bool refusedFirst = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+    QTimer::singleShot(0, window.get(), [&] {
+        refusedFirst = !window->quitApplication() && window->quitQuestion();
+        window->quitDiscardingChanges();
+    });
+    QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(refusedFirst);
+    EXPECT_TRUE(quitting);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingWithChangesThatCannotBeSavedAsksBeforeDroppingThem)
+{
+    addTask(QStringLiteral("未保存"), 10, 0);
+    failSaves(QStringLiteral("database or disk is full"));
+    auto answer = [&](const char *button) {
+        EXPECT_FALSE(window->close());
+        settle();
+        QMessageBox *question = window->quitQuestion();
+        EXPECT_TRUE(question);
+        if (!question)
+            return;
+        EXPECT_EQ(question->windowTitle(), QStringLiteral("保存できませんでした"));
+        EXPECT_TRUE(
+            question->text().startsWith(QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full")));
+        EXPECT_TRUE(question->text().contains(QStringLiteral("失われます")));
+        auto *choice = question->findChild<QPushButton *>(QString::fromLatin1(button));
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->text().isEmpty());
+        choice->click();
+        settle();
+    };
+
+    // Keep working: the window stays and so do the changes.
+    answer("alert.keepWorking");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    // Trying again while the disk is still full asks again; once there is room it saves and closes.
+    answer("alert.retrySave");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->quitQuestion());
+    root->modelContext().setFaults({});
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.retrySave"))->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(root->modelContext().hasChanges());
+}
+
+TEST_F(MainWindowTest, ClosingWithoutSavingIsTheUsersChoice)
+{
+    addTask(QStringLiteral("捨てる"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    EXPECT_FALSE(window->close());
+    settle();
+    ASSERT_TRUE(window->quitQuestion());
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.discardChanges"))->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    // With nothing pending the window simply closes.
+    window->show();
+    root->modelContext().setFaults({});
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->quitQuestion());
+}
+
+namespace {
+// A private runtime folder for the instance sockets of one test.
+struct ScopedRuntimeFolder
+{
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); }
+    ~ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", previous); }
+};
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt)
+{
+    ScopedRuntimeFolder runtime;
+    QTemporaryDir data;
+    const QString store = data.filePath(QStringLiteral("Lumenrake/Lumenrake.sqlite"));
+    auto owner = std::make_unique<InstanceLock>();
+    ASSERT_EQ(LumenrakeApp::claimStore(*owner, store, 0), LumenrakeApp::Claim::owner);
+
+    // The owner does not answer: after waiting, the launch gives up and never holds the store.
+    InstanceLock later;
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 300), LumenrakeApp::Claim::unreachable);
+    EXPECT_FALSE(later.isHeld());
+
+    // The owner listens: the launch asks it to show its window.
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(LumenrakeApp::instanceSocketPath(store)));
+    QByteArray received;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 2000), LumenrakeApp::Claim::handedOver);
+    EXPECT_FALSE(later.isHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(received.startsWith("show"), 3000);
+    server.close();
+
+    // The owner ends while a launch waits for it: the launch takes the store over.
+    std::thread ending([&owner] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        owner.reset();
+    });
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 10000), LumenrakeApp::Claim::owner);
+    ending.join();
+    EXPECT_TRUE(later.isHeld());
+}
+
+TEST(SingleInstance, EachStoreHasItsOwnSocketWhicheverPathLeadsToIt)
+{
+    ScopedRuntimeFolder runtime;
+    QTemporaryDir data;
+    QDir().mkpath(data.filePath(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(data.filePath(QStringLiteral("real")), data.filePath(QStringLiteral("link"))));
+    const QString store = data.filePath(QStringLiteral("real/Lumenrake.sqlite"));
+    const QString socket = LumenrakeApp::instanceSocketPath(store);
+    EXPECT_TRUE(socket.startsWith(runtime.dir.path()));
+    EXPECT_EQ(LumenrakeApp::instanceSocketPath(data.filePath(QStringLiteral("link/Lumenrake.sqlite"))), socket);
+    EXPECT_NE(LumenrakeApp::instanceSocketPath(data.filePath(QStringLiteral("real/Other.sqlite"))), socket);
+    // Short enough for a local socket's address wherever the store lies.
+    EXPECT_LT(socket.toUtf8().size(), runtime.dir.path().toUtf8().size() + 40);
 }
