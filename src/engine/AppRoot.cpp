@@ -266,7 +266,7 @@ void AppRoot::refreshTodayCache()
     auto &today = m_todayCache.today;
     today.clear();
     for (TaskItem *task : onDay) {
-        if (!task->deletedAt())
+        if (!task->isDeleted())
             today.push_back(task);
     }
     // The day's bucket is in arrival order; sorting it by sortOrder first gives the task query's
@@ -299,7 +299,7 @@ std::vector<TaskItem *> AppRoot::completedTasks()
 {
     std::vector<TaskItem *> out;
     for (TaskItem *task : todayTasks()) {
-        if (task->status() == TaskStatus::completed && task->source() != TaskSource::calendar)
+        if (task->isCompleted() && !task->isCalendarTask())
             out.push_back(task);
     }
     return out;
@@ -309,7 +309,7 @@ std::vector<TaskItem *> AppRoot::adjustedTasks()
 {
     std::vector<TaskItem *> out;
     for (TaskItem *task : todayTasks()) {
-        if (isAdjustedFromToday(task->status()))
+        if (task->isAdjustedFromToday())
             out.push_back(task);
     }
     return out;
@@ -329,7 +329,7 @@ std::vector<TaskItem *> AppRoot::startedTasks()
 {
     std::vector<TaskItem *> out;
     for (TaskItem *task : todayTasks()) {
-        if (task->hasStarted() && task->status() != TaskStatus::completed)
+        if (task->hasStarted() && !task->isCompleted())
             out.push_back(task);
     }
     return out;

@@ -21,7 +21,7 @@ double DailyLifecycle::largestLiveSortOrder(const std::vector<TaskItem *> &tasks
 {
     std::optional<double> largest;
     for (const TaskItem *task : tasks) {
-        if (task->deletedAt() || std::isnan(task->sortOrder()))
+        if (task->isDeleted() || std::isnan(task->sortOrder()))
             continue;
         if (!largest || task->sortOrder() > *largest)
             largest = task->sortOrder();
@@ -39,7 +39,7 @@ DailyLifecycle::CarryOverPlan DailyLifecycle::planCarryOver(const std::vector<Ta
     for (TaskItem *task : from) {
         if (task->carriedOverFromTaskId())
             carried.insert(*task->carriedOverFromTaskId());
-        if (task->sourceRaw() == u"calendar")
+        if (task->isCalendarTask())
             calendarIds.insert(task->id());
         if (calendar.dayOf(task->plannedDate()) == target)
             targetDay.push_back(task);
@@ -66,7 +66,7 @@ DailyLifecycle::CarryOverPlan DailyLifecycle::planCarryOver(const std::vector<Ta
     std::vector<Candidate> kept;
     std::unordered_set<QUuid, UuidHash> keptIds;
     for (TaskItem *task : candidates) {
-        if (task->deletedAt() || task->sourceRaw() == u"calendar")
+        if (task->isDeleted() || task->isCalendarTask())
             continue;
         if (facts.isCalendarTaskId(task->lineageRootTaskId()))
             continue;
@@ -165,7 +165,7 @@ void AppRoot::stopForCarryOver(TaskItem *task, const QDateTime &now)
         Orderings::stableSort(open, Orderings::timeEntryOrder);
         close(open, task, endOfFirstDay(open, now));
     }
-    if (task->statusRaw() == u"running" && m_notifications)
+    if (task->isRunning() && m_notifications)
         m_notifications->cancelTaskEstimate(task->id());
 }
 
@@ -189,7 +189,7 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
         if (!routine->isActive() || !RoutineSchedule::applies(*routine, localDate, calendar))
             continue;
         const bool hasTask = std::any_of(dayTasks.begin(), dayTasks.end(), [routine](const TaskItem *t) {
-            return !t->deletedAt() && t->routineId() == routine->id();
+            return !t->isDeleted() && t->routineId() == routine->id();
         });
         if (hasTask)
             continue;
@@ -237,7 +237,7 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
         close(entries, task, closing);
         // Only a running task goes back to rest; one the day has already settled (carried over,
         // completed) keeps its status.
-        if (task->statusRaw() == u"running") {
+        if (task->isRunning()) {
             task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
             task->setStartedAt(std::nullopt);
         }
@@ -481,7 +481,7 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
 
     std::vector<TaskItem *> dayTasks;
     for (TaskItem *task : todayTasks()) {
-        if (task->source() != TaskSource::calendar)
+        if (!task->isCalendarTask())
             dayTasks.push_back(task);
     }
     qint64 postponed = 0;

@@ -27,7 +27,7 @@ TaskItem *AppRoot::selectedTask()
 TaskItem *AppRoot::runningTask()
 {
     for (TaskItem *task : todayTasks()) {
-        if (task->statusRaw() == u"running")
+        if (task->isRunning())
             return task;
     }
     return nullptr;
@@ -51,14 +51,13 @@ void AppRoot::start(TaskItem *task)
 
 void AppRoot::startAt(TaskItem *task, const QDateTime &clock)
 {
-    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || task->status() == TaskStatus::running
-        || blocksExecution(*task))
+    if (!task || !canExecuteToday() || task->isCalendarTask() || task->isRunning() || blocksExecution(*task))
         return;
 
     // At most one task runs in the whole store: stop every other one, of any day.
     const std::vector<TaskItem *> running = m_index.runningTasks();
     for (TaskItem *other : running) {
-        if (other->statusRaw() == u"running" && other->id() != task->id())
+        if (other->isRunning() && other->id() != task->id())
             stopAt(other, clock);
     }
 
@@ -66,8 +65,7 @@ void AppRoot::startAt(TaskItem *task, const QDateTime &clock)
     task->setStartedAt(clock);
     task->setUpdatedAt(clock);
     setSelectedTaskID(task->id());
-    const TimeEntryType type = task->source() == TaskSource::interruption ? TimeEntryType::interruption
-                                                                          : TimeEntryType::work;
+    const TimeEntryType type = task->isInterruption() ? TimeEntryType::interruption : TimeEntryType::work;
     if (fetchOpenEntries(task->id()).empty())
         m_context->insert(std::make_unique<TimeEntry>(task->id(), clock, type));
     saveChanges(QStringLiteral("開始記録"));
@@ -88,7 +86,7 @@ void AppRoot::stop(TaskItem *task)
 
 void AppRoot::stopAt(TaskItem *task, const QDateTime &clock)
 {
-    if (!task || !canExecuteToday() || task->status() != TaskStatus::running)
+    if (!task || !canExecuteToday() || !task->isRunning())
         return;
     closeOpenEntry(task, clock);
     task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
@@ -104,10 +102,9 @@ void AppRoot::stopAt(TaskItem *task, const QDateTime &clock)
 void AppRoot::complete(TaskItem *task)
 {
     const QDateTime clock = readClock();
-    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || !task->hasStarted()
-        || blocksExecution(*task))
+    if (!task || !canExecuteToday() || task->isCalendarTask() || !task->hasStarted() || blocksExecution(*task))
         return;
-    if (task->status() == TaskStatus::running)
+    if (task->isRunning())
         closeOpenEntry(task, clock);
     task->setStatus(TaskStatus::completed);
     task->setCompletedAt(clock);
@@ -205,7 +202,7 @@ void AppRoot::toggleSelectedTask()
     TaskItem *task = selectedTask();
     if (!task)
         return;
-    if (task->status() == TaskStatus::running)
+    if (task->isRunning())
         stop(task);
     else
         start(task);

@@ -43,7 +43,7 @@ void AppRoot::carryOverTomorrow(TaskItem *task)
 {
     if (!task || !canModifyToday())
         return;
-    if (task->status() == TaskStatus::running)
+    if (task->isRunning())
         stop(task);
     const TaskStatus status = task->status();
     if (status == TaskStatus::completed || isAdjustedFromToday(status))
@@ -109,11 +109,11 @@ void AppRoot::deleteTask(TaskItem *task)
 {
     if (!task || !canModifyToday())
         return;
-    if (task->status() == TaskStatus::running)
+    if (task->isRunning())
         stop(task);
     if (m_selectedTaskID == task->id())
         setSelectedTaskID(firstActiveIdOtherThan(activeTasks(), task->id()));
-    const bool calendar = task->source() == TaskSource::calendar;
+    const bool calendar = task->isCalendarTask();
     if (calendar)
         task->setCalendarHiddenAt(Clock::now());
     task->softDelete(Clock::now());
