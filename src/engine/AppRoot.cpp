@@ -6,6 +6,7 @@
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/AutomaticBackup.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -35,6 +36,9 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           std::make_unique<ArchiveExport>(*m_context,
                                           ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
                                                                    m_routines, m_projects, m_tags, m_backlogItems}))
+    , m_automaticBackup(std::make_unique<AutomaticBackup>(
+          *m_archiveExport, *m_settings, [this] { return m_now; },
+          [this](const QString &message) { setPersistenceErrorMessage(message); }))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())

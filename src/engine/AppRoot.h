@@ -16,6 +16,7 @@
 #include <vector>
 
 class ArchiveExport;
+class AutomaticBackup;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -70,6 +71,9 @@ public:
     QList<CalendarBlock> visibleCalendarBlocks() const;
     // The export of all data and the archive text the backups share with it.
     ArchiveExport &archiveExport() { return *m_archiveExport; }
+    // The automatic backups and the latest-backup line; the application plugs it in as the backup
+    // hook.
+    AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -284,6 +288,7 @@ private:
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
+    std::unique_ptr<AutomaticBackup> m_automaticBackup;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/Updater.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/AutomaticBackup.h"
 #include "transfer/ui/ArchiveFileDialog.h"
 
 #include <QApplication>
@@ -186,6 +187,8 @@ int LumenrakeApp::run()
     if (!context)
         return refuse(error.message());
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
+    // Before the window: showing it runs the start-up sequence, which takes the day's backup.
+    m_root->setBackupHooks(&m_root->automaticBackup());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
     CalendarConsentPage::install(m_window.get());
