@@ -1,6 +1,6 @@
 #include "HistoryGenerator.h"
 
-#include "engine/DailyLifecycle.h"
+#include "engine/CarryOverPlanning.h"
 #include "model/RoutineSchedule.h"
 #include "model/StoredEnums.h"
 #include "model/TextHelpers.h"
@@ -344,12 +344,12 @@ private:
     // The engine's own carry-over plan for the unfinished tasks, written as the engine writes it.
     std::vector<TaskItem *> carryOver(const std::vector<TaskItem *> &sources, QDate to, const QDateTime &when)
     {
-        DailyLifecycle::CarryOverFacts facts;
+        CarryOverPlanning::CarryOverFacts facts;
         facts.hasCopy = [](const QUuid &) { return false; };
         facts.isCalendarTaskId = [](const QUuid &) { return false; };
         facts.baseSortOrder = -1; // nothing is planned on the target day yet
-        DailyLifecycle::CarryOverPlan plan = DailyLifecycle::planCarryOver(sources, facts, dayStart(to), m_calendar,
-                                                                           when);
+        CarryOverPlanning::CarryOverPlan plan = CarryOverPlanning::planCarryOver(sources, facts, dayStart(to),
+                                                                                 m_calendar, when);
         std::vector<TaskItem *> copies;
         for (auto &copy : plan.newTasks) {
             copy->setId(m_rng.uuid());
