@@ -6,6 +6,7 @@
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
 
 #include <QLocale>
@@ -39,6 +40,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_now; },
           [this](const QString &message) { setPersistenceErrorMessage(message); }))
+    , m_archiveImport(
+          std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, [this] { repairAfterImport(); }))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())

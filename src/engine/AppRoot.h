@@ -16,6 +16,7 @@
 #include <vector>
 
 class ArchiveExport;
+class ArchiveImportFlow;
 class AutomaticBackup;
 
 // The destinations of the main window's sidebar.
@@ -74,6 +75,8 @@ public:
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
+    // The user's import of an archive file (its importData() is the settings sheet's action).
+    ArchiveImportFlow &archiveImport() { return *m_archiveImport; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -192,6 +195,9 @@ public:
     void reconcilePastExecution(const QDateTime &date);
     void applyCarryOver(const QDateTime &date);
     void generateRoutineTasks(const QDateTime &date);
+    // After an import: the start-up's day repairs for the day of `now`, read once, then the
+    // selection of the running task, else the first active one. Saves nothing itself.
+    void repairAfterImport();
 
     // ---- Day plan times and day start
     QDateTime dayStartTime();
@@ -274,6 +280,7 @@ private:
     // Stops a task the carry-over takes while it runs, crediting its time.
     void stopForCarryOver(TaskItem *task, const QDateTime &now);
     void renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged);
+    void selectRunningOrFirstActiveTask();
 
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
@@ -289,6 +296,7 @@ private:
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
+    std::unique_ptr<ArchiveImportFlow> m_archiveImport;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

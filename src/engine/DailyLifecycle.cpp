@@ -297,16 +297,33 @@ void AppRoot::runStartupSequence()
         m_statusSurfaces->updateMenuBarStatus(m_now);
         m_statusSurfaces->updateCompactPanelStatus(m_now);
     }
+    selectRunningOrFirstActiveTask();
+    queue([this] {
+        if (m_planning)
+            m_planning->launchPresentationCheck();
+    });
+}
+
+void AppRoot::selectRunningOrFirstActiveTask()
+{
     if (const TaskItem *running = runningTask())
         setSelectedTaskID(running->id());
     else if (!activeTasks().empty())
         setSelectedTaskID(activeTasks().front()->id());
     else
         setSelectedTaskID(std::nullopt);
-    queue([this] {
-        if (m_planning)
-            m_planning->launchPresentationCheck();
-    });
+}
+
+void AppRoot::repairAfterImport()
+{
+    const QDateTime day = m_now;
+    if (m_planning)
+        m_planning->reconcileInterruptedPlanningBacklogMoves();
+    reconcilePastExecution(day);
+    applyCarryOver(day);
+    ensureTodayPlan();
+    generateRoutineTasks(day);
+    selectRunningOrFirstActiveTask();
 }
 
 void AppRoot::applicationBecameActive()
