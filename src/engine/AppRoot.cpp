@@ -1,5 +1,6 @@
 #include "AppRoot.h"
 
+#include "analytics/ClassificationCatalog.h"
 #include "engine/Orderings.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
@@ -35,6 +36,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           std::make_unique<ArchiveExport>(*m_context,
                                           ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
                                                                    m_routines, m_projects, m_tags, m_backlogItems}))
+    , m_classificationCatalog(std::make_unique<ClassificationCatalog>(
+          *m_context, [this](const QString &label) { return saveChanges(label); }))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())

@@ -16,6 +16,7 @@
 #include <vector>
 
 class ArchiveExport;
+class ClassificationCatalog;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -70,6 +71,8 @@ public:
     QList<CalendarBlock> visibleCalendarBlocks() const;
     // The export of all data and the archive text the backups share with it.
     ArchiveExport &archiveExport() { return *m_archiveExport; }
+    // The project and tag catalogs' create and delete operations.
+    ClassificationCatalog &classificationCatalog() { return *m_classificationCatalog; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -284,6 +287,7 @@ private:
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
+    std::unique_ptr<ClassificationCatalog> m_classificationCatalog;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;
