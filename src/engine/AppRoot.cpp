@@ -7,6 +7,7 @@
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/AutomaticBackup.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -38,6 +39,9 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
                                                                    m_routines, m_projects, m_tags, m_backlogItems}))
     , m_classificationCatalog(std::make_unique<ClassificationCatalog>(
           *m_context, [this](const QString &label) { return saveChanges(label); }))
+    , m_automaticBackup(std::make_unique<AutomaticBackup>(
+          *m_archiveExport, *m_settings, [this] { return m_now; },
+          [this](const QString &message) { setPersistenceErrorMessage(message); }))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())

@@ -17,6 +17,7 @@
 
 class ArchiveExport;
 class ClassificationCatalog;
+class AutomaticBackup;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -73,6 +74,9 @@ public:
     ArchiveExport &archiveExport() { return *m_archiveExport; }
     // The project and tag catalogs' create and delete operations.
     ClassificationCatalog &classificationCatalog() { return *m_classificationCatalog; }
+    // The automatic backups and the latest-backup line; the application plugs it in as the backup
+    // hook.
+    AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -288,6 +292,7 @@ private:
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
     std::unique_ptr<ClassificationCatalog> m_classificationCatalog;
+    std::unique_ptr<AutomaticBackup> m_automaticBackup;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

@@ -1,8 +1,8 @@
 #include "AnalysisRow.h"
 
-#include "app/ui/DesignSystem.h"
-#include "app/ui/SymbolIcons.h"
-#include "app/ui/TodayWidgets.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

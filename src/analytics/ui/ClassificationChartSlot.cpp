@@ -1,8 +1,8 @@
 #include "ClassificationChartSlot.h"
 
-#include "app/MotionSystem.h"
-#include "app/ui/DesignSystem.h"
-#include "app/ui/TodayWidgets.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

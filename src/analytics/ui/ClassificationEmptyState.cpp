@@ -1,8 +1,8 @@
 #include "ClassificationEmptyState.h"
 
 #include "analytics/ClassificationPresentation.h"
-#include "app/ui/DesignSystem.h"
-#include "app/ui/TodayWidgets.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

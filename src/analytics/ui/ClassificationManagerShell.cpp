@@ -5,10 +5,10 @@
 #include "ClassificationWidgets.h"
 
 #include "analytics/ClassificationManager.h"
-#include "app/ui/DesignSystem.h"
-#include "app/ui/InspectorInputs.h"
-#include "app/ui/SegmentedControl.h"
-#include "app/ui/TodayWidgets.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SegmentedControl.h"
+#include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
