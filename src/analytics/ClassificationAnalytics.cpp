@@ -191,14 +191,14 @@ std::vector<ClassificationChartDatum> ClassificationAnalytics::chartData(
     for (const ClassificationAnalysisEntry &entry : entries)
         rows.push_back({entry.id, entry.name, ClassificationMetrics::value(metric, entry.stats), entry.stats});
     const QCollator collator = nameCollator(QLocale());
-    std::stable_sort(rows.begin(), rows.end(), [&collator](const ClassificationChartDatum &a,
-                                                           const ClassificationChartDatum &b) {
-        const quint64 x = magnitude(a.value);
-        const quint64 y = magnitude(b.value);
-        if (x != y)
-            return x > y;
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&collator](const ClassificationChartDatum &a, const ClassificationChartDatum &b) {
+                         const quint64 x = magnitude(a.value);
+                         const quint64 y = magnitude(b.value);
+                         if (x != y)
+                             return x > y;
+                         return collator.compare(a.name, b.name) < 0;
+                     });
     if (limit) {
         const qint64 kept = std::clamp<qint64>(*limit, 0, qint64(rows.size()));
         rows.resize(size_t(kept));

@@ -69,9 +69,9 @@ enum class ClassificationPeriod { all, today, last7Days, last30Days };
 
 namespace ClassificationPeriods {
 
-inline constexpr std::array<ClassificationPeriod, 4> allCases{
-    ClassificationPeriod::all, ClassificationPeriod::today, ClassificationPeriod::last7Days,
-    ClassificationPeriod::last30Days};
+inline constexpr std::array<ClassificationPeriod, 4> allCases{ClassificationPeriod::all, ClassificationPeriod::today,
+                                                              ClassificationPeriod::last7Days,
+                                                              ClassificationPeriod::last30Days};
 
 // The case name ("last7Days"); fromRawValue gives no case for any other text.
 QString rawValue(ClassificationPeriod period);
@@ -89,13 +89,22 @@ bool contains(ClassificationPeriod period, const QDateTime &date, const QDateTim
 } // namespace ClassificationPeriods
 
 // What the comparison chart shows per project or tag.
-enum class ClassificationMetric { actual, comparison, estimated, variance, started, completed, statusBreakdown, timeShare };
+enum class ClassificationMetric {
+    actual,
+    comparison,
+    estimated,
+    variance,
+    started,
+    completed,
+    statusBreakdown,
+    timeShare
+};
 
 namespace ClassificationMetrics {
 
 inline constexpr std::array<ClassificationMetric, 8> allCases{
-    ClassificationMetric::actual,  ClassificationMetric::comparison, ClassificationMetric::estimated,
-    ClassificationMetric::variance, ClassificationMetric::started,   ClassificationMetric::completed,
+    ClassificationMetric::actual,          ClassificationMetric::comparison, ClassificationMetric::estimated,
+    ClassificationMetric::variance,        ClassificationMetric::started,    ClassificationMetric::completed,
     ClassificationMetric::statusBreakdown, ClassificationMetric::timeShare};
 
 QString rawValue(ClassificationMetric metric);

@@ -20,7 +20,7 @@ bool ClassificationCatalog::sameNameIgnoringCase(const QString &a, const QString
 {
     return QString::compare(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C),
                             Qt::CaseInsensitive)
-           == 0;
+        == 0;
 }
 
 template<class T>

@@ -138,7 +138,7 @@ void ClassificationPeriodStats::countForTags(const TaskItem &task, TagListMemo &
         memo.task = &task;
         memo.text = *raw;
         const bool fits = m_hits.size() <= memo.tags.size()
-                          && std::all_of(m_hits.begin(), m_hits.end(), [](int tag) { return tag <= 0xFFFF; });
+            && std::all_of(m_hits.begin(), m_hits.end(), [](int tag) { return tag <= 0xFFFF; });
         memo.count = fits ? quint8(m_hits.size()) : TagListMemo::kTooMany;
         if (fits)
             std::copy(m_hits.begin(), m_hits.end(), memo.tags.begin());
@@ -169,9 +169,8 @@ constexpr std::array<quint8, 128> kHexDigits = [] {
 }();
 
 // Where the 32 digits of a UUID text stand between its four hyphens.
-constexpr std::array<qsizetype, 32> kDigitPlaces = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
-                                                    12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
-                                                    26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+constexpr std::array<qsizetype, 32> kDigitPlaces = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11, 12, 14, 15, 16, 17,
+                                                    19, 20, 21, 22, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
 // The 128 bits of a UUID written as 36 characters (8-4-4-4-12 hexadecimal digits joined by hyphens,
 // either letter case), as parseUuid reads them; false for anything else. Invalid characters are

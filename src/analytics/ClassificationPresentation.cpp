@@ -67,12 +67,12 @@ QString ClassificationPresentation::emptyStateDescription()
 
 QString ClassificationPresentation::tagAggregationNote()
 {
-    return QStringLiteral("タグ別集計は、複数タグを持つタスクを各タグに含めます。概要の関連タスク数は重複を除いています。");
+    return QStringLiteral(
+        "タグ別集計は、複数タグを持つタスクを各タグに含めます。概要の関連タスク数は重複を除いています。");
 }
 
-std::array<ClassificationPresentation::OverviewTile, 5>
-ClassificationPresentation::overviewTiles(const QString &itemLabel, qsizetype itemCount,
-                                          const ClassificationStats &overview)
+std::array<ClassificationPresentation::OverviewTile, 5> ClassificationPresentation::overviewTiles(
+    const QString &itemLabel, qsizetype itemCount, const ClassificationStats &overview)
 {
     return {{{itemLabel, QString::number(itemCount) + u'件'},
              {QStringLiteral("関連タスク"), QString::number(overview.taskCount) + u'件'},

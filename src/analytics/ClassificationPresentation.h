@@ -74,13 +74,8 @@ struct TableColumn
     const char16_t *title;
     int width;
 };
-inline constexpr std::array<TableColumn, 7> kTableColumns{{{u"タスク", 62},
-                                                            {u"着手", 62},
-                                                            {u"完了", 62},
-                                                            {u"見積", 82},
-                                                            {u"実績", 82},
-                                                            {u"差分", 82},
-                                                            {u"", 28}}};
+inline constexpr std::array<TableColumn, 7> kTableColumns{
+    {{u"タスク", 62}, {u"着手", 62}, {u"完了", 62}, {u"見積", 82}, {u"実績", 82}, {u"差分", 82}, {u"", 28}}};
 
 // The accessible name of a row's delete button: the name followed by "を削除".
 QString deleteLabel(const QString &name);

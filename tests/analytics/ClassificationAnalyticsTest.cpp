@@ -219,7 +219,8 @@ TEST(ClassificationPeriodTest, CasesAreNamedByTheirRawValues)
     EXPECT_FALSE(ClassificationPeriods::fromRawValue(u"Today"));
     for (const ClassificationMetric m : ClassificationMetrics::allCases)
         EXPECT_EQ(ClassificationMetrics::fromRawValue(ClassificationMetrics::rawValue(m)), m);
-    EXPECT_EQ(ClassificationMetrics::rawValue(ClassificationMetric::statusBreakdown), QStringLiteral("statusBreakdown"));
+    EXPECT_EQ(ClassificationMetrics::rawValue(ClassificationMetric::statusBreakdown),
+              QStringLiteral("statusBreakdown"));
     EXPECT_FALSE(ClassificationMetrics::fromRawValue(u"share"));
 }
 
@@ -277,8 +278,8 @@ TEST(ClassificationChartDataTest, OrderByMagnitudeThenNameThenInput)
     std::vector<ClassificationAnalysisEntry> entries = {entry(QStringLiteral("B"), variance(-30)),
                                                         entry(QStringLiteral("A"), variance(30)),
                                                         entry(QStringLiteral("C"), variance(-45))};
-    std::vector<ClassificationChartDatum> rows =
-        ClassificationAnalytics::chartData(entries, ClassificationMetric::variance, std::nullopt);
+    std::vector<ClassificationChartDatum> rows = ClassificationAnalytics::chartData(
+        entries, ClassificationMetric::variance, std::nullopt);
     EXPECT_EQ(names(rows), (QStringList{"C", "A", "B"}));
     EXPECT_EQ(rows[1].value, 30);
     EXPECT_EQ(rows[2].value, -30);
@@ -311,17 +312,18 @@ TEST(ClassificationChartDataTest, LimitsCutTheSortedRows)
         QStringList expected;
     };
     const Case cases[] = {
-        {std::nullopt, {"item 12", "item 11", "item 10", "item 9", "item 8", "item 7", "item 6", "item 5", "item 4",
-                        "item 3", "item 2", "item 1"}},
+        {std::nullopt,
+         {"item 12", "item 11", "item 10", "item 9", "item 8", "item 7", "item 6", "item 5", "item 4", "item 3",
+          "item 2", "item 1"}},
         {10, {"item 12", "item 11", "item 10", "item 9", "item 8", "item 7", "item 6", "item 5", "item 4", "item 3"}},
         {0, {}},
         {-1, {}},
-        {40, {"item 12", "item 11", "item 10", "item 9", "item 8", "item 7", "item 6", "item 5", "item 4", "item 3",
-              "item 2", "item 1"}},
+        {40,
+         {"item 12", "item 11", "item 10", "item 9", "item 8", "item 7", "item 6", "item 5", "item 4", "item 3",
+          "item 2", "item 1"}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(names(ClassificationAnalytics::chartData(entries, ClassificationMetric::actual, c.limit)),
-                  c.expected)
+        EXPECT_EQ(names(ClassificationAnalytics::chartData(entries, ClassificationMetric::actual, c.limit)), c.expected)
             << (c.limit ? *c.limit : 999);
     }
 }
@@ -337,7 +339,8 @@ TEST(ClassificationOverviewTest, ProjectsAndTagsCountEachTaskOnce)
     tasks.add({false, QStringLiteral("planned"), 40, 0, {}, gone, uuidText(gone)});
     tasks.add({true, QStringLiteral("paused"), 80, 5, {}, std::nullopt, QString()});
     // Two empty pieces, one id and one piece that is no id: exactly the one tag.
-    tasks.add({true, QStringLiteral("paused"), 160, 7, {}, std::nullopt, QStringLiteral(",,%1,not-a-uuid").arg(uuidText(a))});
+    tasks.add(
+        {true, QStringLiteral("paused"), 160, 7, {}, std::nullopt, QStringLiteral(",,%1,not-a-uuid").arg(uuidText(a))});
 
     EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {a}), (ClassificationStats{1, 1, 1, 10, 12}));
     EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {a, b}), (ClassificationStats{2, 1, 1, 30, 12}));

@@ -93,10 +93,11 @@ TEST_F(CatalogTest, DeletingAProjectClearsItFromEveryTaskAndNothingElse)
     TaskItem *elsewhere = addTask(QStringLiteral("elsewhere"), 10, 2);
     elsewhere->setProjectId(other);
     TaskItem *none = addTask(QStringLiteral("none"), 10, 3);
-    auto *routine = context.insert(std::make_unique<RoutineItem>(QStringLiteral("routine"), 15, RecurrenceType::daily, 2));
+    auto *routine = context.insert(
+        std::make_unique<RoutineItem>(QStringLiteral("routine"), 15, RecurrenceType::daily, 2));
     routine->setProjectId(id);
-    context.insert(std::make_unique<BacklogItem>(QStringLiteral("later"), QString(), QString(), 20,
-                                                                 id, QList<QUuid>{}));
+    context.insert(
+        std::make_unique<BacklogItem>(QStringLiteral("later"), QString(), QString(), 20, id, QList<QUuid>{}));
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
     const QDateTime before = clock.current();
     const QUuid liveId = live->id(), deletedId = deleted->id(), elsewhereId = elsewhere->id(), noneId = none->id();
@@ -112,8 +113,9 @@ TEST_F(CatalogTest, DeletingAProjectClearsItFromEveryTaskAndNothingElse)
         std::optional<QUuid> project;
         QDateTime updatedAt;
     };
-    for (const Expect &e : {Expect{liveId, std::nullopt, clock.current()}, Expect{deletedId, std::nullopt, clock.current()},
-                            Expect{elsewhereId, other, before}, Expect{noneId, std::nullopt, before}}) {
+    for (const Expect &e :
+         {Expect{liveId, std::nullopt, clock.current()}, Expect{deletedId, std::nullopt, clock.current()},
+          Expect{elsewhereId, other, before}, Expect{noneId, std::nullopt, before}}) {
         TaskItem *task = taskWithId(e.task);
         ASSERT_TRUE(task);
         EXPECT_EQ(task->projectId(), e.project) << qPrintable(task->title());
@@ -158,10 +160,11 @@ TEST_F(CatalogTest, DeletingATagRewritesOnlyTheListsThatCarryIt)
             task->softDelete(clock.current());
         ids.push_back(task->id());
     }
-    auto *routine = context.insert(std::make_unique<RoutineItem>(QStringLiteral("routine"), 15, RecurrenceType::daily, 2));
+    auto *routine = context.insert(
+        std::make_unique<RoutineItem>(QStringLiteral("routine"), 15, RecurrenceType::daily, 2));
     routine->setTagIDsRaw(t);
-    context.insert(std::make_unique<BacklogItem>(QStringLiteral("later"), QString(), QString(), 20,
-                                                                 std::nullopt, QList<QUuid>{tag->id()}));
+    context.insert(std::make_unique<BacklogItem>(QStringLiteral("later"), QString(), QString(), 20, std::nullopt,
+                                                 QList<QUuid>{tag->id()}));
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
     const QDateTime before = clock.current();
 

@@ -77,9 +77,13 @@ TEST_F(PeriodStatsFixture, OnePassAgreesWithTestingEveryTaskForEveryItem)
         const QUuid unlisted = QUuid::createUuid();
         const std::vector<std::optional<QUuid>> projects = {ids[0], ids[1], ids[2], unlisted, std::nullopt};
         const QString a = uuidText(ids[0]), b = uuidText(ids[1]), c = uuidText(ids[2]);
-        const std::vector<std::optional<QString>> tagLists = {
-            a, a + u',' + b, b + u',' + b, QStringLiteral(",%1,,junk,%2").arg(c, uuidText(unlisted)),
-            uuidText(unlisted), std::nullopt, QString()};
+        const std::vector<std::optional<QString>> tagLists = {a,
+                                                              a + u',' + b,
+                                                              b + u',' + b,
+                                                              QStringLiteral(",%1,,junk,%2").arg(c, uuidText(unlisted)),
+                                                              uuidText(unlisted),
+                                                              std::nullopt,
+                                                              QString()};
         const QTime times[] = {QTime(0, 0), QTime(0, 30), QTime(12, 0), QTime(23, 30), QTime(23, 59, 59)};
         const QDate today = UserCalendar::current().dayOf(zone.now);
         int n = 0;
@@ -153,8 +157,8 @@ TEST_F(PeriodStatsFixture, ThePassRunsAgainOnlyWhenTasksPeriodDayOrItemsChange)
         {"the first time", [] {}, ClassificationPeriod::last30Days, now, true},
         {"nothing changed", [] {}, ClassificationPeriod::last30Days, now, false},
         {"a rename", [&] { project->setName(QStringLiteral("Beta")); }, ClassificationPeriod::last30Days, now, false},
-        {"the same items in another order", [&] { std::swap(ids[0], ids[1]); }, ClassificationPeriod::last30Days,
-         now, false},
+        {"the same items in another order", [&] { std::swap(ids[0], ids[1]); }, ClassificationPeriod::last30Days, now,
+         false},
         {"a later moment of the same day", [] {}, ClassificationPeriod::last30Days, now.addSecs(3600), false},
         {"a task changed", [&] { task->setActualMinutes(50); }, ClassificationPeriod::last30Days, now, true},
         {"another period", [] {}, ClassificationPeriod::all, now, true},

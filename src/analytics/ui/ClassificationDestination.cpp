@@ -21,8 +21,8 @@ ClassificationDestination::ClassificationDestination(AppRoot &root, Classificati
 
 void ClassificationDestination::follow()
 {
-    const TodaySidebarItem mine =
-        m_kind == ClassificationKind::project ? TodaySidebarItem::projects : TodaySidebarItem::tags;
+    const TodaySidebarItem mine = m_kind == ClassificationKind::project ? TodaySidebarItem::projects
+                                                                        : TodaySidebarItem::tags;
     const bool chosen = m_root.selectedSidebarItem() == mine;
     if (chosen == (m_screen != nullptr))
         return;

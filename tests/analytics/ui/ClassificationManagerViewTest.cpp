@@ -1,15 +1,15 @@
+#include "analytics/ui/ClassificationManagerView.h"
 #include "analytics/ClassificationManager.h"
 #include "analytics/ui/AnalysisRow.h"
 #include "analytics/ui/ClassificationChartSlot.h"
 #include "analytics/ui/ClassificationDestination.h"
 #include "analytics/ui/ClassificationEmptyState.h"
 #include "analytics/ui/ClassificationManagerShell.h"
-#include "analytics/ui/ClassificationManagerView.h"
 #include "analytics/ui/ClassificationWidgets.h"
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
-#include "app/shell/ui/MainWindow.h"
 #include "app/kit/ui/SegmentedControl.h"
+#include "app/shell/ui/MainWindow.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 
@@ -289,7 +289,8 @@ TEST_F(ManagerViewTest, TheTagScreenOffersSixMetricsAndItsNote)
     ASSERT_TRUE(shell().tagNote());
     EXPECT_TRUE(shell().tagNote()->isVisible());
     EXPECT_EQ(shell().tagNote()->label()->text(),
-              QStringLiteral("タグ別集計は、複数タグを持つタスクを各タグに含めます。概要の関連タスク数は重複を除いています。"));
+              QStringLiteral(
+                  "タグ別集計は、複数タグを持つタスクを各タグに含めます。概要の関連タスク数は重複を除いています。"));
     // Between the analysis section and the add section.
     EXPECT_GT(shell().tagNote()->y(), shell().analysisSection()->y());
     EXPECT_LT(shell().tagNote()->mapTo(shell().widget(), QPoint()).y(),
