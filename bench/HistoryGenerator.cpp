@@ -1,6 +1,6 @@
 #include "HistoryGenerator.h"
 
-#include "engine/DailyLifecycle.h"
+#include "engine/CarryOverPlanning.h"
 #include "model/RoutineSchedule.h"
 #include "model/StoredEnums.h"
 #include "model/TextHelpers.h"
@@ -344,12 +344,12 @@ private:
     // The engine's own carry-over plan for the unfinished tasks, written as the engine writes it.
     std::vector<TaskItem *> carryOver(const std::vector<TaskItem *> &sources, QDate to, const QDateTime &when)
     {
-        DailyLifecycle::CarryOverFacts facts;
+        CarryOverPlanning::CarryOverFacts facts;
         facts.hasCopy = [](const QUuid &) { return false; };
         facts.isCalendarTaskId = [](const QUuid &) { return false; };
         facts.baseSortOrder = -1; // nothing is planned on the target day yet
-        DailyLifecycle::CarryOverPlan plan = DailyLifecycle::planCarryOver(sources, facts, dayStart(to), m_calendar,
-                                                                           when);
+        CarryOverPlanning::CarryOverPlan plan = CarryOverPlanning::planCarryOver(sources, facts, dayStart(to),
+                                                                                 m_calendar, when);
         std::vector<TaskItem *> copies;
         for (auto &copy : plan.newTasks) {
             copy->setId(m_rng.uuid());
@@ -425,7 +425,7 @@ private:
             if (!RoutineSchedule::applies(r, start, m_calendar))
                 continue;
             const bool has = std::any_of(tasks.begin(), tasks.end(), [&r](const TaskItem *t) {
-                return !t->deletedAt() && t->routineId() == r.id();
+                return !t->isDeleted() && t->routineId() == r.id();
             });
             if (has)
                 continue;
@@ -489,7 +489,7 @@ private:
         qint64 totalWork = 0;
         for (size_t i = 0; i < tasks.size(); ++i) {
             TaskItem *t = tasks[i];
-            if (t->sourceRaw() == u"calendar")
+            if (t->isCalendarTask())
                 continue;
             if (m_rng.chance(0.02)) {
                 const QDateTime when = at(start, 10 * 3600 + m_rng.between(0, 6 * 3600));
@@ -576,7 +576,7 @@ private:
         qint64 estimated = 0;
         qint64 actual = 0;
         for (const TaskItem *t : tasks) {
-            if (t->deletedAt() || t->sourceRaw() == u"calendar")
+            if (t->isDeleted() || t->isCalendarTask())
                 continue;
             if (!t->hasStarted() && t->statusRaw() == u"planned")
                 ++postponed;

@@ -135,7 +135,7 @@ TEST_F(GeneratedHistory, PastDaysAreSettledAndEveryCarryOverHasOneCopy)
             ++waiting;
             continue;
         }
-        if (task->deletedAt() || task->sourceRaw() == u"calendar")
+        if (task->isDeleted() || task->isCalendarTask())
             continue;
         EXPECT_TRUE(status == u"completed" || status == u"closedToday" || status == u"carriedOver")
             << status.toStdString();
@@ -154,8 +154,7 @@ TEST_F(GeneratedHistory, EntriesAreClosedDoNotOverlapAndAddUpToEachTasksTime)
         ASSERT_TRUE(entry->endedAt());
         const TaskItem *task = byId.value(entry->taskId());
         ASSERT_TRUE(task);
-        const QString type = task->sourceRaw() == u"interruption" ? QStringLiteral("interruption")
-                                                                  : QStringLiteral("work");
+        const QString type = task->isInterruption() ? QStringLiteral("interruption") : QStringLiteral("work");
         EXPECT_EQ(entry->typeRaw(), type);
         EXPECT_EQ(dayOf(entry->startedAt()), dayOf(task->plannedDate()));
         // Entries arrive in the order they were started and one ends before the next begins.
@@ -169,7 +168,7 @@ TEST_F(GeneratedHistory, EntriesAreClosedDoNotOverlapAndAddUpToEachTasksTime)
     for (const TaskItem *task : context->records<TaskItem>()) {
         EXPECT_EQ(task->actualSeconds(), seconds.value(task->id())) << task->title().toStdString();
         EXPECT_EQ(task->hasStarted(), task->actualSeconds() >= 60);
-        if (task->statusRaw() == u"completed" && task->sourceRaw() != u"calendar") {
+        if (task->isCompleted() && !task->isCalendarTask()) {
             EXPECT_TRUE(task->hasStarted());
         }
     }

@@ -426,7 +426,7 @@ void newDay(benchmark::State &state, const QString &source, const QString &workD
         root.startToday();
         const std::vector<TaskItem *> open = root.activeTasks();
         for (size_t i = 4; i < open.size(); ++i) {
-            if (open[i]->statusRaw() == u"running")
+            if (open[i]->isRunning())
                 root.stop(open[i]);
             open[i]->setStatus(TaskStatus::completed);
         }

@@ -23,29 +23,26 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_context(std::move(context))
     , m_settings(std::move(settings))
     , m_calendarManager(std::move(calendarManager))
-    , m_index(m_context->index())
-    , m_tasks(*m_context, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>)
-    , m_entries(*m_context, TimeEntry::Attr::startedAt, &LiveQuery<TimeEntry>::by<&TimeEntry::startedAt>)
-    , m_routines(*m_context, RoutineItem::Attr::createdAt, &LiveQuery<RoutineItem>::by<&RoutineItem::createdAt>)
-    , m_dayPlans(*m_context, DayPlan::Attr::date, &LiveQuery<DayPlan>::by<&DayPlan::date>)
-    , m_dayReviews(*m_context, DayReview::Attr::date, &LiveQuery<DayReview>::by<&DayReview::date>)
-    , m_projects(*m_context, ProjectItem::Attr::name, &LiveQuery<ProjectItem>::by<&ProjectItem::name>)
-    , m_tags(*m_context, TagItem::Attr::name, &LiveQuery<TagItem>::by<&TagItem::name>)
-    , m_backlogItems(*m_context, BacklogItem::Attr::updatedAt, &LiveQuery<BacklogItem>::by<&BacklogItem::updatedAt>,
-                     SortDirection::descending)
-    , m_archiveExport(
-          std::make_unique<ArchiveExport>(*m_context,
-                                          ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
-                                                                   m_routines, m_projects, m_tags, m_backlogItems}))
+    , m_day(*m_context, *m_settings, *this,
+            [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
+    , m_execution(m_day)
+    , m_order(m_day)
+    , m_routineOperations(m_day)
+    , m_interruptions(m_day, m_execution)
+    , m_listEditing(m_day, m_execution, m_order)
+    , m_lifecycle(m_day, m_execution, m_routineOperations, [this] { Q_EMIT nowChanged(); })
+    , m_taskEntry(m_day, m_listEditing)
+    , m_archiveExport(std::make_unique<ArchiveExport>(
+          *m_context,
+          ArchiveExport::LiveLists{m_day.tasks, m_day.entries, m_day.dayPlans, m_day.dayReviews, m_day.routines,
+                                   m_day.projects, m_day.tags, m_day.backlogItems}))
     , m_classificationCatalog(std::make_unique<ClassificationCatalog>(
           *m_context, [this](const QString &label) { return saveChanges(label); }))
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
-          *m_archiveExport, *m_settings, [this] { return m_now; },
+          *m_archiveExport, *m_settings, [this] { return m_day.now; },
           [this](const QString &message) { setPersistenceErrorMessage(message); }))
-    , m_scheduler(
-          [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
-    , m_now(Clock::now())
 {
+    m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
     // A save no operation asked for reports its failure like any other: the user learns that the
     // changes are not on disk yet, and the context tries again.
     connect(m_context.get(), &ModelContext::autosaveFailed, this,
@@ -70,17 +67,6 @@ void AppRoot::noteStateChange()
             Q_EMIT stateChanged();
         },
         Qt::QueuedConnection);
-}
-
-void AppRoot::queue(std::function<void()> work, int delayMs)
-{
-    m_scheduler(delayMs, std::move(work));
-}
-
-void AppRoot::setSelectedTaskID(std::optional<QUuid> id)
-{
-    m_selectedTaskID = std::move(id);
-    noteStateChange();
 }
 
 void AppRoot::setSelectedSidebarItem(TodaySidebarItem item)
@@ -167,36 +153,11 @@ void AppRoot::setPersistenceErrorMessage(std::optional<QString> message)
     noteStateChange();
 }
 
-namespace {
-const QString kSaveFallback = QStringLiteral("変更内容を確認して、もう一度お試しください。");
-}
-
 QString AppRoot::persistenceAlertText() const
 {
     if (!m_persistenceErrorMessage || m_persistenceErrorMessage->isEmpty())
-        return kSaveFallback;
+        return DayState::saveFallbackText();
     return *m_persistenceErrorMessage;
-}
-
-// ---- Saving and feedback
-
-bool AppRoot::saveChanges(const QString &label)
-{
-    QString error;
-    if (m_context->save(&error))
-        return true;
-    reportSaveFailure(label, error);
-    return false;
-}
-
-QString AppRoot::saveFailureText(const QString &label, const QString &error)
-{
-    return label + QStringLiteral("を保存できませんでした。\n") + (error.isEmpty() ? kSaveFallback : error);
-}
-
-void AppRoot::reportSaveFailure(const QString &label, const QString &error)
-{
-    setPersistenceErrorMessage(saveFailureText(label, error));
 }
 
 void AppRoot::showFeedback(const QString &text)
@@ -204,7 +165,7 @@ void AppRoot::showFeedback(const QString &text)
     const quint64 token = ++m_feedbackToken;
     m_feedbackMessage = text;
     noteStateChange();
-    queue(
+    m_day.queue(
         [this, token] {
             if (token != m_feedbackToken)
                 return;
@@ -212,39 +173,6 @@ void AppRoot::showFeedback(const QString &text)
             noteStateChange();
         },
         2400);
-}
-
-// ---- Helpers
-
-template<class T>
-std::vector<T *> AppRoot::fetchAllOr(const LiveQuery<T> &fallback)
-{
-    if (auto fetched = m_context->fetchAll<T>())
-        return std::vector<T *>(fetched->begin(), fetched->end());
-    // The query sorts itself on its first read, so it is read only when it is needed.
-    return fallback.records();
-}
-
-template std::vector<RoutineItem *> AppRoot::fetchAllOr(const LiveQuery<RoutineItem> &);
-
-TaskItem *AppRoot::firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id)
-{
-    for (TaskItem *task : list) {
-        if (task->id() == id)
-            return task;
-    }
-    return nullptr;
-}
-
-TaskItem *AppRoot::firstInTaskQuery(const QUuid &id)
-{
-    TaskItem *first = nullptr;
-    for (TaskItem *task : m_index.tasksWithId(id)) {
-        const int order = first ? compareKeys(task->sortOrder(), first->sortOrder()) : -1;
-        if (order < 0 || (order == 0 && task->sequence() < first->sequence()))
-            first = task;
-    }
-    return first;
 }
 
 QList<CalendarBlock> AppRoot::visibleCalendarBlocks() const
@@ -262,51 +190,11 @@ QList<CalendarBlock> AppRoot::visibleCalendarBlocks() const
 
 // ---- Today's lists
 
-void AppRoot::refreshTodayCache()
-{
-    const qint64 day = m_index.dayOf(m_now);
-    const std::vector<TaskItem *> &onDay = m_index.tasksOn(day); // may rebuild the index first
-    if (m_todayCache.generation == m_index.taskGeneration() && m_todayCache.day == day)
-        return;
-    m_todayCache.generation = m_index.taskGeneration();
-    m_todayCache.day = day;
-    auto &today = m_todayCache.today;
-    today.clear();
-    for (TaskItem *task : onDay) {
-        if (!task->deletedAt())
-            today.push_back(task);
-    }
-    // The day's bucket is in arrival order; sorting it by sortOrder first gives the task query's
-    // order, which the today order keeps among ties.
-    std::stable_sort(today.begin(), today.end(), [](const TaskItem *a, const TaskItem *b) {
-        return compareKeys(a->sortOrder(), b->sortOrder()) < 0;
-    });
-    Orderings::stableSort(today, Orderings::todayOrder);
-    auto &active = m_todayCache.active;
-    active.clear();
-    for (TaskItem *task : today) {
-        if (Projection::isOpen(*task))
-            active.push_back(task);
-    }
-}
-
-const std::vector<TaskItem *> &AppRoot::todayTasks()
-{
-    refreshTodayCache();
-    return m_todayCache.today;
-}
-
-const std::vector<TaskItem *> &AppRoot::activeTasks()
-{
-    refreshTodayCache();
-    return m_todayCache.active;
-}
-
 std::vector<TaskItem *> AppRoot::completedTasks()
 {
     std::vector<TaskItem *> out;
     for (TaskItem *task : todayTasks()) {
-        if (task->status() == TaskStatus::completed && task->source() != TaskSource::calendar)
+        if (task->isCompleted() && !task->isCalendarTask())
             out.push_back(task);
     }
     return out;
@@ -316,7 +204,7 @@ std::vector<TaskItem *> AppRoot::adjustedTasks()
 {
     std::vector<TaskItem *> out;
     for (TaskItem *task : todayTasks()) {
-        if (isAdjustedFromToday(task->status()))
+        if (task->isAdjustedFromToday())
             out.push_back(task);
     }
     return out;
@@ -336,7 +224,7 @@ std::vector<TaskItem *> AppRoot::startedTasks()
 {
     std::vector<TaskItem *> out;
     for (TaskItem *task : todayTasks()) {
-        if (task->hasStarted() && task->status() != TaskStatus::completed)
+        if (task->hasStarted() && !task->isCompleted())
             out.push_back(task);
     }
     return out;
@@ -344,7 +232,7 @@ std::vector<TaskItem *> AppRoot::startedTasks()
 
 std::vector<TimeEntry *> AppRoot::todayEntries()
 {
-    std::vector<TimeEntry *> out = m_index.entriesOn(m_index.dayOf(m_now));
+    std::vector<TimeEntry *> out = m_day.index.entriesOn(m_day.index.dayOf(m_day.now));
     Orderings::stableSort(out, Orderings::timeEntryOrder);
     return out;
 }
@@ -353,7 +241,7 @@ qint64 AppRoot::remainingEstimate()
 {
     qint64 total = 0;
     for (const TaskItem *task : activeTasks())
-        total = saturatingAdd(total, Projection::remainingMinutes(*task, m_now));
+        total = saturatingAdd(total, Projection::remainingMinutes(*task, m_day.now));
     return total;
 }
 
@@ -368,57 +256,27 @@ qint64 AppRoot::totalActual()
 QString AppRoot::formattedToday() const
 {
     return QLocale(QStringLiteral("ja_JP"))
-        .toString(UserCalendar::current().toLocal(m_now), QStringLiteral("yyyy年M月d日（ddd）"));
+        .toString(UserCalendar::current().toLocal(m_day.now), QStringLiteral("yyyy年M月d日（ddd）"));
 }
 
-// ---- Day gates
+// ---- Interruptions
 
-bool AppRoot::hasClosedReview(const QDateTime &date)
+void AppRoot::addInterruptionAndStart()
 {
-    for (const DayReview *review : m_index.reviewsOn(m_index.dayOf(date))) {
-        if (review->closedAt())
-            return true;
+    if (m_interruptions.addInterruptionAndStart(m_newTaskTitle, m_newTaskEstimateText)) {
+        setNewTaskTitle(QString());
+        setNewTaskEstimateText(QStringLiteral("25"));
     }
-    return false;
 }
 
-DayPlan *AppRoot::todayPlan()
+// ---- Task entry
+
+TaskItem *AppRoot::addPlannedTask()
 {
-    // The first of the day's plans in the plan query's order: earliest date, then arrival.
-    DayPlan *first = nullptr;
-    for (DayPlan *plan : m_index.plansOn(m_index.dayOf(m_now))) {
-        if (!first || plan->date() < first->date())
-            first = plan;
+    TaskItem *task = m_taskEntry.addPlannedTask(m_newTaskTitle, m_newTaskEstimateText);
+    if (task) {
+        setNewTaskTitle(QString());
+        setNewTaskEstimateText(QStringLiteral("25"));
     }
-    return first;
-}
-
-DayPlan *AppRoot::persistedPlan(const QDateTime &date)
-{
-    const auto &plans = m_index.plansOn(m_index.dayOf(date));
-    return plans.empty() ? nullptr : plans.front();
-}
-
-DailyInteractionPolicy AppRoot::todayPolicy()
-{
-    const DayPlan *plan = todayPlan();
-    return DailyInteractionPolicy{plan ? plan->dayStartedAt() : std::nullopt, hasClosedReview(m_now)};
-}
-
-bool AppRoot::canExecuteToday()
-{
-    return todayPolicy().canExecuteTasks();
-}
-
-bool AppRoot::canModifyToday()
-{
-    return !todayPolicy().dayClosed;
-}
-
-void AppRoot::requestCloseDay()
-{
-    if (hasClosedReview(m_now))
-        setSelectedSidebarItem(TodaySidebarItem::review);
-    else
-        setShowingReview(true);
+    return task;
 }

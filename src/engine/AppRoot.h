@@ -1,12 +1,15 @@
 #pragma once
 
 #include "engine/AppSettings.h"
-#include "engine/DailyInteractionPolicy.h"
-#include "engine/InterruptionRecovery.h"
-#include "engine/Services.h"
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
+#include "engine/ExecutionOrder.h"
+#include "engine/Interruptions.h"
+#include "engine/RoutineOperations.h"
+#include "engine/TaskExecution.h"
+#include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
-#include "model/LiveQuery.h"
-#include "model/ModelContext.h"
+#include "planning/TaskEntry.h"
 
 #include <QObject>
 
@@ -19,40 +22,16 @@ class ArchiveExport;
 class ClassificationCatalog;
 class AutomaticBackup;
 
-// The destinations of the main window's sidebar.
-enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
-
-// Where a dragged task is dropped in the Today list: in front of a task, or after the last one.
-struct TaskDropTarget
-{
-    enum class Kind { before, end };
-    Kind kind = Kind::end;
-    QUuid taskID; // for `before`
-    static TaskDropTarget before(const QUuid &id) { return {Kind::before, id}; }
-    static TaskDropTarget end() { return {Kind::end, {}}; }
-    bool operator==(const TaskDropTarget &) const = default;
-};
-
-// One decision of the end-of-day review for an unfinished task.
-enum class ReviewDisposition { tomorrow, closeToday };
-struct ReviewTaskAction
-{
-    QUuid taskID;
-    ReviewDisposition disposition = ReviewDisposition::tomorrow;
-    qint64 nextEstimateMinutes = 0;
-    bool updateRoutine = false;
-    bool operator==(const ReviewTaskAction &) const = default;
-};
-
-// The display-free owner of all application state: the model context and its live queries, the
-// displayed moment `now`, the selection, the sheet flags, the settings, and the day's operations.
-// Widgets read plain values from it and call its operations; the other subsystems plug into it
-// through the interfaces of Services.h. Everything runs on the main thread.
-//
-// The day's operations are implemented in the engine's source files by topic: execution
-// (TaskExecution.cpp), the day's lifecycle (DailyLifecycle.cpp), list editing, order moves,
-// routine operations and interruptions.
-class AppRoot : public QObject
+// The one front door of the application's state. It owns the model context, the settings and the
+// calendar manager, the day's shared state (DayState: live queries, `now`, the selection, today's
+// lists and gates, the labelled save) and one object per capability of the day's operations
+// (TaskExecution, DailyLifecycle, TaskListEditing, ExecutionOrder, RoutineOperations,
+// Interruptions, and the planning subsystem's TaskEntry), each given only the state and the other operations it needs. The root forwards
+// their operations under their own names, so callers write `root.start(task)`, and exposes the
+// objects for callers that want one capability. Until the window keeps its own state, the root
+// also holds the window's flags and texts and is the engine's Presentation. Everything runs on the
+// main thread.
+class AppRoot : public QObject, public Presentation
 {
     Q_OBJECT
 public:
@@ -64,7 +43,7 @@ public:
 
     ModelContext &modelContext() { return *m_context; }
     AppSettings &settings() { return *m_settings; }
-    RecordIndex &index() { return m_index; }
+    RecordIndex &index() { return m_day.index; }
     // The one calendar manager, kept for the root's life.
     CalendarManager &calendarManager() { return *m_calendarManager; }
     // The calendar blocks the application uses: the manager's blocks without all-day events, while
@@ -78,37 +57,47 @@ public:
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
 
+    // ---- The operation objects and the state they share
+    DayState &day() { return m_day; }
+    TaskExecution &execution() { return m_execution; }
+    DailyLifecycle &lifecycle() { return m_lifecycle; }
+    TaskListEditing &listEditing() { return m_listEditing; }
+    ExecutionOrder &executionOrder() { return m_order; }
+    RoutineOperations &routineOperations() { return m_routineOperations; }
+    Interruptions &interruptions() { return m_interruptions; }
+    TaskEntry &taskEntry() { return m_taskEntry; }
+
     // ---- Live queries
-    const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
-    const std::vector<TimeEntry *> &entries() const { return m_entries.records(); }
-    const std::vector<RoutineItem *> &routines() const { return m_routines.records(); }
-    const std::vector<DayPlan *> &dayPlans() const { return m_dayPlans.records(); }
-    const std::vector<DayReview *> &dayReviews() const { return m_dayReviews.records(); }
-    const std::vector<ProjectItem *> &projects() const { return m_projects.records(); }
-    const std::vector<TagItem *> &tags() const { return m_tags.records(); }
-    const std::vector<BacklogItem *> &backlogItems() const { return m_backlogItems.records(); }
+    const std::vector<TaskItem *> &tasks() const { return m_day.tasks.records(); }
+    const std::vector<TimeEntry *> &entries() const { return m_day.entries.records(); }
+    const std::vector<RoutineItem *> &routines() const { return m_day.routines.records(); }
+    const std::vector<DayPlan *> &dayPlans() const { return m_day.dayPlans.records(); }
+    const std::vector<DayReview *> &dayReviews() const { return m_day.dayReviews.records(); }
+    const std::vector<ProjectItem *> &projects() const { return m_day.projects.records(); }
+    const std::vector<TagItem *> &tags() const { return m_day.tags.records(); }
+    const std::vector<BacklogItem *> &backlogItems() const { return m_day.backlogItems.records(); }
 
     // ---- Services of other subsystems (absent until plugged in)
-    void setNotificationScheduler(NotificationScheduler *s) { m_notifications = s; }
-    void setPlanningHooks(PlanningHooks *h) { m_planning = h; }
-    void setBackupHooks(BackupHooks *h) { m_backup = h; }
-    void setCalendarHooks(CalendarHooks *h) { m_calendar = h; }
-    void setStatusSurfaces(StatusSurfaces *s) { m_statusSurfaces = s; }
+    void setNotificationScheduler(NotificationScheduler *s) { m_day.services.notifications = s; }
+    void setPlanningHooks(PlanningHooks *h) { m_day.services.planning = h; }
+    void setBackupHooks(BackupHooks *h) { m_day.services.backup = h; }
+    void setCalendarHooks(CalendarHooks *h) { m_day.services.calendar = h; }
+    void setStatusSurfaces(StatusSurfaces *s) { m_day.services.statusSurfaces = s; }
     // How deferred work is queued: the next turn of the event loop, or after a delay. Tests replace
     // it to run queued work explicitly.
-    using Scheduler = std::function<void(int delayMs, std::function<void()>)>;
-    void setScheduler(Scheduler scheduler) { m_scheduler = std::move(scheduler); }
+    using Scheduler = DayState::Scheduler;
+    void setScheduler(Scheduler scheduler) { m_day.scheduler = std::move(scheduler); }
 
     // ---- State
-    const QDateTime &now() const { return m_now; }
-    const std::optional<QUuid> &selectedTaskID() const { return m_selectedTaskID; }
-    void setSelectedTaskID(std::optional<QUuid> id);
+    const QDateTime &now() const { return m_day.now; }
+    const std::optional<QUuid> &selectedTaskID() const { return m_day.selectedTaskID(); }
+    void setSelectedTaskID(std::optional<QUuid> id) { m_day.setSelectedTaskID(std::move(id)); }
     TodaySidebarItem selectedSidebarItem() const { return m_selectedSidebarItem; }
-    void setSelectedSidebarItem(TodaySidebarItem item);
+    void setSelectedSidebarItem(TodaySidebarItem item) override;
     bool showingReview() const { return m_showingReview; }
-    void setShowingReview(bool value);
+    void setShowingReview(bool value) override;
     bool showingPlan() const { return m_showingPlan; }
-    void setShowingPlan(bool value);
+    void setShowingPlan(bool value) override;
     bool isInspectorVisible() const { return m_isInspectorVisible; }
     void setInspectorVisible(bool value);
     bool isSidebarVisible() const { return m_isSidebarVisible; }
@@ -129,9 +118,9 @@ public:
     const QString &newTaskEstimateText() const { return m_newTaskEstimateText; }
     void setNewTaskEstimateText(const QString &text);
     const std::optional<TaskDropTarget> &activeDropTarget() const { return m_activeDropTarget; }
-    void setActiveDropTarget(std::optional<TaskDropTarget> target);
+    void setActiveDropTarget(std::optional<TaskDropTarget> target) override;
     const std::optional<QString> &persistenceErrorMessage() const { return m_persistenceErrorMessage; }
-    void setPersistenceErrorMessage(std::optional<QString> message);
+    void setPersistenceErrorMessage(std::optional<QString> message) override;
     // The alert's text: the message, or the fallback sentence while it is empty.
     QString persistenceAlertText() const;
     const std::optional<QString> &feedbackMessage() const { return m_feedbackMessage; }
@@ -140,16 +129,19 @@ public:
     // Saves the context. A failure sets the persistence error message to the label, "を保存できません
     // でした。", a line break and the error's description, and returns false: a caller never reports
     // success after it.
-    bool saveChanges(const QString &label);
+    bool saveChanges(const QString &label) { return m_day.saveChanges(label); }
     // Sets the persistence error message as a failed save under `label` does.
-    void reportSaveFailure(const QString &label, const QString &error);
-    static QString saveFailureText(const QString &label, const QString &error);
+    void reportSaveFailure(const QString &label, const QString &error) { m_day.reportSaveFailure(label, error); }
+    static QString saveFailureText(const QString &label, const QString &error)
+    {
+        return DayState::saveFailureText(label, error);
+    }
     // Shows the confirmation toast for 2.4 seconds; a newer text replaces an older one.
-    void showFeedback(const QString &text);
+    void showFeedback(const QString &text) override;
 
     // ---- Today's lists (current for `now`)
-    const std::vector<TaskItem *> &todayTasks();
-    const std::vector<TaskItem *> &activeTasks();
+    const std::vector<TaskItem *> &todayTasks() { return m_day.todayTasks(); }
+    const std::vector<TaskItem *> &activeTasks() { return m_day.activeTasks(); }
     std::vector<TaskItem *> completedTasks();
     std::vector<TaskItem *> adjustedTasks();
     std::vector<TaskItem *> notStartedTasks();
@@ -160,91 +152,119 @@ public:
     QString formattedToday() const;
 
     // ---- Day gates
-    bool canExecuteToday();
-    bool canModifyToday();
-    bool hasClosedReview(const QDateTime &date);
-    DayPlan *todayPlan();
-    DayPlan *persistedPlan(const QDateTime &date);
-    // The Today pane's close-day action: opens the review, or the review history once closed.
-    void requestCloseDay();
+    bool canExecuteToday() { return m_day.canExecuteToday(); }
+    bool canModifyToday() { return m_day.canModifyToday(); }
+    bool hasClosedReview(const QDateTime &date) { return m_day.hasClosedReview(date); }
+    DayPlan *todayPlan() { return m_day.todayPlan(); }
+    DayPlan *persistedPlan(const QDateTime &date) { return m_day.persistedPlan(date); }
+    void requestCloseDay() { m_lifecycle.requestCloseDay(); }
 
     // ---- Task execution
-    TaskItem *selectedTask();
-    TaskItem *runningTask();
-    void start(TaskItem *task);
-    void stop(TaskItem *task);
-    void complete(TaskItem *task);
-    void updateRunningQualification(const QDateTime &time);
-    std::vector<TimeEntry *> fetchOpenEntries(const QUuid &taskID);
-    void closeOpenEntry(TaskItem *task, const QDateTime &time);
-    void close(const std::vector<TimeEntry *> &entries, TaskItem *task, const QDateTime &time);
-    void closeOrphanEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time);
-    // Toolbar: start or stop, and complete, on the selected task.
-    bool canToggleSelectedTask();
-    bool canCompleteSelectedTask();
-    void toggleSelectedTask();
-    void completeSelectedTask();
+    TaskItem *selectedTask() { return m_day.selectedTask(); }
+    TaskItem *runningTask() { return m_day.runningTask(); }
+    void start(TaskItem *task) { m_execution.start(task); }
+    void stop(TaskItem *task) { m_execution.stop(task); }
+    void complete(TaskItem *task) { m_execution.complete(task); }
+    void updateRunningQualification(const QDateTime &time) { m_execution.updateRunningQualification(time); }
+    std::vector<TimeEntry *> fetchOpenEntries(const QUuid &taskID) { return m_execution.fetchOpenEntries(taskID); }
+    void closeOpenEntry(TaskItem *task, const QDateTime &time) { m_execution.closeOpenEntry(task, time); }
+    void close(const std::vector<TimeEntry *> &entries, TaskItem *task, const QDateTime &time)
+    {
+        m_execution.close(entries, task, time);
+    }
+    void closeOrphanEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time)
+    {
+        m_execution.closeOrphanEntries(entries, time);
+    }
+    bool canToggleSelectedTask() { return m_execution.canToggleSelectedTask(); }
+    bool canCompleteSelectedTask() { return m_execution.canCompleteSelectedTask(); }
+    void toggleSelectedTask() { m_execution.toggleSelectedTask(); }
+    void completeSelectedTask() { m_execution.completeSelectedTask(); }
 
     // ---- Start-up, tick and the new day
-    void runStartupSequence();
-    // The application became active again: the calendar is read afresh.
-    void applicationBecameActive();
-    void handleTick(const QDateTime &time);
-    void transitionToNewDay(const QDateTime &date);
-    void ensureTodayPlan();
-    void reconcilePastExecution(const QDateTime &date);
-    void applyCarryOver(const QDateTime &date);
-    void generateRoutineTasks(const QDateTime &date);
+    void runStartupSequence() { m_lifecycle.runStartupSequence(); }
+    void applicationBecameActive() { m_lifecycle.applicationBecameActive(); }
+    void handleTick(const QDateTime &time) { m_lifecycle.handleTick(time); }
+    void transitionToNewDay(const QDateTime &date) { m_lifecycle.transitionToNewDay(date); }
+    void ensureTodayPlan() { m_lifecycle.ensureTodayPlan(); }
+    void reconcilePastExecution(const QDateTime &date) { m_lifecycle.reconcilePastExecution(date); }
+    void applyCarryOver(const QDateTime &date) { m_lifecycle.applyCarryOver(date); }
+    void generateRoutineTasks(const QDateTime &date) { m_lifecycle.generateRoutineTasks(date); }
 
     // ---- Day plan times and day start
-    QDateTime dayStartTime();
-    void setDayStartTime(const QDateTime &time);
-    QDateTime dayEndTime();
-    void setDayEndTime(const QDateTime &time);
-    static qint64 minutesFromMidnight(const QDateTime &time);
-    void updateDayPlan(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
-    DayCondition dayCondition();
-    void setDayCondition(DayCondition condition);
-    void saveTodayPlan();
-    void startToday();
+    QDateTime dayStartTime() { return m_lifecycle.dayStartTime(); }
+    void setDayStartTime(const QDateTime &time) { m_lifecycle.setDayStartTime(time); }
+    QDateTime dayEndTime() { return m_lifecycle.dayEndTime(); }
+    void setDayEndTime(const QDateTime &time) { m_lifecycle.setDayEndTime(time); }
+    static qint64 minutesFromMidnight(const QDateTime &time) { return DailyLifecycle::minutesFromMidnight(time); }
+    void updateDayPlan(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+    {
+        m_lifecycle.updateDayPlan(start, end);
+    }
+    DayCondition dayCondition() { return m_lifecycle.dayCondition(); }
+    void setDayCondition(DayCondition condition) { m_lifecycle.setDayCondition(condition); }
+    void saveTodayPlan() { m_lifecycle.saveTodayPlan(); }
+    void startToday() { m_lifecycle.startToday(); }
 
     // ---- Closing the day
     void closeDay(const QString &reviewText, const QString &varianceSummary,
-                  const std::vector<ReviewTaskAction> &taskActions);
+                  const std::vector<ReviewTaskAction> &taskActions)
+    {
+        m_lifecycle.closeDay(reviewText, varianceSummary, taskActions);
+    }
 
     // ---- Task-list editing
-    double nextSortOrder(const std::optional<QDateTime> &day = std::nullopt);
-    std::unique_ptr<TaskItem> makeTask(const BacklogItem &item, const QDateTime &plannedDate);
-    void carryOverTomorrow(TaskItem *task);
-    void removeFromToday(TaskItem *task);
-    void restoreToToday(TaskItem *task);
-    void deleteTask(TaskItem *task);
-    void moveTaskToBacklog(TaskItem *task);
-    // The replanning banner's actions, by task id.
-    void sendSuggestedTaskToTomorrow(const QUuid &id);
-    void removeSuggestedTaskFromToday(const QUuid &id);
-    void moveSuggestedTaskToBacklog(const QUuid &id);
-    void moveSuggestedTaskLater(const QUuid &id);
+    double nextSortOrder(const std::optional<QDateTime> &day = std::nullopt)
+    {
+        return m_listEditing.nextSortOrder(day);
+    }
+    std::unique_ptr<TaskItem> makeTask(const BacklogItem &item, const QDateTime &plannedDate)
+    {
+        return m_listEditing.makeTask(item, plannedDate);
+    }
+    void carryOverTomorrow(TaskItem *task) { m_listEditing.carryOverTomorrow(task); }
+    void removeFromToday(TaskItem *task) { m_listEditing.removeFromToday(task); }
+    void restoreToToday(TaskItem *task) { m_listEditing.restoreToToday(task); }
+    void deleteTask(TaskItem *task) { m_listEditing.deleteTask(task); }
+    void moveTaskToBacklog(TaskItem *task) { m_listEditing.moveTaskToBacklog(task); }
+    void sendSuggestedTaskToTomorrow(const QUuid &id) { m_listEditing.sendSuggestedTaskToTomorrow(id); }
+    void removeSuggestedTaskFromToday(const QUuid &id) { m_listEditing.removeSuggestedTaskFromToday(id); }
+    void moveSuggestedTaskToBacklog(const QUuid &id) { m_listEditing.moveSuggestedTaskToBacklog(id); }
+    void moveSuggestedTaskLater(const QUuid &id) { m_listEditing.moveSuggestedTaskLater(id); }
+
+    // ---- Task entry (from the entry texts, which are reset after an add)
+    bool canAddTask() { return m_taskEntry.canAddTask(m_newTaskTitle, m_newTaskEstimateText); }
+    TaskItem *addPlannedTask();
 
     // ---- Execution order
-    bool canMoveSelectedTask(int offset);
-    void moveSelectedTask(int offset);
-    void moveTask(TaskItem *task, int offset);
-    void reorder(const QString &draggedTaskId, const TaskDropTarget &target);
+    bool canMoveSelectedTask(int offset) { return m_order.canMoveSelectedTask(offset); }
+    void moveSelectedTask(int offset) { m_order.moveSelectedTask(offset); }
+    void moveTask(TaskItem *task, int offset) { m_order.moveTask(task, offset); }
+    void reorder(const QString &draggedTaskId, const TaskDropTarget &target) { m_order.reorder(draggedTaskId, target); }
 
     // ---- Routines
-    RoutineItem *selectedRoutine();
-    RoutineItem *routineWithId(const std::optional<QUuid> &id);
-    void makeRoutine(TaskItem *task, RecurrenceType type);
-    void unmakeRoutine(TaskItem *task);
-    void deleteRoutine(RoutineItem *routine);
-    void toggleRoutine(RoutineItem *routine);
-    void applyRoutineEstimate(const QUuid &routineID, qint64 minutes);
+    RoutineItem *selectedRoutine() { return m_routineOperations.selectedRoutine(); }
+    RoutineItem *routineWithId(const std::optional<QUuid> &id) { return m_routineOperations.routineWithId(id); }
+    void makeRoutine(TaskItem *task, RecurrenceType type) { m_routineOperations.makeRoutine(task, type); }
+    void unmakeRoutine(TaskItem *task) { m_routineOperations.unmakeRoutine(task); }
+    void deleteRoutine(RoutineItem *routine) { m_routineOperations.deleteRoutine(routine); }
+    void toggleRoutine(RoutineItem *routine) { m_routineOperations.toggleRoutine(routine); }
+    void applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
+    {
+        m_routineOperations.applyRoutineEstimate(routineID, minutes);
+    }
 
     // ---- Interruptions
-    std::optional<InterruptionRecoveryPresentation> interruptionRecovery();
+    std::optional<InterruptionRecoveryPresentation> interruptionRecovery()
+    {
+        return m_interruptions.interruptionRecovery();
+    }
+    // From the entry texts, which are reset after an add.
     void addInterruptionAndStart();
-    void resolveInterruptionRecovery(const InterruptionRecoveryProposal &proposal, bool resume);
+    void resolveInterruptionRecovery(const InterruptionRecoveryProposal &proposal, bool resume)
+    {
+        m_interruptions.resolveInterruptionRecovery(proposal, resume);
+    }
 
 Q_SIGNALS:
     // Root state other than the records changed (selection, flags, messages); coalesced.
@@ -253,56 +273,24 @@ Q_SIGNALS:
     void nowChanged();
 
 private:
+    void selectionChanged() override { noteStateChange(); }
     void noteStateChange();
-    void queue(std::function<void()> work, int delayMs = 0);
-    template<class T>
-    std::vector<T *> fetchAllOr(const LiveQuery<T> &fallback);
-    DailyInteractionPolicy todayPolicy();
-    TaskItem *firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id);
-    // The first task with the id in the task query's order, without sorting the whole query.
-    TaskItem *firstInTaskQuery(const QUuid &id);
-    // A new day plan's times from the settings.
-    struct PlanTimes
-    {
-        QDateTime start;
-        QDateTime end;
-    };
-    PlanTimes defaultPlanTimes(const QDateTime &date);
-    void insertDefaultPlan(const QDateTime &date);
-    // Reads the clock once for an operation, entering a new day first when the clock is already in
-    // it; the operation stamps everything it does with the returned moment.
-    QDateTime readClock();
-    void startAt(TaskItem *task, const QDateTime &clock);
-    void stopAt(TaskItem *task, const QDateTime &clock);
-    // Stops a task the carry-over takes while it runs, crediting its time.
-    void stopForCarryOver(TaskItem *task, const QDateTime &now);
-    void renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged);
 
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<CalendarManager> m_calendarManager;
-    RecordIndex &m_index;
-    LiveQuery<TaskItem> m_tasks;
-    LiveQuery<TimeEntry> m_entries;
-    LiveQuery<RoutineItem> m_routines;
-    LiveQuery<DayPlan> m_dayPlans;
-    LiveQuery<DayReview> m_dayReviews;
-    LiveQuery<ProjectItem> m_projects;
-    LiveQuery<TagItem> m_tags;
-    LiveQuery<BacklogItem> m_backlogItems;
+    DayState m_day;
+    TaskExecution m_execution;
+    ExecutionOrder m_order;
+    RoutineOperations m_routineOperations;
+    Interruptions m_interruptions;
+    TaskListEditing m_listEditing;
+    DailyLifecycle m_lifecycle;
+    TaskEntry m_taskEntry;
     std::unique_ptr<ArchiveExport> m_archiveExport;
     std::unique_ptr<ClassificationCatalog> m_classificationCatalog;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
 
-    NotificationScheduler *m_notifications = nullptr;
-    PlanningHooks *m_planning = nullptr;
-    BackupHooks *m_backup = nullptr;
-    CalendarHooks *m_calendar = nullptr;
-    StatusSurfaces *m_statusSurfaces = nullptr;
-    Scheduler m_scheduler;
-
-    QDateTime m_now;
-    std::optional<QUuid> m_selectedTaskID;
     TodaySidebarItem m_selectedSidebarItem = TodaySidebarItem::today;
     bool m_showingReview = false;
     bool m_showingPlan = false;
@@ -320,15 +308,4 @@ private:
     std::optional<QString> m_feedbackMessage;
     quint64 m_feedbackToken = 0;
     bool m_statePosted = false;
-
-    // Today's lists are derived from the task index; they are rebuilt when a task changed or the
-    // day of `now` moved, and otherwise served as they are.
-    struct TodayCache
-    {
-        quint64 generation = ~quint64(0);
-        qint64 day = 0;
-        std::vector<TaskItem *> today;
-        std::vector<TaskItem *> active;
-    } m_todayCache;
-    void refreshTodayCache();
 };

@@ -1,11 +1,13 @@
 // The day's lifecycle: carry-over, routine generation, reconciliation of work left running, the
 // start-up sequence, the tick and the new day, the day plan and closing the day.
 
-#include "DailyLifecycle.h"
+#include "engine/DailyLifecycle.h"
 
-#include "engine/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/CarryOverPlanning.h"
 #include "engine/Orderings.h"
-#include "engine/Projection.h"
+#include "engine/RoutineOperations.h"
+#include "engine/TaskExecution.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/RoutineSchedule.h"
@@ -15,128 +17,41 @@
 #include <cmath>
 #include <unordered_map>
 
-// ---- Carry-over planning
-
-double DailyLifecycle::largestLiveSortOrder(const std::vector<TaskItem *> &tasks)
+DailyLifecycle::DailyLifecycle(DayState &day, TaskExecution &execution, RoutineOperations &routines,
+                               std::function<void()> nowChanged)
+    : m_day(day)
+    , m_execution(execution)
+    , m_routines(routines)
+    , m_nowChanged(std::move(nowChanged))
 {
-    std::optional<double> largest;
-    for (const TaskItem *task : tasks) {
-        if (task->deletedAt() || std::isnan(task->sortOrder()))
-            continue;
-        if (!largest || task->sortOrder() > *largest)
-            largest = task->sortOrder();
-    }
-    return largest.value_or(-1);
-}
-
-DailyLifecycle::CarryOverPlan DailyLifecycle::planCarryOver(const std::vector<TaskItem *> &from, const QDateTime &to,
-                                                            const UserCalendar &calendar, const QDateTime &now)
-{
-    std::unordered_set<QUuid, UuidHash> carried;
-    std::unordered_set<QUuid, UuidHash> calendarIds;
-    std::vector<TaskItem *> targetDay;
-    const QDate target = calendar.dayOf(to);
-    for (TaskItem *task : from) {
-        if (task->carriedOverFromTaskId())
-            carried.insert(*task->carriedOverFromTaskId());
-        if (task->sourceRaw() == u"calendar")
-            calendarIds.insert(task->id());
-        if (calendar.dayOf(task->plannedDate()) == target)
-            targetDay.push_back(task);
-    }
-    CarryOverFacts facts;
-    facts.hasCopy = [&carried](const QUuid &id) { return carried.count(id) != 0; };
-    facts.isCalendarTaskId = [&calendarIds](const QUuid &id) { return calendarIds.count(id) != 0; };
-    facts.baseSortOrder = largestLiveSortOrder(targetDay);
-    return planCarryOver(from, facts, to, calendar, now);
-}
-
-DailyLifecycle::CarryOverPlan DailyLifecycle::planCarryOver(const std::vector<TaskItem *> &candidates,
-                                                            const CarryOverFacts &facts, const QDateTime &to,
-                                                            const UserCalendar &calendar, const QDateTime &now)
-{
-    const QDate targetDay = calendar.dayOf(to);
-    const QDateTime targetStart = calendar.startOfDay(targetDay);
-
-    struct Candidate
-    {
-        TaskItem *task;
-        QDate day;
-    };
-    std::vector<Candidate> kept;
-    std::unordered_set<QUuid, UuidHash> keptIds;
-    for (TaskItem *task : candidates) {
-        if (task->deletedAt() || task->sourceRaw() == u"calendar")
-            continue;
-        if (facts.isCalendarTaskId(task->lineageRootTaskId()))
-            continue;
-        const TaskStatus status = task->status();
-        if (status == TaskStatus::completed || status == TaskStatus::closedToday)
-            continue;
-        const QDate day = calendar.dayOf(task->plannedDate());
-        if (!(day < targetDay))
-            continue;
-        if (facts.hasCopy(task->id()) || keptIds.count(task->id()))
-            continue;
-        keptIds.insert(task->id());
-        kept.push_back({task, day});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Candidate &a, const Candidate &b) {
-        if (a.day != b.day)
-            return a.day < b.day;
-        const int order = compareKeys(a.task->sortOrder(), b.task->sortOrder());
-        if (order != 0)
-            return order < 0;
-        return a.task->createdAt() < b.task->createdAt();
-    });
-
-    CarryOverPlan plan;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const TaskItem &source = *kept[i].task;
-        auto copy = std::make_unique<TaskItem>(source.title(), source.estimatedMinutes(), targetStart,
-                                               TaskSource::carryOver, facts.baseSortOrder + double(i) + 1);
-        copy->setCarriedOverFromTaskId(source.id());
-        copy->setCarryOverRootTaskId(source.lineageRootTaskId());
-        copy->setNote(source.noteStorage().value_or(QString()));
-        copy->setFirstAction(source.firstActionStorage().value_or(QString()));
-        copy->setSectionId(source.sectionId());
-        copy->setProjectId(source.projectId());
-        copy->setTagIDsRaw(source.tagIDsRaw());
-        copy->setRoutineId(source.routineId());
-        copy->setCreatedAt(now);
-        copy->setUpdatedAt(now);
-        plan.sourceTaskIDs.insert(source.id());
-        plan.newTasks.push_back(std::move(copy));
-    }
-    return plan;
 }
 
 // ---- Carry-over, routines and reconciliation in the store
 
-void AppRoot::applyCarryOver(const QDateTime &date)
+void DailyLifecycle::applyCarryOver(const QDateTime &date)
 {
     const UserCalendar &calendar = UserCalendar::current();
     const QDateTime now = Clock::now();
-    DailyLifecycle::CarryOverFacts facts;
-    facts.hasCopy = [this](const QUuid &id) { return m_index.hasCopy(id); };
-    facts.isCalendarTaskId = [this](const QUuid &id) { return m_index.isCalendarTaskId(id); };
-    facts.baseSortOrder = DailyLifecycle::largestLiveSortOrder(m_index.tasksOn(m_index.dayOf(date)));
-    const std::vector<TaskItem *> pool = m_index.carryOverPool();
-    DailyLifecycle::CarryOverPlan plan = DailyLifecycle::planCarryOver(pool, facts, date, calendar, now);
+    CarryOverPlanning::CarryOverFacts facts;
+    facts.hasCopy = [this](const QUuid &id) { return m_day.index.hasCopy(id); };
+    facts.isCalendarTaskId = [this](const QUuid &id) { return m_day.index.isCalendarTaskId(id); };
+    facts.baseSortOrder = CarryOverPlanning::largestLiveSortOrder(m_day.index.tasksOn(m_day.index.dayOf(date)));
+    const std::vector<TaskItem *> pool = m_day.index.carryOverPool();
+    CarryOverPlanning::CarryOverPlan plan = CarryOverPlanning::planCarryOver(pool, facts, date, calendar, now);
     if (plan.newTasks.empty())
         return;
 
     // Every record carrying a source id is marked, in arrival order.
     std::vector<TaskItem *> sources;
     for (const QUuid &id : plan.sourceTaskIDs) {
-        const auto &withId = m_index.tasksWithId(id);
+        const auto &withId = m_day.index.tasksWithId(id);
         sources.insert(sources.end(), withId.begin(), withId.end());
     }
     std::sort(sources.begin(), sources.end(),
               [](const TaskItem *a, const TaskItem *b) { return a->sequence() < b->sequence(); });
 
     for (auto &copy : plan.newTasks)
-        m_context->insert(std::move(copy));
+        m_day.context.insert(std::move(copy));
     for (TaskItem *source : sources) {
         stopForCarryOver(source, now);
         source->setStatus(TaskStatus::carriedOver);
@@ -155,24 +70,24 @@ QDateTime endOfFirstDay(const std::vector<TimeEntry *> &entries, const QDateTime
 }
 } // namespace
 
-void AppRoot::stopForCarryOver(TaskItem *task, const QDateTime &now)
+void DailyLifecycle::stopForCarryOver(TaskItem *task, const QDateTime &now)
 {
     // A task that is carried over while it runs (started after the day's first tick, or the zone
     // moved under it) is stopped first: otherwise its entry would stay open behind the copy and be
     // closed only at the next day's start, crediting hours nobody worked.
-    std::vector<TimeEntry *> open = fetchOpenEntries(task->id());
+    std::vector<TimeEntry *> open = m_execution.fetchOpenEntries(task->id());
     if (!open.empty()) {
         Orderings::stableSort(open, Orderings::timeEntryOrder);
-        close(open, task, endOfFirstDay(open, now));
+        m_execution.close(open, task, endOfFirstDay(open, now));
     }
-    if (task->statusRaw() == u"running" && m_notifications)
-        m_notifications->cancelTaskEstimate(task->id());
+    if (task->isRunning() && m_day.services.notifications)
+        m_day.services.notifications->cancelTaskEstimate(task->id());
 }
 
-void AppRoot::generateRoutineTasks(const QDateTime &date)
+void DailyLifecycle::generateRoutineTasks(const QDateTime &date)
 {
     // The day's tasks as they stand before this run: tasks generated now do not count.
-    const std::vector<TaskItem *> dayTasks = m_index.tasksOn(m_index.dayOf(date));
+    const std::vector<TaskItem *> dayTasks = m_day.index.tasksOn(m_day.index.dayOf(date));
     std::optional<double> largest;
     for (const TaskItem *task : dayTasks) {
         if (!std::isnan(task->sortOrder()) && (!largest || task->sortOrder() > *largest))
@@ -184,12 +99,12 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
     // needs no conversion per routine.
     const UserCalendar &calendar = UserCalendar::current();
     const QDateTime localDate = calendar.toLocal(date);
-    const std::vector<RoutineItem *> routines = fetchAllOr(m_routines);
+    const std::vector<RoutineItem *> routines = m_day.fetchAllOr(m_day.routines);
     for (const RoutineItem *routine : routines) {
         if (!routine->isActive() || !RoutineSchedule::applies(*routine, localDate, calendar))
             continue;
         const bool hasTask = std::any_of(dayTasks.begin(), dayTasks.end(), [routine](const TaskItem *t) {
-            return !t->deletedAt() && t->routineId() == routine->id();
+            return !t->isDeleted() && t->routineId() == routine->id();
         });
         if (hasTask)
             continue;
@@ -199,17 +114,17 @@ void AppRoot::generateRoutineTasks(const QDateTime &date)
         task->setNote(routine->defaultNoteStorage().value_or(QString()));
         task->setProjectId(routine->projectId());
         task->setTagIDsRaw(routine->tagIDsRaw());
-        m_context->insert(std::move(task));
+        m_day.context.insert(std::move(task));
         sortOrder += 1;
     }
 }
 
-void AppRoot::reconcilePastExecution(const QDateTime &date)
+void DailyLifecycle::reconcilePastExecution(const QDateTime &date)
 {
     const UserCalendar &calendar = UserCalendar::current();
     const QDateTime dayStart = calendar.startOfDay(date);
     std::vector<TimeEntry *> stale;
-    for (TimeEntry *entry : m_index.openEntries()) {
+    for (TimeEntry *entry : m_day.index.openEntries()) {
         if (!entry->endedAt() && entry->startedAt() < dayStart)
             stale.push_back(entry);
     }
@@ -228,16 +143,16 @@ void AppRoot::reconcilePastExecution(const QDateTime &date)
         std::vector<TimeEntry *> &entries = groups[taskId];
         Orderings::stableSort(entries, Orderings::timeEntryOrder);
         const QDateTime closing = endOfFirstDay(entries, dayStart);
-        const auto &withId = m_index.tasksWithId(taskId);
+        const auto &withId = m_day.index.tasksWithId(taskId);
         if (withId.empty()) {
-            closeOrphanEntries(entries, closing);
+            m_execution.closeOrphanEntries(entries, closing);
             continue;
         }
         TaskItem *task = withId.front();
-        close(entries, task, closing);
+        m_execution.close(entries, task, closing);
         // Only a running task goes back to rest; one the day has already settled (carried over,
         // completed) keeps its status.
-        if (task->statusRaw() == u"running") {
+        if (task->isRunning()) {
             task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
             task->setStartedAt(std::nullopt);
         }
@@ -258,145 +173,146 @@ QDateTime endAfter(const QDateTime &start, const QDateTime &end)
 }
 } // namespace
 
-AppRoot::PlanTimes AppRoot::defaultPlanTimes(const QDateTime &date)
+DailyLifecycle::PlanTimes DailyLifecycle::defaultPlanTimes(const QDateTime &date)
 {
-    const qint64 s = m_settings->defaultDayStartMinutes();
-    const qint64 e = m_settings->defaultDayEndMinutes();
+    const qint64 s = m_day.settings.defaultDayStartMinutes();
+    const qint64 e = m_day.settings.defaultDayEndMinutes();
     const QDateTime start = settingTime(date, s / 60, s % 60);
     return {start, endAfter(start, settingTime(date, e / 60, e % 60))};
 }
 
-void AppRoot::insertDefaultPlan(const QDateTime &date)
+void DailyLifecycle::insertDefaultPlan(const QDateTime &date)
 {
     const PlanTimes times = defaultPlanTimes(date);
-    m_context->insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date), times.start, times.end));
+    m_day.context.insert(std::make_unique<DayPlan>(UserCalendar::current().startOfDay(date), times.start, times.end));
 }
 
-void AppRoot::ensureTodayPlan()
+void DailyLifecycle::ensureTodayPlan()
 {
-    if (!persistedPlan(m_now))
-        insertDefaultPlan(m_now);
+    if (!m_day.persistedPlan(m_day.now))
+        insertDefaultPlan(m_day.now);
 }
 
-void AppRoot::runStartupSequence()
+void DailyLifecycle::runStartupSequence()
 {
-    if (m_planning)
-        m_planning->reconcileInterruptedPlanningBacklogMoves();
-    reconcilePastExecution(m_now);
-    applyCarryOver(m_now);
+    if (m_day.services.planning)
+        m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
+    reconcilePastExecution(m_day.now);
+    applyCarryOver(m_day.now);
     ensureTodayPlan();
-    generateRoutineTasks(m_now);
-    if (m_backup)
-        m_backup->createAutomaticBackupIfNeeded(false);
-    if (m_calendar) {
-        m_calendar->refreshCalendarIfEnabled(m_now);
-        if (m_calendar->completeElapsedCalendarTasks(todayTasks(), m_now))
-            saveChanges(QStringLiteral("Calendar予定の自動完了"));
+    generateRoutineTasks(m_day.now);
+    if (m_day.services.backup)
+        m_day.services.backup->createAutomaticBackupIfNeeded(false);
+    if (m_day.services.calendar) {
+        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
+        if (m_day.services.calendar->completeElapsedCalendarTasks(m_day.todayTasks(), m_day.now))
+            m_day.saveChanges(QStringLiteral("Calendar予定の自動完了"));
     }
-    if (m_statusSurfaces) {
-        m_statusSurfaces->updateMenuBarStatus(m_now);
-        m_statusSurfaces->updateCompactPanelStatus(m_now);
+    if (m_day.services.statusSurfaces) {
+        m_day.services.statusSurfaces->updateMenuBarStatus(m_day.now);
+        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
     }
-    if (const TaskItem *running = runningTask())
-        setSelectedTaskID(running->id());
-    else if (!activeTasks().empty())
-        setSelectedTaskID(activeTasks().front()->id());
+    if (const TaskItem *running = m_day.runningTask())
+        m_day.setSelectedTaskID(running->id());
+    else if (!m_day.activeTasks().empty())
+        m_day.setSelectedTaskID(m_day.activeTasks().front()->id());
     else
-        setSelectedTaskID(std::nullopt);
-    queue([this] {
-        if (m_planning)
-            m_planning->launchPresentationCheck();
+        m_day.setSelectedTaskID(std::nullopt);
+    m_day.queue([this] {
+        if (m_day.services.planning)
+            m_day.services.planning->launchPresentationCheck();
     });
 }
 
-void AppRoot::applicationBecameActive()
+void DailyLifecycle::applicationBecameActive()
 {
-    if (m_calendar)
-        m_calendar->refreshCalendarIfEnabled(m_now);
+    if (m_day.services.calendar)
+        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
 }
 
-void AppRoot::handleTick(const QDateTime &time)
+void DailyLifecycle::handleTick(const QDateTime &time)
 {
     // The machine may have moved to another zone since the last tick; days follow it from now on.
     UserCalendar::refreshSystem();
-    const QDateTime previous = m_now;
+    const QDateTime previous = m_day.now;
     const UserCalendar &calendar = UserCalendar::current();
     if (!calendar.isSameDay(time, previous))
         transitionToNewDay(time);
     const bool minuteChanged = calendar.toLocal(time).time().minute() != calendar.toLocal(previous).time().minute();
-    m_now = time;
-    Q_EMIT nowChanged();
-    updateRunningQualification(time);
-    if (m_statusSurfaces) {
-        m_statusSurfaces->updateMenuBarStatus(time);
-        m_statusSurfaces->updateCompactPanelStatus(time);
+    m_day.now = time;
+    if (m_nowChanged)
+        m_nowChanged();
+    m_execution.updateRunningQualification(time);
+    if (m_day.services.statusSurfaces) {
+        m_day.services.statusSurfaces->updateMenuBarStatus(time);
+        m_day.services.statusSurfaces->updateCompactPanelStatus(time);
     }
-    if (minuteChanged && m_calendar) {
-        m_calendar->refreshCalendarIfEnabled(time);
-        if (m_calendar->completeElapsedCalendarTasks(todayTasks(), time))
-            saveChanges(QStringLiteral("Calendar予定の自動完了"));
+    if (minuteChanged && m_day.services.calendar) {
+        m_day.services.calendar->refreshCalendarIfEnabled(time);
+        if (m_day.services.calendar->completeElapsedCalendarTasks(m_day.todayTasks(), time))
+            m_day.saveChanges(QStringLiteral("Calendar予定の自動完了"));
     }
 }
 
-void AppRoot::transitionToNewDay(const QDateTime &date)
+void DailyLifecycle::transitionToNewDay(const QDateTime &date)
 {
-    if (m_planning)
-        m_planning->reconcileInterruptedPlanningBacklogMoves();
+    if (m_day.services.planning)
+        m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
     reconcilePastExecution(date);
-    if (!persistedPlan(date))
+    if (!m_day.persistedPlan(date))
         insertDefaultPlan(date);
     applyCarryOver(date);
     generateRoutineTasks(date);
-    setSelectedTaskID(std::nullopt);
-    queue([this, date] {
-        const DayPlan *plan = persistedPlan(date);
-        if ((!plan || !plan->plannedAt()) && m_planning)
-            m_planning->presentPlanning();
+    m_day.setSelectedTaskID(std::nullopt);
+    m_day.queue([this, date] {
+        const DayPlan *plan = m_day.persistedPlan(date);
+        if ((!plan || !plan->plannedAt()) && m_day.services.planning)
+            m_day.services.planning->presentPlanning();
     });
 }
 
 // ---- Day plan times and day start
 
-QDateTime AppRoot::dayStartTime()
+QDateTime DailyLifecycle::dayStartTime()
 {
-    if (const DayPlan *plan = todayPlan())
+    if (const DayPlan *plan = m_day.todayPlan())
         return plan->startTime();
-    return defaultPlanTimes(m_now).start;
+    return defaultPlanTimes(m_day.now).start;
 }
 
-QDateTime AppRoot::dayEndTime()
+QDateTime DailyLifecycle::dayEndTime()
 {
-    if (const DayPlan *plan = todayPlan())
+    if (const DayPlan *plan = m_day.todayPlan())
         return plan->targetEndTime();
-    return defaultPlanTimes(m_now).end;
+    return defaultPlanTimes(m_day.now).end;
 }
 
-void AppRoot::setDayStartTime(const QDateTime &time)
+void DailyLifecycle::setDayStartTime(const QDateTime &time)
 {
-    m_settings->setDefaultDayStartMinutes(minutesFromMidnight(time));
-    const DayPlan *plan = todayPlan();
+    m_day.settings.setDefaultDayStartMinutes(minutesFromMidnight(time));
+    const DayPlan *plan = m_day.todayPlan();
     updateDayPlan(time, plan ? std::optional<QDateTime>(plan->targetEndTime()) : std::nullopt);
 }
 
-void AppRoot::setDayEndTime(const QDateTime &time)
+void DailyLifecycle::setDayEndTime(const QDateTime &time)
 {
-    m_settings->setDefaultDayEndMinutes(minutesFromMidnight(time));
-    const DayPlan *plan = todayPlan();
+    m_day.settings.setDefaultDayEndMinutes(minutesFromMidnight(time));
+    const DayPlan *plan = m_day.todayPlan();
     updateDayPlan(plan ? std::optional<QDateTime>(plan->startTime()) : std::nullopt, time);
 }
 
-qint64 AppRoot::minutesFromMidnight(const QDateTime &time)
+qint64 DailyLifecycle::minutesFromMidnight(const QDateTime &time)
 {
     const QTime local = UserCalendar::current().toLocal(time).time();
     return local.isValid() ? local.hour() * 60 + local.minute() : 0;
 }
 
-void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+void DailyLifecycle::updateDayPlan(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
 {
-    if (!canModifyToday())
+    if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    DayPlan *plan = persistedPlan(m_now);
+    DayPlan *plan = m_day.persistedPlan(m_day.now);
     if (!plan)
         return;
     if (start)
@@ -407,48 +323,48 @@ void AppRoot::updateDayPlan(const std::optional<QDateTime> &start, const std::op
         plan->setTargetEndTime(endAfter(plan->startTime(), plan->targetEndTime()));
     plan->setUpdatedAt(Clock::now());
     // Each edit replaces the pending reminder, so the latest target end is the one that stays.
-    if (plan->dayStartedAt() && m_notifications)
-        m_notifications->scheduleDayEnd(plan->targetEndTime());
+    if (plan->dayStartedAt() && m_day.services.notifications)
+        m_day.services.notifications->scheduleDayEnd(plan->targetEndTime());
 }
 
-DayCondition AppRoot::dayCondition()
+DayCondition DailyLifecycle::dayCondition()
 {
-    const DayPlan *plan = todayPlan();
+    const DayPlan *plan = m_day.todayPlan();
     return plan ? plan->condition() : DayCondition::normal;
 }
 
-void AppRoot::setDayCondition(DayCondition condition)
+void DailyLifecycle::setDayCondition(DayCondition condition)
 {
-    if (!canModifyToday())
+    if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    if (DayPlan *plan = persistedPlan(m_now))
+    if (DayPlan *plan = m_day.persistedPlan(m_day.now))
         plan->setCondition(condition);
 }
 
-void AppRoot::saveTodayPlan()
+void DailyLifecycle::saveTodayPlan()
 {
-    if (!canModifyToday())
+    if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    if (DayPlan *plan = persistedPlan(m_now)) {
+    if (DayPlan *plan = m_day.persistedPlan(m_day.now)) {
         const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
             plan->setPlannedAt(clock);
         plan->setUpdatedAt(clock);
     }
-    if (m_planning)
-        m_planning->commitPlanningBacklogMoves();
-    setShowingPlan(false);
-    saveChanges(QStringLiteral("今日の計画"));
+    if (m_day.services.planning)
+        m_day.services.planning->commitPlanningBacklogMoves();
+    m_day.presentation.setShowingPlan(false);
+    m_day.saveChanges(QStringLiteral("今日の計画"));
 }
 
-void AppRoot::startToday()
+void DailyLifecycle::startToday()
 {
-    if (!canModifyToday())
+    if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    DayPlan *plan = persistedPlan(m_now);
+    DayPlan *plan = m_day.persistedPlan(m_day.now);
     if (plan) {
         const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
@@ -457,31 +373,39 @@ void AppRoot::startToday()
             plan->setDayStartedAt(clock);
         plan->setUpdatedAt(clock);
     }
-    if (m_planning)
-        m_planning->commitPlanningBacklogMoves();
-    setShowingPlan(false);
+    if (m_day.services.planning)
+        m_day.services.planning->commitPlanningBacklogMoves();
+    m_day.presentation.setShowingPlan(false);
     // After a failed save the alert speaks, not the confirmation; the day is started in memory all
     // the same, so its reminder is still scheduled.
-    if (saveChanges(QStringLiteral("一日の開始")))
-        showFeedback(QStringLiteral("今日を始めました"));
-    if (plan && m_notifications)
-        m_notifications->scheduleDayEnd(plan->targetEndTime());
+    if (m_day.saveChanges(QStringLiteral("一日の開始")))
+        m_day.presentation.showFeedback(QStringLiteral("今日を始めました"));
+    if (plan && m_day.services.notifications)
+        m_day.services.notifications->scheduleDayEnd(plan->targetEndTime());
 }
 
 // ---- Closing the day
 
-void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary,
-                       const std::vector<ReviewTaskAction> &taskActions)
+void DailyLifecycle::requestCloseDay()
 {
-    const QDateTime clock = readClock();
-    if (!canExecuteToday())
+    if (m_day.hasClosedReview(m_day.now))
+        m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::review);
+    else
+        m_day.presentation.setShowingReview(true);
+}
+
+void DailyLifecycle::closeDay(const QString &reviewText, const QString &varianceSummary,
+                              const std::vector<ReviewTaskAction> &taskActions)
+{
+    const QDateTime clock = m_day.readClock();
+    if (!m_day.canExecuteToday())
         return;
-    if (TaskItem *running = runningTask())
-        stopAt(running, clock);
+    if (TaskItem *running = m_day.runningTask())
+        m_execution.stopAt(running, clock);
 
     std::vector<TaskItem *> dayTasks;
-    for (TaskItem *task : todayTasks()) {
-        if (task->source() != TaskSource::calendar)
+    for (TaskItem *task : m_day.todayTasks()) {
+        if (!task->isCalendarTask())
             dayTasks.push_back(task);
     }
     qint64 postponed = 0;
@@ -496,7 +420,7 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
 
     std::unordered_map<QUuid, qint64, UuidHash> tomorrowEstimates;
     for (const ReviewTaskAction &action : taskActions) {
-        TaskItem *task = firstTaskWithId(dayTasks, action.taskID);
+        TaskItem *task = m_day.firstTaskWithId(dayTasks, action.taskID);
         if (!task)
             continue;
         if (action.disposition == ReviewDisposition::closeToday) {
@@ -507,26 +431,26 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
         const qint64 minutes = std::max<qint64>(1, action.nextEstimateMinutes);
         tomorrowEstimates[task->id()] = minutes;
         if (action.updateRoutine && task->routineId()) {
-            if (RoutineItem *routine = routineWithId(task->routineId())) {
+            if (RoutineItem *routine = m_routines.routineWithId(task->routineId())) {
                 routine->setEstimatedMinutes(minutes);
                 routine->setUpdatedAt(clock);
             }
         }
     }
 
-    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_now), reviewText, postponed,
+    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_day.now), reviewText, postponed,
                                               estimated, actual, varianceSummary);
     review->setClosedAt(clock);
-    m_context->insert(std::move(review));
+    m_day.context.insert(std::move(review));
 
-    if (m_notifications)
-        m_notifications->removePendingRequests({QStringLiteral("lumenrake.day-end")});
+    if (m_day.services.notifications)
+        m_day.services.notifications->removePendingRequests({QStringLiteral("lumenrake.day-end")});
 
-    const QDateTime tomorrow = addingDays(m_now, 1);
+    const QDateTime tomorrow = addingDays(m_day.now, 1);
     applyCarryOver(tomorrow);
 
     if (!tomorrowEstimates.empty()) {
-        const std::vector<TaskItem *> tomorrowTasks = m_index.tasksOn(m_index.dayOf(tomorrow));
+        const std::vector<TaskItem *> tomorrowTasks = m_day.index.tasksOn(m_day.index.dayOf(tomorrow));
         for (TaskItem *task : tomorrowTasks) {
             if (!task->carriedOverFromTaskId())
                 continue;
@@ -540,9 +464,9 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
 
     // The forced backup follows the save whether or not it worked: after a failed save it is the
     // only copy of the closed day on disk. The confirmation follows only a save that worked.
-    const bool saved = saveChanges(QStringLiteral("明日の見積"));
-    if (m_backup)
-        m_backup->createAutomaticBackupIfNeeded(true);
+    const bool saved = m_day.saveChanges(QStringLiteral("明日の見積"));
+    if (m_day.services.backup)
+        m_day.services.backup->createAutomaticBackupIfNeeded(true);
     if (saved)
-        showFeedback(QStringLiteral("今日の記録を保存しました"));
+        m_day.presentation.showFeedback(QStringLiteral("今日の記録を保存しました"));
 }

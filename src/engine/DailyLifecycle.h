@@ -1,45 +1,77 @@
 #pragma once
 
-#include "model/ModelContext.h"
-#include "model/Models.h"
+#include "engine/DayState.h"
 
 #include <functional>
-#include <memory>
-#include <unordered_set>
-#include <vector>
 
-class UserCalendar;
+class RoutineOperations;
+class TaskExecution;
 
-// Day-boundary logic that touches no store: which unfinished tasks of earlier days a day takes
-// over, and the copies it gets.
-namespace DailyLifecycle {
-
-struct CarryOverPlan
+// One decision of the end-of-day review for an unfinished task.
+enum class ReviewDisposition { tomorrow, closeToday };
+struct ReviewTaskAction
 {
-    // The copies for the target day in carry-over order, not yet in any context.
-    std::vector<std::unique_ptr<TaskItem>> newTasks;
-    // The id of each copy's source task.
-    std::unordered_set<QUuid, UuidHash> sourceTaskIDs;
+    QUuid taskID;
+    ReviewDisposition disposition = ReviewDisposition::tomorrow;
+    qint64 nextEstimateMinutes = 0;
+    bool updateRoutine = false;
+    bool operator==(const ReviewTaskAction &) const = default;
 };
 
-// Facts about the whole store that the plan needs besides the tasks it may copy.
-struct CarryOverFacts
+// The day's own life: the start-up sequence, the tick and the new day (reconciling work left
+// running, carry-over, the day plan, routine tasks), the day plan's times and condition, starting
+// the day and closing it. It stops a running task through TaskExecution and adopts review estimates
+// into routines through RoutineOperations.
+class DailyLifecycle
 {
-    std::function<bool(const QUuid &)> hasCopy;          // some task was copied from this id
-    std::function<bool(const QUuid &)> isCalendarTaskId; // some calendar task has this id
-    double baseSortOrder = -1;                           // largest sortOrder of the target day's live tasks
+public:
+    // `nowChanged` is called whenever the tick moves `now`.
+    DailyLifecycle(DayState &day, TaskExecution &execution, RoutineOperations &routines,
+                   std::function<void()> nowChanged = {});
+
+    // ---- Start-up, tick and the new day
+    void runStartupSequence();
+    // The application became active again: the calendar is read afresh.
+    void applicationBecameActive();
+    void handleTick(const QDateTime &time);
+    void transitionToNewDay(const QDateTime &date);
+    void ensureTodayPlan();
+    void reconcilePastExecution(const QDateTime &date);
+    void applyCarryOver(const QDateTime &date);
+    void generateRoutineTasks(const QDateTime &date);
+
+    // ---- Day plan times and day start
+    QDateTime dayStartTime();
+    void setDayStartTime(const QDateTime &time);
+    QDateTime dayEndTime();
+    void setDayEndTime(const QDateTime &time);
+    static qint64 minutesFromMidnight(const QDateTime &time);
+    void updateDayPlan(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
+    DayCondition dayCondition();
+    void setDayCondition(DayCondition condition);
+    void saveTodayPlan();
+    void startToday();
+
+    // ---- Closing the day
+    // The Today pane's close-day action: opens the review, or the review history once closed.
+    void requestCloseDay();
+    void closeDay(const QString &reviewText, const QString &varianceSummary,
+                  const std::vector<ReviewTaskAction> &taskActions);
+
+private:
+    // A new day plan's times from the settings.
+    struct PlanTimes
+    {
+        QDateTime start;
+        QDateTime end;
+    };
+    PlanTimes defaultPlanTimes(const QDateTime &date);
+    void insertDefaultPlan(const QDateTime &date);
+    // Stops a task the carry-over takes while it runs, crediting its time.
+    void stopForCarryOver(TaskItem *task, const QDateTime &now);
+
+    DayState &m_day;
+    TaskExecution &m_execution;
+    RoutineOperations &m_routines;
+    std::function<void()> m_nowChanged;
 };
-
-// The plan over every task of the store (of any day, soft-deleted ones included).
-CarryOverPlan planCarryOver(const std::vector<TaskItem *> &from, const QDateTime &to, const UserCalendar &calendar,
-                            const QDateTime &now);
-
-// The same plan from the tasks that may be copied, with the store-wide facts given separately; any
-// superset of the possible candidates gives the same plan.
-CarryOverPlan planCarryOver(const std::vector<TaskItem *> &candidates, const CarryOverFacts &facts, const QDateTime &to,
-                            const UserCalendar &calendar, const QDateTime &now);
-
-// The largest sort order among the live tasks of a list (NaN values ignored), or -1.
-double largestLiveSortOrder(const std::vector<TaskItem *> &tasks);
-
-} // namespace DailyLifecycle

@@ -1,6 +1,7 @@
 // The order in which today's remaining tasks are worked through: toolbar moves, offsets and drops.
 
-#include "engine/AppRoot.h"
+#include "engine/ExecutionOrder.h"
+
 #include "model/Clock.h"
 #include "model/TextHelpers.h"
 
@@ -18,7 +19,12 @@ std::optional<qsizetype> indexOf(const std::vector<TaskItem *> &list, const QUui
 }
 } // namespace
 
-void AppRoot::renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged)
+ExecutionOrder::ExecutionOrder(DayState &day)
+    : m_day(day)
+{
+}
+
+void ExecutionOrder::renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged)
 {
     for (size_t p = 0; p < ordered.size(); ++p) {
         TaskItem *task = ordered[p];
@@ -30,33 +36,33 @@ void AppRoot::renumber(const std::vector<TaskItem *> &ordered, bool onlyChanged)
     }
 }
 
-bool AppRoot::canMoveSelectedTask(int offset)
+bool ExecutionOrder::canMoveSelectedTask(int offset)
 {
-    if (!canModifyToday() || !m_selectedTaskID)
+    if (!m_day.canModifyToday() || !m_day.selectedTaskID())
         return false;
-    const auto &active = activeTasks();
-    const auto i = indexOf(active, *m_selectedTaskID);
+    const auto &active = m_day.activeTasks();
+    const auto i = indexOf(active, *m_day.selectedTaskID());
     if (!i)
         return false;
     const qsizetype target = *i + offset;
     return target >= 0 && target < qsizetype(active.size());
 }
 
-void AppRoot::moveSelectedTask(int offset)
+void ExecutionOrder::moveSelectedTask(int offset)
 {
     if (!canMoveSelectedTask(offset))
         return;
-    std::vector<TaskItem *> list = activeTasks();
-    const qsizetype i = *indexOf(list, *m_selectedTaskID);
+    std::vector<TaskItem *> list = m_day.activeTasks();
+    const qsizetype i = *indexOf(list, *m_day.selectedTaskID());
     std::swap(list[size_t(i)], list[size_t(i + offset)]);
     renumber(list, true);
 }
 
-void AppRoot::moveTask(TaskItem *task, int offset)
+void ExecutionOrder::moveTask(TaskItem *task, int offset)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
-    std::vector<TaskItem *> list = activeTasks();
+    std::vector<TaskItem *> list = m_day.activeTasks();
     const auto i = indexOf(list, task->id());
     if (!i)
         return;
@@ -65,18 +71,18 @@ void AppRoot::moveTask(TaskItem *task, int offset)
         return;
     std::swap(list[size_t(*i)], list[size_t(target)]);
     renumber(list, false);
-    setSelectedTaskID(task->id());
-    saveChanges(QStringLiteral("実行順"));
+    m_day.setSelectedTaskID(task->id());
+    m_day.saveChanges(QStringLiteral("実行順"));
 }
 
-void AppRoot::reorder(const QString &draggedTaskId, const TaskDropTarget &target)
+void ExecutionOrder::reorder(const QString &draggedTaskId, const TaskDropTarget &target)
 {
-    if (!canModifyToday())
+    if (!m_day.canModifyToday())
         return;
     const auto dragged = parseUuid(draggedTaskId);
     if (!dragged)
         return;
-    std::vector<TaskItem *> list = activeTasks();
+    std::vector<TaskItem *> list = m_day.activeTasks();
     const auto from = indexOf(list, *dragged);
     if (!from)
         return;
@@ -93,5 +99,5 @@ void AppRoot::reorder(const QString &draggedTaskId, const TaskDropTarget &target
         list.insert(list.begin() + *at, task);
     }
     renumber(list, false);
-    setActiveDropTarget(std::nullopt);
+    m_day.presentation.setActiveDropTarget(std::nullopt);
 }

@@ -11,7 +11,7 @@ std::optional<InterruptionRecoveryProposal> InterruptionRecovery::proposal(const
     if (!executionEnabled)
         return std::nullopt;
     for (const TaskItem *task : tasks) {
-        if (!task->deletedAt() && task->sourceRaw() == u"interruption" && task->statusRaw() == u"running")
+        if (!task->isDeleted() && task->isInterruption() && task->isRunning())
             return std::nullopt;
     }
     // The first task of the list wins when two share an id.
@@ -21,8 +21,8 @@ std::optional<InterruptionRecoveryProposal> InterruptionRecovery::proposal(const
 
     std::vector<TaskItem *> candidates;
     for (TaskItem *task : tasks) {
-        if (!task->isDeleted() && task->source() == TaskSource::interruption && task->status() != TaskStatus::running
-            && task->interruptedTaskId() && !task->interruptionRecoveryResolvedAt())
+        if (!task->isDeleted() && task->isInterruption() && !task->isRunning() && task->interruptedTaskId()
+            && !task->interruptionRecoveryResolvedAt())
             candidates.push_back(task);
     }
     Orderings::stableSort(candidates, Orderings::recoveryCandidateOrder);
@@ -30,9 +30,7 @@ std::optional<InterruptionRecoveryProposal> InterruptionRecovery::proposal(const
         auto it = byId.find(*candidate->interruptedTaskId());
         if (it == byId.end() || it->second->isDeleted())
             continue;
-        const QString &status = it->second->statusRaw();
-        if (status == u"completed" || status == u"carriedOver" || status == u"removedFromToday"
-            || status == u"closedToday")
+        if (it->second->isCompleted() || it->second->isAdjustedFromToday())
             continue;
         return InterruptionRecoveryProposal{candidate->id(), *candidate->interruptedTaskId()};
     }

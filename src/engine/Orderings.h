@@ -13,8 +13,8 @@ namespace Orderings {
 // Not adjusted away from today first, then ascending sortOrder (a NaN sort order last).
 inline bool todayOrder(const TaskItem *a, const TaskItem *b)
 {
-    const bool aAdjusted = isAdjustedFromToday(a->status());
-    const bool bAdjusted = isAdjustedFromToday(b->status());
+    const bool aAdjusted = a->isAdjustedFromToday();
+    const bool bAdjusted = b->isAdjustedFromToday();
     if (aAdjusted != bAdjusted)
         return bAdjusted;
     return compareKeys(a->sortOrder(), b->sortOrder()) < 0;

@@ -77,7 +77,7 @@ bool Projection::isOpen(const TaskItem &task)
 qint64 Projection::cumulativeSeconds(const TaskItem &task, const QDateTime &now)
 {
     const qint64 recorded = std::max<qint64>(0, task.actualSeconds());
-    if (task.status() == TaskStatus::running && task.startedAt()) {
+    if (task.isRunning() && task.startedAt()) {
         const qint64 running = std::max<qint64>(0, wholeSecondsBetween(*task.startedAt(), now));
         return saturatingAdd(recorded, running);
     }

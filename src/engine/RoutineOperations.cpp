@@ -1,29 +1,35 @@
 // Making a routine from a task and back, deleting and switching routines, adopting an estimate.
 
-#include "engine/AppRoot.h"
+#include "engine/RoutineOperations.h"
+
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
-RoutineItem *AppRoot::routineWithId(const std::optional<QUuid> &id)
+RoutineOperations::RoutineOperations(DayState &day)
+    : m_day(day)
+{
+}
+
+RoutineItem *RoutineOperations::routineWithId(const std::optional<QUuid> &id)
 {
     if (!id)
         return nullptr;
-    for (RoutineItem *routine : routines()) {
+    for (RoutineItem *routine : m_day.routines.records()) {
         if (routine->id() == *id)
             return routine;
     }
     return nullptr;
 }
 
-RoutineItem *AppRoot::selectedRoutine()
+RoutineItem *RoutineOperations::selectedRoutine()
 {
-    const TaskItem *task = selectedTask();
+    const TaskItem *task = m_day.selectedTask();
     return task ? routineWithId(task->routineId()) : nullptr;
 }
 
-void AppRoot::makeRoutine(TaskItem *task, RecurrenceType type)
+void RoutineOperations::makeRoutine(TaskItem *task, RecurrenceType type)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
     if (RoutineItem *existing = routineWithId(task->routineId())) {
         existing->setRecurrenceType(type);
@@ -38,28 +44,28 @@ void AppRoot::makeRoutine(TaskItem *task, RecurrenceType type)
     routine->setDefaultNote(task->noteStorage().value_or(QString()));
     routine->setProjectId(task->projectId());
     routine->setTagIDsRaw(task->tagIDsRaw());
-    RoutineItem *inserted = m_context->insert(std::move(routine));
+    RoutineItem *inserted = m_day.context.insert(std::move(routine));
     task->setSource(TaskSource::routine);
     task->setRoutineId(inserted->id());
     task->setUpdatedAt(Clock::now());
 }
 
-void AppRoot::unmakeRoutine(TaskItem *task)
+void RoutineOperations::unmakeRoutine(TaskItem *task)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
     if (RoutineItem *routine = routineWithId(task->routineId()))
-        m_context->remove(routine);
+        m_day.context.remove(routine);
     task->setSource(TaskSource::planned);
     task->setRoutineId(std::nullopt);
     task->setUpdatedAt(Clock::now());
 }
 
-void AppRoot::deleteRoutine(RoutineItem *routine)
+void RoutineOperations::deleteRoutine(RoutineItem *routine)
 {
     if (!routine)
         return;
-    const std::vector<TaskItem *> all = tasks();
+    const std::vector<TaskItem *> all = m_day.tasks.records();
     for (TaskItem *task : all) {
         if (task->routineId() != routine->id())
             continue;
@@ -68,10 +74,10 @@ void AppRoot::deleteRoutine(RoutineItem *routine)
         task->setRoutineId(std::nullopt);
         task->setUpdatedAt(Clock::now());
     }
-    m_context->remove(routine);
+    m_day.context.remove(routine);
 }
 
-void AppRoot::toggleRoutine(RoutineItem *routine)
+void RoutineOperations::toggleRoutine(RoutineItem *routine)
 {
     if (!routine)
         return;
@@ -79,9 +85,9 @@ void AppRoot::toggleRoutine(RoutineItem *routine)
     routine->setUpdatedAt(Clock::now());
 }
 
-void AppRoot::applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
+void RoutineOperations::applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
 {
-    if (!canModifyToday())
+    if (!m_day.canModifyToday())
         return;
     RoutineItem *routine = routineWithId(routineID);
     if (!routine)
@@ -89,11 +95,11 @@ void AppRoot::applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
     const qint64 v = std::max<qint64>(1, minutes);
     routine->setEstimatedMinutes(v);
     routine->setUpdatedAt(Clock::now());
-    for (TaskItem *task : todayTasks()) {
+    for (TaskItem *task : m_day.todayTasks()) {
         if (task->routineId() == routineID && !task->hasStarted()) {
             task->setEstimatedMinutes(v);
             task->setUpdatedAt(Clock::now());
         }
     }
-    saveChanges(QStringLiteral("実績からの見積更新"));
+    m_day.saveChanges(QStringLiteral("実績からの見積更新"));
 }

@@ -1,11 +1,11 @@
 // Running tasks: start, stop, complete, the 60-second started rule and the time entries.
 
-#include "engine/AppRoot.h"
+#include "engine/TaskExecution.h"
+
 #include "engine/Orderings.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
 #include "model/Saturating.h"
-#include "model/UserCalendar.h"
 
 namespace {
 constexpr qint64 kStartedThresholdSeconds = 60;
@@ -17,131 +17,107 @@ bool blocksExecution(const TaskItem &task)
 }
 } // namespace
 
-TaskItem *AppRoot::selectedTask()
+TaskExecution::TaskExecution(DayState &day)
+    : m_day(day)
 {
-    if (!m_selectedTaskID)
-        return nullptr;
-    return firstTaskWithId(todayTasks(), *m_selectedTaskID);
 }
 
-TaskItem *AppRoot::runningTask()
+void TaskExecution::start(TaskItem *task)
 {
-    for (TaskItem *task : todayTasks()) {
-        if (task->statusRaw() == u"running")
-            return task;
-    }
-    return nullptr;
+    startAt(task, m_day.readClock());
 }
 
-QDateTime AppRoot::readClock()
+void TaskExecution::startAt(TaskItem *task, const QDateTime &clock)
 {
-    // An operation acts on the day its own moment falls on. Between midnight and the next tick the
-    // displayed day is still yesterday; the new day is entered first, as the tick would, so work
-    // begun after midnight never lands on yesterday's task.
-    const QDateTime clock = Clock::now();
-    if (!UserCalendar::current().isSameDay(clock, m_now))
-        handleTick(clock);
-    return clock;
-}
-
-void AppRoot::start(TaskItem *task)
-{
-    startAt(task, readClock());
-}
-
-void AppRoot::startAt(TaskItem *task, const QDateTime &clock)
-{
-    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || task->status() == TaskStatus::running
-        || blocksExecution(*task))
+    if (!task || !m_day.canExecuteToday() || task->isCalendarTask() || task->isRunning() || blocksExecution(*task))
         return;
 
     // At most one task runs in the whole store: stop every other one, of any day.
-    const std::vector<TaskItem *> running = m_index.runningTasks();
+    const std::vector<TaskItem *> running = m_day.index.runningTasks();
     for (TaskItem *other : running) {
-        if (other->statusRaw() == u"running" && other->id() != task->id())
+        if (other->isRunning() && other->id() != task->id())
             stopAt(other, clock);
     }
 
     task->setStatus(TaskStatus::running);
     task->setStartedAt(clock);
     task->setUpdatedAt(clock);
-    setSelectedTaskID(task->id());
-    const TimeEntryType type = task->source() == TaskSource::interruption ? TimeEntryType::interruption
-                                                                          : TimeEntryType::work;
+    m_day.setSelectedTaskID(task->id());
+    const TimeEntryType type = task->isInterruption() ? TimeEntryType::interruption : TimeEntryType::work;
     if (fetchOpenEntries(task->id()).empty())
-        m_context->insert(std::make_unique<TimeEntry>(task->id(), clock, type));
-    saveChanges(QStringLiteral("開始記録"));
+        m_day.context.insert(std::make_unique<TimeEntry>(task->id(), clock, type));
+    m_day.saveChanges(QStringLiteral("開始記録"));
 
     // Handed over at once, never queued: the service keeps requests in the order it receives them,
     // so a stop in the same turn (which withdraws at once) still wins over this reminder. The
     // service itself never blocks. The reminder counts from the operation's own reading of the clock.
-    if (m_notifications) {
+    if (m_day.services.notifications) {
         const qint64 minutes = Projection::remainingMinutes(*task, clock);
-        m_notifications->scheduleTaskEstimate(task->id(), task->title(), Projection::addingMinutes(clock, minutes));
+        m_day.services.notifications->scheduleTaskEstimate(task->id(), task->title(),
+                                                           Projection::addingMinutes(clock, minutes));
     }
 }
 
-void AppRoot::stop(TaskItem *task)
+void TaskExecution::stop(TaskItem *task)
 {
-    stopAt(task, readClock());
+    stopAt(task, m_day.readClock());
 }
 
-void AppRoot::stopAt(TaskItem *task, const QDateTime &clock)
+void TaskExecution::stopAt(TaskItem *task, const QDateTime &clock)
 {
-    if (!task || !canExecuteToday() || task->status() != TaskStatus::running)
+    if (!task || !m_day.canExecuteToday() || !task->isRunning())
         return;
     closeOpenEntry(task, clock);
     task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
     task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
     task->setStartedAt(std::nullopt);
     task->setUpdatedAt(clock);
-    setSelectedTaskID(task->id());
-    saveChanges(QStringLiteral("停止記録"));
-    if (m_notifications)
-        m_notifications->cancelTaskEstimate(task->id());
+    m_day.setSelectedTaskID(task->id());
+    m_day.saveChanges(QStringLiteral("停止記録"));
+    if (m_day.services.notifications)
+        m_day.services.notifications->cancelTaskEstimate(task->id());
 }
 
-void AppRoot::complete(TaskItem *task)
+void TaskExecution::complete(TaskItem *task)
 {
-    const QDateTime clock = readClock();
-    if (!task || !canExecuteToday() || task->source() == TaskSource::calendar || !task->hasStarted()
-        || blocksExecution(*task))
+    const QDateTime clock = m_day.readClock();
+    if (!task || !m_day.canExecuteToday() || task->isCalendarTask() || !task->hasStarted() || blocksExecution(*task))
         return;
-    if (task->status() == TaskStatus::running)
+    if (task->isRunning())
         closeOpenEntry(task, clock);
     task->setStatus(TaskStatus::completed);
     task->setCompletedAt(clock);
     task->setStartedAt(std::nullopt);
     task->setUpdatedAt(clock);
-    setSelectedTaskID(task->id());
-    saveChanges(QStringLiteral("完了記録"));
-    if (m_notifications)
-        m_notifications->cancelTaskEstimate(task->id());
+    m_day.setSelectedTaskID(task->id());
+    m_day.saveChanges(QStringLiteral("完了記録"));
+    if (m_day.services.notifications)
+        m_day.services.notifications->cancelTaskEstimate(task->id());
 }
 
-void AppRoot::updateRunningQualification(const QDateTime &time)
+void TaskExecution::updateRunningQualification(const QDateTime &time)
 {
-    TaskItem *task = runningTask();
+    TaskItem *task = m_day.runningTask();
     if (!task || task->hasStarted())
         return;
     if (Projection::cumulativeSeconds(*task, time) < kStartedThresholdSeconds)
         return;
     task->setHasStarted(true);
     task->setUpdatedAt(time);
-    saveChanges(QStringLiteral("着手記録"));
+    m_day.saveChanges(QStringLiteral("着手記録"));
 }
 
-std::vector<TimeEntry *> AppRoot::fetchOpenEntries(const QUuid &taskID)
+std::vector<TimeEntry *> TaskExecution::fetchOpenEntries(const QUuid &taskID)
 {
     std::vector<TimeEntry *> open;
-    for (TimeEntry *entry : m_index.openEntries()) {
+    for (TimeEntry *entry : m_day.index.openEntries()) {
         if (entry->taskId() == taskID && !entry->endedAt())
             open.push_back(entry);
     }
     return open;
 }
 
-void AppRoot::closeOpenEntry(TaskItem *task, const QDateTime &time)
+void TaskExecution::closeOpenEntry(TaskItem *task, const QDateTime &time)
 {
     std::vector<TimeEntry *> open = fetchOpenEntries(task->id());
     Orderings::stableSort(open, Orderings::timeEntryOrder);
@@ -174,7 +150,7 @@ qint64 closeEntries(const std::vector<TimeEntry *> &entries, const QDateTime &ti
 
 } // namespace
 
-void AppRoot::close(const std::vector<TimeEntry *> &entries, TaskItem *task, const QDateTime &time)
+void TaskExecution::close(const std::vector<TimeEntry *> &entries, TaskItem *task, const QDateTime &time)
 {
     if (entries.empty())
         return;
@@ -183,36 +159,36 @@ void AppRoot::close(const std::vector<TimeEntry *> &entries, TaskItem *task, con
     task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
 }
 
-void AppRoot::closeOrphanEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time)
+void TaskExecution::closeOrphanEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time)
 {
     closeEntries(entries, time);
 }
 
-bool AppRoot::canToggleSelectedTask()
+bool TaskExecution::canToggleSelectedTask()
 {
-    const TaskItem *task = selectedTask();
-    return canExecuteToday() && task && !blocksExecution(*task);
+    const TaskItem *task = m_day.selectedTask();
+    return m_day.canExecuteToday() && task && !blocksExecution(*task);
 }
 
-bool AppRoot::canCompleteSelectedTask()
+bool TaskExecution::canCompleteSelectedTask()
 {
-    const TaskItem *task = selectedTask();
-    return canExecuteToday() && task && task->hasStarted() && !blocksExecution(*task);
+    const TaskItem *task = m_day.selectedTask();
+    return m_day.canExecuteToday() && task && task->hasStarted() && !blocksExecution(*task);
 }
 
-void AppRoot::toggleSelectedTask()
+void TaskExecution::toggleSelectedTask()
 {
-    TaskItem *task = selectedTask();
+    TaskItem *task = m_day.selectedTask();
     if (!task)
         return;
-    if (task->status() == TaskStatus::running)
+    if (task->isRunning())
         stop(task);
     else
         start(task);
 }
 
-void AppRoot::completeSelectedTask()
+void TaskExecution::completeSelectedTask()
 {
-    if (TaskItem *task = selectedTask())
+    if (TaskItem *task = m_day.selectedTask())
         complete(task);
 }

@@ -1,7 +1,11 @@
 // Editing today's list without running a task: tomorrow, out of today, back, delete, backlog.
 
-#include "engine/AppRoot.h"
-#include "engine/DailyLifecycle.h"
+#include "engine/TaskListEditing.h"
+
+#include "engine/ExecutionOrder.h"
+#include "engine/TaskExecution.h"
+
+#include "engine/CarryOverPlanning.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/Saturating.h"
@@ -20,15 +24,22 @@ std::optional<QUuid> firstActiveIdOtherThan(const std::vector<TaskItem *> &activ
 }
 } // namespace
 
-double AppRoot::nextSortOrder(const std::optional<QDateTime> &day)
+TaskListEditing::TaskListEditing(DayState &day, TaskExecution &execution, ExecutionOrder &order)
+    : m_day(day)
+    , m_execution(execution)
+    , m_order(order)
 {
-    const QDateTime d = day.value_or(m_now);
-    const double largest = DailyLifecycle::largestLiveSortOrder(m_index.tasksOn(m_index.dayOf(d)));
+}
+
+double TaskListEditing::nextSortOrder(const std::optional<QDateTime> &day)
+{
+    const QDateTime d = day.value_or(m_day.now);
+    const double largest = CarryOverPlanning::largestLiveSortOrder(m_day.index.tasksOn(m_day.index.dayOf(d)));
     // No live task gives -1, so the first task of a day gets 0.
     return largest + 1;
 }
 
-std::unique_ptr<TaskItem> AppRoot::makeTask(const BacklogItem &item, const QDateTime &plannedDate)
+std::unique_ptr<TaskItem> TaskListEditing::makeTask(const BacklogItem &item, const QDateTime &plannedDate)
 {
     auto task = std::make_unique<TaskItem>(item.title(), item.estimatedMinutes(), plannedDate, TaskSource::planned,
                                            nextSortOrder(plannedDate));
@@ -39,16 +50,16 @@ std::unique_ptr<TaskItem> AppRoot::makeTask(const BacklogItem &item, const QDate
     return task;
 }
 
-void AppRoot::carryOverTomorrow(TaskItem *task)
+void TaskListEditing::carryOverTomorrow(TaskItem *task)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
-    if (task->status() == TaskStatus::running)
-        stop(task);
+    if (task->isRunning())
+        m_execution.stop(task);
     const TaskStatus status = task->status();
     if (status == TaskStatus::completed || isAdjustedFromToday(status))
         return;
-    const QDateTime tomorrow = addingDays(m_now, 1);
+    const QDateTime tomorrow = addingDays(m_day.now, 1);
     auto copy = std::make_unique<TaskItem>(task->title(), task->estimatedMinutes(), tomorrow, TaskSource::carryOver,
                                            nextSortOrder(tomorrow));
     copy->setCarriedOverFromTaskId(task->id());
@@ -57,38 +68,38 @@ void AppRoot::carryOverTomorrow(TaskItem *task)
     copy->setFirstAction(task->firstActionStorage().value_or(QString()));
     copy->setProjectId(task->projectId());
     copy->setTagIDsRaw(task->tagIDsRaw());
-    m_context->insert(std::move(copy));
+    m_day.context.insert(std::move(copy));
     task->setStatus(TaskStatus::carriedOver);
     task->setUpdatedAt(Clock::now());
-    setSelectedTaskID(task->id());
-    saveChanges(QStringLiteral("明日への移動"));
+    m_day.setSelectedTaskID(task->id());
+    m_day.saveChanges(QStringLiteral("明日への移動"));
 }
 
-void AppRoot::removeFromToday(TaskItem *task)
+void TaskListEditing::removeFromToday(TaskItem *task)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
     const TaskStatus status = task->status();
     if (status == TaskStatus::completed || isAdjustedFromToday(status))
         return;
     if (status == TaskStatus::running)
-        stop(task);
+        m_execution.stop(task);
     task->setStatus(TaskStatus::removedFromToday);
     task->setSortOrder(nextSortOrder() + 1000);
     task->setUpdatedAt(Clock::now());
-    setSelectedTaskID(task->id());
+    m_day.setSelectedTaskID(task->id());
 }
 
-void AppRoot::restoreToToday(TaskItem *task)
+void TaskListEditing::restoreToToday(TaskItem *task)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
     const TaskStatus status = task->status();
     if (status != TaskStatus::carriedOver && status != TaskStatus::removedFromToday)
         return;
     if (status == TaskStatus::carriedOver) {
         // A copy that never started and holds no time goes; one with work in it stays.
-        const std::vector<TaskItem *> all = tasks();
+        const std::vector<TaskItem *> all = m_day.tasks.records();
         const QDateTime now = Clock::now();
         for (TaskItem *copy : all) {
             if (copy->carriedOverFromTaskId() != task->id() || copy->hasStarted())
@@ -101,36 +112,36 @@ void AppRoot::restoreToToday(TaskItem *task)
     task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
     task->setSortOrder(nextSortOrder());
     task->setUpdatedAt(Clock::now());
-    setSelectedTaskID(task->id());
-    saveChanges(QStringLiteral("今日への復元"));
+    m_day.setSelectedTaskID(task->id());
+    m_day.saveChanges(QStringLiteral("今日への復元"));
 }
 
-void AppRoot::deleteTask(TaskItem *task)
+void TaskListEditing::deleteTask(TaskItem *task)
 {
-    if (!task || !canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
-    if (task->status() == TaskStatus::running)
-        stop(task);
-    if (m_selectedTaskID == task->id())
-        setSelectedTaskID(firstActiveIdOtherThan(activeTasks(), task->id()));
-    const bool calendar = task->source() == TaskSource::calendar;
+    if (task->isRunning())
+        m_execution.stop(task);
+    if (m_day.selectedTaskID() == task->id())
+        m_day.setSelectedTaskID(firstActiveIdOtherThan(m_day.activeTasks(), task->id()));
+    const bool calendar = task->isCalendarTask();
     if (calendar)
         task->setCalendarHiddenAt(Clock::now());
     task->softDelete(Clock::now());
-    saveChanges(calendar ? QStringLiteral("Calendar予定を非表示") : QStringLiteral("タスクの削除"));
+    m_day.saveChanges(calendar ? QStringLiteral("Calendar予定を非表示") : QStringLiteral("タスクの削除"));
 }
 
-void AppRoot::moveTaskToBacklog(TaskItem *task)
+void TaskListEditing::moveTaskToBacklog(TaskItem *task)
 {
-    if (!task || !canModifyToday() || task->status() != TaskStatus::planned || task->hasStarted())
+    if (!task || !m_day.canModifyToday() || task->status() != TaskStatus::planned || task->hasStarted())
         return;
-    m_context->insert(std::make_unique<BacklogItem>(task->title(), task->noteStorage().value_or(QString()),
-                                                    task->firstActionStorage().value_or(QString()),
-                                                    task->estimatedMinutes(), task->projectId(), task->tagIDs()));
+    m_day.context.insert(std::make_unique<BacklogItem>(task->title(), task->noteStorage().value_or(QString()),
+                                                       task->firstActionStorage().value_or(QString()),
+                                                       task->estimatedMinutes(), task->projectId(), task->tagIDs()));
     task->softDelete(Clock::now());
-    setSelectedTaskID(firstActiveIdOtherThan(activeTasks(), task->id()));
-    if (saveChanges(QStringLiteral("バックログへ戻す")))
-        showFeedback(u'「' + task->title() + QStringLiteral("」をバックログへ戻しました"));
+    m_day.setSelectedTaskID(firstActiveIdOtherThan(m_day.activeTasks(), task->id()));
+    if (m_day.saveChanges(QStringLiteral("バックログへ戻す")))
+        m_day.presentation.showFeedback(u'「' + task->title() + QStringLiteral("」をバックログへ戻しました"));
 }
 
 namespace {
@@ -144,28 +155,28 @@ TaskItem *activeWithId(const std::vector<TaskItem *> &active, const QUuid &id)
 }
 } // namespace
 
-void AppRoot::sendSuggestedTaskToTomorrow(const QUuid &id)
+void TaskListEditing::sendSuggestedTaskToTomorrow(const QUuid &id)
 {
-    if (TaskItem *task = activeWithId(activeTasks(), id))
+    if (TaskItem *task = activeWithId(m_day.activeTasks(), id))
         carryOverTomorrow(task);
 }
 
-void AppRoot::removeSuggestedTaskFromToday(const QUuid &id)
+void TaskListEditing::removeSuggestedTaskFromToday(const QUuid &id)
 {
-    if (TaskItem *task = activeWithId(activeTasks(), id)) {
+    if (TaskItem *task = activeWithId(m_day.activeTasks(), id)) {
         removeFromToday(task);
-        saveChanges(QStringLiteral("今日から外す"));
+        m_day.saveChanges(QStringLiteral("今日から外す"));
     }
 }
 
-void AppRoot::moveSuggestedTaskToBacklog(const QUuid &id)
+void TaskListEditing::moveSuggestedTaskToBacklog(const QUuid &id)
 {
-    if (TaskItem *task = activeWithId(activeTasks(), id))
+    if (TaskItem *task = activeWithId(m_day.activeTasks(), id))
         moveTaskToBacklog(task);
 }
 
-void AppRoot::moveSuggestedTaskLater(const QUuid &id)
+void TaskListEditing::moveSuggestedTaskLater(const QUuid &id)
 {
-    if (TaskItem *task = activeWithId(activeTasks(), id))
-        moveTask(task, +1);
+    if (TaskItem *task = activeWithId(m_day.activeTasks(), id))
+        m_order.moveTask(task, +1);
 }

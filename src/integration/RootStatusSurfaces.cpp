@@ -19,7 +19,7 @@ void RootStatusSurfaces::updateMenuBarStatus(const QDateTime &at)
     const TaskItem *running = m_root.runningTask();
     std::optional<QString> nextTitle;
     for (const TaskItem *task : m_root.activeTasks()) {
-        if (task->statusRaw() != u"running") {
+        if (!task->isRunning()) {
             nextTitle = task->title();
             break;
         }

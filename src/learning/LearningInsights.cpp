@@ -238,7 +238,7 @@ void EstimateHistory::group(const std::vector<Candidate> &candidates, const std:
         }
         // Huge stored times saturate rather than wrap into a small or negative total.
         g.seconds = saturatingAdd(g.seconds, task->actualSeconds());
-        g.finished = g.finished || task->status() == TaskStatus::completed
+        g.finished = g.finished || task->isCompleted()
             || std::binary_search(closed.begin(), closed.end(), candidate.day);
     }
 
@@ -271,7 +271,7 @@ void EstimateHistory::group(const std::vector<Candidate> &candidates, const std:
                     list.push_back(i);
                 continue;
             }
-            if (task->source() == TaskSource::interruption)
+            if (task->isInterruption())
                 continue;
             QString title = normalizedTitle(task->title());
             if (!title.isEmpty())
@@ -320,8 +320,8 @@ std::vector<const EstimateHistory::Lineage *> EstimateHistory::byTitle(const QSt
 
 std::optional<TaskEstimate> EstimateHistory::taskEstimate(const TaskItem &task) const
 {
-    if (task.isDeleted() || task.routineId() || task.source() == TaskSource::interruption
-        || task.status() == TaskStatus::completed || task.actualSeconds() >= kMinTotalSeconds)
+    if (task.isDeleted() || task.routineId() || task.isInterruption() || task.isCompleted()
+        || task.actualSeconds() >= kMinTotalSeconds)
         return std::nullopt;
     const QString title = normalizedTitle(task.title());
     if (title.isEmpty())

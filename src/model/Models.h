@@ -81,6 +81,16 @@ public:
     void setActualSeconds(qint64 seconds);
     qint64 varianceMinutes() const;
 
+    // What the day's rules ask of a task most often, each an exact test of the stored text (an
+    // unknown status or source is none of these; `status()` reads it as planned).
+    bool isRunning() const { return statusRaw() == u"running"; }
+    bool isCompleted() const { return statusRaw() == u"completed"; }
+    // Mirrors a calendar event.
+    bool isCalendarTask() const { return sourceRaw() == u"calendar"; }
+    bool isInterruption() const { return sourceRaw() == u"interruption"; }
+    // Carried over, removed from today or closed today (see isAdjustedFromToday).
+    bool isAdjustedFromToday() const { return ::isAdjustedFromToday(status()); }
+
     bool isDeleted() const { return deletedAt().has_value(); }
     void softDelete(const QDateTime &at);
     void restore(const QDateTime &at);

@@ -166,7 +166,7 @@ void RecordIndex::takeFromDay(DayBuckets<T> &buckets, LastBucket<T> &last, qint6
 
 bool RecordIndex::belongsInPool(const TaskItem *task, const TaskState &state) const
 {
-    if (task->deletedAt() || state.calendarSource)
+    if (task->isDeleted() || state.calendarSource)
         return false;
     const TaskStatus status = task->status();
     if (status == TaskStatus::completed || status == TaskStatus::closedToday)
@@ -221,8 +221,8 @@ void RecordIndex::addTask(TaskItem *task)
     state.day = day(task->plannedDate());
     state.id = task->id();
     state.carriedFrom = task->carriedOverFromTaskId();
-    state.calendarSource = task->sourceRaw() == u"calendar";
-    state.running = task->statusRaw() == u"running";
+    state.calendarSource = task->isCalendarTask();
+    state.running = task->isRunning();
     placeInDay(m_tasksByDay, m_lastTaskBucket, state.day, task);
     addToId(task, state.id);
     if (state.running)
@@ -231,7 +231,7 @@ void RecordIndex::addTask(TaskItem *task)
         countCalendarId(state.id, +1);
     if (m_loading) {
         // Copies of this task may still be on their way; finishLoading() decides.
-        if (!task->deletedAt() && !state.calendarSource)
+        if (!task->isDeleted() && !state.calendarSource)
             m_loadedCandidates.push_back(task);
     } else {
         state.inPool = belongsInPool(task, state);
@@ -282,14 +282,14 @@ void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
             placeInDay(m_tasksByDay, m_lastTaskBucket, state.day, task);
         }
     }
-    state.running = task->statusRaw() == u"running";
+    state.running = task->isRunning();
     if (state.running != old.running) {
         if (state.running)
             insertBySequence(m_runningTasks, task);
         else
             eraseBySequence(m_runningTasks, task);
     }
-    state.calendarSource = task->sourceRaw() == u"calendar";
+    state.calendarSource = task->isCalendarTask();
     if (state.calendarSource != old.calendarSource)
         countCalendarId(state.id, state.calendarSource ? +1 : -1);
     state.carriedFrom = task->carriedOverFromTaskId();

@@ -15,7 +15,7 @@ AchievementSummary AchievementSummary::make(const std::vector<TaskItem *> &tasks
             ++summary.startedCount;
         if (status == TaskStatus::completed)
             ++summary.completedCount;
-        if (task->source() == TaskSource::interruption && task->hasStarted())
+        if (task->isInterruption() && task->hasStarted())
             ++summary.recordedInterruptionCount;
         if (isAdjustedFromToday(status))
             ++summary.adjustedFromTodayCount;

@@ -1,6 +1,7 @@
 #include "TaskEntry.h"
 
-#include "engine/AppRoot.h"
+#include "engine/DayState.h"
+#include "engine/TaskListEditing.h"
 #include "model/TextHelpers.h"
 
 #include <optional>
@@ -24,25 +25,29 @@ bool canAddTask(bool canModifyToday, QStringView title, QStringView estimateText
     return canModifyToday && !trimmedText(title).isEmpty() && enteredMinutes(estimateText).has_value();
 }
 
-bool canAddTask(AppRoot &root)
+TaskEntry::TaskEntry(DayState &day, TaskListEditing &listEditing)
+    : m_day(day)
+    , m_listEditing(listEditing)
 {
-    return canAddTask(root.canModifyToday(), root.newTaskTitle(), root.newTaskEstimateText());
 }
 
-TaskItem *addPlannedTask(AppRoot &root)
+bool TaskEntry::canAddTask(QStringView title, QStringView estimateText)
 {
-    if (!root.canModifyToday())
+    return ::canAddTask(m_day.canModifyToday(), title, estimateText);
+}
+
+TaskItem *TaskEntry::addPlannedTask(QStringView titleText, QStringView estimateText)
+{
+    if (!m_day.canModifyToday())
         return nullptr;
-    const QString title = trimmedText(root.newTaskTitle());
+    const QString title = trimmedText(titleText);
     if (title.isEmpty())
         return nullptr;
-    const auto minutes = enteredMinutes(root.newTaskEstimateText());
+    const auto minutes = enteredMinutes(estimateText);
     if (!minutes)
         return nullptr;
-    TaskItem *task = root.modelContext().insert(
-        std::make_unique<TaskItem>(title, *minutes, root.now(), TaskSource::planned, root.nextSortOrder()));
-    root.setSelectedTaskID(task->id());
-    root.setNewTaskTitle(QString());
-    root.setNewTaskEstimateText(QStringLiteral("25"));
+    TaskItem *task = m_day.context.insert(
+        std::make_unique<TaskItem>(title, *minutes, m_day.now, TaskSource::planned, m_listEditing.nextSortOrder()));
+    m_day.setSelectedTaskID(task->id());
     return task;
 }

@@ -1,4 +1,4 @@
-#include "engine/DailyLifecycle.h"
+#include "engine/CarryOverPlanning.h"
 #include "model/RoutineSchedule.h"
 #include "support/EngineFixture.h"
 
@@ -289,8 +289,8 @@ TEST_F(Lifecycle, TheIndexedCarryOverMatchesThePlanOverEveryTask)
             made.push_back(t);
         }
         const QDateTime target = at(8 + int(random() % 9), 12);
-        auto expected = DailyLifecycle::planCarryOver(root->modelContext().records<TaskItem>(), target,
-                                                      UserCalendar::current(), clock.current());
+        auto expected = CarryOverPlanning::planCarryOver(root->modelContext().records<TaskItem>(), target,
+                                                         UserCalendar::current(), clock.current());
         QStringList expectedTitles;
         for (const auto &t : expected.newTasks)
             expectedTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());

@@ -2,9 +2,9 @@
 #include "support/EngineFixture.h"
 #include "support/StoreFixture.h"
 
-using TaskExecution = EngineFixture;
+using TaskExecutionTest = EngineFixture;
 
-TEST_F(TaskExecution, StopBeforeAndAfterSixtySecondsDecidesStarted)
+TEST_F(TaskExecutionTest, StopBeforeAndAfterSixtySecondsDecidesStarted)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
@@ -55,7 +55,7 @@ TEST_F(TaskExecution, StopBeforeAndAfterSixtySecondsDecidesStarted)
     runQueued();
 }
 
-TEST_F(TaskExecution, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
+TEST_F(TaskExecutionTest, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
 {
     startDay();
     TaskItem *yesterday = addTask(QStringLiteral("昨日"), 10, 0, at(13, 15));
@@ -94,7 +94,7 @@ TEST_F(TaskExecution, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
     EXPECT_FALSE(entriesOf(b)[0]->endedAt());
 }
 
-TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
+TEST_F(TaskExecutionTest, RefusedCallsChangeAndSaveNothing)
 {
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
@@ -138,7 +138,7 @@ TEST_F(TaskExecution, RefusedCallsChangeAndSaveNothing)
     EXPECT_EQ(task->status(), TaskStatus::running);
 }
 
-TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
+TEST_F(TaskExecutionTest, OpenEntriesAreClosedTogetherAndCountedOnce)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
@@ -171,7 +171,7 @@ TEST_F(TaskExecution, OpenEntriesAreClosedTogetherAndCountedOnce)
     EXPECT_EQ(other->actualSeconds(), 119);
 }
 
-TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutesRunsOut)
+TEST_F(TaskExecutionTest, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutesRunsOut)
 {
     startDay();
     const struct
@@ -201,7 +201,7 @@ TEST_F(TaskExecution, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMinutes
     }
 }
 
-TEST_F(TaskExecution, AFailedSaveShowsTheExactAlertAndTheChangesStay)
+TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
@@ -227,7 +227,7 @@ TEST_F(TaskExecution, AFailedSaveShowsTheExactAlertAndTheChangesStay)
     EXPECT_EQ(taskNamed(QStringLiteral("t"))->status(), TaskStatus::planned);
 }
 
-TEST_F(TaskExecution, ToolbarCommandsFollowTheSelectedTask)
+TEST_F(TaskExecutionTest, ToolbarCommandsFollowTheSelectedTask)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
@@ -252,7 +252,7 @@ TEST_F(TaskExecution, ToolbarCommandsFollowTheSelectedTask)
     EXPECT_EQ(root->selectedTask(), nullptr);
 }
 
-TEST_F(TaskExecution, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNewDay)
+TEST_F(TaskExecutionTest, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNewDay)
 {
     startDay();
     TaskItem *late = addTask(QStringLiteral("夜の作業"), 30, 0);
@@ -289,7 +289,7 @@ TEST_F(TaskExecution, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNewDay)
     EXPECT_EQ(late->status(), TaskStatus::carriedOver);
 }
 
-TEST_F(TaskExecution, EachOperationStampsOneReadingOfTheClock)
+TEST_F(TaskExecutionTest, EachOperationStampsOneReadingOfTheClock)
 {
     startDay();
     TaskItem *first = addTask(QStringLiteral("一"), 30, 0);
@@ -321,7 +321,7 @@ TEST_F(TaskExecution, EachOperationStampsOneReadingOfTheClock)
     Clock::setSource([this] { return clock.current(); }); // the fixture's clock takes over again
 }
 
-TEST_F(TaskExecution, AFailedAutosaveShowsTheAlertLikeALabelledSave)
+TEST_F(TaskExecutionTest, AFailedAutosaveShowsTheAlertLikeALabelledSave)
 {
     failSaves(QStringLiteral("database or disk is full"));
     root->modelContext().setAutosaveDelay(1);

@@ -111,6 +111,49 @@ TEST_F(RecordTest, StatusAndSourceReadLenientlyAndEveryTypedWriteStamps)
     EXPECT_EQ(task.updatedAt(), before);
 }
 
+// The named tests stand for exact comparisons with the stored text, so an unknown or misspelt
+// status or source is none of them.
+TEST_F(RecordTest, NamedStatusAndSourceTestsMatchTheStoredTextExactly)
+{
+    const struct
+    {
+        const char *status;
+        bool running, completed, adjusted;
+    } statuses[] = {
+        {"running", true, false, false},     {"completed", false, true, false},
+        {"carriedOver", false, false, true}, {"removedFromToday", false, false, true},
+        {"closedToday", false, false, true}, {"paused", false, false, false},
+        {"planned", false, false, false},    {"Running", false, false, false},
+        {"completed ", false, false, false}, {"", false, false, false},
+    };
+    for (const auto &c : statuses) {
+        SCOPED_TRACE(c.status);
+        task.setStatusRaw(QLatin1String(c.status));
+        EXPECT_EQ(task.isRunning(), c.running);
+        EXPECT_EQ(task.isCompleted(), c.completed);
+        EXPECT_EQ(task.isAdjustedFromToday(), c.adjusted);
+        EXPECT_EQ(task.isRunning(), task.status() == TaskStatus::running);
+        EXPECT_EQ(task.isCompleted(), task.status() == TaskStatus::completed);
+    }
+    const struct
+    {
+        const char *source;
+        bool calendar, interruption;
+    } sources[] = {
+        {"calendar", true, false},  {"interruption", false, true},    {"planned", false, false},
+        {"Calendar", false, false}, {"interruption\n", false, false}, {"", false, false},
+    };
+    for (const auto &c : sources) {
+        SCOPED_TRACE(c.source);
+        task.setSourceRaw(QLatin1String(c.source));
+        EXPECT_EQ(task.isCalendarTask(), c.calendar);
+        EXPECT_EQ(task.isInterruption(), c.interruption);
+    }
+    EXPECT_FALSE(task.isDeleted());
+    task.softDelete(clock.current());
+    EXPECT_TRUE(task.isDeleted());
+}
+
 TEST_F(RecordTest, NoteAndFirstActionNormaliseAsTheyStore)
 {
     const struct

@@ -22,15 +22,15 @@ TEST(TaskEntryRule, TitleAndMinutesDecide)
     }
 }
 
-using TaskEntry = EngineFixture;
+using TaskEntryTest = EngineFixture;
 
-TEST_F(TaskEntry, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
+TEST_F(TaskEntryTest, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
 {
     addTask(QStringLiteral("既存"), 10, 4);
     root->setNewTaskTitle(QStringLiteral("  見積もり  "));
     root->setNewTaskEstimateText(QString());
-    ASSERT_TRUE(canAddTask(*root));
-    TaskItem *task = addPlannedTask(*root);
+    ASSERT_TRUE(root->canAddTask());
+    TaskItem *task = root->addPlannedTask();
     ASSERT_TRUE(task);
     EXPECT_EQ(task->title(), QStringLiteral("見積もり"));
     EXPECT_EQ(task->estimatedMinutes(), 25);
@@ -41,23 +41,23 @@ TEST_F(TaskEntry, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
     EXPECT_EQ(root->selectedTaskID(), task->id());
     EXPECT_EQ(root->newTaskTitle(), QString());
     EXPECT_EQ(root->newTaskEstimateText(), QStringLiteral("25"));
-    EXPECT_FALSE(canAddTask(*root));
+    EXPECT_FALSE(root->canAddTask());
     // Nothing is saved yet: reopening the store loses the new task.
     reopen();
     EXPECT_FALSE(taskNamed(QStringLiteral("見積もり")));
 }
 
-TEST_F(TaskEntry, TheFirstTaskOfADayGetsZeroAndTypedMinutes)
+TEST_F(TaskEntryTest, TheFirstTaskOfADayGetsZeroAndTypedMinutes)
 {
     root->setNewTaskTitle(QStringLiteral("最初"));
     root->setNewTaskEstimateText(QStringLiteral(" 40 "));
-    TaskItem *task = addPlannedTask(*root);
+    TaskItem *task = root->addPlannedTask();
     ASSERT_TRUE(task);
     EXPECT_EQ(task->sortOrder(), 0.0);
     EXPECT_EQ(task->estimatedMinutes(), 40);
 }
 
-TEST_F(TaskEntry, RefusedInputChangesNothing)
+TEST_F(TaskEntryTest, RefusedInputChangesNothing)
 {
     struct Case
     {
@@ -75,7 +75,7 @@ TEST_F(TaskEntry, RefusedInputChangesNothing)
         root->setNewTaskTitle(QString::fromUtf8(c.title));
         root->setNewTaskEstimateText(QString::fromUtf8(c.minutes));
         const size_t before = root->tasks().size();
-        EXPECT_EQ(addPlannedTask(*root), nullptr);
+        EXPECT_EQ(root->addPlannedTask(), nullptr);
         EXPECT_EQ(root->tasks().size(), before);
         EXPECT_EQ(root->newTaskTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(root->newTaskEstimateText(), QString::fromUtf8(c.minutes));

@@ -68,7 +68,7 @@ CalendarEventInspectorPresentation presentCalendarEvent(const TaskItem &task, bo
 {
     CalendarEventInspectorPresentation p;
     p.title = task.title();
-    if (task.status() == TaskStatus::completed) {
+    if (task.isCompleted()) {
         p.pillTitle = QStringLiteral("予定終了");
         p.pillColor = ThemeColor::green;
         p.pillSymbol = QStringLiteral("checkmark.circle.fill");

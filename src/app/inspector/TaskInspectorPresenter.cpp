@@ -30,7 +30,7 @@ TaskInspectorPanelPresentation presentTaskInspectorPanel(const TaskItem *task, b
 {
     if (!task)
         return {QStringLiteral("タスク詳細"), TaskInspectorContent::empty, !isReadOnly};
-    if (task->source() == TaskSource::calendar)
+    if (task->isCalendarTask())
         return {QStringLiteral("Calendar予定"), TaskInspectorContent::calendarEvent, !isReadOnly};
     return {QStringLiteral("タスク詳細"), TaskInspectorContent::taskForm, !isReadOnly};
 }

@@ -8,7 +8,7 @@ namespace {
 
 bool isCalendar(const TaskItem &task)
 {
-    return task.source() == TaskSource::calendar;
+    return task.isCalendarTask();
 }
 
 // Completed, or carried over, removed from today or closed today: no longer to be run today.
@@ -83,7 +83,7 @@ AccentBar accentBar(const TaskItem &task, bool isSelected)
 {
     if (isCalendar(task))
         return {ThemeColor::violet, 5};
-    if (task.status() == TaskStatus::running)
+    if (task.isRunning())
         return {ThemeColor::blue, 4};
     if (isSelected)
         return {ThemeColor::hairline, 2};
@@ -129,7 +129,7 @@ QString taskStatusText(const TaskItem &task, qint64 elapsedSeconds)
 ThemeColor taskStatusColor(const TaskItem &task)
 {
     if (isCalendar(task))
-        return task.status() == TaskStatus::completed ? ThemeColor::green : ThemeColor::violet;
+        return task.isCompleted() ? ThemeColor::green : ThemeColor::violet;
     return statusColorToken(task.status());
 }
 

@@ -12,7 +12,7 @@ namespace {
 // event's own times.
 bool isStoredAsCalendarTask(const TaskItem &task)
 {
-    return task.sourceRaw() == u"calendar";
+    return task.isCalendarTask();
 }
 
 bool hasEventTimes(const TaskItem &task)

@@ -5,7 +5,7 @@
 TaskItem *focusRunningTask(const std::vector<TaskItem *> &activeTasks)
 {
     for (TaskItem *task : activeTasks) {
-        if (task->status() == TaskStatus::running)
+        if (task->isRunning())
             return task;
     }
     return nullptr;
@@ -14,7 +14,7 @@ TaskItem *focusRunningTask(const std::vector<TaskItem *> &activeTasks)
 TaskItem *focusNextTask(const std::vector<TaskItem *> &activeTasks)
 {
     for (TaskItem *task : activeTasks) {
-        if (task->status() != TaskStatus::running)
+        if (!task->isRunning())
             return task;
     }
     return nullptr;

@@ -25,7 +25,7 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &cal
 
     s.newTaskTitle = root.newTaskTitle();
     s.newTaskEstimateText = root.newTaskEstimateText();
-    s.canAddTask = canAddTask(root);
+    s.canAddTask = root.canAddTask();
 
     s.selectedTaskID = root.selectedTaskID();
     s.completedExpanded = root.completedExpanded();

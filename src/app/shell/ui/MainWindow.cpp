@@ -371,12 +371,12 @@ void MainWindow::refreshToolbar()
         m_sidebarButton->setAccessibleName(sidebarHelp);
     const bool onToday = m_root.selectedSidebarItem() == TodaySidebarItem::today;
     const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
-    const bool calendarTask = task && task->source() == TaskSource::calendar;
+    const bool calendarTask = task && task->isCalendarTask();
     m_startStop->setVisible(onToday && !calendarTask);
     m_complete->setVisible(onToday && !calendarTask);
     m_moveUp->setVisible(onToday);
     m_moveDown->setVisible(onToday);
-    const bool running = task && task->status() == TaskStatus::running;
+    const bool running = task && task->isRunning();
     m_startStop->setText(running ? QStringLiteral("停止") : QStringLiteral("開始"));
     m_startStop->setIcon(symbolIcon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")));
     m_startStop->setEnabled(onToday && m_root.canToggleSelectedTask());

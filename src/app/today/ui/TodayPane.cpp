@@ -171,7 +171,7 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     connect(m_quickAdd, &QuickAddBar::titleEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
             [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
-    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { addPlannedTask(m_root); });
+    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.addPlannedTask(); });
     connect(m_quickAdd, &QuickAddBar::interruptionRequested, this, [this] { m_root.addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
         connect(section, &TodaySection::selectRequested, this, &TodayPane::select);

@@ -1,0 +1,40 @@
+# Fails when a display-free source includes a header of QtGui or QtWidgets. Display-free are all
+# sources under SOURCE_DIR outside the ui/ folders, except the application's main.cpp; a header
+# counts as QtGui's or QtWidgets' when its name (or QtGui/<name>, QtWidgets/<name>) is one of the
+# files in GUI_HEADERS or WIDGETS_HEADERS (the two modules' include folders).
+#
+#   cmake -DSOURCE_DIR=… -DGUI_HEADERS=… -DWIDGETS_HEADERS=… -P CheckDisplayFree.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var SOURCE_DIR GUI_HEADERS WIDGETS_HEADERS)
+  if(NOT IS_DIRECTORY "${${var}}")
+    message(FATAL_ERROR "${var} is not a folder: '${${var}}'")
+  endif()
+endforeach()
+
+file(GLOB display_headers RELATIVE "${GUI_HEADERS}" "${GUI_HEADERS}/*")
+file(GLOB widget_headers RELATIVE "${WIDGETS_HEADERS}" "${WIDGETS_HEADERS}/*")
+list(APPEND display_headers ${widget_headers} QtGui QtWidgets)
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+list(FILTER sources EXCLUDE REGEX "(^|/)ui/")
+list(REMOVE_ITEM sources main.cpp)
+
+set(offenders "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
+    string(REGEX REPLACE "^(QtGui|QtWidgets)/" "" name "${header}")
+    if(header MATCHES "^(QtGui|QtWidgets)/" OR name IN_LIST display_headers)
+      list(APPEND offenders "${source}: ${header}")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources count)
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "Display-free sources include QtGui or QtWidgets headers:\n  ${text}")
+endif()
+message(STATUS "${count} display-free sources include no QtGui or QtWidgets header")

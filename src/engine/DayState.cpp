@@ -1,0 +1,190 @@
+#include "engine/DayState.h"
+
+#include "engine/Orderings.h"
+#include "engine/Projection.h"
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+
+DayState::DayState(ModelContext &context, AppSettings &settings, Presentation &presentation, Scheduler scheduler)
+    : context(context)
+    , index(context.index())
+    , settings(settings)
+    , presentation(presentation)
+    , scheduler(std::move(scheduler))
+    , tasks(context, TaskItem::Attr::sortOrder, &LiveQuery<TaskItem>::by<&TaskItem::sortOrder>)
+    , entries(context, TimeEntry::Attr::startedAt, &LiveQuery<TimeEntry>::by<&TimeEntry::startedAt>)
+    , routines(context, RoutineItem::Attr::createdAt, &LiveQuery<RoutineItem>::by<&RoutineItem::createdAt>)
+    , dayPlans(context, DayPlan::Attr::date, &LiveQuery<DayPlan>::by<&DayPlan::date>)
+    , dayReviews(context, DayReview::Attr::date, &LiveQuery<DayReview>::by<&DayReview::date>)
+    , projects(context, ProjectItem::Attr::name, &LiveQuery<ProjectItem>::by<&ProjectItem::name>)
+    , tags(context, TagItem::Attr::name, &LiveQuery<TagItem>::by<&TagItem::name>)
+    , backlogItems(context, BacklogItem::Attr::updatedAt, &LiveQuery<BacklogItem>::by<&BacklogItem::updatedAt>,
+                   SortDirection::descending)
+    , now(Clock::now())
+{
+}
+
+void DayState::setSelectedTaskID(std::optional<QUuid> id)
+{
+    m_selectedTaskID = std::move(id);
+    presentation.selectionChanged();
+}
+
+QDateTime DayState::readClock()
+{
+    // An operation acts on the day its own moment falls on. Between midnight and the next tick the
+    // displayed day is still yesterday; the new day is entered first, as the tick would, so work
+    // begun after midnight never lands on yesterday's task.
+    const QDateTime clock = Clock::now();
+    if (!UserCalendar::current().isSameDay(clock, now) && tick)
+        tick(clock);
+    return clock;
+}
+
+// ---- Saving
+
+QString DayState::saveFallbackText()
+{
+    return QStringLiteral("変更内容を確認して、もう一度お試しください。");
+}
+
+bool DayState::saveChanges(const QString &label)
+{
+    QString error;
+    if (context.save(&error))
+        return true;
+    reportSaveFailure(label, error);
+    return false;
+}
+
+QString DayState::saveFailureText(const QString &label, const QString &error)
+{
+    return label + QStringLiteral("を保存できませんでした。\n") + (error.isEmpty() ? saveFallbackText() : error);
+}
+
+void DayState::reportSaveFailure(const QString &label, const QString &error)
+{
+    presentation.setPersistenceErrorMessage(saveFailureText(label, error));
+}
+
+// ---- Today's tasks
+
+void DayState::refreshTodayCache()
+{
+    const qint64 day = index.dayOf(now);
+    const std::vector<TaskItem *> &onDay = index.tasksOn(day); // may rebuild the index first
+    if (m_todayCache.generation == index.taskGeneration() && m_todayCache.day == day)
+        return;
+    m_todayCache.generation = index.taskGeneration();
+    m_todayCache.day = day;
+    auto &today = m_todayCache.today;
+    today.clear();
+    for (TaskItem *task : onDay) {
+        if (!task->isDeleted())
+            today.push_back(task);
+    }
+    // The day's bucket is in arrival order; sorting it by sortOrder first gives the task query's
+    // order, which the today order keeps among ties.
+    std::stable_sort(today.begin(), today.end(), [](const TaskItem *a, const TaskItem *b) {
+        return compareKeys(a->sortOrder(), b->sortOrder()) < 0;
+    });
+    Orderings::stableSort(today, Orderings::todayOrder);
+    auto &active = m_todayCache.active;
+    active.clear();
+    for (TaskItem *task : today) {
+        if (Projection::isOpen(*task))
+            active.push_back(task);
+    }
+}
+
+const std::vector<TaskItem *> &DayState::todayTasks()
+{
+    refreshTodayCache();
+    return m_todayCache.today;
+}
+
+const std::vector<TaskItem *> &DayState::activeTasks()
+{
+    refreshTodayCache();
+    return m_todayCache.active;
+}
+
+TaskItem *DayState::selectedTask()
+{
+    if (!m_selectedTaskID)
+        return nullptr;
+    return firstTaskWithId(todayTasks(), *m_selectedTaskID);
+}
+
+TaskItem *DayState::runningTask()
+{
+    for (TaskItem *task : todayTasks()) {
+        if (task->isRunning())
+            return task;
+    }
+    return nullptr;
+}
+
+TaskItem *DayState::firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id)
+{
+    for (TaskItem *task : list) {
+        if (task->id() == id)
+            return task;
+    }
+    return nullptr;
+}
+
+TaskItem *DayState::firstInTaskQuery(const QUuid &id)
+{
+    TaskItem *first = nullptr;
+    for (TaskItem *task : index.tasksWithId(id)) {
+        const int order = first ? compareKeys(task->sortOrder(), first->sortOrder()) : -1;
+        if (order < 0 || (order == 0 && task->sequence() < first->sequence()))
+            first = task;
+    }
+    return first;
+}
+
+// ---- Day gates
+
+bool DayState::hasClosedReview(const QDateTime &date)
+{
+    for (const DayReview *review : index.reviewsOn(index.dayOf(date))) {
+        if (review->closedAt())
+            return true;
+    }
+    return false;
+}
+
+DayPlan *DayState::todayPlan()
+{
+    // The first of the day's plans in the plan query's order: earliest date, then arrival.
+    DayPlan *first = nullptr;
+    for (DayPlan *plan : index.plansOn(index.dayOf(now))) {
+        if (!first || plan->date() < first->date())
+            first = plan;
+    }
+    return first;
+}
+
+DayPlan *DayState::persistedPlan(const QDateTime &date)
+{
+    const auto &plans = index.plansOn(index.dayOf(date));
+    return plans.empty() ? nullptr : plans.front();
+}
+
+DailyInteractionPolicy DayState::todayPolicy()
+{
+    const DayPlan *plan = todayPlan();
+    return DailyInteractionPolicy{plan ? plan->dayStartedAt() : std::nullopt, hasClosedReview(now)};
+}
+
+bool DayState::canExecuteToday()
+{
+    return todayPolicy().canExecuteTasks();
+}
+
+bool DayState::canModifyToday()
+{
+    return !todayPolicy().dayClosed;
+}

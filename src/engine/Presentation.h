@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The destinations of the main window's sidebar.
+enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
+
+// Where a dragged task is dropped in the Today list: in front of a task, or after the last one.
+struct TaskDropTarget
+{
+    enum class Kind { before, end };
+    Kind kind = Kind::end;
+    QUuid taskID; // for `before`
+    static TaskDropTarget before(const QUuid &id) { return {Kind::before, id}; }
+    static TaskDropTarget end() { return {Kind::end, {}}; }
+    bool operator==(const TaskDropTarget &) const = default;
+};
+
+// What the day's operations change in the window besides the records: the selection's redraw, the
+// sheets an operation opens or closes, the drop highlight, the confirmation toast and the alert of
+// a failed save. The engine only talks to this interface, so it stays free of the window; the
+// application implements it.
+class Presentation
+{
+public:
+    virtual ~Presentation() = default;
+    // The selected task changed (the selection itself is the day's state).
+    virtual void selectionChanged() = 0;
+    virtual void setShowingPlan(bool value) = 0;
+    virtual void setShowingReview(bool value) = 0;
+    virtual void setSelectedSidebarItem(TodaySidebarItem item) = 0;
+    virtual void setActiveDropTarget(std::optional<TaskDropTarget> target) = 0;
+    // The alert's message after a failed save; nothing closes it.
+    virtual void setPersistenceErrorMessage(std::optional<QString> message) = 0;
+    // Shows the confirmation toast for 2.4 seconds; a newer text replaces an older one.
+    virtual void showFeedback(const QString &text) = 0;
+};

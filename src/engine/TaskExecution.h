@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/DayState.h"
+
+// Running tasks: start, stop and complete (one task runs at a time in the whole store), the
+// 60-second rule that marks a task as started, and the time entries that record the work.
+class TaskExecution
+{
+public:
+    explicit TaskExecution(DayState &day);
+
+    void start(TaskItem *task);
+    void stop(TaskItem *task);
+    void complete(TaskItem *task);
+    // The same at a moment the caller has already read from the clock.
+    void startAt(TaskItem *task, const QDateTime &clock);
+    void stopAt(TaskItem *task, const QDateTime &clock);
+    void updateRunningQualification(const QDateTime &time);
+    std::vector<TimeEntry *> fetchOpenEntries(const QUuid &taskID);
+    void closeOpenEntry(TaskItem *task, const QDateTime &time);
+    void close(const std::vector<TimeEntry *> &entries, TaskItem *task, const QDateTime &time);
+    void closeOrphanEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time);
+    // Toolbar: start or stop, and complete, on the selected task.
+    bool canToggleSelectedTask();
+    bool canCompleteSelectedTask();
+    void toggleSelectedTask();
+    void completeSelectedTask();
+
+private:
+    DayState &m_day;
+};

@@ -1,0 +1,86 @@
+#include "support/EngineFixture.h"
+
+using RoutineOperationsTest = EngineFixture;
+
+TEST_F(RoutineOperationsTest, MakingAndUndoingARoutineFromATask)
+{
+    // Wednesday the 16th, while today is the 14th.
+    TaskItem *task = addTask(QStringLiteral("週次"), 45, 0, at(16, 10));
+    task->setNote(QString());
+    task->setTagIDsRaw(QStringLiteral("raw"));
+    root->makeRoutine(task, RecurrenceType::biweekly);
+    ASSERT_EQ(root->routines().size(), 1u);
+    RoutineItem *routine = root->routines()[0];
+    EXPECT_EQ(routine->weekday(), 4);
+    EXPECT_EQ(routine->dayOfMonth(), 16);
+    EXPECT_EQ(routine->anchorDate(), at(16, 10));
+    EXPECT_EQ(routine->estimatedMinutes(), 45);
+    EXPECT_FALSE(routine->defaultNoteStorage());
+    EXPECT_EQ(routine->tagIDsRaw(), QStringLiteral("raw"));
+    EXPECT_EQ(task->source(), TaskSource::routine);
+    EXPECT_EQ(task->routineId(), routine->id());
+
+    // Choosing another type changes only the routine.
+    root->makeRoutine(task, RecurrenceType::monthly);
+    EXPECT_EQ(root->routines().size(), 1u);
+    EXPECT_EQ(routine->recurrenceType(), RecurrenceType::monthly);
+
+    TaskItem *older = addTask(QStringLiteral("前回"), 45, 0, at(9, 10), TaskSource::routine);
+    older->setRoutineId(routine->id());
+    root->unmakeRoutine(task);
+    EXPECT_TRUE(root->routines().empty());
+    EXPECT_EQ(task->source(), TaskSource::planned);
+    EXPECT_FALSE(task->routineId());
+    EXPECT_EQ(older->routineId(), routine->id()); // only the unmade task is detached
+
+    // A routineId that names nothing gets a fresh routine.
+    root->makeRoutine(older, RecurrenceType::daily);
+    ASSERT_EQ(root->routines().size(), 1u);
+    EXPECT_EQ(older->routineId(), root->routines()[0]->id());
+}
+
+TEST_F(RoutineOperationsTest, DeletingSwitchingAndAdoptingEstimates)
+{
+    auto *routine = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("r"), 30, RecurrenceType::daily, 1));
+    TaskItem *today = addTask(QStringLiteral("today"), 30, 0, {}, TaskSource::routine);
+    today->setRoutineId(routine->id());
+    TaskItem *started = addTask(QStringLiteral("started"), 30, 1, {}, TaskSource::routine);
+    started->setRoutineId(routine->id());
+    started->setHasStarted(true);
+    TaskItem *removed = addTask(QStringLiteral("removed"), 30, 2, {}, TaskSource::routine);
+    removed->setRoutineId(routine->id());
+    removed->setStatus(TaskStatus::removedFromToday);
+    TaskItem *otherDay = addTask(QStringLiteral("other day"), 30, 0, at(12, 9), TaskSource::routine);
+    otherDay->setRoutineId(routine->id());
+    otherDay->softDelete(clock.current());
+
+    root->applyRoutineEstimate(routine->id(), 0);
+    EXPECT_EQ(routine->estimatedMinutes(), 1);
+    root->applyRoutineEstimate(routine->id(), 25);
+    EXPECT_EQ(routine->estimatedMinutes(), 25);
+    EXPECT_EQ(today->estimatedMinutes(), 25);
+    EXPECT_EQ(removed->estimatedMinutes(), 25);
+    EXPECT_EQ(started->estimatedMinutes(), 30);
+    EXPECT_EQ(otherDay->estimatedMinutes(), 30);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    root->applyRoutineEstimate(QUuid::createUuid(), 10); // no such routine: nothing
+
+    root->toggleRoutine(routine);
+    EXPECT_FALSE(routine->isActive());
+
+    // A closed day refuses estimates but still lets routines be switched and deleted.
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+        ->setClosedAt(clock.current());
+    root->applyRoutineEstimate(routine->id(), 50);
+    EXPECT_EQ(routine->estimatedMinutes(), 25);
+    root->toggleRoutine(routine);
+    EXPECT_TRUE(routine->isActive());
+    root->deleteRoutine(routine);
+    EXPECT_TRUE(root->routines().empty());
+    for (TaskItem *t : {today, started, removed, otherDay}) {
+        EXPECT_EQ(t->sourceRaw(), "planned");
+        EXPECT_FALSE(t->routineId());
+    }
+}
