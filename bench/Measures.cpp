@@ -2,6 +2,7 @@
 
 #include "CalendarGenerator.h"
 
+#include "analytics/ClassificationPeriodStats.h"
 #include "engine/AppRoot.h"
 #include "learning/LearningInsights.h"
 #include "model/Clock.h"
@@ -86,6 +87,15 @@ const ArchiveMeasureName kArchiveMeasures[] = {
      "nlohmann `dump(2)` of the same data (reference)", "writing ÷ nlohmann `dump`"},
     {"archive_read", "reading: strict read into the records", "nlohmann_parse",
      "nlohmann `parse` of the same text into a tree (reference)", "reading ÷ nlohmann `parse`"},
+};
+
+const ClassificationMeasureName kClassificationMeasures[] = {
+    {"classification_plain_pass", "one plain pass summing the five fields over all tasks (reference)"},
+    {"classification_projects_all", "project manager, すべて"},
+    {"classification_tags_all", "tag manager, すべて"},
+    {"classification_projects_30d", "project manager, 30日"},
+    {"classification_tags_30d", "tag manager, 30日"},
+    {"classification_tags_all_first", "tag manager, すべて, first pass (the screen opens)"},
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -533,6 +543,73 @@ void planningHints(benchmark::State &state, const QString &source, const QString
     state.counters["task_suggestions"] = double(taskSuggestions);
 }
 
+// ---- The project and tag managers
+
+// The reference of the managers' statistics: one pass over every task of the store adding up the
+// five figures, with nothing to tell the tasks apart.
+void classificationPlainPass(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("classification"));
+    copyStore(source, workspace.store());
+    std::unique_ptr<ModelContext> context = openContext(workspace.store());
+    for (auto _ : state) {
+        qint64 sums[5] = {};
+        for (const TaskItem *task : context->records<TaskItem>()) {
+            sums[0] += 1;
+            sums[1] += task->hasStarted() ? 1 : 0;
+            sums[2] += task->statusRaw() == u"completed" ? 1 : 0;
+            sums[3] += task->estimatedMinutes();
+            sums[4] += task->actualMinutes();
+        }
+        benchmark::DoNotOptimize(sums);
+    }
+    state.counters["tasks"] = double(context->records<TaskItem>().size());
+}
+
+// What a manager computes after a task changed while it shows: the statistics of every project
+// (tag) and the overview for the period, from a pass over the period's tasks, and the entries of
+// its list. With `firstPass` the statistics start afresh every time, as when the screen opens.
+void classificationStats(benchmark::State &state, const QString &source, const QString &workDir,
+                         ClassificationKind kind, ClassificationPeriod period, bool firstPass)
+{
+    Workspace workspace(workDir, QStringLiteral("classification"));
+    copyStore(source, workspace.store());
+    std::unique_ptr<ModelContext> context = openContext(workspace.store());
+    std::vector<QUuid> ids;
+    std::vector<QString> names;
+    auto list = [&](const auto &records) {
+        for (const auto *record : records) {
+            ids.push_back(record->id());
+            names.push_back(record->name());
+        }
+    };
+    if (kind == ClassificationKind::project)
+        list(context->records<ProjectItem>());
+    else
+        list(context->records<TagItem>());
+    // The newest task changes before every pass.
+    TaskItem *changing = context->records<TaskItem>().back();
+    auto stats = std::make_unique<ClassificationPeriodStats>(*context, kind);
+    stats->update(ids, period, benchMorning());
+    qint64 related = 0;
+    for (auto _ : state) {
+        changing->setActualMinutes(changing->actualMinutes() == 30 ? 31 : 30);
+        if (firstPass)
+            stats = std::make_unique<ClassificationPeriodStats>(*context, kind);
+        const auto begin = SteadyClock::now();
+        stats->update(ids, period, benchMorning());
+        std::vector<ClassificationAnalysisEntry> entries;
+        entries.reserve(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            entries.push_back({ids[i], names[i], stats->statsOf(ids[i])});
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        related = stats->overview().taskCount;
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["items"] = double(ids.size());
+    state.counters["related_tasks"] = double(related);
+}
+
 // ---- The JSON archive
 
 ArchiveModels modelsOf(const ModelContext &context)
@@ -674,6 +751,12 @@ const CalendarMeasureName *calendarMeasureNames(int *count)
     return kCalendarMeasures;
 }
 
+const ClassificationMeasureName *classificationMeasureNames(int *count)
+{
+    *count = int(std::size(kClassificationMeasures));
+    return kClassificationMeasures;
+}
+
 const ArchiveMeasureName *archiveMeasureNames(int *count)
 {
     *count = int(std::size(kArchiveMeasures));
@@ -748,6 +831,40 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
             else
                 b->MinTime(options.minSeconds);
         }
+    }
+
+    // The managers' statistics, on the history alone: their reference is a pass over the same tasks.
+    using ClassificationBody = std::function<void(benchmark::State &)>;
+    const QString history = stores.history;
+    const std::pair<const char *, ClassificationBody> classification[] = {
+        {"classification_plain_pass", [=](auto &s) { classificationPlainPass(s, history, workDir); }},
+        {"classification_projects_all",
+         [=](auto &s) {
+             classificationStats(s, history, workDir, ClassificationKind::project, ClassificationPeriod::all, false);
+         }},
+        {"classification_tags_all",
+         [=](auto &s) {
+             classificationStats(s, history, workDir, ClassificationKind::tag, ClassificationPeriod::all, false);
+         }},
+        {"classification_projects_30d",
+         [=](auto &s) {
+             classificationStats(s, history, workDir, ClassificationKind::project, ClassificationPeriod::last30Days,
+                                 false);
+         }},
+        {"classification_tags_30d",
+         [=](auto &s) {
+             classificationStats(s, history, workDir, ClassificationKind::tag, ClassificationPeriod::last30Days, false);
+         }},
+        {"classification_tags_all_first",
+         [=](auto &s) {
+             classificationStats(s, history, workDir, ClassificationKind::tag, ClassificationPeriod::all, true);
+         }},
+    };
+    for (const auto &[stem, body] : classification) {
+        auto *b = benchmark::RegisterBenchmark((std::string(stem) + "/history").c_str(), body);
+        b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions)->MinTime(options.minSeconds);
+        if (std::strcmp(stem, "classification_plain_pass") != 0)
+            b->UseManualTime();
     }
 
     for (const CalendarMeasureName &measure : kCalendarMeasures) {

@@ -64,6 +64,15 @@ struct CalendarMeasureName
 };
 const CalendarMeasureName *calendarMeasureNames(int *count);
 
+// The project and tag managers' statistics over the history, each registered as "<stem>/history",
+// against the first, a plain pass over every task of the store.
+struct ClassificationMeasureName
+{
+    const char *stem;
+    const char *label;
+};
+const ClassificationMeasureName *classificationMeasureNames(int *count);
+
 // What a separate process measures the peak memory of.
 enum class PeakTask {
     workingDay,            // open a copy of the store, build the root, start up, work a little on today

@@ -201,6 +201,30 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
         row(names[i].label, duration(year), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
     }
 
+    // The managers' statistics over the history, against one plain pass over the same tasks.
+    std::printf("\n| statistics of the managers over %s | time | ÷ plain pass | target | result |\n",
+                historyLabel.c_str());
+    std::printf("|---|---:|---:|---|---|\n");
+    int classificationCount = 0;
+    const ClassificationMeasureName *classification = classificationMeasureNames(&classificationCount);
+    const auto plainPass = results.bestSeconds(std::string(classification[0].stem) + "/history");
+    for (int i = 0; i < classificationCount; ++i) {
+        const auto time = results.bestSeconds(std::string(classification[i].stem) + "/history");
+        if (i == 0) {
+            std::printf("| %s | %s |  | reference |  |\n", classification[i].label, duration(time).c_str());
+            continue;
+        }
+        const auto r = ratio(time, plainPass);
+        // The first pass reads every stored tag list; later ones only the lists that changed.
+        if (std::strcmp(classification[i].stem, "classification_tags_all_first") == 0) {
+            std::printf("| %s | %s | %s | none (reported) |  |\n", classification[i].label, duration(time).c_str(),
+                        times(r).c_str());
+            continue;
+        }
+        std::printf("| %s | %s | %s | ≤ 2× | %s |\n", classification[i].label, duration(time).c_str(), times(r).c_str(),
+                    verdict(r, 2.0).c_str());
+    }
+
     // The archive of the whole store: each way against the JSON library on the same data, whose
     // speed it has to reach at least half of.
     std::printf("\n| JSON archive of the whole store | empty store | %s | target | result |\n", historyLabel.c_str());

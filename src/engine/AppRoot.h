@@ -20,6 +20,7 @@
 
 class ArchiveExport;
 class ArchiveImportFlow;
+class ClassificationCatalog;
 class AutomaticBackup;
 
 // The one front door of the application's state. It owns the model context, the settings and the
@@ -51,6 +52,8 @@ public:
     QList<CalendarBlock> visibleCalendarBlocks() const;
     // The export of all data and the archive text the backups share with it.
     ArchiveExport &archiveExport() { return *m_archiveExport; }
+    // The project and tag catalogs' create and delete operations.
+    ClassificationCatalog &classificationCatalog() { return *m_classificationCatalog; }
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
@@ -289,6 +292,7 @@ private:
     DailyLifecycle m_lifecycle;
     TaskEntry m_taskEntry;
     std::unique_ptr<ArchiveExport> m_archiveExport;
+    std::unique_ptr<ClassificationCatalog> m_classificationCatalog;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
     std::unique_ptr<ArchiveImportFlow> m_archiveImport;
 

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "analytics/ui/ClassificationDestination.h"
 #include "app/inspector/ui/TaskInspectorPanel.h"
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
@@ -110,9 +111,17 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
 
     m_destinations = new QStackedWidget(central);
     m_destinations->setObjectName(QStringLiteral("destinations"));
-    for (const TodaySidebarItem item : SidebarModel::kItems)
-        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage()
-                                                                  : pendingDestination(item, m_destinations));
+    for (const TodaySidebarItem item : SidebarModel::kItems) {
+        if (item == TodaySidebarItem::today)
+            m_destinations->addWidget(buildTodayPage());
+        else if (item == TodaySidebarItem::projects)
+            m_destinations->addWidget(
+                new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
+        else if (item == TodaySidebarItem::tags)
+            m_destinations->addWidget(new ClassificationDestination(m_root, ClassificationKind::tag, m_destinations));
+        else
+            m_destinations->addWidget(pendingDestination(item, m_destinations));
+    }
     m_destinationOpacity = new QGraphicsOpacityEffect(m_destinations);
     m_destinationOpacity->setOpacity(1.0);
     m_destinations->setGraphicsEffect(m_destinationOpacity);

@@ -1,0 +1,141 @@
+#include "ClassificationManager.h"
+
+#include "ClassificationCatalog.h"
+
+#include "engine/AppRoot.h"
+#include "model/Clock.h"
+
+#include <algorithm>
+
+ClassificationManager::ClassificationManager(AppRoot &root, ClassificationKind kind, QObject *parent)
+    : QObject(parent)
+    , m_root(root)
+    , m_kind(kind)
+    , m_texts(ClassificationPresentation::screenTexts(kind))
+    , m_stats(root.modelContext(), kind)
+{
+    connect(&root.modelContext(), &ModelContext::changed, this, &ClassificationManager::refresh);
+    connect(&root, &AppRoot::nowChanged, this, &ClassificationManager::nowMoved);
+    refresh();
+}
+
+void ClassificationManager::setPeriod(ClassificationPeriod period)
+{
+    if (period == m_period)
+        return;
+    m_period = period;
+    refresh();
+}
+
+void ClassificationManager::setNewName(const QString &text)
+{
+    if (text == m_newName)
+        return;
+    m_newName = text;
+    Q_EMIT changed();
+}
+
+void ClassificationManager::setMetric(ClassificationMetric metric)
+{
+    if (metric == m_metric)
+        return;
+    m_metric = metric;
+    Q_EMIT changed();
+}
+
+void ClassificationManager::add()
+{
+    if (m_kind == ClassificationKind::project)
+        m_root.classificationCatalog().createProject(m_newName);
+    else
+        m_root.classificationCatalog().createTag(m_newName);
+    m_newName.clear();
+    refresh();
+}
+
+void ClassificationManager::deleteItem(Record *record)
+{
+    if (!record)
+        return;
+    if (m_kind == ClassificationKind::project)
+        m_root.classificationCatalog().deleteProject(static_cast<ProjectItem *>(record));
+    else
+        m_root.classificationCatalog().deleteTag(static_cast<TagItem *>(record));
+    refresh();
+}
+
+void ClassificationManager::rename(Record *record, const QString &name)
+{
+    if (!record || !record->isInContext())
+        return;
+    const QDateTime stamp = Clock::now();
+    if (m_kind == ClassificationKind::project) {
+        auto *project = static_cast<ProjectItem *>(record);
+        project->setName(name);
+        project->setUpdatedAt(stamp);
+    } else {
+        auto *tag = static_cast<TagItem *>(record);
+        tag->setName(name);
+        tag->setUpdatedAt(stamp);
+    }
+    refresh();
+}
+
+void ClassificationManager::refresh()
+{
+    m_items.clear();
+    m_ids.clear();
+    auto take = [this](const auto &records) {
+        m_items.reserve(records.size());
+        for (auto *record : records) {
+            m_items.push_back({record, {record->id(), record->name(), {}}});
+            m_ids.push_back(record->id());
+        }
+    };
+    if (m_kind == ClassificationKind::project)
+        take(m_root.projects());
+    else
+        take(m_root.tags());
+    m_stats.update(m_ids, m_period, m_root.now());
+    fillStats();
+    Q_EMIT changed();
+}
+
+void ClassificationManager::nowMoved()
+{
+    if (!m_stats.update(m_ids, m_period, m_root.now()))
+        return;
+    fillStats();
+    Q_EMIT changed();
+}
+
+void ClassificationManager::fillStats()
+{
+    for (Item &item : m_items)
+        item.entry.stats = m_stats.statsOf(item.entry.id);
+}
+
+std::vector<ClassificationAnalysisEntry> ClassificationManager::analyses() const
+{
+    std::vector<ClassificationAnalysisEntry> entries;
+    entries.reserve(m_items.size());
+    for (const Item &item : m_items)
+        entries.push_back(item.entry);
+    return entries;
+}
+
+std::array<ClassificationPresentation::OverviewTile, 5> ClassificationManager::overviewTiles() const
+{
+    return ClassificationPresentation::overviewTiles(m_texts.itemLabel, qsizetype(m_items.size()), overviewStats());
+}
+
+std::vector<ClassificationChartDatum> ClassificationManager::chartData() const
+{
+    return ClassificationAnalytics::chartData(analyses(), m_metric, ClassificationPresentation::kChartLimit);
+}
+
+std::optional<QString> ClassificationManager::chartNote() const
+{
+    const size_t shown = std::min(m_items.size(), size_t(ClassificationPresentation::kChartLimit));
+    return ClassificationPresentation::chartNote(m_metric, shown, m_items.size());
+}

@@ -1,0 +1,83 @@
+#include "AnalysisRow.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace ClassificationPresentation;
+
+AnalysisRow::AnalysisRow(QWidget *parent)
+    : RoundedBox(AppTheme::panel(), 8, kPadding, parent)
+    , m_name(new QLineEdit(this))
+    , m_delete(new QToolButton(this))
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kSpacing);
+    contentLayout()->addLayout(row);
+
+    m_name->setObjectName(QStringLiteral("analysisRow.name"));
+    m_name->setPlaceholderText(QStringLiteral("名前"));
+    m_name->setAccessibleName(QStringLiteral("名前"));
+    m_name->setFrame(false);
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    m_name->setFont(AppFonts::font(TextStyle::body, QFont::Medium));
+    row->addWidget(m_name, 1);
+    connect(m_name, &QLineEdit::textEdited, this, &AnalysisRow::nameChanged);
+
+    const QFont figures = AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption));
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        auto *cell = new QLabel(this);
+        cell->setObjectName(QStringLiteral("analysisRow.cell%1").arg(i));
+        cell->setTextFormat(Qt::PlainText);
+        cell->setAlignment(Qt::AlignCenter);
+        cell->setFont(figures);
+        cell->setFixedWidth(kTableColumns[i].width);
+        cell->setAccessibleName(QString::fromUtf16(kTableColumns[i].title));
+        setTextColor(cell, AppTheme::primaryText());
+        row->addWidget(cell);
+        m_cells[i] = cell;
+    }
+
+    m_delete->setObjectName(QStringLiteral("analysisRow.delete"));
+    m_delete->setAutoRaise(true);
+    m_delete->setIcon(symbolIcon(QStringLiteral("trash")));
+    m_delete->setFixedWidth(kTableColumns.back().width);
+    m_delete->setCursor(Qt::PointingHandCursor);
+    row->addWidget(m_delete);
+    connect(m_delete, &QToolButton::clicked, this, &AnalysisRow::deleteRequested);
+    setName(QString());
+}
+
+void AnalysisRow::setName(const QString &name)
+{
+    if (m_name->text() != name)
+        m_name->setText(name);
+    labelDeleteButton(name);
+}
+
+void AnalysisRow::nameChanged(const QString &name)
+{
+    labelDeleteButton(name);
+    Q_EMIT nameEdited(name);
+}
+
+void AnalysisRow::labelDeleteButton(const QString &name)
+{
+    m_delete->setAccessibleName(deleteLabel(name));
+    m_delete->setToolTip(deleteLabel(name));
+}
+
+void AnalysisRow::setFigures(const RowFigures &figures)
+{
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        m_cells[i]->setText(figures.texts[i]);
+        m_cells[i]->setAccessibleDescription(figures.texts[i]);
+    }
+}

@@ -1,0 +1,91 @@
+#include "ClassificationManagerView.h"
+
+#include "AnalysisRow.h"
+#include "ClassificationEmptyState.h"
+#include "ClassificationManagerShell.h"
+
+#include "analytics/ClassificationManager.h"
+#include "model/TextHelpers.h"
+
+#include <QVBoxLayout>
+
+ClassificationManagerView::ClassificationManagerView(AppRoot &root, ClassificationKind kind,
+                                                     std::function<void()> close, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(new ClassificationManager(root, kind, this))
+    , m_shell(new ClassificationManagerShell(*m_manager, std::move(close), this))
+{
+    setObjectName(kind == ClassificationKind::project ? QStringLiteral("projectManager")
+                                                      : QStringLiteral("tagManager"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_shell);
+    connect(m_manager, &ClassificationManager::changed, this, &ClassificationManagerView::syncRows);
+    syncRows();
+}
+
+ClassificationManagerView::~ClassificationManagerView() = default;
+
+std::vector<AnalysisRow *> ClassificationManagerView::rows() const
+{
+    std::vector<AnalysisRow *> out;
+    out.reserve(m_order.size());
+    for (Record *record : m_order)
+        out.push_back(m_rows.at(record));
+    return out;
+}
+
+AnalysisRow *ClassificationManagerView::makeRow(Record *record)
+{
+    auto *row = new AnalysisRow(m_shell->tableContent()->parentWidget());
+    connect(row, &AnalysisRow::nameEdited, m_manager,
+            [this, record](const QString &name) { m_manager->rename(record, name); });
+    connect(row, &AnalysisRow::deleteRequested, m_manager, [this, record] { m_manager->deleteItem(record); });
+    return row;
+}
+
+void ClassificationManagerView::syncRows()
+{
+    QVBoxLayout *table = m_shell->tableContent();
+    const auto &items = m_manager->items();
+    std::vector<Record *> order;
+    order.reserve(items.size());
+    std::unordered_map<Record *, AnalysisRow *> rows;
+    for (const ClassificationManager::Item &item : items) {
+        auto found = m_rows.find(item.record);
+        AnalysisRow *row = found != m_rows.end() ? found->second : makeRow(item.record);
+        if (found != m_rows.end())
+            m_rows.erase(found);
+        row->setObjectName(QStringLiteral("analysisRow.") + uuidText(item.entry.id));
+        row->setName(item.entry.name);
+        row->setFigures(ClassificationPresentation::rowFigures(item.entry.stats));
+        rows.emplace(item.record, row);
+        order.push_back(item.record);
+    }
+    // A deleted item's row may be the one whose button is still reporting the click: it goes later.
+    for (const auto &entry : m_rows) {
+        AnalysisRow *row = entry.second;
+        table->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows = std::move(rows);
+    if (order != m_order) {
+        for (Record *record : order)
+            table->removeWidget(m_rows.at(record));
+        for (Record *record : order)
+            table->addWidget(m_rows.at(record));
+        m_order = std::move(order);
+    }
+
+    if (items.empty() && !m_emptyState) {
+        const auto &texts = m_manager->texts();
+        m_emptyState = new ClassificationEmptyState(texts.emptyTitle, texts.emptyIcon, table->parentWidget());
+        m_emptyState->setObjectName(QStringLiteral("table.empty"));
+        table->addWidget(m_emptyState);
+    } else if (!items.empty() && m_emptyState) {
+        table->removeWidget(m_emptyState);
+        delete m_emptyState;
+        m_emptyState = nullptr;
+    }
+}

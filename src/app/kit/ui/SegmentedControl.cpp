@@ -1,0 +1,103 @@
+#include "SegmentedControl.h"
+
+#include "DesignSystem.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kTrackPadding = 2;
+constexpr qreal kTrackRadius = 6;
+
+QString segmentStyleSheet()
+{
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid transparent;"
+                          " border-radius: 5px; padding: 2px 8px; }"
+                          " QPushButton:checked { background: #FFFFFF; border: 1px solid #1F000000; }"
+                          " QPushButton:focus { border: 1px solid %2; }")
+        .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(ThemeColor::blue));
+}
+
+} // namespace
+
+SegmentedControl::SegmentedControl(const QString &label, QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QHBoxLayout(this))
+    , m_group(new QButtonGroup(this))
+{
+    setAccessibleName(label);
+    m_layout->setContentsMargins(kTrackPadding, kTrackPadding, kTrackPadding, kTrackPadding);
+    m_layout->setSpacing(2);
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SegmentedControl::setSegments(const QStringList &titles)
+{
+    for (QAbstractButton *button : m_group->buttons()) {
+        m_group->removeButton(button);
+        delete button;
+    }
+    for (int i = 0; i < titles.size(); ++i) {
+        auto *button = new QPushButton(titles[i], this);
+        button->setObjectName(QStringLiteral("segment.%1").arg(i));
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        button->setFont(AppFonts::font(TextStyle::callout));
+        button->setStyleSheet(segmentStyleSheet());
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(titles[i]) + 18);
+        m_group->addButton(button, i);
+        m_layout->addWidget(button, 1);
+    }
+    setCurrentIndex(0);
+}
+
+int SegmentedControl::count() const
+{
+    return int(m_group->buttons().size());
+}
+
+QAbstractButton *SegmentedControl::segment(int index) const
+{
+    return m_group->button(index);
+}
+
+QStringList SegmentedControl::titles() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out << m_group->button(i)->text();
+    return out;
+}
+
+int SegmentedControl::currentIndex() const
+{
+    return m_group->checkedId();
+}
+
+void SegmentedControl::setCurrentIndex(int index)
+{
+    if (QAbstractButton *button = m_group->button(index))
+        button->setChecked(true);
+}
+
+void SegmentedControl::setHint(const QString &hint)
+{
+    setAccessibleDescription(hint);
+    setToolTip(hint);
+}
+
+void SegmentedControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), kTrackRadius, kTrackRadius);
+    painter.fillPath(track, AppTheme::hairline());
+}

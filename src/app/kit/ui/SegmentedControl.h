@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractButton;
+class QButtonGroup;
+class QHBoxLayout;
+
+// A segmented picker: a row of equally wide segments on a grey track, exactly one of them chosen
+// (drawn raised, in white). Each segment is a button the keyboard reaches and whose accessible name
+// is its title; the control's own accessible name is the picker's label and its accessible
+// description the hint, as given.
+class SegmentedControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SegmentedControl(const QString &label, QWidget *parent = nullptr);
+
+    // Replaces the segments; the first one is chosen.
+    void setSegments(const QStringList &titles);
+    int count() const;
+    QAbstractButton *segment(int index) const;
+    QStringList titles() const;
+
+    int currentIndex() const;
+    // Chooses a segment without emitting `activated`.
+    void setCurrentIndex(int index);
+
+    void setHint(const QString &hint);
+
+Q_SIGNALS:
+    // The user chose another segment.
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHBoxLayout *m_layout;
+    QButtonGroup *m_group;
+};

@@ -1,0 +1,417 @@
+#include "analytics/ui/ClassificationManagerView.h"
+#include "analytics/ClassificationManager.h"
+#include "analytics/ui/AnalysisRow.h"
+#include "analytics/ui/ClassificationChartSlot.h"
+#include "analytics/ui/ClassificationDestination.h"
+#include "analytics/ui/ClassificationEmptyState.h"
+#include "analytics/ui/ClassificationManagerShell.h"
+#include "analytics/ui/ClassificationWidgets.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SegmentedControl.h"
+#include "app/shell/ui/MainWindow.h"
+#include "model/TextHelpers.h"
+#include "support/EngineFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class ManagerViewTest : public EngineFixture
+{
+public:
+    std::unique_ptr<ClassificationManagerView> view;
+
+    void TearDown() override
+    {
+        view.reset();
+        SystemReduceMotion::setReader({});
+    }
+
+    ClassificationManagerView &show(ClassificationKind kind)
+    {
+        view = std::make_unique<ClassificationManagerView>(*root, kind);
+        view->resize(1000, 900);
+        view->show();
+        settle();
+        return *view;
+    }
+    ClassificationManagerShell &shell() { return *view->shell(); }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    ProjectItem *addProject(const QString &name)
+    {
+        return root->modelContext().insert(std::make_unique<ProjectItem>(name));
+    }
+    QStringList tileValues()
+    {
+        QStringList out;
+        for (const OverviewValue *tile : shell().tiles())
+            out << tile->value();
+        return out;
+    }
+    QStringList rowNames()
+    {
+        QStringList out;
+        for (const AnalysisRow *row : view->rows())
+            out << row->nameField()->text();
+        return out;
+    }
+    void type(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+    }
+};
+
+} // namespace
+
+TEST_F(ManagerViewTest, WithoutProjectsTheTableShowsTheEmptyStateAndNoAnalysis)
+{
+    show(ClassificationKind::project);
+    ClassificationEmptyState *empty = view->emptyState();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->title(), QStringLiteral("プロジェクトはまだありません"));
+    EXPECT_EQ(empty->icon(), QStringLiteral("folder.badge.plus"));
+    EXPECT_EQ(empty->description(), QStringLiteral("上の入力欄から最初の項目を追加してください。"));
+    EXPECT_GE(empty->height(), 180);
+    EXPECT_TRUE(view->rows().empty());
+    EXPECT_EQ(tileValues(), (QStringList{"0件", "0件", "0分", "0分", "0分"}));
+    EXPECT_EQ(shell().tiles()[0]->title(), QStringLiteral("プロジェクト"));
+    EXPECT_FALSE(shell().analysisSection()->isVisible());
+    EXPECT_FALSE(shell().tagNote());
+    EXPECT_FALSE(shell().closeButton());
+    EXPECT_EQ(shell().addField()->placeholderText(), QStringLiteral("プロジェクトを追加"));
+    EXPECT_FALSE(shell().addButton()->isEnabled());
+
+    view.reset();
+    show(ClassificationKind::tag);
+    ASSERT_TRUE(view->emptyState());
+    EXPECT_EQ(view->emptyState()->title(), QStringLiteral("タグはまだありません"));
+    EXPECT_EQ(view->emptyState()->icon(), QStringLiteral("tag.slash"));
+    ASSERT_TRUE(shell().tagNote());
+    EXPECT_FALSE(shell().tagNote()->isVisible());
+}
+
+TEST_F(ManagerViewTest, AddingTrimsRefusesDuplicatesAndAlwaysClearsTheField)
+{
+    show(ClassificationKind::project);
+    QLineEdit *field = shell().addField();
+    type(field, QStringLiteral("  Alpha  "));
+    EXPECT_TRUE(shell().addButton()->isEnabled());
+    QTest::mouseClick(shell().addButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rowNames(), QStringList{"Alpha"});
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(view->emptyState());
+    EXPECT_TRUE(shell().analysisSection()->isVisible());
+
+    // A name that differs only in letter case: nothing is created, and the field is cleared all the same.
+    type(field, QStringLiteral("ALPHA"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(rowNames(), QStringList{"Alpha"});
+    EXPECT_EQ(field->text(), QString());
+
+    // Blanks: the button is off and Return does nothing, not even clearing.
+    type(field, QStringLiteral("   "));
+    EXPECT_FALSE(shell().addButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("   "));
+    EXPECT_EQ(root->projects().size(), 1u);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+}
+
+TEST_F(ManagerViewTest, TypingInARowRenamesAndStampsOncePerKeystroke)
+{
+    ProjectItem *project = addProject(QStringLiteral("Alpha"));
+    ProjectItem *other = addProject(QStringLiteral("Beta"));
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    const QDateTime created = project->updatedAt();
+    int stamps = 0;
+    int passes = 0;
+    QObject::connect(&root->modelContext(), &ModelContext::attributeWritten, [&](Record *r, int attribute) {
+        stamps += r == project && attribute == ProjectItem::Attr::updatedAt;
+    });
+    show(ClassificationKind::project);
+    passes = view->manager().statistics().passCount();
+    EXPECT_EQ(stamps, 0) << "showing the row stamps nothing";
+    EXPECT_EQ(project->updatedAt(), created);
+
+    AnalysisRow *row = view->rows()[0];
+    clock.advanceSeconds(5);
+    row->nameField()->selectAll();
+    QTest::keyClicks(row->nameField(), QStringLiteral("Zed"));
+    settle();
+    EXPECT_EQ(project->name(), QStringLiteral("Zed"));
+    EXPECT_EQ(stamps, 3);
+    EXPECT_EQ(project->updatedAt(), clock.current());
+    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("Zedを削除"));
+    // The new name sorts after Beta: the row moves, keeping its field and the cursor in it.
+    EXPECT_EQ(rowNames(), (QStringList{"Beta", "Zed"}));
+    EXPECT_EQ(view->rows()[1], row);
+    EXPECT_EQ(row->nameField()->cursorPosition(), 3);
+    EXPECT_EQ(view->manager().statistics().passCount(), passes) << "a rename computes no statistics";
+
+    // Clearing the field leaves the project listed with an empty name.
+    row->nameField()->selectAll();
+    QTest::keyClick(row->nameField(), Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(project->name(), QString());
+    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("を削除"));
+
+    // A name changed elsewhere (an import) shows, and keeps the change time it came with.
+    const int before = stamps;
+    other->setName(QStringLiteral("Gamma"));
+    settle();
+    EXPECT_TRUE(rowNames().contains(QStringLiteral("Gamma")));
+    EXPECT_EQ(stamps, before);
+}
+
+TEST_F(ManagerViewTest, RowsShowTheFiguresOfThePeriodAndTheTrashDeletesAtOnce)
+{
+    ProjectItem *project = addProject(QStringLiteral("Alpha"));
+    addProject(QStringLiteral("Idle"));
+    TaskItem *today = addTask(QStringLiteral("today"), 45, 0);
+    today->setProjectId(project->id());
+    today->setActualMinutes(30);
+    today->setHasStarted(true);
+    TaskItem *old = addTask(QStringLiteral("old"), 30, 1, at(14, 9).addDays(-30));
+    old->setProjectId(project->id());
+    old->setActualMinutes(90);
+    old->setStatusRaw(QStringLiteral("completed"));
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    show(ClassificationKind::project);
+
+    // The last 30 days, as the screen starts: only today's task.
+    ASSERT_EQ(view->rows().size(), 2u);
+    AnalysisRow *row = view->rows()[0];
+    QStringList cells;
+    for (int i = 0; i < 6; ++i) {
+        cells << row->cell(i)->text();
+        EXPECT_EQ(row->cell(i)->accessibleDescription(), row->cell(i)->text());
+    }
+    EXPECT_EQ(cells, (QStringList{"1", "1", "0", "45分", "30分", "-15分"}));
+    QStringList titles;
+    for (int i = 0; i < 6; ++i)
+        titles << row->cell(i)->accessibleName();
+    EXPECT_EQ(titles, (QStringList{"タスク", "着手", "完了", "見積", "実績", "差分"}));
+    EXPECT_EQ(row->cell(1)->width(), 62);
+    EXPECT_EQ(row->cell(5)->width(), 82);
+    EXPECT_EQ(row->deleteButton()->width(), 28);
+    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("Alphaを削除"));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(view->rows()[1]->cell(i)->text(), i < 3 ? QStringLiteral("0") : QStringLiteral("0分"));
+    EXPECT_EQ(tileValues(), (QStringList{"2件", "1件", "45分", "30分", "-15分"}));
+
+    // "すべて" takes in the older task too: estimated 75 and actual 120.
+    SegmentedControl *period = shell().periodPicker();
+    EXPECT_EQ(period->titles(), (QStringList{"すべて", "今日", "7日", "30日"}));
+    EXPECT_EQ(period->currentIndex(), 3);
+    EXPECT_LE(period->maximumWidth(), 260);
+    QTest::mouseClick(period->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(view->manager().period(), ClassificationPeriod::all);
+    EXPECT_EQ(row->cell(5)->text(), QStringLiteral("45分"));
+    EXPECT_EQ(tileValues(), (QStringList{"2件", "2件", "1時間15分", "2時間", "45分"}));
+
+    clock.advanceSeconds(60);
+    QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rowNames(), QStringList{"Idle"});
+    EXPECT_EQ(root->projects().size(), 1u);
+    EXPECT_FALSE(today->projectId());
+    EXPECT_EQ(today->updatedAt(), clock.current());
+    EXPECT_FALSE(root->modelContext().hasChanges());
+}
+
+TEST_F(ManagerViewTest, TheOverviewDifferenceIsActualMinusEstimate)
+{
+    ProjectItem *project = addProject(QStringLiteral("Alpha"));
+    TaskItem *task = addTask(QStringLiteral("t"), 90, 0);
+    task->setProjectId(project->id());
+    task->setActualMinutes(30);
+    // A task of a project that is not listed counts nowhere.
+    addTask(QStringLiteral("stray"), 500, 1)->setProjectId(QUuid::createUuid());
+    show(ClassificationKind::project);
+    EXPECT_EQ(tileValues(), (QStringList{"1件", "1件", "1時間30分", "30分", "-1時間"}));
+    QStringList titles;
+    for (const OverviewValue *tile : shell().tiles())
+        titles << tile->title();
+    EXPECT_EQ(titles, (QStringList{"プロジェクト", "関連タスク", "見積", "実績", "差分"}));
+}
+
+TEST_F(ManagerViewTest, TheChartNoteAppearsWhenMoreThanTenItemsExist)
+{
+    for (int i = 1; i <= 10; ++i)
+        addProject(QStringLiteral("Project %1").arg(i));
+    show(ClassificationKind::project);
+    EXPECT_FALSE(shell().chartNote()->isVisible());
+
+    addProject(QStringLiteral("Project 11"));
+    settle();
+    EXPECT_EQ(view->rows().size(), 11u);
+    EXPECT_EQ(view->manager().chartData().size(), 10u);
+    ASSERT_TRUE(shell().chartNote()->isVisible());
+    EXPECT_EQ(shell().chartNote()->label()->text(),
+              QStringLiteral("実績の絶対値が大きい上位10件を表示しています。詳細には全件を表示します。"));
+    // The note names the metric shown, whichever it is.
+    QTest::mouseClick(shell().metricPicker()->segment(4), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(view->manager().metric(), ClassificationMetric::completed);
+    EXPECT_TRUE(shell().chartNote()->label()->text().startsWith(QStringLiteral("完了率の絶対値")));
+}
+
+TEST_F(ManagerViewTest, TheTagScreenOffersSixMetricsAndItsNote)
+{
+    root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("focus")));
+    show(ClassificationKind::tag);
+    EXPECT_EQ(shell().metricPicker()->titles(),
+              (QStringList{"実績", "見積/実績", "差分", "着手率", "完了率", "状態内訳"}));
+    EXPECT_EQ(shell().metricPicker()->accessibleName(), QStringLiteral("表示する指標"));
+    EXPECT_EQ(shell().metricPicker()->accessibleDescription(), QStringLiteral("分析軸に応じたグラフを切り替えます"));
+    EXPECT_EQ(shell().periodPicker()->accessibleName(), QStringLiteral("期間"));
+    EXPECT_EQ(shell().periodPicker()->accessibleDescription(), QStringLiteral("分析対象にする期間を切り替えます"));
+    ASSERT_TRUE(shell().tagNote());
+    EXPECT_TRUE(shell().tagNote()->isVisible());
+    EXPECT_EQ(shell().tagNote()->label()->text(),
+              QStringLiteral(
+                  "タグ別集計は、複数タグを持つタスクを各タグに含めます。概要の関連タスク数は重複を除いています。"));
+    // Between the analysis section and the add section.
+    EXPECT_GT(shell().tagNote()->y(), shell().analysisSection()->y());
+    EXPECT_LT(shell().tagNote()->mapTo(shell().widget(), QPoint()).y(),
+              shell().addField()->mapTo(shell().widget(), QPoint()).y());
+    EXPECT_EQ(shell().tiles()[0]->title(), QStringLiteral("タグ"));
+
+    view.reset();
+    addProject(QStringLiteral("Alpha"));
+    show(ClassificationKind::project);
+    EXPECT_EQ(shell().metricPicker()->titles(),
+              (QStringList{"実績", "見積/実績", "差分", "着手率", "完了率", "状態内訳", "時間配分"}));
+}
+
+TEST_F(ManagerViewTest, AnotherMetricFadesTheChartInUnlessMotionIsReduced)
+{
+    addProject(QStringLiteral("Alpha"));
+    for (const bool reduced : {false, true}) {
+        SystemReduceMotion::setReader([reduced] { return reduced; });
+        show(ClassificationKind::project);
+        QWidget *first = shell().chartSlot()->chart();
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(shell().chartSlot()->fade()) << "the first chart appears at once";
+        QTest::mouseClick(shell().metricPicker()->segment(2), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(view->manager().metric(), ClassificationMetric::variance);
+        EXPECT_NE(shell().chartSlot()->chart(), first);
+        if (reduced) {
+            EXPECT_FALSE(shell().chartSlot()->fade());
+        } else {
+            ASSERT_TRUE(shell().chartSlot()->fade());
+            EXPECT_EQ(shell().chartSlot()->fade()->duration(), 160);
+            EXPECT_EQ(shell().chartSlot()->fade()->easingCurve().type(), QEasingCurve::OutCubic);
+        }
+        view.reset();
+    }
+}
+
+TEST_F(ManagerViewTest, EveryControlHasAnAccessibleName)
+{
+    addProject(QStringLiteral("Alpha"));
+    show(ClassificationKind::project);
+    const auto buttons = view->findChildren<QAbstractButton *>();
+    EXPECT_GE(buttons.size(), 13); // four periods, seven metrics, the add and the trash buttons
+    for (const QAbstractButton *b : buttons)
+        EXPECT_FALSE(b->accessibleName().isEmpty() && b->text().isEmpty()) << qPrintable(b->objectName());
+    for (const QLineEdit *e : view->findChildren<QLineEdit *>())
+        EXPECT_FALSE(e->accessibleName().isEmpty()) << qPrintable(e->objectName());
+}
+
+TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
+{
+    SystemReduceMotion::setReader([] { return true; });
+    auto window = std::make_unique<MainWindow>(*root);
+    window->show();
+    settle();
+    auto *projects = window->findChild<ClassificationDestination *>(QStringLiteral("destination.projects"));
+    auto *tags = window->findChild<ClassificationDestination *>(QStringLiteral("destination.tags"));
+    ASSERT_TRUE(projects && tags);
+    EXPECT_FALSE(projects->screen());
+
+    root->setSelectedSidebarItem(TodaySidebarItem::projects);
+    settle();
+    ASSERT_TRUE(projects->screen());
+    EXPECT_EQ(window->destinations()->currentWidget(), projects);
+    EXPECT_TRUE(projects->screen()->isVisible());
+    projects->screen()->manager().setPeriod(ClassificationPeriod::today);
+    projects->screen()->manager().setNewName(QStringLiteral("draft"));
+
+    root->setSelectedSidebarItem(TodaySidebarItem::tags);
+    settle();
+    EXPECT_FALSE(projects->screen());
+    ASSERT_TRUE(tags->screen());
+    EXPECT_EQ(tags->screen()->manager().kind(), ClassificationKind::tag);
+
+    root->setSelectedSidebarItem(TodaySidebarItem::projects);
+    settle();
+    ASSERT_TRUE(projects->screen());
+    EXPECT_EQ(projects->screen()->manager().period(), ClassificationPeriod::last30Days);
+    EXPECT_EQ(projects->screen()->manager().newName(), QString());
+    EXPECT_EQ(projects->screen()->manager().metric(), ClassificationMetric::actual);
+    window.reset();
+}
+
+// The window on the project and tag managers over a few projects, tags and tasks. The pictures
+// are written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+TEST_F(ManagerViewTest, TheManagersInTheWindow)
+{
+    applyDesignSystem(*qApp);
+    SystemReduceMotion::setReader([] { return true; });
+    const QStringList names{QStringLiteral("新製品の企画"), QStringLiteral("採用"), QStringLiteral("社内勉強会")};
+    QList<QUuid> tagIds;
+    for (const QString &name : {QStringLiteral("集中"), QStringLiteral("会議"), QStringLiteral("連絡")})
+        tagIds << root->modelContext().insert(std::make_unique<TagItem>(name))->id();
+    for (int p = 0; p < names.size(); ++p) {
+        ProjectItem *project = addProject(names[p]);
+        for (int day = 0; day < 6; ++day) {
+            TaskItem *task = addTask(QStringLiteral("作業"), 30 + 15 * p, day, at(14, 9).addDays(-day * 3));
+            task->setProjectId(project->id());
+            task->setActualMinutes(20 + 25 * ((day + p) % 3));
+            task->setHasStarted(day % 2 == 0);
+            task->setStatusRaw(day % 3 == 0 ? QStringLiteral("completed") : QStringLiteral("planned"));
+            task->setTagIDs({tagIds[(day + p) % 3], tagIds[day % 2]});
+        }
+    }
+    MainWindow window(*root);
+    window.resize(1440, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    for (const auto &[item, file] : {std::pair{TodaySidebarItem::projects, "projects-window.png"},
+                                     std::pair{TodaySidebarItem::tags, "tags-window.png"}}) {
+        root->setSelectedSidebarItem(item);
+        // The switch fades the destination in.
+        QTest::qWait(400);
+        auto *page = qobject_cast<ClassificationDestination *>(window.destinations()->currentWidget());
+        ASSERT_TRUE(page && page->screen());
+        ASSERT_EQ(page->screen()->rows().size(), 3u);
+        for (const AnalysisRow *row : page->screen()->rows())
+            EXPECT_TRUE(row->isVisible());
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QString::fromLatin1(file))));
+        }
+    }
+}
