@@ -1,5 +1,6 @@
 #include "AppRoot.h"
 
+#include "backlog/BacklogOperations.h"
 #include "engine/Orderings.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
@@ -39,6 +40,15 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_now; },
           [this](const QString &message) { setPersistenceErrorMessage(message); }))
+    , m_backlog(std::make_unique<BacklogOperations>(BacklogOperations::Root{
+          *m_context, [this] { return m_now; },
+          [this](const BacklogItem &item, const QDateTime &date) { return makeTask(item, date); },
+          [this](const QString &label) { return saveChanges(label); },
+          [this](const QString &text) { showFeedback(text); },
+          [this](const QUuid &taskID) {
+              setSelectedSidebarItem(TodaySidebarItem::today);
+              setSelectedTaskID(taskID);
+          }}))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())

@@ -17,6 +17,7 @@
 
 class ArchiveExport;
 class AutomaticBackup;
+class BacklogOperations;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -74,6 +75,8 @@ public:
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
+    // Adding, moving and deleting backlog items.
+    BacklogOperations &backlog() { return *m_backlog; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -289,6 +292,7 @@ private:
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
+    std::unique_ptr<BacklogOperations> m_backlog;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;
