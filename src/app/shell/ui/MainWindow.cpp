@@ -10,6 +10,7 @@
 #include "app/shell/ui/PlaceholderSheet.h"
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TodayPane.h"
+#include "backlog/ui/BacklogView.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "platform/Updater.h"
@@ -111,8 +112,9 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     m_destinations = new QStackedWidget(central);
     m_destinations->setObjectName(QStringLiteral("destinations"));
     for (const TodaySidebarItem item : SidebarModel::kItems)
-        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage()
-                                                                  : pendingDestination(item, m_destinations));
+        m_destinations->addWidget(item == TodaySidebarItem::today         ? buildTodayPage()
+                                      : item == TodaySidebarItem::backlog ? new BacklogView(m_root, m_destinations)
+                                                                          : pendingDestination(item, m_destinations));
     m_destinationOpacity = new QGraphicsOpacityEffect(m_destinations);
     m_destinationOpacity->setOpacity(1.0);
     m_destinations->setGraphicsEffect(m_destinationOpacity);
@@ -382,6 +384,13 @@ void MainWindow::syncDestination()
     if (index == m_shownDestination)
         return;
     m_shownDestination = index;
+    if (m_root.selectedSidebarItem() == TodaySidebarItem::backlog) {
+        // The backlog screen starts afresh each time it is chosen.
+        QWidget *previous = m_destinations->widget(index);
+        m_destinations->insertWidget(index, new BacklogView(m_root, m_destinations));
+        m_destinations->removeWidget(previous);
+        previous->deleteLater();
+    }
     m_destinations->setCurrentIndex(index);
     const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::statusChange);
     auto *fade = new QPropertyAnimation(m_destinationOpacity, "opacity", this);
