@@ -33,8 +33,9 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
         return context.insert(std::make_unique<BacklogItem>(title, QString(), firstAction, minutes, project, tags));
     };
     add(QStringLiteral("歯医者の予約を取る"), {}, {phone->id()}, QString(), 10);
-    BacklogItem *report = add(QStringLiteral("四半期レポートの構成を考える。先月の数字を見直し、来期の目標と比べて足りない点を洗い出す"),
-                              work->id(), {urgent->id()}, QStringLiteral("見出しだけ並べる"), 90);
+    BacklogItem *report = add(
+        QStringLiteral("四半期レポートの構成を考える。先月の数字を見直し、来期の目標と比べて足りない点を洗い出す"),
+        work->id(), {urgent->id()}, QStringLiteral("見出しだけ並べる"), 90);
     add(QStringLiteral("牛乳と卵を買う"), home->id(), {shopping->id(), urgent->id()}, QString(), 25);
     report->setNote(QStringLiteral("前回の資料は共有フォルダ"));
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
