@@ -44,7 +44,9 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
 {
     setObjectName(QStringLiteral("row.backlog.") + uuidText(itemID));
     setAttribute(Qt::WA_Hover, false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The height follows the width (a title takes up to two lines); a fixed vertical policy would
+    // cap it at the height of the one-line size hint.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
 
     auto *layout = new QVBoxLayout(this);

@@ -337,6 +337,20 @@ TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
     EXPECT_EQ(texts, (QStringList{"今日へ追加", "明日へ追加", "-", "削除"}));
 }
 
+TEST_F(BacklogViewTest, ALongTitleTakesTwoLinesAndNoMore)
+{
+    BacklogItem *item = addItem(QStringLiteral("見出し").repeated(60));
+    BacklogItem *shortOne = addItem(QStringLiteral("牛乳"));
+    show();
+    auto *title = row(item)->findChild<InspectorTextLabel *>(QStringLiteral("backlogRow.title"));
+    auto *shortTitle = row(shortOne)->findChild<InspectorTextLabel *>(QStringLiteral("backlogRow.title"));
+    ASSERT_TRUE(title && shortTitle);
+    const int line = shortTitle->height();
+    EXPECT_GE(title->height(), 2 * line - 2);
+    EXPECT_LT(title->height(), 3 * line - 2);
+    EXPECT_GT(row(item)->height(), row(shortOne)->height());
+}
+
 TEST_F(BacklogViewTest, InspectorEditsStampAsTheTableSaysAndReachTheStoreByAutosave)
 {
     auto *archived = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("旧案件")));
