@@ -1,6 +1,7 @@
 #include "AppRoot.h"
 
 #include "analytics/ClassificationCatalog.h"
+#include "backlog/BacklogOperations.h"
 #include "engine/Orderings.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
@@ -44,6 +45,15 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           [this](const QString &message) { setPersistenceErrorMessage(message); }))
     , m_archiveImport(
           std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, [this] { repairAfterImport(); }))
+    , m_backlog(std::make_unique<BacklogOperations>(BacklogOperations::Root{
+          *m_context, [this] { return m_day.now; },
+          [this](const BacklogItem &item, const QDateTime &date) { return makeTask(item, date); },
+          [this](const QString &label) { return saveChanges(label); },
+          [this](const QString &text) { showFeedback(text); },
+          [this](const QUuid &taskID) {
+              setSelectedSidebarItem(TodaySidebarItem::today);
+              setSelectedTaskID(taskID);
+          }}))
 {
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
     // A save no operation asked for reports its failure like any other: the user learns that the

@@ -22,6 +22,7 @@ class ArchiveExport;
 class ArchiveImportFlow;
 class ClassificationCatalog;
 class AutomaticBackup;
+class BacklogOperations;
 
 // The one front door of the application's state. It owns the model context, the settings and the
 // calendar manager, the day's shared state (DayState: live queries, `now`, the selection, today's
@@ -69,6 +70,8 @@ public:
     RoutineOperations &routineOperations() { return m_routineOperations; }
     Interruptions &interruptions() { return m_interruptions; }
     TaskEntry &taskEntry() { return m_taskEntry; }
+    // Adding, moving and deleting backlog items.
+    BacklogOperations &backlog() { return *m_backlog; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_day.tasks.records(); }
@@ -295,6 +298,7 @@ private:
     std::unique_ptr<ClassificationCatalog> m_classificationCatalog;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
     std::unique_ptr<ArchiveImportFlow> m_archiveImport;
+    std::unique_ptr<BacklogOperations> m_backlog;
 
     TodaySidebarItem m_selectedSidebarItem = TodaySidebarItem::today;
     bool m_showingReview = false;

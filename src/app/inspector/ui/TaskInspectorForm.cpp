@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/Widgets.h"
 
+#include "app/kit/ui/AdaptiveChipGrid.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/StatusPill.h"
@@ -19,77 +20,6 @@
 namespace {
 
 constexpr int kPadding = 18;
-
-// The tag chips: an adaptive grid of cells at least 64 wide, as many per row as fit, 6 apart
-// both ways, each chip centred in its cell.
-class TagChipGrid : public QWidget
-{
-public:
-    static constexpr int kMinimumCell = 64;
-    static constexpr int kSpacing = 6;
-
-    explicit TagChipGrid(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    void setChips(QList<QPushButton *> chips)
-    {
-        for (QPushButton *chip : std::as_const(m_chips)) {
-            chip->hide();
-            chip->deleteLater(); // the chip may be the one whose click led here
-        }
-        m_chips = std::move(chips);
-        for (QPushButton *chip : std::as_const(m_chips)) {
-            chip->setParent(this);
-            chip->show();
-        }
-        updateGeometry();
-        place();
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(width, false); }
-    QSize sizeHint() const override
-    {
-        return QSize(kMinimumCell * 3 + kSpacing * 2, heightForWidth(kMinimumCell * 3 + kSpacing * 2));
-    }
-    QSize minimumSizeHint() const override { return QSize(kMinimumCell, heightForWidth(kMinimumCell)); }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { place(); }
-
-private:
-    void place() { arrange(width(), true); }
-
-    // Lays the chips out at a width (moving them when `move`); returns the height taken.
-    int arrange(int width, bool move) const
-    {
-        if (m_chips.isEmpty())
-            return 0;
-        const int columns = std::max(1, (width + kSpacing) / (kMinimumCell + kSpacing));
-        const int cell = std::max(1, (width - kSpacing * (columns - 1)) / columns);
-        int y = 0;
-        for (qsizetype start = 0; start < m_chips.size(); start += columns) {
-            int rowHeight = 0;
-            for (qsizetype i = start; i < std::min<qsizetype>(start + columns, m_chips.size()); ++i)
-                rowHeight = std::max(rowHeight, m_chips[i]->sizeHint().height());
-            for (qsizetype i = start; move && i < std::min<qsizetype>(start + columns, m_chips.size()); ++i) {
-                QPushButton *chip = m_chips[i];
-                const int chipWidth = std::min(cell, chip->sizeHint().width());
-                const int x = int(i - start) * (cell + kSpacing) + (cell - chipWidth) / 2;
-                chip->setGeometry(x, y, chipWidth, rowHeight);
-            }
-            y += rowHeight + kSpacing;
-        }
-        return y - kSpacing;
-    }
-
-    QList<QPushButton *> m_chips;
-};
 
 QWidget *stack(QWidget *parent, int spacing)
 {
@@ -247,7 +177,7 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
     m_tagsHint->setObjectName(QStringLiteral("inspector.form.tagsHint"));
     m_tagsHint->setFont(AppFonts::font(TextStyle::caption));
     setTextColor(m_tagsHint, AppTheme::secondaryText());
-    m_tagGrid = new TagChipGrid(tagsBox);
+    m_tagGrid = new AdaptiveChipGrid(tagsBox);
     m_tagGrid->setObjectName(QStringLiteral("inspector.form.tags"));
     tagsBox->layout()->addWidget(m_tagsHint);
     tagsBox->layout()->addWidget(m_tagGrid);
@@ -452,7 +382,7 @@ void TaskInspectorForm::applyTags()
             m_tagChips.insert(chip.id, button);
             buttons.append(button);
         }
-        static_cast<TagChipGrid *>(m_tagGrid)->setChips(buttons);
+        m_tagGrid->setChips(buttons);
     }
     for (const InspectorTagChip &chip : chips) {
         QPushButton *button = m_tagChips.value(chip.id);

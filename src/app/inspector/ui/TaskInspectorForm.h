@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class AdaptiveChipGrid;
 class DirectMinuteField;
 class InspectorGrowingTextField;
 class InspectorTextEditor;
@@ -89,7 +90,7 @@ private:
     InspectorGrowingTextField *m_firstAction = nullptr;
     InspectorTextEditor *m_note = nullptr;
     QLabel *m_tagsHint = nullptr;
-    QWidget *m_tagGrid = nullptr;
+    AdaptiveChipGrid *m_tagGrid = nullptr;
     QList<QPair<QUuid, QString>> m_tagKeys;
     QHash<QUuid, QPushButton *> m_tagChips;
     QLabel *m_variance = nullptr;

@@ -11,6 +11,7 @@
 #include "app/shell/ui/PlaceholderSheet.h"
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TodayPane.h"
+#include "backlog/ui/BacklogView.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "platform/Updater.h"
@@ -114,6 +115,8 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         if (item == TodaySidebarItem::today)
             m_destinations->addWidget(buildTodayPage());
+        else if (item == TodaySidebarItem::backlog)
+            m_destinations->addWidget(new BacklogView(m_root, m_destinations));
         else if (item == TodaySidebarItem::projects)
             m_destinations->addWidget(
                 new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
@@ -391,6 +394,13 @@ void MainWindow::syncDestination()
     if (index == m_shownDestination)
         return;
     m_shownDestination = index;
+    if (m_root.selectedSidebarItem() == TodaySidebarItem::backlog) {
+        // The backlog screen starts afresh each time it is chosen.
+        QWidget *previous = m_destinations->widget(index);
+        m_destinations->insertWidget(index, new BacklogView(m_root, m_destinations));
+        m_destinations->removeWidget(previous);
+        previous->deleteLater();
+    }
     m_destinations->setCurrentIndex(index);
     const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::statusChange);
     auto *fade = new QPropertyAnimation(m_destinationOpacity, "opacity", this);

@@ -1,0 +1,253 @@
+#include "BacklogRow.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+#include "model/TextHelpers.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *symbolLabel(const QString &symbol, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    setSymbol(label, symbol, size, AppTheme::secondaryText());
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QString chipStyleSheet()
+{
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
+                          " padding: 2px 6px; }"
+                          " QPushButton:pressed { background: %3; }")
+        .arg(AppTheme::styleSheetColor(ThemeColor::violet), themeColor(ThemeColor::violet, 0.1).name(QColor::HexArgb),
+             themeColor(ThemeColor::violet, 0.2).name(QColor::HexArgb));
+}
+
+} // namespace
+
+BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
+    : QWidget(parent)
+    , m_itemID(itemID)
+{
+    setObjectName(QStringLiteral("row.backlog.") + uuidText(itemID));
+    setAttribute(Qt::WA_Hover, false);
+    // The height follows the width (a title takes up to two lines); a fixed vertical policy would
+    // cap it at the height of the one-line size hint.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setCursor(Qt::PointingHandCursor);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(6);
+
+    // First line: title and first action beside the estimate.
+    auto *firstLine = new QHBoxLayout;
+    firstLine->setSpacing(8);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = new InspectorTextLabel(QString(), this);
+    m_title->setObjectName(QStringLiteral("backlogRow.title"));
+    m_title->setMaximumLines(2);
+    m_title->setFont(AppFonts::font(TextStyle::callout, QFont::DemiBold));
+    texts->addWidget(m_title);
+    m_firstActionLine = new QWidget(this);
+    auto *firstActionLayout = new QHBoxLayout(m_firstActionLine);
+    firstActionLayout->setContentsMargins(0, 0, 0, 0);
+    firstActionLayout->setSpacing(4);
+    firstActionLayout->addWidget(symbolLabel(QStringLiteral("sparkle"), 10, m_firstActionLine));
+    m_firstAction = new ElidedLabel(m_firstActionLine);
+    m_firstAction->setObjectName(QStringLiteral("backlogRow.firstAction"));
+    m_firstAction->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(m_firstAction, AppTheme::secondaryText());
+    firstActionLayout->addWidget(m_firstAction, 1);
+    texts->addWidget(m_firstActionLine);
+    firstLine->addLayout(texts, 1);
+    m_estimate = new QLabel(this);
+    m_estimate->setObjectName(QStringLiteral("backlogRow.estimate"));
+    m_estimate->setTextFormat(Qt::PlainText);
+    m_estimate->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption)));
+    setTextColor(m_estimate, AppTheme::secondaryText());
+    m_estimate->setContentsMargins(0, 2, 0, 0);
+    firstLine->addWidget(m_estimate, 0, Qt::AlignTop);
+    layout->addLayout(firstLine);
+
+    // Second line: project, tag chips and the tag menu.
+    m_secondLine = new QWidget(this);
+    m_secondLine->setObjectName(QStringLiteral("backlogRow.secondLine"));
+    m_secondLayout = new QHBoxLayout(m_secondLine);
+    m_secondLayout->setContentsMargins(0, 0, 0, 0);
+    m_secondLayout->setSpacing(6);
+    m_project = new QWidget(m_secondLine);
+    auto *projectLayout = new QHBoxLayout(m_project);
+    projectLayout->setContentsMargins(0, 0, 0, 0);
+    projectLayout->setSpacing(3);
+    projectLayout->addWidget(symbolLabel(QStringLiteral("folder"), 10, m_project));
+    m_projectName = new QLabel(m_project);
+    m_projectName->setObjectName(QStringLiteral("backlogRow.project"));
+    m_projectName->setTextFormat(Qt::PlainText);
+    m_projectName->setFont(AppFonts::font(TextStyle::caption2));
+    setTextColor(m_projectName, AppTheme::secondaryText());
+    projectLayout->addWidget(m_projectName);
+    m_secondLayout->addWidget(m_project);
+    m_tagMenu = new QToolButton(m_secondLine);
+    m_tagMenu->setObjectName(QStringLiteral("backlogRow.tagMenu"));
+    m_tagMenu->setAutoRaise(true);
+    m_tagMenu->setPopupMode(QToolButton::InstantPopup);
+    m_tagMenu->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; }"
+                                            " QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_tagMenu->setIcon(QIcon(symbolPixmap(QStringLiteral("tag.badge.plus"), 12, AppTheme::secondaryText(), 2.0)));
+    m_tagMenu->setIconSize(QSize(12, 12));
+    m_tagMenu->setToolTip(QStringLiteral("タグを追加"));
+    m_tagMenu->setAccessibleName(QStringLiteral("タグを追加"));
+    m_tagMenuEntries = new TodayMenu(m_tagMenu);
+    m_tagMenu->setMenu(m_tagMenuEntries);
+    m_secondLayout->addWidget(m_tagMenu);
+    m_secondLayout->addStretch(1);
+    layout->addWidget(m_secondLine);
+}
+
+void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, bool selected)
+{
+    if (m_hasPresentation && presentation == m_presentation && selected == m_selected)
+        return;
+    const bool tagsChanged = !m_hasPresentation || presentation.chips != m_presentation.chips
+        || presentation.menuTags != m_presentation.menuTags;
+    m_presentation = presentation;
+    m_hasPresentation = true;
+    if (selected != m_selected) {
+        m_selected = selected;
+        update();
+    }
+    const BacklogRowPresentation &p = m_presentation;
+    m_title->setText(p.title);
+    setAccessibleName(p.title);
+    m_firstAction->setText(p.firstAction);
+    m_firstActionLine->setVisible(!p.firstAction.isEmpty());
+    m_estimate->setText(p.estimateText);
+    m_project->setVisible(p.projectName.has_value());
+    m_projectName->setText(p.projectName.value_or(QString()));
+    if (tagsChanged)
+        applyTags();
+    m_secondLine->setVisible(p.showsSecondLine);
+}
+
+void BacklogRow::applyTags()
+{
+    for (QWidget *chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->deleteLater(); // the chip may be the one whose click led here
+    }
+    m_chips.clear();
+    int at = m_secondLayout->indexOf(m_tagMenu);
+    for (const BacklogTag &tag : std::as_const(m_presentation.chips)) {
+        auto *chip = new QPushButton(tag.name, m_secondLine);
+        chip->setObjectName(QStringLiteral("backlogRow.tag.") + uuidText(tag.id));
+        chip->setFont(AppFonts::font(TextStyle::caption2, QFont::Medium));
+        chip->setStyleSheet(chipStyleSheet());
+        chip->setToolTip(QStringLiteral("タグを外す"));
+        chip->setAccessibleName(tag.name);
+        chip->setAccessibleDescription(QStringLiteral("タグを外す"));
+        chip->setCursor(Qt::PointingHandCursor);
+        const QUuid id = tag.id;
+        connect(chip, &QPushButton::clicked, this, [this, id] {
+            if (m_actions.toggleTag)
+                m_actions.toggleTag(id);
+        });
+        m_secondLayout->insertWidget(at++, chip);
+        m_chips.append(chip);
+    }
+    m_tagMenuEntries->clear();
+    for (const BacklogTag &tag : std::as_const(m_presentation.menuTags)) {
+        // The name as plain text: an ampersand stays an ampersand.
+        QString title = tag.name;
+        QAction *action = m_tagMenuEntries->addAction(title.replace(u'&', QStringLiteral("&&")));
+        const QUuid id = tag.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (m_actions.toggleTag)
+                m_actions.toggleTag(id);
+        });
+    }
+    m_tagMenu->setVisible(!m_presentation.menuTags.isEmpty());
+}
+
+void BacklogRow::populateContextMenu(QMenu *menu)
+{
+    const auto add = [this, menu](const QString &symbol, const QString &text,
+                                  std::function<void()> BacklogRowActions::*slot) {
+        QAction *action = menu->addAction(symbolIcon(symbol), text);
+        connect(action, &QAction::triggered, this, [this, slot] { call(m_actions.*slot); });
+        return action;
+    };
+    add(QStringLiteral("sun.max"), QStringLiteral("今日へ追加"), &BacklogRowActions::moveToToday);
+    add(QStringLiteral("calendar"), QStringLiteral("明日へ追加"), &BacklogRowActions::moveToTomorrow);
+    menu->addSeparator();
+    TodayMenu::setDestructive(add(QStringLiteral("trash"), QStringLiteral("削除"), &BacklogRowActions::remove), true);
+}
+
+void BacklogRow::call(const std::function<void()> &action)
+{
+    if (action)
+        action();
+}
+
+void BacklogRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The accent colour, also while the window is not active.
+    const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
+    QColor fill = m_selected ? accent : AppTheme::panel();
+    QColor stroke = m_selected ? accent : AppTheme::border();
+    if (m_selected) {
+        fill.setAlphaF(0.1f);
+        stroke.setAlphaF(0.35f);
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+    painter.fillPath(path, fill);
+    painter.setPen(QPen(stroke, 1));
+    painter.drawPath(path);
+}
+
+void BacklogRow::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here so that the release comes back to the card; a chip or the tag menu takes its own.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void BacklogRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        call(m_actions.select);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void BacklogRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QPointer<BacklogRow> self(this);
+    TodayMenu menu;
+    populateContextMenu(&menu);
+    menu.exec(event->globalPos());
+    if (self)
+        event->accept();
+}

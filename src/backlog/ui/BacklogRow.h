@@ -1,0 +1,76 @@
+#pragma once
+
+#include "backlog/BacklogPresenter.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class ElidedLabel;
+class InspectorTextLabel;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+// What a row does; the screen binds each action to the row's item.
+struct BacklogRowActions
+{
+    std::function<void()> select;
+    std::function<void()> moveToToday;
+    std::function<void()> moveToTomorrow;
+    std::function<void()> remove;
+    std::function<void(const QUuid &)> toggleTag;
+};
+
+// The card of one backlog item: its title (two lines at most), first action, estimate, project
+// and tags. A click on the card selects it; a click on a tag chip detaches that tag and the tag
+// menu attaches one, without selecting. The context menu moves the item to today or tomorrow, or
+// deletes it.
+class BacklogRow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPadding = 14;
+    static constexpr int kCornerRadius = 8;
+
+    explicit BacklogRow(const QUuid &itemID, QWidget *parent = nullptr);
+
+    const QUuid &itemID() const { return m_itemID; }
+    void setActions(BacklogRowActions actions) { m_actions = std::move(actions); }
+    void setPresentation(const BacklogRowPresentation &presentation, bool selected);
+    bool isSelected() const { return m_selected; }
+
+    // The context menu's entries, in a menu of the caller's.
+    void populateContextMenu(QMenu *menu);
+    QToolButton *tagMenuButton() const { return m_tagMenu; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void applyTags();
+    static void call(const std::function<void()> &action);
+
+    QUuid m_itemID;
+    BacklogRowActions m_actions;
+    BacklogRowPresentation m_presentation;
+    bool m_selected = false;
+    bool m_hasPresentation = false;
+
+    InspectorTextLabel *m_title = nullptr;
+    QWidget *m_firstActionLine = nullptr;
+    ElidedLabel *m_firstAction = nullptr;
+    QLabel *m_estimate = nullptr;
+    QWidget *m_secondLine = nullptr;
+    QHBoxLayout *m_secondLayout = nullptr;
+    QWidget *m_project = nullptr;
+    QLabel *m_projectName = nullptr;
+    QList<QWidget *> m_chips;
+    QToolButton *m_tagMenu = nullptr;
+    QMenu *m_tagMenuEntries = nullptr;
+};

@@ -1,0 +1,328 @@
+#include "BacklogView.h"
+
+#include "BacklogInspector.h"
+#include "BacklogRow.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/ContentUnavailableView.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+#include "backlog/BacklogOperations.h"
+#include "backlog/BacklogPresenter.h"
+#include "engine/AppRoot.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit *textField(const QString &placeholder, const QString &name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setClearButtonEnabled(false);
+    field->setMinimumHeight(26);
+    field->setStyleSheet(InspectorStyle::textFieldStyleSheet());
+    return field;
+}
+
+} // namespace
+
+BacklogView::BacklogView(AppRoot &root, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("destination.backlog"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *main = new QWidget(this);
+    main->setObjectName(QStringLiteral("backlog.main"));
+    main->setMinimumWidth(kMainColumnMinimumWidth);
+    main->setAutoFillBackground(true);
+    QPalette palette = main->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    main->setPalette(palette);
+    auto *column = new QVBoxLayout(main);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(18);
+
+    // Header.
+    auto *header = new QVBoxLayout;
+    header->setSpacing(4);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    auto *symbol = new QLabel(main);
+    setSymbol(symbol, QStringLiteral("tray.full"), 18, AppTheme::primaryText());
+    titleLine->addWidget(symbol);
+    auto *title = new QLabel(QStringLiteral("バックログ"), main);
+    title->setObjectName(QStringLiteral("backlog.title"));
+    title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
+    titleLine->addWidget(title);
+    titleLine->addStretch(1);
+    header->addLayout(titleLine);
+    auto *caption = new QLabel(QStringLiteral("日付を決めずに覚えておき、実行する日が決まったら計画へ移します。"),
+                               main);
+    caption->setObjectName(QStringLiteral("backlog.caption"));
+    caption->setFont(AppFonts::font(TextStyle::caption));
+    caption->setWordWrap(true);
+    setTextColor(caption, AppTheme::secondaryText());
+    header->addWidget(caption);
+    column->addLayout(header);
+
+    // Quick add.
+    auto *quickAdd = new QHBoxLayout;
+    quickAdd->setSpacing(8);
+    m_quickAdd = textField(QStringLiteral("覚えておきたいタスク"), QStringLiteral("backlog.quickAdd"), main);
+    quickAdd->addWidget(m_quickAdd, 1);
+    m_add = new QPushButton(QStringLiteral("追加"), main);
+    m_add->setObjectName(QStringLiteral("backlog.add"));
+    m_add->setAccessibleName(QStringLiteral("追加"));
+    m_add->setAutoDefault(false);
+    styleButton(m_add, ButtonLook::prominent, ControlSize::regular);
+    m_add->setEnabled(false);
+    quickAdd->addWidget(m_add);
+    column->addLayout(quickAdd);
+
+    // Search.
+    m_search = textField(QStringLiteral("バックログを検索"), QStringLiteral("backlog.search"), main);
+    column->addWidget(m_search);
+
+    // Content.
+    m_content = new QStackedWidget(main);
+    m_empty = new ContentUnavailableView(QStringLiteral("tray"), QStringLiteral("バックログは空です"),
+                                         QStringLiteral("今日やる日をまだ決めないタスクを追加できます。"), m_content);
+    m_empty->setObjectName(QStringLiteral("backlog.empty"));
+    m_noResults = new ContentUnavailableView(QString(), QString(), QStringLiteral("別の言葉で検索してください。"),
+                                             m_content);
+    m_noResults->setObjectName(QStringLiteral("backlog.noResults"));
+    m_list = new QScrollArea(m_content);
+    m_list->setObjectName(QStringLiteral("backlog.list"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *rows = new QWidget;
+    rows->setObjectName(QStringLiteral("backlog.rows"));
+    rows->setAutoFillBackground(true);
+    rows->setPalette(palette);
+    m_rowsLayout = new QVBoxLayout(rows);
+    m_rowsLayout->setContentsMargins(4, 1, 4, 1);
+    m_rowsLayout->setSpacing(8);
+    m_rowsLayout->addStretch(1);
+    m_list->setWidget(rows);
+    m_content->addWidget(m_empty);
+    m_content->addWidget(m_noResults);
+    m_content->addWidget(m_list);
+    column->addWidget(m_content, 1);
+    row->addWidget(main, 1);
+
+    // Inspector column.
+    m_inspectorColumn = new QWidget(this);
+    m_inspectorColumn->setObjectName(QStringLiteral("backlog.inspectorColumn"));
+    auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
+    inspectorRow->setContentsMargins(0, 0, 0, 0);
+    inspectorRow->setSpacing(0);
+    inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
+    m_inspector = new BacklogInspector(m_inspectorColumn);
+    inspectorRow->addWidget(m_inspector);
+    m_inspectorColumn->setVisible(false);
+    row->addWidget(m_inspectorColumn);
+
+    connect(m_quickAdd, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_add->setEnabled(canAddBacklogTitle(text)); });
+    connect(m_quickAdd, &QLineEdit::returnPressed, this, &BacklogView::add);
+    connect(m_add, &QPushButton::clicked, this, &BacklogView::add);
+    connect(m_search, &QLineEdit::textChanged, this, &BacklogView::refresh);
+    connect(m_inspector, &BacklogInspector::closeRequested, this, &BacklogView::closeInspector);
+    connect(&m_root.modelContext(), &ModelContext::changed, this, &BacklogView::refreshIfShown);
+    refresh();
+}
+
+void BacklogView::showEvent(QShowEvent *event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void BacklogView::refreshIfShown()
+{
+    if (isVisible())
+        refresh();
+}
+
+void BacklogView::refresh()
+{
+    const std::vector<BacklogItem *> &items = m_root.backlogItems();
+    const std::vector<BacklogItem *> filtered = filterBacklogItems(items, m_search->text(), m_root.projects(),
+                                                                   m_root.tags());
+    switch (backlogContent(items.empty(), filtered.empty())) {
+    case BacklogContent::emptyBacklog: m_content->setCurrentWidget(m_empty); break;
+    case BacklogContent::noResults:
+        // The search text exactly as typed.
+        m_noResults->setTitle(u'「' + m_search->text() + QStringLiteral("」に一致する項目はありません"));
+        m_content->setCurrentWidget(m_noResults);
+        break;
+    case BacklogContent::list: m_content->setCurrentWidget(m_list); break;
+    }
+    showRows(QList<BacklogItem *>(filtered.begin(), filtered.end()));
+    if (m_inspectorOpen)
+        m_inspector->setInputs(selectedItem(), m_root.projects(), m_root.tags());
+}
+
+void BacklogView::showRows(const QList<BacklogItem *> &items)
+{
+    QList<QUuid> order;
+    order.reserve(items.size());
+    for (const BacklogItem *item : items)
+        order.append(item->id());
+    if (order != m_rowOrder) {
+        // Rows are kept by id and only placed anew when the ordered ids change.
+        QHash<QUuid, BacklogRow *> kept;
+        for (BacklogItem *item : items) {
+            BacklogRow *row = m_rows.take(item->id());
+            if (!row) {
+                row = new BacklogRow(item->id(), m_list->widget());
+                BacklogRowActions actions;
+                actions.select = [this, item] { openInspector(item); };
+                actions.moveToToday = [this, item] { act(item, &BacklogOperations::moveToToday); };
+                actions.moveToTomorrow = [this, item] { act(item, &BacklogOperations::moveToTomorrow); };
+                actions.remove = [this, item] { act(item, &BacklogOperations::deleteBacklogItem); };
+                // The row writes the item itself; the autosave stores it.
+                actions.toggleTag = [item](const QUuid &tagID) { toggleBacklogTag(*item, tagID); };
+                row->setActions(std::move(actions));
+            }
+            m_rowsLayout->removeWidget(row);
+            kept.insert(item->id(), row);
+        }
+        for (BacklogRow *gone : std::as_const(m_rows)) {
+            gone->hide();
+            gone->deleteLater(); // it may be the row whose menu led here
+        }
+        m_rows = std::move(kept);
+        int at = 0;
+        for (const QUuid &id : std::as_const(order)) {
+            BacklogRow *row = m_rows.value(id);
+            m_rowsLayout->insertWidget(at++, row);
+            row->show();
+        }
+        m_rowOrder = std::move(order);
+    }
+    for (BacklogItem *item : items) {
+        m_rows.value(item->id())
+            ->setPresentation(presentBacklogRow(*item, m_root.projects(), m_root.tags()),
+                              m_selectedItemID == item->id());
+    }
+}
+
+BacklogItem *BacklogView::selectedItem() const
+{
+    if (!m_selectedItemID)
+        return nullptr;
+    for (BacklogItem *item : m_root.backlogItems()) {
+        if (item->id() == *m_selectedItemID)
+            return item;
+    }
+    return nullptr;
+}
+
+void BacklogView::add()
+{
+    if (!canAddBacklogTitle(m_quickAdd->text()))
+        return;
+    m_root.backlog().createBacklogItem(m_quickAdd->text());
+    m_quickAdd->clear();
+    refresh();
+}
+
+void BacklogView::openInspector(BacklogItem *item)
+{
+    if (m_selectedItemID == item->id()) {
+        closeInspector();
+        return;
+    }
+    m_selectedItemID = item->id();
+    m_inspectorOpen = true;
+    showInspectorColumn(true);
+    refresh();
+}
+
+void BacklogView::closeInspector()
+{
+    m_inspectorOpen = false;
+    showInspectorColumn(false);
+    m_selectedItemID.reset();
+    refresh();
+}
+
+void BacklogView::act(BacklogItem *item, void (BacklogOperations::*operation)(BacklogItem *))
+{
+    const bool wasSelected = m_selectedItemID == item->id();
+    (m_root.backlog().*operation)(item);
+    if (wasSelected)
+        closeInspector();
+    else
+        refresh();
+}
+
+void BacklogView::showInspectorColumn(bool visible)
+{
+    QWidget *column = m_inspectorColumn;
+    const QVariant current = column->property("targetVisible");
+    if (current.isValid() ? current.toBool() == visible : column->isVisibleTo(this) == visible)
+        return;
+    column->setProperty("targetVisible", visible);
+    if (m_columnAnimation) {
+        // A change of mind in mid-animation starts from where the column is.
+        m_columnAnimation->stop();
+        delete m_columnAnimation;
+        column->setGraphicsEffect(nullptr);
+        column->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    const AppMotionPolicy policy = currentAppMotionPolicy();
+    if (!isVisible()) {
+        column->setVisible(visible);
+        return;
+    }
+    column->setVisible(true);
+    if (policy.fadeOnly()) {
+        // Reduced motion: the column fades in or out where it stands.
+        auto *effect = new QGraphicsOpacityEffect(column);
+        column->setGraphicsEffect(effect);
+        auto *fade = new QPropertyAnimation(effect, "opacity", column);
+        fade->setDuration(MotionDurations::kReducedMs);
+        fade->setStartValue(visible ? 0.0 : 1.0);
+        fade->setEndValue(visible ? 1.0 : 0.0);
+        connect(fade, &QPropertyAnimation::finished, column, [column, visible] {
+            column->setGraphicsEffect(nullptr);
+            column->setVisible(visible);
+        });
+        m_columnAnimation = fade;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
+    }
+    const MotionAnimation animation = policy.animation(MotionRule::listChange);
+    const int target = BacklogInspector::kWidth + 1;
+    auto *slide = new QPropertyAnimation(column, "maximumWidth", column);
+    slide->setDuration(animation.durationMs);
+    slide->setEasingCurve(QEasingCurve::InOutCubic);
+    slide->setStartValue(visible ? 0 : target);
+    slide->setEndValue(visible ? target : 0);
+    connect(slide, &QPropertyAnimation::finished, column, [column, visible] {
+        column->setVisible(visible);
+        column->setMaximumWidth(QWIDGETSIZE_MAX);
+    });
+    m_columnAnimation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}

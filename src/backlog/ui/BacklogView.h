@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class AppRoot;
+class BacklogInspector;
+class BacklogItem;
+class BacklogOperations;
+class BacklogRow;
+class QAbstractAnimation;
+class ContentUnavailableView;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The backlog screen: header, quick add, search and the list of backlog items (newest change
+// first), with an inspector column for the selected item. It keeps only view state (the typed
+// texts, the selection, whether the inspector is open), which starts afresh with each new screen;
+// it changes data through the root's backlog operations and the edits that the rows and the
+// inspector write into the items.
+class BacklogView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kMainColumnMinimumWidth = 480;
+
+    explicit BacklogView(AppRoot &root, QWidget *parent = nullptr);
+
+    // Shows the root's current items.
+    void refresh();
+
+    const std::optional<QUuid> &selectedItemID() const { return m_selectedItemID; }
+    bool isInspectorOpen() const { return m_inspectorOpen; }
+    BacklogInspector *inspector() const { return m_inspector; }
+    QWidget *inspectorColumn() const { return m_inspectorColumn; }
+    BacklogRow *row(const QUuid &itemID) const { return m_rows.value(itemID); }
+    // The ids of the rows shown, top to bottom.
+    const QList<QUuid> &rowOrder() const { return m_rowOrder; }
+
+    void add();
+    void openInspector(BacklogItem *item);
+    void closeInspector();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refreshIfShown();
+    void showRows(const QList<BacklogItem *> &items);
+    void showInspectorColumn(bool visible);
+    // A row action on an item: closes the inspector when the item was the selected one.
+    void act(BacklogItem *item, void (BacklogOperations::*operation)(BacklogItem *));
+    BacklogItem *selectedItem() const;
+
+    AppRoot &m_root;
+    std::optional<QUuid> m_selectedItemID;
+    bool m_inspectorOpen = false;
+
+    QLineEdit *m_quickAdd = nullptr;
+    QPushButton *m_add = nullptr;
+    QLineEdit *m_search = nullptr;
+    QStackedWidget *m_content = nullptr;
+    ContentUnavailableView *m_empty = nullptr;
+    ContentUnavailableView *m_noResults = nullptr;
+    QScrollArea *m_list = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QHash<QUuid, BacklogRow *> m_rows;
+    QList<QUuid> m_rowOrder;
+    QWidget *m_inspectorColumn = nullptr;
+    BacklogInspector *m_inspector = nullptr;
+    QPointer<QAbstractAnimation> m_columnAnimation;
+};

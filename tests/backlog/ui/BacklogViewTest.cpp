@@ -1,0 +1,534 @@
+#include "backlog/ui/BacklogView.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/ContentUnavailableView.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/shell/ui/MainWindow.h"
+#include "backlog/BacklogOperations.h"
+#include "backlog/ui/BacklogInspector.h"
+#include "backlog/ui/BacklogRow.h"
+#include "model/TextHelpers.h"
+#include "support/EngineFixture.h"
+#include "support/StoreFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+// Types text the way a keyboard (or an input method) delivers it, one character at a time.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void focusOut(QWidget *widget)
+{
+    QFocusEvent event(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The backlog screen over a root with a small catalogue, motion reduced so that the inspector
+// shows and hides at once.
+class BacklogViewTest : public EngineFixture
+{
+public:
+    std::unique_ptr<BacklogView> view;
+    ProjectItem *housework = nullptr;
+    TagItem *urgent = nullptr;
+    TagItem *shopping = nullptr;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        setCurrentAppMotionPolicy(AppMotionPolicy{true});
+        housework = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("家事")));
+        urgent = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("急ぎ")));
+        shopping = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("買い物")));
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        setCurrentAppMotionPolicy(AppMotionPolicy{});
+    }
+
+    BacklogItem *addItem(const QString &title, OptionalUuid projectId = {}, QList<QUuid> tags = {})
+    {
+        clock.advanceSeconds(1); // each newer than the last
+        return root->modelContext().insert(
+            std::make_unique<BacklogItem>(title, QString(), QString(), 25, projectId, tags));
+    }
+
+    void show()
+    {
+        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+        view = std::make_unique<BacklogView>(*root);
+        view->resize(1000, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+    }
+
+    // Lets the coalesced change notifications and the fades finish.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        processEventsUntil([this] { return !view || view->inspectorColumn()->isVisible() == view->isInspectorOpen(); });
+    }
+
+    template<class T = QWidget>
+    T *child(const QString &name)
+    {
+        T *found = view->findChild<T *>(name);
+        EXPECT_TRUE(found) << s(name);
+        return found;
+    }
+
+    BacklogRow *row(const BacklogItem *item)
+    {
+        BacklogRow *found = view->row(item->id());
+        EXPECT_TRUE(found) << s(item->title());
+        return found;
+    }
+
+    void click(QWidget *widget)
+    {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, 6));
+        settle();
+    }
+
+    QStringList shownTitles()
+    {
+        QStringList titles;
+        for (const QUuid &id : view->rowOrder()) {
+            for (const BacklogItem *item : root->backlogItems()) {
+                if (item->id() == id)
+                    titles.append(item->title());
+            }
+        }
+        return titles;
+    }
+
+    // Triggers a context-menu entry of a row the way the menu does.
+    void chooseInContextMenu(BacklogRow *row, const QString &entry)
+    {
+        QMenu menu;
+        row->populateContextMenu(&menu);
+        for (QAction *action : menu.actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+                settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << s(entry);
+    }
+};
+
+QString currentContent(BacklogView &view)
+{
+    const QWidget *list = view.findChild<QWidget *>(QStringLiteral("backlog.list"));
+    const auto *stack = qobject_cast<const QStackedWidget *>(list->parentWidget());
+    return stack->currentWidget()->objectName();
+}
+
+} // namespace
+
+TEST_F(BacklogViewTest, QuickAddCreatesTheItemFirstAndIgnoresBlankTitles)
+{
+    addItem(QStringLiteral("古い項目"));
+    show();
+    auto *field = child<QLineEdit>(QStringLiteral("backlog.quickAdd"));
+    auto *add = child<QPushButton>(QStringLiteral("backlog.add"));
+    EXPECT_EQ(s(field->accessibleName()), "覚えておきたいタスク");
+    EXPECT_FALSE(add->isEnabled());
+    typeText(field, QStringLiteral("   "));
+    EXPECT_FALSE(add->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(root->backlogItems().size(), 1u);
+
+    field->clear();
+    clock.advanceSeconds(60);
+    typeText(field, QStringLiteral(" 牛乳を買う "));
+    EXPECT_TRUE(add->isEnabled());
+    click(add);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(shownTitles(), (QStringList{"牛乳を買う", "古い項目"}));
+    EXPECT_FALSE(view->isInspectorOpen());
+
+    clock.advanceSeconds(60);
+    typeText(field, QStringLiteral("卵"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(shownTitles(), (QStringList{"卵", "牛乳を買う", "古い項目"}));
+    view.reset();
+    reopen();
+    EXPECT_EQ(root->backlogItems().size(), 3u);
+}
+
+TEST_F(BacklogViewTest, SearchFollowsTheTypedTextAndShowsItsEmptyStates)
+{
+    auto *abc = addItem(QStringLiteral("abc を調べる"));
+    addItem(QStringLiteral("洗濯"), housework->id());
+    addItem(QStringLiteral("卵"), {}, {shopping->id()});
+    abc->setFirstActionStorage(QStringLiteral("辞書を開く"));
+    show();
+    auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
+    EXPECT_EQ(s(search->accessibleName()), "バックログを検索");
+    const struct
+    {
+        const char *typed;
+        QStringList shown;
+        const char *content;
+    } cases[] = {
+        {"", {"卵", "洗濯", "abc を調べる"}, "backlog.list"},
+        {"ABC", {"abc を調べる"}, "backlog.list"},
+        {"家事", {"洗濯"}, "backlog.list"},
+        {"買い物", {"卵"}, "backlog.list"},
+        {"辞書", {}, "backlog.noResults"},
+        {"  該当なし ", {}, "backlog.noResults"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        search->clear();
+        typeText(search, QString::fromUtf8(c.typed));
+        settle();
+        EXPECT_EQ(s(currentContent(*view)), c.content);
+        if (QString::fromUtf8(c.content) == QStringLiteral("backlog.list")) {
+            EXPECT_EQ(shownTitles(), c.shown);
+        }
+    }
+    // The search text as typed, spaces included.
+    EXPECT_EQ(s(child<ContentUnavailableView>(QStringLiteral("backlog.noResults"))->title()),
+              "「  該当なし 」に一致する項目はありません");
+
+    // With nothing in the backlog its own state shows, whatever the search.
+    for (BacklogItem *item : std::vector<BacklogItem *>(root->backlogItems()))
+        root->backlog().deleteBacklogItem(item);
+    settle();
+    EXPECT_EQ(s(currentContent(*view)), "backlog.empty");
+    auto *empty = child<ContentUnavailableView>(QStringLiteral("backlog.empty"));
+    EXPECT_EQ(s(empty->title()), "バックログは空です");
+    EXPECT_EQ(s(empty->description()), "今日やる日をまだ決めないタスクを追加できます。");
+}
+
+TEST_F(BacklogViewTest, RowClicksOpenSwitchAndCloseTheInspector)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    BacklogItem *bread = addItem(QStringLiteral("パン"));
+    show();
+    EXPECT_FALSE(view->inspectorColumn()->isVisible());
+
+    click(row(milk));
+    EXPECT_TRUE(view->inspectorColumn()->isVisible());
+    EXPECT_EQ(view->inspector()->width(), BacklogInspector::kWidth);
+    EXPECT_GE(child(QStringLiteral("backlog.main"))->width(), BacklogView::kMainColumnMinimumWidth);
+    EXPECT_EQ(view->inspector()->item(), milk);
+    EXPECT_TRUE(row(milk)->isSelected());
+
+    click(row(eggs)); // switches
+    EXPECT_EQ(view->inspector()->item(), eggs);
+    EXPECT_FALSE(row(milk)->isSelected());
+    click(row(eggs)); // a second click closes
+    EXPECT_FALSE(view->isInspectorOpen());
+    EXPECT_FALSE(view->selectedItemID().has_value());
+    EXPECT_FALSE(view->inspectorColumn()->isVisible());
+
+    // The close button and Escape from inside a field close it.
+    click(row(eggs));
+    auto *close = child<QToolButton>(QStringLiteral("backlogInspector.close"));
+    EXPECT_EQ(s(close->toolTip()), "バックログ詳細を閉じる");
+    EXPECT_EQ(s(close->accessibleName()), "バックログ詳細を閉じる");
+    click(close);
+    EXPECT_FALSE(view->isInspectorOpen());
+    for (const char *field : {"backlogInspector.note", "backlogInspector.firstAction"}) {
+        SCOPED_TRACE(field);
+        click(row(eggs));
+        QTest::keyClick(child(QString::fromLatin1(field)), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(view->isInspectorOpen());
+    }
+
+    // A row action on another item leaves the inspector; on the selected one it closes it.
+    click(row(eggs));
+    chooseInContextMenu(row(bread), QStringLiteral("削除"));
+    EXPECT_TRUE(view->isInspectorOpen());
+    EXPECT_EQ(view->inspector()->item(), eggs);
+    chooseInContextMenu(row(eggs), QStringLiteral("明日へ追加"));
+    EXPECT_FALSE(view->isInspectorOpen());
+    EXPECT_EQ(shownTitles(), QStringList{"牛乳"});
+    EXPECT_EQ(s(root->feedbackMessage().value_or(QString())), "「卵」を明日へ移しました");
+
+    // An item removed elsewhere leaves the open inspector on its placeholder.
+    click(row(milk));
+    root->modelContext().remove(milk);
+    settle();
+    EXPECT_TRUE(view->isInspectorOpen());
+    EXPECT_EQ(view->inspector()->item(), nullptr);
+    EXPECT_EQ(s(child<ContentUnavailableView>(QStringLiteral("backlogInspector.empty"))->title()),
+              "タスクを選択してください");
+}
+
+TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
+{
+    BacklogItem *eggs = addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    show();
+    EXPECT_EQ(shownTitles(), (QStringList{"牛乳", "卵"}));
+    auto *chip = row(eggs)->findChild<QPushButton *>(QStringLiteral("backlogRow.tag.") + uuidText(shopping->id()));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(s(chip->toolTip()), "タグを外す");
+    clock.advanceSeconds(30);
+    click(chip);
+    EXPECT_FALSE(view->isInspectorOpen());
+    EXPECT_TRUE(eggs->tagIDs().isEmpty());
+    EXPECT_EQ(eggs->updatedAt(), clock.current());
+    EXPECT_EQ(shownTitles(), (QStringList{"卵", "牛乳"})); // the stamp brings it to the top
+
+    // The menu lists the tags not carried, in catalogue order; choosing one attaches it.
+    QToolButton *menu = row(eggs)->tagMenuButton();
+    EXPECT_EQ(s(menu->toolTip()), "タグを追加");
+    QStringList entries;
+    for (const QAction *action : menu->menu()->actions())
+        entries.append(action->text());
+    EXPECT_EQ(entries, (QStringList{"急ぎ", "買い物"}));
+    menu->menu()->actions().at(1)->trigger();
+    settle();
+    menu->menu()->actions().at(0)->trigger();
+    settle();
+    EXPECT_EQ(eggs->tagIDs(), (QList<QUuid>{shopping->id(), urgent->id()}));
+    EXPECT_FALSE(row(eggs)->tagMenuButton()->isVisible());
+    QStringList chips;
+    for (const QPushButton *button : row(eggs)->findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(row(eggs)))
+            chips.append(button->text());
+    }
+    EXPECT_EQ(chips, (QStringList{"急ぎ", "買い物"}));
+    EXPECT_FALSE(view->isInspectorOpen());
+    EXPECT_FALSE(row(milk)->isSelected());
+
+    // The context menu's entries.
+    QMenu context;
+    row(milk)->populateContextMenu(&context);
+    QStringList texts;
+    for (const QAction *action : context.actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, (QStringList{"今日へ追加", "明日へ追加", "-", "削除"}));
+}
+
+TEST_F(BacklogViewTest, ALongTitleTakesTwoLinesAndNoMore)
+{
+    BacklogItem *item = addItem(QStringLiteral("見出し").repeated(60));
+    BacklogItem *shortOne = addItem(QStringLiteral("牛乳"));
+    show();
+    auto *title = row(item)->findChild<InspectorTextLabel *>(QStringLiteral("backlogRow.title"));
+    auto *shortTitle = row(shortOne)->findChild<InspectorTextLabel *>(QStringLiteral("backlogRow.title"));
+    ASSERT_TRUE(title && shortTitle);
+    const int line = shortTitle->height();
+    EXPECT_GE(title->height(), 2 * line - 2);
+    EXPECT_LT(title->height(), 3 * line - 2);
+    EXPECT_GT(row(item)->height(), row(shortOne)->height());
+}
+
+TEST_F(BacklogViewTest, InspectorEditsStampAsTheTableSaysAndReachTheStoreByAutosave)
+{
+    auto *archived = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("旧案件")));
+    archived->setIsArchived(true);
+    BacklogItem *item = addItem(QStringLiteral("牛乳"), archived->id());
+    show();
+    root->modelContext().setAutosaveDelay(50);
+    click(row(item));
+    auto *project = child<QComboBox>(QStringLiteral("backlogInspector.project"));
+    // The archived project is not offered and nothing is chosen.
+    EXPECT_EQ(project->count(), 2);
+    EXPECT_EQ(project->currentIndex(), -1);
+    EXPECT_EQ(item->projectId(), archived->id());
+    QLineEdit *estimate = child<DirectMinuteField>(QStringLiteral("backlogInspector.estimate"))->lineEdit();
+
+    const struct
+    {
+        const char *edit;
+        std::function<void()> act;
+        bool stamps;
+    } edits[] = {
+        {"title",
+         [&] {
+             typeText(child<InspectorTextField>(QStringLiteral("backlogInspector.titleField"))->lineEdit(),
+                      QStringLiteral("と卵"));
+         },
+         false},
+        {"estimate typed, focus left",
+         [&] {
+             estimate->selectAll();
+             typeText(estimate, QStringLiteral("0"));
+             focusOut(estimate);
+         },
+         false},
+        {"estimate submitted", [&] { QTest::keyClick(estimate, Qt::Key_Return); }, true},
+        {"first action", [&] { typeText(child(QStringLiteral("backlogInspector.firstAction")), QStringLiteral("店")); },
+         true},
+        {"note", [&] { typeText(child(QStringLiteral("backlogInspector.note")), QStringLiteral("二本")); }, true},
+        {"project", [&] { Q_EMIT project->activated(1); }, true},
+        {"tag", [&] { click(child(QStringLiteral("backlogInspector.tag.") + uuidText(urgent->id()))); }, true},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.edit);
+        clock.advanceSeconds(60);
+        const QDateTime before = item->updatedAt();
+        e.act();
+        settle();
+        EXPECT_EQ(item->updatedAt(), e.stamps ? clock.current() : before);
+        EXPECT_EQ(s(child<QLabel>(QStringLiteral("backlogInspector.updatedAt"))->text()),
+                  s(inspectorFullDate(item->updatedAt())));
+    }
+    EXPECT_EQ(s(child<QLabel>(QStringLiteral("backlogInspector.createdAt"))->text()),
+              s(inspectorFullDate(item->createdAt())));
+
+    ASSERT_TRUE(processEventsUntil([this] { return !root->modelContext().hasChanges(); }));
+    const QUuid id = item->id();
+    const QUuid houseworkID = housework->id();
+    const QUuid urgentID = urgent->id();
+    const QDateTime stamped = item->updatedAt();
+    view.reset();
+    reopen();
+    ASSERT_EQ(root->backlogItems().size(), 1u);
+    const BacklogItem *stored = root->backlogItems().front();
+    EXPECT_EQ(stored->id(), id);
+    EXPECT_EQ(s(stored->title()), "牛乳と卵");
+    EXPECT_EQ(stored->estimatedMinutes(), 1); // 0 raised on submit
+    EXPECT_EQ(s(stored->firstAction()), "店");
+    EXPECT_EQ(s(stored->note()), "二本");
+    EXPECT_EQ(stored->projectId(), houseworkID);
+    EXPECT_EQ(stored->tagIDs(), QList<QUuid>{urgentID});
+    EXPECT_EQ(stored->updatedAt(), stamped);
+}
+
+TEST_F(BacklogViewTest, FirstActionKeepsInnerSpacesWhileTypedAndShowsTheStoredTextAfterwards)
+{
+    BacklogItem *item = addItem(QStringLiteral("日記"));
+    show();
+    click(row(item));
+    auto *field = child<InspectorGrowingTextField>(QStringLiteral("backlogInspector.firstAction"));
+    typeText(field, QStringLiteral("1 行だけ書く"));
+    settle();
+    EXPECT_EQ(s(item->firstAction()), "1 行だけ書く");
+    EXPECT_EQ(s(field->text()), "1 行だけ書く");
+
+    field->setText(QString());
+    const struct
+    {
+        const char *name;
+        std::function<void()> end;
+    } endings[] = {
+        {"focus leaves", [field] { focusOut(field); }},
+        {"Return", [field] { QTest::keyClick(field, Qt::Key_Return); }},
+    };
+    for (const auto &e : endings) {
+        SCOPED_TRACE(e.name);
+        field->setText(QString());
+        typeText(field, QStringLiteral("  x  "));
+        settle();
+        EXPECT_EQ(item->firstActionStorage(), QStringLiteral("x"));
+        EXPECT_EQ(s(field->text()), "  x  "); // left alone while typing
+        e.end();
+        settle();
+        EXPECT_EQ(s(field->text()), "x");
+    }
+    typeText(field, QStringLiteral(" "));
+    field->selectAll();
+    typeText(field, QStringLiteral("   "));
+    focusOut(field);
+    settle();
+    EXPECT_FALSE(item->firstActionStorage().has_value());
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST_F(BacklogViewTest, EveryControlHasAnAccessibleName)
+{
+    addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});
+    show();
+    click(row(root->backlogItems().front()));
+    for (QWidget *widget : view->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractScrollArea *>(widget);
+        if (!interactive || !widget->isVisibleTo(view.get()) || qobject_cast<QScrollArea *>(widget))
+            continue;
+        if (qobject_cast<QLineEdit *>(widget) && qobject_cast<QComboBox *>(widget->parentWidget()))
+            continue;
+        EXPECT_FALSE(widget->accessibleName().isEmpty() && widget->toolTip().isEmpty())
+            << s(widget->objectName()) << " " << widget->metaObject()->className();
+    }
+}
+
+// The whole window: a move to today from a row's context menu lands on Today with the new task
+// selected; coming back shows a fresh backlog screen.
+class BacklogInWindowTest : public BacklogViewTest
+{
+};
+
+TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
+{
+    startDay();
+    addTask(QStringLiteral("既存"), 10, 0);
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    root->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    MainWindow window(*root);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto *screen = qobject_cast<BacklogView *>(window.destinations()->currentWidget());
+    ASSERT_TRUE(screen);
+    auto *search = screen->findChild<QLineEdit *>(QStringLiteral("backlog.search"));
+    typeText(search, QStringLiteral("牛"));
+    BacklogRow *milkRow = screen->row(milk->id());
+    ASSERT_TRUE(milkRow);
+
+    QMenu menu;
+    milkRow->populateContextMenu(&menu);
+    menu.actions().at(0)->trigger();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    TaskItem *task = taskNamed(QStringLiteral("牛乳"));
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->sortOrder(), 1);
+    EXPECT_EQ(root->selectedSidebarItem(), TodaySidebarItem::today);
+    EXPECT_EQ(window.destinations()->currentIndex(), int(TodaySidebarItem::today));
+    EXPECT_EQ(root->selectedTaskID(), task->id());
+    EXPECT_TRUE(root->backlogItems().empty());
+    EXPECT_EQ(s(root->feedbackMessage().value_or(QString())), "「牛乳」を今日へ移しました");
+    const QWidget *taskRow = window.findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id()));
+    ASSERT_TRUE(taskRow);
+    EXPECT_TRUE(taskRow->isVisible());
+
+    // Back on the backlog: a new screen with an empty search.
+    root->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    auto *fresh = qobject_cast<BacklogView *>(window.destinations()->currentWidget());
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->findChild<QLineEdit *>(QStringLiteral("backlog.search"))->text().isEmpty());
+    EXPECT_FALSE(fresh->isInspectorOpen());
+}
