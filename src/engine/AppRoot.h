@@ -206,7 +206,9 @@ public:
     void startToday();
 
     // ---- Closing the day
-    void closeDay(const QString &reviewText, const QString &varianceSummary,
+    // Returns whether the day was closed: false, with nothing changed, when today was not started
+    // or is already closed (also when the clock has passed midnight since the review opened).
+    bool closeDay(const QString &reviewText, const QString &varianceSummary,
                   const std::vector<ReviewTaskAction> &taskActions);
 
     // ---- Task-list editing

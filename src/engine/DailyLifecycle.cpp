@@ -470,12 +470,12 @@ void AppRoot::startToday()
 
 // ---- Closing the day
 
-void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary,
+bool AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary,
                        const std::vector<ReviewTaskAction> &taskActions)
 {
     const QDateTime clock = readClock();
     if (!canExecuteToday())
-        return;
+        return false;
     if (TaskItem *running = runningTask())
         stopAt(running, clock);
 
@@ -545,4 +545,5 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
         m_backup->createAutomaticBackupIfNeeded(true);
     if (saved)
         showFeedback(QStringLiteral("今日の記録を保存しました"));
+    return true;
 }
