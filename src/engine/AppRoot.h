@@ -7,9 +7,11 @@
 #include "integration/CalendarManager.h"
 #include "model/LiveQuery.h"
 #include "model/ModelContext.h"
+#include "model/StoredEnums.h"
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +34,15 @@ struct TaskDropTarget
     bool operator==(const TaskDropTarget &) const = default;
 };
 
-// One decision of the end-of-day review for an unfinished task.
+// One decision of the end-of-day review for an unfinished task: carried over to tomorrow (the
+// default) or closed as part of today's record. Its raw strings never reach a file; rawValue(),
+// fromRawValue() and allCases() work on it as on the stored enumerations.
 enum class ReviewDisposition { tomorrow, closeToday };
+template<>
+struct EnumNames<ReviewDisposition>
+{
+    static constexpr std::array<const char *, 2> names{"tomorrow", "closeToday"};
+};
 struct ReviewTaskAction
 {
     QUuid taskID;
