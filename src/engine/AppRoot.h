@@ -13,6 +13,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -214,10 +215,12 @@ public:
     void startToday() { m_lifecycle.startToday(); }
 
     // ---- Closing the day
-    void closeDay(const QString &reviewText, const QString &varianceSummary,
+    // Returns whether the day was closed: false, with nothing changed, when today was not started
+    // or is already closed (also when the clock has passed midnight since the review opened).
+    bool closeDay(const QString &reviewText, const QString &varianceSummary,
                   const std::vector<ReviewTaskAction> &taskActions)
     {
-        m_lifecycle.closeDay(reviewText, varianceSummary, taskActions);
+        return m_lifecycle.closeDay(reviewText, varianceSummary, taskActions);
     }
 
     // ---- Task-list editing

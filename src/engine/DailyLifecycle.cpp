@@ -411,12 +411,12 @@ void DailyLifecycle::requestCloseDay()
         m_day.presentation.setShowingReview(true);
 }
 
-void DailyLifecycle::closeDay(const QString &reviewText, const QString &varianceSummary,
+bool DailyLifecycle::closeDay(const QString &reviewText, const QString &varianceSummary,
                               const std::vector<ReviewTaskAction> &taskActions)
 {
     const QDateTime clock = m_day.readClock();
     if (!m_day.canExecuteToday())
-        return;
+        return false;
     if (TaskItem *running = m_day.runningTask())
         m_execution.stopAt(running, clock);
 
@@ -486,4 +486,5 @@ void DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
         m_day.services.backup->createAutomaticBackupIfNeeded(true);
     if (saved)
         m_day.presentation.showFeedback(QStringLiteral("今日の記録を保存しました"));
+    return true;
 }

@@ -1,14 +1,23 @@
 #pragma once
 
 #include "engine/DayState.h"
+#include "model/StoredEnums.h"
 
+#include <array>
 #include <functional>
 
 class RoutineOperations;
 class TaskExecution;
 
-// One decision of the end-of-day review for an unfinished task.
+// One decision of the end-of-day review for an unfinished task: carried over to tomorrow (the
+// default) or closed as part of today's record. Its raw strings never reach a file; rawValue(),
+// fromRawValue() and allCases() work on it as on the stored enumerations.
 enum class ReviewDisposition { tomorrow, closeToday };
+template<>
+struct EnumNames<ReviewDisposition>
+{
+    static constexpr std::array<const char *, 2> names{"tomorrow", "closeToday"};
+};
 struct ReviewTaskAction
 {
     QUuid taskID;
@@ -58,7 +67,9 @@ public:
     // ---- Closing the day
     // The Today pane's close-day action: opens the review, or the review history once closed.
     void requestCloseDay();
-    void closeDay(const QString &reviewText, const QString &varianceSummary,
+    // Returns whether the day was closed: false, with nothing changed, when today was not started
+    // or is already closed (also when the clock has passed midnight since the review opened).
+    bool closeDay(const QString &reviewText, const QString &varianceSummary,
                   const std::vector<ReviewTaskAction> &taskActions);
 
 private:

@@ -370,12 +370,12 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     QObject::connect(&root->modelContext(), &ModelContext::saved,
                      [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
 
-    root->closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
-                   {{running->id(), ReviewDisposition::tomorrow, 40, true},
-                    {never->id(), ReviewDisposition::closeToday, 0, false},
-                    {zero->id(), ReviewDisposition::tomorrow, 0, false},
-                    {calendar->id(), ReviewDisposition::closeToday, 0, false},
-                    {QUuid::createUuid(), ReviewDisposition::closeToday, 0, false}});
+    EXPECT_TRUE(root->closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
+                               {{running->id(), ReviewDisposition::tomorrow, 40, true},
+                                {never->id(), ReviewDisposition::closeToday, 0, false},
+                                {zero->id(), ReviewDisposition::tomorrow, 0, false},
+                                {calendar->id(), ReviewDisposition::closeToday, 0, false},
+                                {QUuid::createUuid(), ReviewDisposition::closeToday, 0, false}}));
 
     EXPECT_EQ(labels, (QStringList{"ok", "ok"})); // the stop's own save, then the close
     ASSERT_EQ(root->dayReviews().size(), 1u);
@@ -410,10 +410,26 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     // The day refuses everything afterwards, a second close included.
     EXPECT_FALSE(root->canExecuteToday());
     EXPECT_FALSE(root->canModifyToday());
-    root->closeDay(QString(), QString(), {});
+    EXPECT_FALSE(root->closeDay(QString(), QString(), {}));
     EXPECT_EQ(root->dayReviews().size(), 1u);
     root->start(untouched);
     EXPECT_EQ(untouched->status(), TaskStatus::carriedOver);
+}
+
+// A review opened before midnight and saved after it would close a day that is no longer today:
+// the close refuses, stores nothing and says so to its caller, which keeps the notes on screen.
+TEST_F(Lifecycle, ClosingRefusesAndSaysSoOnceTheClockHasPassedMidnight)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
+    root->saveChanges(QStringLiteral("準備"));
+    clock.set(at(15, 0, 5));
+    EXPECT_FALSE(
+        root->closeDay(QStringLiteral("メモ"), QString(), {{task->id(), ReviewDisposition::closeToday, 0, false}}));
+    EXPECT_TRUE(root->dayReviews().empty());
+    EXPECT_NE(task->status(), TaskStatus::closedToday);
+    EXPECT_FALSE(root->feedbackMessage());
+    EXPECT_FALSE(hooks.calls.contains("backup(force)"));
 }
 
 TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacksUp)

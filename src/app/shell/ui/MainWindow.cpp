@@ -15,6 +15,7 @@
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "platform/Updater.h"
+#include "review/ui/ReviewView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -489,6 +490,10 @@ void MainWindow::syncSheets()
         wanted = feedbackSheet;
     if (m_sheet && m_sheetKind == wanted)
         return;
+    // The review keeps its notes and decisions on screen until the user leaves it: a sheet that
+    // comes due meanwhile (the new day's planning) waits for it.
+    if (m_sheet && m_sheetKind == reviewSheet && m_root.showingReview())
+        return;
     if (m_sheet) {
         QDialog *old = m_sheet;
         m_sheet = nullptr;
@@ -498,13 +503,11 @@ void MainWindow::syncSheets()
     if (wanted < 0)
         return;
 
-    PlaceholderSheet *sheet = nullptr;
+    QDialog *sheet = nullptr;
     std::function<void()> clear;
     switch (wanted) {
     case reviewSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("一日のふりかえり"),
-                                     QStringLiteral("ふりかえりの画面はまだ利用できません。"), this);
-        sheet->setMinimumSize(820, 520);
+        sheet = new ReviewView(m_root, this);
         clear = [this] { m_root.setShowingReview(false); };
         break;
     case settingsSheet:

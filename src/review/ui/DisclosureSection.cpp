@@ -1,0 +1,101 @@
+#include "DisclosureSection.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kSymbolSize = 15;
+
+// A label inside the header button: clicks go to the button.
+QLabel *headerLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+DisclosureSection::DisclosureSection(const QString &title, const QString &symbol, QWidget *parent)
+    : SoftPanel(12, nullptr, parent)
+{
+    m_header = new QPushButton(this);
+    m_header->setObjectName(QStringLiteral("disclosure.header"));
+    m_header->setCheckable(true);
+    m_header->setFlat(true);
+    // In a dialog every push button would otherwise take Return.
+    m_header->setAutoDefault(false);
+    m_header->setAccessibleName(title);
+    m_header->setCursor(Qt::PointingHandCursor);
+    m_header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_chevron = headerLabel(m_header);
+    m_chevron->setFixedWidth(12);
+    auto *icon = headerLabel(m_header);
+    setSymbol(icon, symbol, kSymbolSize, AppTheme::primaryText());
+    auto *titleLabel = headerLabel(m_header);
+    titleLabel->setText(title);
+    titleLabel->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
+    m_count = headerLabel(m_header);
+    m_count->setObjectName(QStringLiteral("disclosure.count"));
+    m_count->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
+    setTextColor(m_count, AppTheme::secondaryText());
+    row->addWidget(m_chevron);
+    row->addWidget(icon);
+    row->addWidget(titleLabel);
+    row->addStretch(1);
+    row->addWidget(m_count);
+    m_header->setMinimumHeight(row->sizeHint().height() + 4);
+    contentLayout()->setSpacing(8);
+    contentLayout()->addWidget(m_header);
+    connect(m_header, &QPushButton::toggled, this, &DisclosureSection::syncExpanded);
+    syncExpanded();
+}
+
+void DisclosureSection::setBody(QWidget *body)
+{
+    delete m_body;
+    m_body = body;
+    if (m_body) {
+        m_body->setParent(this);
+        contentLayout()->addWidget(m_body);
+    }
+    syncExpanded();
+}
+
+bool DisclosureSection::isExpanded() const
+{
+    return m_header->isChecked();
+}
+
+void DisclosureSection::setExpanded(bool expanded)
+{
+    m_header->setChecked(expanded);
+}
+
+void DisclosureSection::setCount(const QString &text)
+{
+    m_count->setText(text);
+    m_header->setAccessibleDescription(text);
+}
+
+QString DisclosureSection::countText() const
+{
+    return m_count->text();
+}
+
+void DisclosureSection::syncExpanded()
+{
+    const bool open = isExpanded();
+    setSymbol(m_chevron, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 11,
+              AppTheme::secondaryText());
+    if (m_body)
+        m_body->setVisible(open);
+}
