@@ -368,6 +368,20 @@ QString AppRoot::formattedToday() const
         .toString(UserCalendar::current().toLocal(m_now), QStringLiteral("yyyy年M月d日（ddd）"));
 }
 
+// ---- The floating panel's setting
+
+CompactPanelDisplayMode AppRoot::compactPanelDisplayMode() const
+{
+    return compactPanelDisplayModeReading(m_settings->compactPanelDisplayMode());
+}
+
+void AppRoot::setCompactPanelDisplayMode(CompactPanelDisplayMode mode)
+{
+    m_settings->setCompactPanelDisplayMode(compactPanelDisplayModeRawValue(mode));
+    if (m_statusSurfaces)
+        m_statusSurfaces->updateCompactPanelStatus(m_now);
+}
+
 // ---- Day gates
 
 bool AppRoot::hasClosedReview(const QDateTime &date)
