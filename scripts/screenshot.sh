@@ -3,6 +3,7 @@
 # Usage: scripts/screenshot.sh [output.png] [seconds to wait]
 #        scripts/screenshot.sh --today [folder]   the window over a sample day (running, planned,
 #                                                  completed and calendar tasks, inspector open)
+#        scripts/screenshot.sh --panel [folder]   the floating panel over a running task
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" == "--today" ]]; then
@@ -15,6 +16,17 @@ if [[ "${1:-}" == "--today" ]]; then
   ASAN_OPTIONS=detect_leaks=0 LUMENRAKE_SCREENSHOT_DIR="$folder" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
     ./build/test/tests/app_ui_tests --gtest_filter='WindowScreenshot.*' >/dev/null
   echo "saved $folder/today-window.png"
+  exit 0
+fi
+if [[ "${1:-}" == "--panel" ]]; then
+  folder="$(realpath -m "${2:-.}")"
+  mkdir -p "$folder"
+  ./scripts/deps.sh
+  cmake --preset test >/dev/null
+  cmake --build --preset test --target integration_ui_tests >/dev/null
+  ASAN_OPTIONS=detect_leaks=0 LUMENRAKE_SCREENSHOT_DIR="$folder" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
+    ./build/test/tests/integration_ui_tests --gtest_filter='CompactPanelScreenshot.*' >/dev/null
+  echo "saved $folder/compact-panel.png"
   exit 0
 fi
 out="$(realpath -m "${1:-screenshot.png}")"

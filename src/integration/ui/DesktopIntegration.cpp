@@ -1,6 +1,7 @@
 #include "DesktopIntegration.h"
 
 #include "engine/AppRoot.h"
+#include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/MenuBarStatusItem.h"
 
 #include <QGuiApplication>
@@ -9,7 +10,7 @@
 DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> showApplication)
     : m_root(root)
     , m_notifications(m_notificationCenter, root.settings())
-    , m_compactPanel([] { return std::unique_ptr<CompactPanelSurface>(); }, // the window comes next
+    , m_compactPanel([&root] { return std::make_unique<CompactExecutionPanelWindow>(root.settings().fileName()); },
                      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
     , m_statusSurfaces(root, m_menuBarStatus, m_compactPanel)
 {
