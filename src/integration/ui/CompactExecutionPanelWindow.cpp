@@ -20,6 +20,8 @@ CompactExecutionPanelWindow::CompactExecutionPanelWindow(QString settingsFile, Q
     setObjectName(QStringLiteral("compactPanelWindow"));
     setWindowTitle(QStringLiteral("実行中のタスク"));
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Closing the main window quits Lumenrake even while the panel is up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -168,6 +168,7 @@ TEST(CompactExecutionPanelWindow, AFramelessToolWindowThatTakesNoFocusAtAFixedSi
     for (const Qt::WindowType flag : {Qt::FramelessWindowHint, Qt::WindowStaysOnTopHint, Qt::WindowDoesNotAcceptFocus})
         EXPECT_TRUE(flags.testFlag(flag)) << flag;
     EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(window.testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(window.minimumSize(), QSize(360, 136));
     EXPECT_EQ(window.maximumSize(), QSize(360, 136));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("実行中のタスク"));
