@@ -3,18 +3,24 @@
 # Usage: scripts/screenshot.sh [output.png] [seconds to wait]
 #        scripts/screenshot.sh --today [folder]   the window over a sample day (running, planned,
 #                                                  completed and calendar tasks, inspector open)
+#        scripts/screenshot.sh --panel [folder]   the floating panel over a running task
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ "${1:-}" == "--today" ]]; then
+if [[ "${1:-}" == "--today" || "${1:-}" == "--panel" ]]; then
+  # Pictures drawn by a widget suite's screenshot test: the suite, the test and the file it saves.
+  case "$1" in
+    --today) suite=app_ui_tests test='WindowScreenshot.*' picture=today-window.png ;;
+    --panel) suite=integration_ui_tests test='CompactPanelScreenshot.*' picture=compact-panel.png ;;
+  esac
   folder="$(realpath -m "${2:-.}")"
   mkdir -p "$folder"
   ./scripts/deps.sh
   cmake --preset test >/dev/null
-  cmake --build --preset test --target app_ui_tests >/dev/null
+  cmake --build --preset test --target "$suite" >/dev/null
   # X client libraries keep a few allocations for the process lifetime; they are not ours.
   ASAN_OPTIONS=detect_leaks=0 LUMENRAKE_SCREENSHOT_DIR="$folder" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" \
-    ./build/test/tests/app_ui_tests --gtest_filter='WindowScreenshot.*' >/dev/null
-  echo "saved $folder/today-window.png"
+    "./build/test/tests/$suite" --gtest_filter="$test" >/dev/null
+  echo "saved $folder/$picture"
   exit 0
 fi
 out="$(realpath -m "${1:-screenshot.png}")"

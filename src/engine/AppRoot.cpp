@@ -272,6 +272,20 @@ QString AppRoot::formattedToday() const
         .toString(UserCalendar::current().toLocal(m_day.now), QStringLiteral("yyyy年M月d日（ddd）"));
 }
 
+// ---- The floating panel's setting
+
+CompactPanelDisplayMode AppRoot::compactPanelDisplayMode() const
+{
+    return compactPanelDisplayModeReading(m_settings->compactPanelDisplayMode());
+}
+
+void AppRoot::setCompactPanelDisplayMode(CompactPanelDisplayMode mode)
+{
+    m_settings->setCompactPanelDisplayMode(compactPanelDisplayModeRawValue(mode));
+    if (m_day.services.statusSurfaces)
+        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
+}
+
 // ---- Interruptions
 
 void AppRoot::addInterruptionAndStart()

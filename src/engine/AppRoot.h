@@ -9,6 +9,7 @@
 #include "engine/TaskExecution.h"
 #include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
+#include "integration/CompactExecutionPanel.h"
 #include "planning/TaskEntry.h"
 
 #include <QObject>
@@ -131,6 +132,12 @@ public:
     // The alert's text: the message, or the fallback sentence while it is empty.
     QString persistenceAlertText() const;
     const std::optional<QString> &feedbackMessage() const { return m_feedbackMessage; }
+
+    // ---- The floating panel's setting (the settings sheet's picker is bound to these)
+    // The stored `compactPanelDisplayMode`: "off" is off, every other text allows the panel.
+    CompactPanelDisplayMode compactPanelDisplayMode() const;
+    // Stores the mode's text and refreshes the panel at once for `now`.
+    void setCompactPanelDisplayMode(CompactPanelDisplayMode mode);
 
     // ---- Saving and feedback
     // Saves the context. A failure sets the persistence error message to the label, "を保存できません

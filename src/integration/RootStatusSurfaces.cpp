@@ -2,15 +2,17 @@
 
 #include "engine/AppRoot.h"
 #include "engine/Projection.h"
+#include "integration/CompactExecutionPanelController.h"
 #include "integration/MenuBarStatusController.h"
+#include "model/Clock.h"
 
-namespace {
-const QString kPanelOff = QStringLiteral("off");
-}
+#include <algorithm>
 
-RootStatusSurfaces::RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar)
+RootStatusSurfaces::RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar,
+                                       CompactExecutionPanelController &panel)
     : m_root(root)
     , m_menuBar(menuBar)
+    , m_panel(panel)
 {
 }
 
@@ -26,15 +28,56 @@ void RootStatusSurfaces::updateMenuBarStatus(const QDateTime &at)
     }
     m_menuBar.update(running ? std::optional<QString>(running->title()) : std::nullopt,
                      running ? Projection::cumulativeSeconds(*running, at) : 0, nextTitle,
-                     m_root.settings().compactPanelDisplayMode() != kPanelOff, [this] { toggleCompactPanel(); });
+                     m_root.compactPanelDisplayMode() != CompactPanelDisplayMode::off,
+                     [this] { toggleCompactPanel(); });
 }
 
-void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &) {}
+void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
+{
+    TaskItem *running = m_root.runningTask();
+    const std::optional<CompactExecutionPanelState> state = CompactExecutionPanelState::make(running,
+                                                                                             m_root.activeTasks(), at);
+
+    const DayPlan *plan = m_root.todayPlan();
+    CompactPanelPolicy policy;
+    policy.displayMode = m_root.compactPanelDisplayMode();
+    policy.dayStartedAt = plan ? plan->dayStartedAt() : std::nullopt;
+    policy.dayClosed = m_root.hasClosedReview(at);
+    policy.hasRunningTask = running != nullptr;
+    policy.appIsActive = m_panel.isApplicationActive();
+
+    // Each action finds the task again among today's tasks by its id when it is clicked, rather than
+    // keeping a record that something (an import) may have replaced in between.
+    const std::optional<QUuid> taskID = running ? std::optional<QUuid>(running->id()) : std::nullopt;
+    const auto onTask = [this, taskID](std::function<void(TaskItem &)> operation) {
+        return [this, taskID, operation = std::move(operation)] {
+            if (!taskID)
+                return;
+            const std::vector<TaskItem *> &today = m_root.todayTasks();
+            const auto task = std::find_if(today.begin(), today.end(), [&](TaskItem *t) { return t->id() == *taskID; });
+            if (task == today.end())
+                return;
+            operation(**task);
+            updateCompactPanelStatus(Clock::now());
+        };
+    };
+    CompactExecutionPanelActions actions;
+    actions.toggleRunning = onTask([this](TaskItem &task) {
+        if (task.statusRaw() == u"running")
+            m_root.stop(&task);
+        else
+            m_root.start(&task);
+    });
+    actions.complete = onTask([this](TaskItem &task) { m_root.complete(&task); });
+    actions.moveEarlier = onTask([this](TaskItem &task) { m_root.moveTask(&task, -1); });
+    actions.moveLater = onTask([this](TaskItem &task) { m_root.moveTask(&task, +1); });
+    actions.close = [] {};
+    m_panel.update(state, policy.isEnabled(), actions);
+}
 
 void RootStatusSurfaces::toggleCompactPanel()
 {
-    AppSettings &settings = m_root.settings();
-    settings.setCompactPanelDisplayMode(settings.compactPanelDisplayMode() == kPanelOff ? QStringLiteral("runningOnly")
-                                                                                        : kPanelOff);
-    updateCompactPanelStatus(m_root.now());
+    m_root.setCompactPanelDisplayMode(m_root.compactPanelDisplayMode() == CompactPanelDisplayMode::off
+                                          ? CompactPanelDisplayMode::runningOnly
+                                          : CompactPanelDisplayMode::off);
 }

@@ -3,6 +3,7 @@
 #include "engine/Services.h"
 
 class AppRoot;
+class CompactExecutionPanelController;
 class MenuBarStatusController;
 
 // Feeds the status surfaces from the root: what runs, for how long, what comes next and the
@@ -11,10 +12,12 @@ class MenuBarStatusController;
 class RootStatusSurfaces : public StatusSurfaces
 {
 public:
-    RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar);
+    RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar, CompactExecutionPanelController &panel);
 
     void updateMenuBarStatus(const QDateTime &at) override;
-    // The floating panel has no surface yet; it is fed here once it exists.
+    // Hands the panel the running task's state at `at`, whether the day allows the panel, and its
+    // actions: each stops or starts, completes or moves the task and then refreshes the panel at
+    // once with the current time (the status item follows at the next tick).
     void updateCompactPanelStatus(const QDateTime &at) override;
 
     // The menu's panel entry: "off" becomes "runningOnly", anything else "off", and the panel
@@ -24,4 +27,5 @@ public:
 private:
     AppRoot &m_root;
     MenuBarStatusController &m_menuBar;
+    CompactExecutionPanelController &m_panel;
 };

@@ -1,6 +1,5 @@
+#include "RootStatusSurfacesFixture.h"
 #include "integration/MenuBarStatusController.h"
-#include "integration/RootStatusSurfaces.h"
-#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,24 +90,7 @@ TEST(MenuBarStatus, PresentationByState)
     }
 }
 
-namespace {
-
-class RootStatusSurfacesTest : public EngineFixture
-{
-public:
-    MenuBarStatusController menuBar;
-    std::unique_ptr<RootStatusSurfaces> surfaces;
-
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        surfaces = std::make_unique<RootStatusSurfaces>(*root, menuBar);
-        root->setStatusSurfaces(surfaces.get());
-    }
-    void TearDown() override { root->setStatusSurfaces(nullptr); }
-};
-
-} // namespace
+using RootStatusSurfacesTest = RootStatusSurfacesFixture;
 
 TEST_F(RootStatusSurfacesTest, FollowsTheRunningAndTheNextTaskFromStartUpOnEveryTick)
 {

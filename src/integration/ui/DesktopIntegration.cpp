@@ -1,15 +1,26 @@
 #include "DesktopIntegration.h"
 
 #include "engine/AppRoot.h"
+#include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/MenuBarStatusItem.h"
 
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> showApplication)
     : m_root(root)
     , m_notifications(m_notificationCenter, root.settings())
-    , m_statusSurfaces(root, m_menuBarStatus)
+    , m_compactPanel([&root] { return std::make_unique<CompactExecutionPanelWindow>(root.settings().fileName()); },
+                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
+    , m_statusSurfaces(root, m_menuBarStatus, m_compactPanel)
 {
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &m_compactPanel,
+                     [this](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             m_compactPanel.applicationDidBecomeActive();
+                         else
+                             m_compactPanel.applicationDidResignActive();
+                     });
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_trayItem = std::make_unique<MenuBarStatusItem>(m_menuBarStatus, std::move(showApplication));
     m_root.setNotificationScheduler(&m_notifications);

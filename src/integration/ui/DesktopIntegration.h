@@ -1,5 +1,6 @@
 #pragma once
 
+#include "integration/CompactExecutionPanelController.h"
 #include "integration/MenuBarStatusController.h"
 #include "integration/NotificationManager.h"
 #include "integration/RootStatusSurfaces.h"
@@ -12,8 +13,9 @@ class AppRoot;
 class MenuBarStatusItem;
 
 // What the application shows and posts outside its window, plugged into the root for the
-// application's life: reminders through the desktop's notification service, and the status item
-// in the tray when the desktop has one (without a tray there is no item and nothing else changes).
+// application's life: reminders through the desktop's notification service, the status item
+// in the tray when the desktop has one (without a tray there is no item and nothing else changes),
+// and the floating execution panel, which follows the application's activation.
 // Unplugs itself from the root when destroyed, so it must go before the root.
 class DesktopIntegration
 {
@@ -24,6 +26,7 @@ public:
 
     NotificationManager &notificationManager() { return m_notifications; }
     MenuBarStatusController &menuBarStatus() { return m_menuBarStatus; }
+    CompactExecutionPanelController &compactPanel() { return m_compactPanel; }
     // Absent when the desktop has no tray.
     MenuBarStatusItem *trayItem() const { return m_trayItem.get(); }
 
@@ -32,6 +35,7 @@ private:
     SystemNotificationCenterClient m_notificationCenter;
     NotificationManager m_notifications;
     MenuBarStatusController m_menuBarStatus;
+    CompactExecutionPanelController m_compactPanel;
     RootStatusSurfaces m_statusSurfaces;
     std::unique_ptr<MenuBarStatusItem> m_trayItem;
 };

@@ -1,0 +1,134 @@
+#include "CompactExecutionPanelWindow.h"
+
+#include "integration/ui/CompactExecutionPanelView.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+CompactExecutionPanelWindow::CompactExecutionPanelWindow(QString settingsFile, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_settingsFile(std::move(settingsFile))
+{
+    setObjectName(QStringLiteral("compactPanelWindow"));
+    setWindowTitle(QStringLiteral("実行中のタスク"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    // Closing the main window quits Lumenrake even while the panel is up.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new CompactExecutionPanelView(this);
+    layout->addWidget(m_view);
+    setFixedSize(CompactExecutionPanelView::kWidth, CompactExecutionPanelView::kHeight);
+    place();
+}
+
+void CompactExecutionPanelWindow::place()
+{
+    const QRect stored = QSettings(m_settingsFile, QSettings::NativeFormat).value(QLatin1String(kGeometryKey)).toRect();
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const std::optional<QPoint> origin = compactPanelOrigin(
+        stored.isValid() ? std::optional<QRect>(stored) : std::nullopt, areas,
+        primary ? std::optional<QRect>(primary->availableGeometry()) : std::nullopt);
+    if (origin) {
+        move(*origin);
+    } else if (const QScreen *own = screen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(own->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void CompactExecutionPanelWindow::setContent(const CompactExecutionPanelState &state,
+                                             const CompactExecutionPanelActions &actions)
+{
+    m_view->setContent(state, actions);
+}
+
+void CompactExecutionPanelWindow::orderFront()
+{
+    if (!isVisible()) {
+        show();
+        showOnAllWorkspaces();
+    }
+    raise();
+}
+
+void CompactExecutionPanelWindow::orderOut()
+{
+    m_userMoving = false;
+    m_manualGrab.reset();
+    hide();
+}
+
+void CompactExecutionPanelWindow::showOnAllWorkspaces()
+{
+    // Qt has no flag for it: on X11 the window asks the window manager for every desktop
+    // (_NET_WM_DESKTOP 0xFFFFFFFF, by a client message since the window is mapped). Elsewhere the
+    // compositor decides.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !windowHandle())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    static const char kAtom[] = "_NET_WM_DESKTOP";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof kAtom - 1, kAtom), nullptr);
+    if (!atom)
+        return;
+    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(winId());
+    message.type = atom->atom;
+    message.data.data32[0] = 0xFFFFFFFF; // all desktops
+    message.data.data32[1] = 1;          // from a normal application
+    xcb_send_event(connection, 0, root->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    std::free(atom);
+}
+
+void CompactExecutionPanelWindow::mousePressEvent(QMouseEvent *event)
+{
+    // Presses on the buttons never reach here; a press on the background starts a move.
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_userMoving = true;
+    if (!windowHandle() || !windowHandle()->startSystemMove())
+        m_manualGrab = event->position().toPoint();
+    event->accept();
+}
+
+void CompactExecutionPanelWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_manualGrab)
+        return QWidget::mouseMoveEvent(event);
+    move(event->globalPosition().toPoint() - *m_manualGrab);
+    event->accept();
+}
+
+void CompactExecutionPanelWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_manualGrab.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CompactExecutionPanelWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (!m_userMoving || !isVisible())
+        return;
+    QSettings(m_settingsFile, QSettings::NativeFormat).setValue(QLatin1String(kGeometryKey), QRect(pos(), size()));
+}

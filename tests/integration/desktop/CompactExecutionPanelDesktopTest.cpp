@@ -1,0 +1,103 @@
+#include "integration/ui/CompactExecutionPanelView.h"
+#include "integration/ui/CompactExecutionPanelWindow.h"
+#include "integration/ui/DesktopIntegration.h"
+#include "support/EngineFixture.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A click as the X server delivers it: a button press and release sent to the panel's own X
+// window, so it goes through the platform plugin's handling of pointer presses, which is where a
+// click would activate a window that accepts focus.
+void clickThroughTheXServer(QWidget *target)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11 && x11->connection());
+    xcb_connection_t *connection = x11->connection();
+    const QWidget *window = target->window();
+    const QPoint local = target->mapTo(window, target->rect().center());
+    const QPoint global = target->mapToGlobal(target->rect().center());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+        xcb_button_press_event_t event = {};
+        event.response_type = type;
+        event.detail = 1;
+        event.time = XCB_CURRENT_TIME;
+        event.root = root;
+        event.event = xcb_window_t(window->winId());
+        event.root_x = int16_t(global.x());
+        event.root_y = int16_t(global.y());
+        event.event_x = int16_t(local.x());
+        event.event_y = int16_t(local.y());
+        event.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+        event.same_screen = 1;
+        // An empty mask delivers the event to the client that made the window: Lumenrake.
+        xcb_send_event(connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
+    }
+    xcb_flush(connection);
+}
+
+bool applicationActive()
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+} // namespace
+
+using CompactExecutionPanelDesktopTest = EngineFixture;
+
+TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoesNotActivateLumenrake)
+{
+    DesktopIntegration desktop(*root, [] {});
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
+    mainWindow.resize(640, 400);
+    mainWindow.show();
+    mainWindow.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
+    root->runStartupSequence();
+    root->start(task);
+    tick(1);
+
+    // Lumenrake is in front: the window exists, placed, but hidden.
+    auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+
+    // Shown in front, it leaves the focus where it was.
+    panel->orderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    QTest::qWait(200);
+    EXPECT_EQ(QGuiApplication::focusWindow(), mainWindow.windowHandle());
+    panel->orderOut();
+
+    // The user leaves Lumenrake: the panel shows by itself.
+    mainWindow.hide();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+
+    // A click on "停止" stops the task, hides the panel and leaves Lumenrake inactive.
+    auto *stop = panel->view()->findChild<QPushButton *>(QStringLiteral("compactPanel.run"));
+    ASSERT_TRUE(stop);
+    ASSERT_EQ(stop->text(), QStringLiteral("停止"));
+    clickThroughTheXServer(stop);
+    EXPECT_TRUE(QTest::qWaitFor([task] { return task->status() != TaskStatus::running; }));
+    EXPECT_EQ(task->status(), TaskStatus::planned);
+    QTest::qWait(200);
+    EXPECT_FALSE(applicationActive());
+    EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
+    EXPECT_FALSE(panel->isVisible());
+}
