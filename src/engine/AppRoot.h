@@ -170,6 +170,10 @@ public:
     TaskItem *runningTask();
     void start(TaskItem *task);
     void stop(TaskItem *task);
+    // Stops a running task at `time` as stop() does, without its gates, selection and save: the
+    // open entry is closed, the time credited and the reminder withdrawn. For operations that take
+    // a running task away and save themselves.
+    void halt(TaskItem *task, const QDateTime &time);
     void complete(TaskItem *task);
     void updateRunningQualification(const QDateTime &time);
     std::vector<TimeEntry *> fetchOpenEntries(const QUuid &taskID);

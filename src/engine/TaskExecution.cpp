@@ -90,13 +90,18 @@ void AppRoot::stopAt(TaskItem *task, const QDateTime &clock)
 {
     if (!task || !canExecuteToday() || task->status() != TaskStatus::running)
         return;
-    closeOpenEntry(task, clock);
+    halt(task, clock);
+    setSelectedTaskID(task->id());
+    saveChanges(QStringLiteral("停止記録"));
+}
+
+void AppRoot::halt(TaskItem *task, const QDateTime &time)
+{
+    closeOpenEntry(task, time);
     task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
     task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
     task->setStartedAt(std::nullopt);
-    task->setUpdatedAt(clock);
-    setSelectedTaskID(task->id());
-    saveChanges(QStringLiteral("停止記録"));
+    task->setUpdatedAt(time);
     if (m_notifications)
         m_notifications->cancelTaskEstimate(task->id());
 }
