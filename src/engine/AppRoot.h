@@ -17,6 +17,7 @@
 
 class ArchiveExport;
 class AutomaticBackup;
+class CalendarIntegration;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -69,6 +70,9 @@ public:
     // The calendar blocks the application uses: the manager's blocks without all-day events, while
     // the integration is on and access is allowed; otherwise none.
     QList<CalendarBlock> visibleCalendarBlocks() const;
+    // The calendar controls and the mirroring of events into calendar tasks; the application plugs
+    // its controls in as the calendar hook.
+    CalendarIntegration &calendarIntegration() { return *m_calendarIntegration; }
     // The export of all data and the archive text the backups share with it.
     ArchiveExport &archiveExport() { return *m_archiveExport; }
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
@@ -331,4 +335,7 @@ private:
         std::vector<TaskItem *> active;
     } m_todayCache;
     void refreshTodayCache();
+
+    // Last, so that it goes first: it listens to the calendar manager and writes to the context.
+    std::unique_ptr<CalendarIntegration> m_calendarIntegration;
 };
