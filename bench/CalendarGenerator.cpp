@@ -99,6 +99,26 @@ LocalCalendarStore::Locations writeVdirCalendar(const QString &root, int files, 
     return locations;
 }
 
+LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, QDate today, const QDateTime &modified)
+{
+    const LocalCalendarStore::Locations locations = locationsUnder(root);
+    const QDir collection(locations.calendars.calendarsFolder + QStringLiteral("/account/work"));
+    writeFile(collection.filePath(QStringLiteral("displayname")), "仕事", modified);
+    std::mt19937 random(20261214);
+    for (int i = 0; i < events; ++i) {
+        const QByteArray uid = "day-" + QByteArray::number(i) + "@example.com";
+        const QDateTime start(today, QTime(8, 0).addSecs(i * 30 * 60));
+        QByteArray event = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20261201T000000Z\r\n" + tokyo("DTSTART", start)
+            + tokyo("DTEND", start.addSecs(30 * 60)) + "SUMMARY:予定 " + QByteArray::number(i) + "\r\nLOCATION:会議室"
+            + QByteArray::number(i % 12) + "\r\n";
+        if (i % 5 == 0)
+            event += "DESCRIPTION:参加: https://meet.google.com/abc-defg-hij\r\n" + attendees(random);
+        event += "END:VEVENT\r\n";
+        writeFile(collection.filePath(QString::fromLatin1(uid) + QStringLiteral(".ics")), calendar(event), modified);
+    }
+    return locations;
+}
+
 LocalCalendarStore::Locations writeSingleFileCalendar(const QString &root, int series, int years, QDate today,
                                                       const QDateTime &modified)
 {

@@ -24,4 +24,9 @@ LocalCalendarStore::Locations writeVdirCalendar(const QString &root, int files, 
 LocalCalendarStore::Locations writeSingleFileCalendar(const QString &root, int series, int years, QDate today,
                                                       const QDateTime &modified);
 
+// A vdir collection of `events` items, one event each, all on `today`: half an hour each, one after
+// another from 08:00 in Asia/Tokyo, one in five with attendees and a meeting link in its notes, as
+// a full working day's calendar reads.
+LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, QDate today, const QDateTime &modified);
+
 } // namespace bench

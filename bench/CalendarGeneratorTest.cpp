@@ -28,6 +28,8 @@ TEST(GeneratedCalendars, ReadAsCalendarsWithEventsOnTheDayAndStayKept)
          400},
         {"single file",
          bench::writeSingleFileCalendar(dir.filePath(QStringLiteral("single")), 16, 10, today, morning.addDays(-1)), 1},
+        {"a working day", bench::writeDayCalendar(dir.filePath(QStringLiteral("day")), 20, today, morning.addDays(-1)),
+         20},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

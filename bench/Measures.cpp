@@ -4,6 +4,7 @@
 
 #include "analytics/ClassificationPeriodStats.h"
 #include "engine/AppRoot.h"
+#include "integration/CalendarIntegration.h"
 #include "learning/LearningInsights.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
@@ -75,6 +76,8 @@ const MeasureName kMeasures[] = {
     {"today_lists_changed", "today lists after a change", false, false},
     {"today_lists_read", "today lists, pure read", false, false},
     {"planning_hints", "planning hints inputs (estimates for the 30 routines and today's 16 tasks)", false, true},
+    {"calendar_minute", "the minute's calendar work: 20 events read (unchanged), mirrored, saved, completed", false,
+     false},
 };
 
 const CalendarMeasureName kCalendarMeasures[] = {
@@ -171,9 +174,12 @@ private:
     QString m_settings;
 };
 
-std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings)
+// A root whose calendar manager reads the user's folders, or the given manager.
+std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
+                                  std::unique_ptr<CalendarManager> calendar = nullptr)
 {
-    auto root = std::make_unique<AppRoot>(std::move(context), std::move(settings));
+    auto root = calendar ? std::make_unique<AppRoot>(std::move(context), std::move(settings), std::move(calendar))
+                         : std::make_unique<AppRoot>(std::move(context), std::move(settings));
     // Work queued for later (reminders, the planning sheet) has no one to run it here.
     root->setScheduler([](int, std::function<void()>) {});
     return root;
@@ -521,6 +527,46 @@ void calendarRead(benchmark::State &state, const LocalCalendarStore::Locations &
     state.counters["blocks"] = double(blocks);
 }
 
+// The calendar's share of each minute tick, as the application runs it all day long: the day's
+// calendar read again (a working day of twenty events, nothing changed on disk), mirrored into its
+// calendar tasks and saved, then the ended events completed. The passes alternate between two
+// minutes, so each one stamps its twenty tasks and writes them, as in use.
+void calendarMinute(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    static const LocalCalendarStore::Locations folder = bench::writeDayCalendar(
+        QDir(workDir).filePath(QStringLiteral("calendar_minute")), 20, benchToday(), benchMorning().addDays(-1));
+    Workspace workspace(workDir, QStringLiteral("calendar-minute"));
+    clock.set(benchMorning());
+    copyStore(source, workspace.store());
+    std::unique_ptr<AppRoot> root = makeRoot(
+        openContext(workspace.store()), workspace.freshSettings(),
+        std::make_unique<CalendarManager>(std::make_unique<LocalCalendarStore>(folder)));
+    // The working morning first (calendar tasks are not started by hand), then the calendar.
+    prepareWorkingDay(*root, clock);
+    CalendarControls &controls = root->calendarIntegration().controls();
+    root->setCalendarHooks(&controls);
+    controls.refreshCalendarIfEnabled(clock.current());
+    qint64 calendarTasks = 0;
+    for (const TaskItem *task : root->todayTasks())
+        calendarTasks += task->source() == TaskSource::calendar;
+    if (calendarTasks != 20)
+        fail(QStringLiteral("the working day has %1 calendar tasks instead of 20").arg(calendarTasks));
+
+    const QDateTime minutes[2] = {clock.current().addSecs(60), clock.current().addSecs(120)};
+    int next = 0;
+    for (auto _ : state) {
+        const QDateTime now = minutes[next];
+        next = 1 - next;
+        clock.set(now);
+        const auto begin = SteadyClock::now();
+        controls.refreshCalendarIfEnabled(now);
+        if (controls.completeElapsedCalendarTasks(root->todayTasks(), now))
+            root->saveChanges(QStringLiteral("Calendar予定の自動完了"));
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+    }
+    state.counters["calendar_tasks"] = double(calendarTasks);
+}
+
 // What the planning sheet learns from the history on every redraw: a suggested estimate for each
 // routine and for each of today's tasks, from one grouping of the last 90 days.
 void planningHints(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
@@ -790,6 +836,7 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false, 0,
          0},
         {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
+        {"calendar_minute", [workDir, &clock](auto &s, auto &p) { calendarMinute(s, p, workDir, clock); }, true, 0, 0},
         {"archive_write", [workDir](auto &s, auto &p) { archiveWrite(s, p, workDir); }, true, kArchiveIterations, 0},
         {"archive_read", [workDir](auto &s, auto &p) { archiveRead(s, p, workDir); }, true, kArchiveIterations, 0},
         {"archive_import_new", [workDir](auto &s, auto &p) { archiveImport(s, p, workDir, false); }, true,

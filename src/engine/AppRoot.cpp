@@ -4,6 +4,7 @@
 #include "backlog/BacklogOperations.h"
 #include "engine/Orderings.h"
 #include "engine/Projection.h"
+#include "integration/CalendarIntegration.h"
 #include "model/Clock.h"
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
@@ -62,6 +63,7 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
             [this](const QString &error) { reportSaveFailure(QStringLiteral("変更内容"), error); });
     // A changed answer on the consent page is read at once, as on returning from the settings.
     connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this, &AppRoot::applicationBecameActive);
+    m_calendarIntegration = std::make_unique<CalendarIntegration>(*this);
 }
 
 AppRoot::~AppRoot() = default;

@@ -25,6 +25,7 @@ class ArchiveImportFlow;
 class ClassificationCatalog;
 class AutomaticBackup;
 class BacklogOperations;
+class CalendarIntegration;
 
 // The one front door of the application's state. It owns the model context, the settings and the
 // calendar manager, the day's shared state (DayState: live queries, `now`, the selection, today's
@@ -53,6 +54,9 @@ public:
     // The calendar blocks the application uses: the manager's blocks without all-day events, while
     // the integration is on and access is allowed; otherwise none.
     QList<CalendarBlock> visibleCalendarBlocks() const;
+    // The calendar controls and the mirroring of events into calendar tasks; the application plugs
+    // its controls in as the calendar hook.
+    CalendarIntegration &calendarIntegration() { return *m_calendarIntegration; }
     // The export of all data and the archive text the backups share with it.
     ArchiveExport &archiveExport() { return *m_archiveExport; }
     // The project and tag catalogs' create and delete operations.
@@ -178,6 +182,7 @@ public:
     TaskItem *runningTask() { return m_day.runningTask(); }
     void start(TaskItem *task) { m_execution.start(task); }
     void stop(TaskItem *task) { m_execution.stop(task); }
+    void halt(TaskItem *task, const QDateTime &time) { m_execution.halt(task, time); }
     void complete(TaskItem *task) { m_execution.complete(task); }
     void updateRunningQualification(const QDateTime &time) { m_execution.updateRunningQualification(time); }
     std::vector<TimeEntry *> fetchOpenEntries(const QUuid &taskID) { return m_execution.fetchOpenEntries(taskID); }
@@ -327,4 +332,7 @@ private:
     std::optional<QString> m_feedbackMessage;
     quint64 m_feedbackToken = 0;
     bool m_statePosted = false;
+
+    // Last, so that it goes first: it listens to the calendar manager and writes to the context.
+    std::unique_ptr<CalendarIntegration> m_calendarIntegration;
 };

@@ -67,13 +67,18 @@ void TaskExecution::stopAt(TaskItem *task, const QDateTime &clock)
 {
     if (!task || !m_day.canExecuteToday() || !task->isRunning())
         return;
-    closeOpenEntry(task, clock);
+    halt(task, clock);
+    m_day.setSelectedTaskID(task->id());
+    m_day.saveChanges(QStringLiteral("停止記録"));
+}
+
+void TaskExecution::halt(TaskItem *task, const QDateTime &time)
+{
+    closeOpenEntry(task, time);
     task->setHasStarted(task->actualSeconds() >= kStartedThresholdSeconds);
     task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
     task->setStartedAt(std::nullopt);
-    task->setUpdatedAt(clock);
-    m_day.setSelectedTaskID(task->id());
-    m_day.saveChanges(QStringLiteral("停止記録"));
+    task->setUpdatedAt(time);
     if (m_day.services.notifications)
         m_day.services.notifications->cancelTaskEstimate(task->id());
 }

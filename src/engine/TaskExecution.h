@@ -15,6 +15,10 @@ public:
     // The same at a moment the caller has already read from the clock.
     void startAt(TaskItem *task, const QDateTime &clock);
     void stopAt(TaskItem *task, const QDateTime &clock);
+    // Stops a running task at `time` as stop() does, without its gates, selection and save: the
+    // open entry is closed, the time credited and the reminder withdrawn. For operations that take
+    // a running task away and save themselves.
+    void halt(TaskItem *task, const QDateTime &time);
     void updateRunningQualification(const QDateTime &time);
     std::vector<TimeEntry *> fetchOpenEntries(const QUuid &taskID);
     void closeOpenEntry(TaskItem *task, const QDateTime &time);

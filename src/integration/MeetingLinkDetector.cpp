@@ -29,10 +29,15 @@ const QString kSchemelessMeetingPattern = QStringLiteral(
     R"(\b((?:meet\.google\.com|(?:[\w-]+\.)?(?:zoom|zoomgov)\.(?:us|com)|teams\.microsoft\.com)"
     R"(|teams\.live\.com|(?:[\w-]+\.)?webex\.com|whereby\.com)/[^\s<>"']+))");
 
-// A written-out link: a scheme followed by "://", or a host beginning with "www.", then every
-// character up to white space, < > " ', or Japanese and full-width punctuation.
-const QString kLinkPattern = QStringLiteral(R"((?:(?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*://|(?<![\w.\-])www\.))"
-                                            R"([^\s<>"'\x{3000}-\x{303F}\x{FF00}-\x{FFEF}]+)");
+// A written-out link: a scheme followed by "://", a host beginning with "www.", or a host name
+// with a dot followed by "/" (a link written without its scheme, as invitations often do), then
+// every character up to white space, < > " ', or Japanese and full-width punctuation. A host
+// written without a scheme does not start inside a Latin word, an address or a path; Japanese
+// text may run right up to it.
+const QString kLinkPattern = QStringLiteral(
+    R"((?:(?<![A-Za-z0-9+.\-])[A-Za-z][A-Za-z0-9+.\-]*://|(?<![\w.\-])www\.)"
+    R"(|(?<![A-Za-z0-9_.\-@/:])(?:[A-Za-z0-9](?:[A-Za-z0-9\-]*[A-Za-z0-9])?\.)+[A-Za-z]{2,}/))"
+    R"([^\s<>"'\x{3000}-\x{303F}\x{FF00}-\x{FFEF}]+)");
 
 bool isWrappingPunctuation(QChar c)
 {
@@ -126,7 +131,8 @@ QList<QUrl> detectedLinks(const QString &text)
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {
         QString link = withoutTrailingPunctuation(it.next().captured(0));
-        if (link.startsWith(QLatin1StringView("www."), Qt::CaseInsensitive))
+        // A link without a scheme is a web address, as the desktop's own link detection reads it.
+        if (!link.contains(QLatin1StringView("://")))
             link.prepend(QLatin1StringView("http://"));
         const QUrl url(link, QUrl::TolerantMode);
         if (url.isValid() && !url.host().isEmpty())

@@ -29,9 +29,9 @@ QList<QUrl> urls(const QString &text);
 std::optional<QUrl> normalizedURL(const QString &text);
 
 // The links written out in a text, in order of appearance: an address with a scheme followed by
-// "://", or a host beginning with "www." (given "http://"). A link ends at white space, at < > "
-// ' and at Japanese and full-width punctuation; sentence punctuation and unbalanced closing
-// brackets at its end are not part of it.
+// "://", a host beginning with "www.", or a host name with a dot followed by "/" and a path (both
+// given "http://"). A link ends at white space, at < > " ' and at Japanese and full-width
+// punctuation; sentence punctuation and unbalanced closing brackets at its end are not part of it.
 QList<QUrl> detectedLinks(const QString &text);
 
 // The meeting links written without a scheme (the service hosts below followed by "/" and a

@@ -108,17 +108,25 @@ TEST(MeetingLinkDetector, CandidatesComeInOrderWithoutRepeats)
         {" \n\u3000", {}},
         // The whole text, the written-out link and the scan find the same address once.
         {"https://zoom.us/j/1", {"https://zoom.us/j/1"}},
-        // The whole text is no address; the link of the text, then the scan's scheme-less link.
+        // The whole text is no address; the links of the text in order of appearance (one written
+        // without a scheme given "http://", without the full stop), then the scan's link.
         {"Zoom: https://zoom.us/j/1 or meet.google.com/abc-defg-hij.",
-         {"https://zoom.us/j/1", "https://meet.google.com/abc-defg-hij."}},
+         {"https://zoom.us/j/1", "http://meet.google.com/abc-defg-hij", "https://meet.google.com/abc-defg-hij."}},
+        // A link without a scheme keeps its full host; it does not start inside a word, an address
+        // or a path.
+        {"会場: gov.teams.microsoft.com/l/meetup-join/x;",
+         {"http://gov.teams.microsoft.com/l/meetup-join/x", "https://teams.microsoft.com/l/meetup-join/x;"}},
+        {"see a@example.com/x, docs/example.com/y and example.com/z.", {"http://example.com/z"}},
+        {"v1.2/3 and example.c/d", {}},
         // A written-out link ends before Japanese punctuation and sentence punctuation.
         {"会議は https://meet.google.com/xyz です。詳細は www.example.com/a.",
          {"https://meet.google.com/xyz", "http://www.example.com/a"}},
         // A link in parentheses keeps balanced brackets and loses the closing one.
         {"(see https://en.wikipedia.org/wiki/A_(B)) ok", {"https://en.wikipedia.org/wiki/A_(B)"}},
         // Scheme-less links of the services; the scan stops at the ideographic space.
-        {"参加URL：us05web.zoom.us/j/987\u3000パスコード 1234", {"https://us05web.zoom.us/j/987"}},
-        {"ZOOM.US/j/55）", {"https://zoom.us/j/55"}},
+        {"参加URL：us05web.zoom.us/j/987\u3000パスコード 1234",
+         {"http://us05web.zoom.us/j/987", "https://us05web.zoom.us/j/987"}},
+        {"ZOOM.US/j/55）", {"https://zoom.us/j/55", "http://zoom.us/j/55"}},
         // A plain word is read as a host.
         {"Room-5F", {"https://room-5f"}},
     };
@@ -154,6 +162,18 @@ TEST(MeetingLinkDetector, JoinLinkComesFromTheFirstTextThatHasOne)
          Texts{QStringLiteral("https://zoom.us/ https://teams.microsoft.com/l/meetup-join/x https://zoom.us/j/2")},
          "https://teams.microsoft.com/l/meetup-join/x"},
         {"a room name is no link", Texts{QStringLiteral("Room-5F")}, ""},
+        // Links written without a scheme inside a sentence: sentence punctuation is not part of them,
+        // the full host is kept, and the first in the text wins.
+        {"a full stop after a scheme-less link",
+         Texts{QStringLiteral("Meet: meet.google.com/abc-defg-hij. 遅れないように")},
+         "http://meet.google.com/abc-defg-hij"},
+        {"a semicolon after a scheme-less link", Texts{QStringLiteral("Zoom zoom.us/j/123; ID 123")},
+         "http://zoom.us/j/123"},
+        {"a longer Teams host", Texts{QStringLiteral("参加 gov.teams.microsoft.com/l/meetup-join/abc ")},
+         "http://gov.teams.microsoft.com/l/meetup-join/abc"},
+        {"a longer Webex host", Texts{QStringLiteral("Webex: a.b.webex.com/meet/x")}, "http://a.b.webex.com/meet/x"},
+        {"the first link of the text", Texts{QStringLiteral("zoom.us/j/1 または https://meet.google.com/x")},
+         "http://zoom.us/j/1"},
         {"a meeting host behind another scheme is read as a web address",
          Texts{QStringLiteral("ftp://zoom.us/j/1"), QStringLiteral("https://zoom.us/j/2")}, "https://zoom.us/j/1"},
     };

@@ -4,6 +4,8 @@
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/Sidebar.h"
 #include "engine/AppRoot.h"
+#include "integration/CalendarIntegration.h"
+#include "integration/ui/CalendarAccessAlert.h"
 #include "integration/ui/CalendarConsentPage.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "model/ModelContext.h"
@@ -190,9 +192,11 @@ int LumenrakeApp::run()
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
     // Before the window: showing it runs the start-up sequence, which takes the day's backup.
     m_root->setBackupHooks(&m_root->automaticBackup());
+    m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
     CalendarConsentPage::install(m_window.get());
+    new CalendarAccessAlert(m_root->calendarManager(), m_window.get());
     m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
     m_root->archiveImport().setDialogs(std::make_unique<ImportDialogs>(m_window.get()));
     m_window->show();

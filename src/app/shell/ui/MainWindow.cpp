@@ -13,6 +13,7 @@
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
 #include "engine/AppRoot.h"
+#include "integration/CalendarIntegration.h"
 #include "model/Clock.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewView.h"
@@ -165,6 +166,21 @@ QWidget *MainWindow::buildTodayPage()
     row->setSpacing(0);
     m_todayPane = new TodayPane(m_root, page);
     m_todayPane->setMinimumWidth(560);
+    // The calendar link connects the calendar (turning the integration on) and follows the
+    // manager's answer.
+    CalendarManager &calendar = m_root.calendarManager();
+    m_todayPane->setCalendarAccess(
+        [&calendar] {
+            using Permission = CalendarAccessStatus::Permission;
+            const CalendarManager::PermissionState state = calendar.permissionState();
+            const Permission permission = state == CalendarManager::PermissionState::allowed ? Permission::allowed
+                : state == CalendarManager::PermissionState::denied                          ? Permission::denied
+                                                                                             : Permission::unknown;
+            return CalendarAccessStatus{permission, calendar.isRequestingAccess()};
+        },
+        [this] { m_root.calendarIntegration().controls().reconnectCalendar(); });
+    connect(&calendar, &CalendarManager::permissionStateChanged, m_todayPane, &TodayPane::refresh);
+    connect(&calendar, &CalendarManager::isRequestingAccessChanged, m_todayPane, &TodayPane::refresh);
     row->addWidget(m_todayPane, 1);
 
     m_inspectorColumn = new QWidget(page);

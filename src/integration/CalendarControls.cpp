@@ -1,0 +1,108 @@
+#include "CalendarControls.h"
+
+#include "engine/AppSettings.h"
+#include "integration/CalendarTaskMirror.h"
+#include "model/LiveQuery.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+const QString CalendarControls::kCheckingMessage = QStringLiteral("Calendarを確認しています");
+const QString CalendarControls::kReloadedMessage = QStringLiteral("Calendarを再読み込みしました");
+const QString CalendarControls::kDisconnectedMessage = QStringLiteral("Calendar連携をLumenrake内で解除しました");
+
+CalendarControls::CalendarControls(AppSettings &settings, CalendarConnection &connection, CalendarTaskUpdates &tasks,
+                                   std::function<QDateTime()> now, std::function<void(const QString &)> showFeedback)
+    : m_settings(settings)
+    , m_connection(connection)
+    , m_tasks(tasks)
+    , m_now(std::move(now))
+    , m_showFeedback(std::move(showFeedback))
+{
+}
+
+QString CalendarControls::storedSelection(const QSet<QString> &ids)
+{
+    QStringList sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return compareKeys(a, b) < 0; });
+    return sorted.join(u'\n');
+}
+
+QSet<QString> CalendarControls::parseSelection(const QString &stored)
+{
+    const QStringList pieces = stored.split(u'\n', Qt::SkipEmptyParts);
+    return QSet<QString>(pieces.begin(), pieces.end());
+}
+
+bool CalendarControls::integrationEnabled() const
+{
+    return m_settings.calendarIntegrationEnabled();
+}
+
+QSet<QString> CalendarControls::selectedCalendarIDs() const
+{
+    return parseSelection(m_settings.selectedCalendarIDs());
+}
+
+void CalendarControls::setSelectedCalendarIDs(const QSet<QString> &ids)
+{
+    m_settings.setSelectedCalendarIDs(storedSelection(ids));
+    refreshCalendarFromSettings();
+}
+
+void CalendarControls::setIntegrationEnabled(bool enabled)
+{
+    if (enabled)
+        reconnectCalendar();
+    else
+        disconnectCalendar();
+}
+
+void CalendarControls::refreshCalendarIfEnabled(const QDateTime &date)
+{
+    if (integrationEnabled()) {
+        m_connection.refresh(date, selectedCalendarIDs());
+        m_tasks.syncCalendarTasks(date);
+    } else {
+        m_connection.disconnect();
+        m_tasks.removeUnstartedCalendarTasks(date);
+    }
+}
+
+bool CalendarControls::completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at)
+{
+    return CalendarTaskMirror::completeElapsedCalendarTasks(tasks, at);
+}
+
+void CalendarControls::reconnectCalendar()
+{
+    const QDateTime now = m_now();
+    m_settings.setCalendarIntegrationEnabled(true);
+    m_connection.requestAccess(now, selectedCalendarIDs());
+    // While the user's answer is pending this finds no access and changes nothing; the events of a
+    // granted answer arrive with the manager's next publication of blocks.
+    m_tasks.syncCalendarTasks(now);
+    m_showFeedback(kCheckingMessage);
+}
+
+void CalendarControls::refreshCalendarFromSettings()
+{
+    if (!integrationEnabled()) {
+        reconnectCalendar();
+        return;
+    }
+    const QDateTime now = m_now();
+    m_connection.refresh(now, selectedCalendarIDs());
+    if (m_tasks.syncCalendarTasks(now))
+        m_showFeedback(kReloadedMessage);
+}
+
+void CalendarControls::disconnectCalendar()
+{
+    const QDateTime now = m_now();
+    m_settings.setCalendarIntegrationEnabled(false);
+    m_connection.disconnect();
+    if (m_tasks.removeUnstartedCalendarTasks(now))
+        m_showFeedback(kDisconnectedMessage);
+}

@@ -1,0 +1,192 @@
+#include "CalendarTaskMirror.h"
+
+#include "model/Clock.h"
+#include "model/LiveQuery.h"
+#include "model/ModelContext.h"
+#include "model/RecordIndex.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+bool isCalendarTask(const TaskItem &task)
+{
+    return task.sourceRaw() == u"calendar";
+}
+
+// Planned, or a stored status that names no status.
+bool isPlanned(const TaskItem &task)
+{
+    return task.status() == TaskStatus::planned;
+}
+
+// The tasks of the day as the list of all tasks holds them: ascending sort order, ties in order of
+// arrival. The index lists a day's tasks in order of arrival, so a stable sort gives that order.
+std::vector<TaskItem *> inTaskOrder(std::vector<TaskItem *> tasks)
+{
+    std::stable_sort(tasks.begin(), tasks.end(), [](const TaskItem *a, const TaskItem *b) {
+        return compareKeys(a->sortOrder(), b->sortOrder()) < 0;
+    });
+    return tasks;
+}
+
+void writeBlock(TaskItem &task, const CalendarBlock &block, const QDateTime &date)
+{
+    task.setTitle(block.title);
+    task.setEstimatedMinutes(CalendarTaskMirror::eventMinutes(block.startDate, block.endDate, task.estimatedMinutes()));
+    task.setPlannedDate(date);
+    task.setSource(TaskSource::calendar);
+    task.setScheduledStartAt(block.startDate);
+    task.setScheduledEndAt(block.endDate);
+    task.setCalendarEventIdentifier(block.id);
+    task.setCalendarIdentifier(block.calendarIdentifier);
+    task.setCalendarName(block.calendarName);
+    task.setCalendarHiddenAt(std::nullopt);
+    task.setCalendarLocation(block.location);
+    task.setCalendarURL(block.url);
+    task.setCalendarNotes(block.notes);
+    task.setCalendarAttendeesRaw(block.attendees.join(u'\n'));
+}
+
+} // namespace
+
+CalendarTaskMirror::CalendarTaskMirror(ModelContext &context, Collaborators collaborators)
+    : m_context(context)
+    , m_with(std::move(collaborators))
+{
+}
+
+qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current)
+{
+    if (!start.isValid() || !end.isValid())
+        return std::max<qint64>(current, 1);
+    // Whole minutes towards zero: an event that ends before it starts counts as none.
+    return std::max<qint64>(start.msecsTo(end) / 60'000, 1);
+}
+
+bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
+{
+    if (!m_with.mirroringAllowed())
+        return true;
+    const QList<CalendarBlock> blocks = m_with.visibleBlocks();
+    QSet<QString> visibleIds;
+    for (const CalendarBlock &block : blocks)
+        visibleIds.insert(block.id);
+
+    // The day's calendar tasks, deleted and hidden ones included, taken before anything changes.
+    RecordIndex &index = m_context.index();
+    const qint64 day = index.dayOf(date);
+    std::vector<TaskItem *> dayCalendarTasks;
+    for (TaskItem *task : index.tasksOn(day)) {
+        if (isCalendarTask(*task))
+            dayCalendarTasks.push_back(task);
+    }
+    dayCalendarTasks = inTaskOrder(std::move(dayCalendarTasks));
+
+    // A later task of an event replaces an earlier one.
+    QHash<QString, TaskItem *> byEvent;
+    for (TaskItem *task : dayCalendarTasks) {
+        if (const auto &event = task->calendarEventIdentifier())
+            byEvent.insert(*event, task);
+    }
+
+    for (const CalendarBlock &block : blocks) {
+        TaskItem *task = byEvent.value(block.id);
+        if (task && task->calendarHiddenAt())
+            continue;
+        if (!task) {
+            task = m_context.insert(
+                std::make_unique<TaskItem>(block.title, eventMinutes(block.startDate, block.endDate, 1), date,
+                                           TaskSource::calendar, nextCalendarSortOrder(block.startDate)));
+            byEvent.insert(block.id, task);
+        }
+        writeBlock(*task, block, date);
+        if (task->deletedAt() && isPlanned(*task))
+            task->restore(Clock::now());
+        task->setUpdatedAt(Clock::now());
+    }
+
+    // Events that are gone take their planned, unstarted tasks with them.
+    for (TaskItem *task : dayCalendarTasks) {
+        const auto &event = task->calendarEventIdentifier();
+        if (event && !visibleIds.contains(*event) && !task->calendarHiddenAt() && isPlanned(*task)
+            && !task->hasStarted())
+            task->softDelete(Clock::now());
+    }
+
+    // Carried-over copies of calendar tasks do not belong on the day. A copy that runs is stopped
+    // first, so that its entry is closed and its time credited rather than left open behind a
+    // deleted task.
+    const std::vector<TaskItem *> dayTasks = index.tasksOn(day);
+    for (TaskItem *task : dayTasks) {
+        if (task->sourceRaw() != u"carryOver" || task->deletedAt()
+            || !index.isCalendarTaskId(task->lineageRootTaskId()))
+            continue;
+        if (task->statusRaw() == u"running")
+            m_with.stopRunning(task, Clock::now());
+        task->softDelete(Clock::now());
+    }
+
+    completeElapsedCalendarTasks(m_with.todayTasks(), date);
+    return m_with.saveChanges(QStringLiteral("Calendar同期"));
+}
+
+double CalendarTaskMirror::nextCalendarSortOrder(const QDateTime &start)
+{
+    std::vector<TaskItem *> scheduled;
+    for (TaskItem *task : m_with.todayTasks()) {
+        if (task->source() == TaskSource::calendar && task->scheduledStartAt())
+            scheduled.push_back(task);
+    }
+    std::stable_sort(scheduled.begin(), scheduled.end(), [](const TaskItem *a, const TaskItem *b) {
+        return compareKeys(*a->scheduledStartAt(), *b->scheduledStartAt()) < 0;
+    });
+    for (auto it = scheduled.rbegin(); it != scheduled.rend(); ++it) {
+        if (*(*it)->scheduledStartAt() <= start)
+            return (*it)->sortOrder() + 0.01;
+    }
+    return m_with.nextSortOrder();
+}
+
+bool CalendarTaskMirror::completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at)
+{
+    bool changed = false;
+    for (TaskItem *task : tasks) {
+        if (task->source() != TaskSource::calendar || task->deletedAt() || !task->scheduledEndAt()
+            || *task->scheduledEndAt() > at)
+            continue;
+        const TaskStatus status = task->status();
+        if (status == TaskStatus::completed || status == TaskStatus::carriedOver
+            || status == TaskStatus::removedFromToday || status == TaskStatus::closedToday)
+            continue;
+        task->setStatus(TaskStatus::completed);
+        task->setCompletedAt(task->scheduledEndAt());
+        task->setStartedAt(std::nullopt);
+        task->setHasStarted(false);
+        task->setUpdatedAt(at);
+        changed = true;
+    }
+    return changed;
+}
+
+bool CalendarTaskMirror::removeUnstartedCalendarTasks(const QDateTime &date)
+{
+    RecordIndex &index = m_context.index();
+    const std::vector<TaskItem *> dayTasks = index.tasksOn(index.dayOf(date));
+    for (TaskItem *task : dayTasks) {
+        if (isCalendarTask(*task) && isPlanned(*task) && !task->hasStarted())
+            task->softDelete(Clock::now());
+    }
+    return m_with.saveChanges(QStringLiteral("Calendar解除"));
+}
+
+bool CalendarTaskMirror::restoreCalendarTask(TaskItem *task)
+{
+    task->setCalendarHiddenAt(std::nullopt);
+    task->restore(Clock::now());
+    return m_with.saveChanges(QStringLiteral("Calendarタスクを再表示"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+class CalendarManager;
+class QMessageBox;
+class QWidget;
+
+// Shows the calendar manager's access problem as an alert over a window, one alert per issue:
+// "カレンダーを表示できません" with the issue's message verbatim, and either "システム設定を開く"
+// (the consent page) with "閉じる", or "閉じる" alone. Dismissing it by any button clears the
+// issue; an issue set meanwhile (opening the consent page may fail and say so) is shown in turn,
+// never cleared with the alert that led to it.
+class CalendarAccessAlert : public QObject
+{
+    Q_OBJECT
+public:
+    CalendarAccessAlert(CalendarManager &manager, QWidget *window);
+    ~CalendarAccessAlert() override;
+
+    static const QString kTitle;
+
+    // The alert on screen, if any (tests).
+    QMessageBox *box() const { return m_box; }
+
+private:
+    void scheduleSync();
+    void sync();
+    void open();
+    void dismissed(bool openSettings);
+
+    CalendarManager &m_manager;
+    QWidget *m_window;
+    QPointer<QMessageBox> m_box;
+    QUuid m_shownIssue;
+    bool m_syncPending = false;
+};

@@ -1,0 +1,149 @@
+#include "app/kit/MotionSystem.h"
+#include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/TaskRow.h"
+#include "engine/AppRoot.h"
+#include "integration/CalendarFolderFixture.h"
+#include "integration/CalendarIntegration.h"
+#include "integration/ui/CalendarConsentPage.h"
+
+#include "support/StoreFixture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QByteArray event(const char *uid, const char *title, const char *start, const char *end)
+{
+    return CalendarFolderFixture::eventText(QByteArray("UID:") + uid + "\r\nSUMMARY:" + title
+                                            + "\r\nDTSTART;TZID=Asia/Tokyo:" + start
+                                            + "\r\nDTEND;TZID=Asia/Tokyo:" + end + "\r\n");
+}
+
+// The application's pieces over the real calendar folders: a root whose manager reads the
+// temporary folders with the user's consent given, its calendar controls plugged in, and the
+// main window on the offscreen platform.
+class CalendarTasksInTheWindowTest : public CalendarFolderFixture
+{
+public:
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<MainWindow> window;
+
+    void TearDown() override
+    {
+        CalendarAccessConsent::setPresenter({});
+        window.reset();
+        root.reset();
+        SystemReduceMotion::setReader({});
+        setCurrentAppMotionPolicy(AppMotionPolicy{});
+    }
+
+    void open()
+    {
+        StoreOpenError error;
+        auto context = ModelContext::open(dir.filePath(QStringLiteral("store.sqlite")), &error);
+        ASSERT_TRUE(context);
+        root = std::make_unique<AppRoot>(std::move(context),
+                                         std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
+                                         std::move(manager));
+        root->setCalendarHooks(&root->calendarIntegration().controls());
+        SystemReduceMotion::setReader([] { return true; });
+        window = std::make_unique<MainWindow>(*root);
+        CalendarConsentPage::install(window.get());
+        window->resize(1400, 900);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void nextMinute()
+    {
+        clock.advanceSeconds(60);
+        root->handleTick(clock.current());
+        settle();
+    }
+
+    int deletedCalendarTasks()
+    {
+        int deleted = 0;
+        for (const TaskItem *t : root->tasks())
+            deleted += t->source() == TaskSource::calendar && t->isDeleted();
+        return deleted;
+    }
+
+    // "10:00 title" of each calendar task row the Today list shows, in its order.
+    QStringList calendarRows()
+    {
+        QStringList out;
+        for (TaskRow *row : window->findChildren<TaskRow *>()) {
+            if (row->isVisibleTo(window.get()) && row->presentation().isCalendarTask)
+                out << row->presentation().plannedStartText + u' ' + row->presentation().title;
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(CalendarTasksInTheWindowTest, EventsOfTheFoldersBecomeTasksThatFollowTheFiles)
+{
+    write(QStringLiteral("data/calendars/work/standup.ics"),
+          calendarText(event("standup-1", "朝会", "20261214T100000", "20261214T103000")));
+    const QString review = write(QStringLiteral("data/calendars/work/review.ics"),
+                                 calendarText(event("review-1", "レビュー", "20261214T130000", "20261214T140000")));
+    open();
+    EXPECT_EQ(calendarRows(), (QStringList{QStringLiteral("10:00 朝会"), QStringLiteral("13:00 レビュー")}));
+
+    // An edited file moves its task at the next minute. The event's identifier holds its start, so
+    // the moved event is mirrored afresh and the task of its old start vanishes.
+    write(QStringLiteral("data/calendars/work/review.ics"),
+          calendarText(event("review-1", "レビュー（変更）", "20261214T150000", "20261214T153000")));
+    setModified(review, clock.current().toSecsSinceEpoch() + 5);
+    nextMinute();
+    EXPECT_EQ(calendarRows(), (QStringList{QStringLiteral("10:00 朝会"), QStringLiteral("15:00 レビュー（変更）")}));
+    EXPECT_EQ(deletedCalendarTasks(), 1);
+
+    // A deleted file takes its task with it.
+    ASSERT_TRUE(QFile::remove(review));
+    nextMinute();
+    EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
+    EXPECT_EQ(deletedCalendarTasks(), 2);
+}
+
+TEST_F(CalendarTasksInTheWindowTest, TheTodayCalendarLinkConnectsTheCalendar)
+{
+    write(QStringLiteral("data/calendars/work/standup.ics"),
+          calendarText(event("standup-1", "朝会", "20261214T100000", "20261214T103000")));
+    ASSERT_TRUE(store->consent().setAnswer(CalendarAccessConsent::Answer::notDetermined));
+    open();
+    EXPECT_TRUE(calendarRows().isEmpty());
+
+    auto *link = window->findChild<QAbstractButton *>(QStringLiteral("summary.calendarLink"));
+    ASSERT_TRUE(link);
+    root->settings().setCalendarIntegrationEnabled(false);
+    settle();
+    ASSERT_TRUE(link->isEnabled());
+    link->click();
+    settle();
+    EXPECT_TRUE(root->settings().calendarIntegrationEnabled());
+    EXPECT_EQ(root->feedbackMessage(), QStringLiteral("Calendarを確認しています"));
+    EXPECT_TRUE(root->calendarManager().isRequestingAccess());
+
+    // The consent page asks; once allowed, the events arrive as tasks.
+    QPushButton *allow = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        allow = window->findChild<QPushButton *>(QStringLiteral("calendarConsent.allow"));
+        return allow && allow->isVisible();
+    }));
+    QTest::mouseClick(allow, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([this] { return !calendarRows().isEmpty(); }));
+    EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
+}
