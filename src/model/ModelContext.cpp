@@ -357,6 +357,7 @@ void RecordIndex::beginLoading()
     m_openEntries.clear();
     m_runningTasks.clear();
     m_pool.clear();
+    m_planningLinked.clear();
     m_loadedCandidates.clear();
     m_loading = true;
 }
@@ -498,10 +499,13 @@ void RecordIndex::addTask(TaskItem *task)
     state.carriedFrom = task->carriedOverFromTaskId();
     state.calendarSource = task->sourceRaw() == u"calendar";
     state.running = task->statusRaw() == u"running";
+    state.planningLinked = task->planningBacklogSourceId().has_value();
     placeInDay(m_tasksByDay, m_lastTaskBucket, state.day, task);
     addToId(task, state.id);
     if (state.running)
         insertBySequence(m_runningTasks, task);
+    if (state.planningLinked)
+        insertBySequence(m_planningLinked, task);
     if (state.calendarSource)
         countCalendarId(state.id, +1);
     if (m_loading) {
@@ -531,6 +535,8 @@ void RecordIndex::removeTask(TaskItem *task)
     removeFromId(task, state.id);
     eraseBySequence(m_runningTasks, task);
     eraseBySequence(m_pool, task);
+    if (state.planningLinked)
+        eraseBySequence(m_planningLinked, task);
     if (state.calendarSource)
         countCalendarId(state.id, -1);
     if (state.carriedFrom)
@@ -563,6 +569,13 @@ void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
             insertBySequence(m_runningTasks, task);
         else
             eraseBySequence(m_runningTasks, task);
+    }
+    state.planningLinked = task->planningBacklogSourceId().has_value();
+    if (state.planningLinked != old.planningLinked) {
+        if (state.planningLinked)
+            insertBySequence(m_planningLinked, task);
+        else
+            eraseBySequence(m_planningLinked, task);
     }
     state.calendarSource = task->sourceRaw() == u"calendar";
     if (state.calendarSource != old.calendarSource)
