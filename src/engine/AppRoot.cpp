@@ -5,6 +5,8 @@
 #include "model/Clock.h"
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
+#include "planning/PlanningEdits.h"
+#include "planning/PlanningSession.h"
 #include "transfer/ArchiveExport.h"
 
 #include <QLocale>
@@ -35,10 +37,13 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           std::make_unique<ArchiveExport>(*m_context,
                                           ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
                                                                    m_routines, m_projects, m_tags, m_backlogItems}))
+    , m_planningSession(std::make_unique<PlanningSession>(*this))
+    , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
     , m_scheduler(
           [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_now(Clock::now())
 {
+    m_planning = m_planningSession.get();
     // A save no operation asked for reports its failure like any other: the user learns that the
     // changes are not on disk yet, and the context tries again.
     connect(m_context.get(), &ModelContext::autosaveFailed, this,

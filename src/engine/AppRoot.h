@@ -16,6 +16,8 @@
 #include <vector>
 
 class ArchiveExport;
+class PlanningEdits;
+class PlanningSession;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -70,6 +72,10 @@ public:
     QList<CalendarBlock> visibleCalendarBlocks() const;
     // The export of all data and the archive text the backups share with it.
     ArchiveExport &archiveExport() { return *m_archiveExport; }
+    // The planning session (the root's planning hooks unless others are plugged in) and the
+    // planning sheet's edits.
+    PlanningSession &planningSession() { return *m_planningSession; }
+    PlanningEdits &planningEdits() { return *m_planningEdits; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -284,6 +290,8 @@ private:
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
+    std::unique_ptr<PlanningSession> m_planningSession;
+    std::unique_ptr<PlanningEdits> m_planningEdits;
 
     NotificationScheduler *m_notifications = nullptr;
     PlanningHooks *m_planning = nullptr;

@@ -437,8 +437,10 @@ void AppRoot::saveTodayPlan()
             plan->setPlannedAt(clock);
         plan->setUpdatedAt(clock);
     }
-    if (m_planning)
+    if (m_planning) {
         m_planning->commitPlanningBacklogMoves();
+        m_planning->closePlanningSession();
+    }
     setShowingPlan(false);
     saveChanges(QStringLiteral("今日の計画"));
 }
@@ -457,8 +459,10 @@ void AppRoot::startToday()
             plan->setDayStartedAt(clock);
         plan->setUpdatedAt(clock);
     }
-    if (m_planning)
+    if (m_planning) {
         m_planning->commitPlanningBacklogMoves();
+        m_planning->closePlanningSession();
+    }
     setShowingPlan(false);
     // After a failed save the alert speaks, not the confirmation; the day is started in memory all
     // the same, so its reminder is still scheduled.
