@@ -224,6 +224,7 @@ public:
     void removeSuggestedTaskFromToday(const QUuid &id);
     void moveSuggestedTaskToBacklog(const QUuid &id);
     void moveSuggestedTaskLater(const QUuid &id);
+    void shortenSuggestedTaskEstimate(const QUuid &id);
 
     // ---- Execution order
     bool canMoveSelectedTask(int offset);

@@ -5,6 +5,7 @@
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/Saturating.h"
+#include "planning/TodayReplanning.h"
 
 #include <cmath>
 
@@ -168,4 +169,10 @@ void AppRoot::moveSuggestedTaskLater(const QUuid &id)
 {
     if (TaskItem *task = activeWithId(activeTasks(), id))
         moveTask(task, +1);
+}
+
+void AppRoot::shortenSuggestedTaskEstimate(const QUuid &id)
+{
+    if (TaskItem *task = activeWithId(activeTasks(), id))
+        shortenEstimateForReplanning(*this, task);
 }
