@@ -9,6 +9,7 @@
 #include "planning/PlanningEdits.h"
 #include "planning/PlanningSession.h"
 #include "transfer/ArchiveReader.h"
+#include "transfer/AutomaticBackup.h"
 #include "transfer/MarkdownTransfer.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ const MeasureName kMeasures[] = {
     {"raw_select", "raw `SELECT` of every row (reference)", false, false},
     {"load", "open + load of the whole store", false, false},
     {"startup", "start-up: root construction + start-up sequence (cold caches)", true, false},
+    {"startup_backup", "start-up with the daily backup due (the archive built and written)", false, false},
     {"tick", "one tick (a second later, same minute)", false, false},
     {"start_stop", "start then stop of a today task, both saves", false, false},
     {"new_day", "new day: tick over midnight (carry-over, routines)", true, false},
@@ -319,6 +321,44 @@ void startup(benchmark::State &state, const QString &source, const QString &work
         root.reset(); // the start-up repairs stay unsaved, so the copy stays as it was
         turnEventLoop();
     }
+}
+
+// The first start-up of a day: the same as "startup", with the automatic backup plugged in and due
+// (fresh settings), so every iteration builds the archive of the whole store and writes it into a
+// backup folder of the harness's own, where at most seven stay, as in use.
+void startupBackup(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Workspace workspace(workDir, QStringLiteral("startup-backup"));
+    copyStore(source, workspace.store());
+    const QString dataHome = QDir(workDir).filePath(QStringLiteral("startup-backup-data"));
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qint64 second = 0;
+    for (auto _ : state) {
+        clock.set(benchMorning().addSecs(second++)); // a backup name of its own each time
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        QFile::remove(workspace.settings());
+        evictCaches();
+        const auto begin = SteadyClock::now();
+        auto root = makeRoot(std::move(context), std::make_unique<AppSettings>(workspace.settings()));
+        root->setBackupHooks(&root->automaticBackup());
+        root->runStartupSequence();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        if (root->persistenceErrorMessage() || root->settings().lastAutomaticBackupTimestamp() == 0)
+            fail(QStringLiteral("start-up wrote no backup: %1")
+                     .arg(root->persistenceErrorMessage().value_or(QString())));
+        root.reset();
+        turnEventLoop();
+    }
+    const std::optional<std::vector<BackupSnapshot>> backups = BackupManager().backupSnapshots();
+    if (backups && !backups->empty())
+        state.counters["bytes"] = double(QFileInfo(backups->front().path).size());
+    QDir(dataHome).removeRecursively();
+    if (hadDataHome)
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 void tick(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
@@ -659,6 +699,8 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"load", [workDir](auto &s, auto &p) { load(s, p, workDir); }, true, kHeavyIterations, 0},
         {"startup", [workDir, &clock](auto &s, auto &p) { startup(s, p, workDir, clock); }, true, kHeavyIterations,
          kColdIterations},
+        {"startup_backup", [workDir, &clock](auto &s, auto &p) { startupBackup(s, p, workDir, clock); }, true,
+         kHeavyIterations, kColdIterations},
         {"tick", [workDir, &clock](auto &s, auto &p) { tick(s, p, workDir, clock); }, false, 0, 0},
         {"start_stop", [workDir, &clock](auto &s, auto &p) { startStop(s, p, workDir, clock); }, true, 0, 0},
         {"new_day", [workDir, &clock](auto &s, auto &p) { newDay(s, p, workDir, clock); }, true, 0,

@@ -8,6 +8,7 @@
 #include "planning/PlanningEdits.h"
 #include "planning/PlanningSession.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/AutomaticBackup.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -37,6 +38,9 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           std::make_unique<ArchiveExport>(*m_context,
                                           ArchiveExport::LiveLists{m_tasks, m_entries, m_dayPlans, m_dayReviews,
                                                                    m_routines, m_projects, m_tags, m_backlogItems}))
+    , m_automaticBackup(std::make_unique<AutomaticBackup>(
+          *m_archiveExport, *m_settings, [this] { return m_now; },
+          [this](const QString &message) { setPersistenceErrorMessage(message); }))
     , m_planningSession(std::make_unique<PlanningSession>(*this))
     , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
     , m_scheduler(

@@ -18,6 +18,7 @@
 class ArchiveExport;
 class PlanningEdits;
 class PlanningSession;
+class AutomaticBackup;
 
 // The destinations of the main window's sidebar.
 enum class TodaySidebarItem { today, review, routines, backlog, projects, tags };
@@ -76,6 +77,9 @@ public:
     // planning sheet's edits.
     PlanningSession &planningSession() { return *m_planningSession; }
     PlanningEdits &planningEdits() { return *m_planningEdits; }
+    // The automatic backups and the latest-backup line; the application plugs it in as the backup
+    // hook.
+    AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
 
     // ---- Live queries
     const std::vector<TaskItem *> &tasks() const { return m_tasks.records(); }
@@ -291,6 +295,7 @@ private:
     LiveQuery<TagItem> m_tags;
     LiveQuery<BacklogItem> m_backlogItems;
     std::unique_ptr<ArchiveExport> m_archiveExport;
+    std::unique_ptr<AutomaticBackup> m_automaticBackup;
     std::unique_ptr<PlanningSession> m_planningSession;
     std::unique_ptr<PlanningEdits> m_planningEdits;
 

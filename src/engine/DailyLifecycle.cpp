@@ -542,10 +542,11 @@ void AppRoot::closeDay(const QString &reviewText, const QString &varianceSummary
         }
     }
 
-    // The forced backup and the confirmation follow only a save that worked.
-    if (!saveChanges(QStringLiteral("明日の見積")))
-        return;
+    // The forced backup follows the save whether or not it worked: after a failed save it is the
+    // only copy of the closed day on disk. The confirmation follows only a save that worked.
+    const bool saved = saveChanges(QStringLiteral("明日の見積"));
     if (m_backup)
         m_backup->createAutomaticBackupIfNeeded(true);
-    showFeedback(QStringLiteral("今日の記録を保存しました"));
+    if (saved)
+        showFeedback(QStringLiteral("今日の記録を保存しました"));
 }

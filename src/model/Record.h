@@ -59,6 +59,12 @@ private:
     bool m_dirty = false; // a stored row that has unsaved writes
 };
 
+// Hashes ids for the standard library's unordered containers.
+struct UuidHash
+{
+    size_t operator()(const QUuid &id) const noexcept { return qHash(id); }
+};
+
 // Stored attribute types.
 using OptionalUuid = std::optional<QUuid>;
 using OptionalText = std::optional<QString>;

@@ -1,12 +1,12 @@
 #include "ArchiveExport.h"
 
+#include "AtomicFile.h"
 #include "MarkdownTransfer.h"
 
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 ArchiveExport::ArchiveExport(ModelContext &context, LiveLists lists)
     : m_context(context)
@@ -64,24 +64,6 @@ std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString 
         return std::nullopt;
     }
     return path;
-}
-
-// Writes into a temporary file beside the target and renames it over the target only once every
-// byte is on disk. Unbuffered, and looping over short writes: a buffered QSaveFile commits a
-// truncated file when the disk fills up during its last flush.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError)
-{
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; written && done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        written = n > 0;
-        done += n;
-    }
-    written = written && file.commit();
-    if (!written)
-        *systemError = file.errorString();
-    return written;
 }
 
 std::optional<QString> ArchiveExport::exportData()

@@ -11,10 +11,6 @@
 #include <optional>
 #include <vector>
 
-// Writes the bytes to the file at `path` so that it holds either all of them or, after a failure,
-// exactly what it held before; a failure sets `systemError` to the system's description.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError);
-
 // What the export's save dialog is asked to show.
 struct SaveFileRequest
 {

@@ -417,7 +417,7 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     EXPECT_EQ(untouched->status(), TaskStatus::carriedOver);
 }
 
-TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndSkipsTheBackup)
+TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacksUp)
 {
     startDay();
     addTask(QStringLiteral("t"), 10, 0);
@@ -425,7 +425,8 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndSkipsTheBa
     root->closeDay(QString(), QString(), {});
     EXPECT_EQ(root->persistenceErrorMessage(), QStringLiteral("明日の見積を保存できませんでした。\n読み取り専用"));
     EXPECT_FALSE(root->feedbackMessage());
-    EXPECT_FALSE(hooks.calls.contains("backup(force)"));
+    // The backup is then the only copy of the closed day on disk.
+    EXPECT_TRUE(hooks.calls.contains("backup(force)"));
     EXPECT_FALSE(root->canModifyToday()); // the close stands in memory
 
     // Starting a day whose save fails: the alert, not the confirmation; the reminder still follows.

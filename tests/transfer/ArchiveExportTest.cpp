@@ -2,6 +2,7 @@
 // again for the suggested file name, and the save dialog scripted.
 
 #include "transfer/ArchiveExport.h"
+#include "FileSizeLimit.h"
 #include "support/EngineFixture.h"
 #include "transfer/ArchiveReader.h"
 
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -37,30 +36,6 @@ QByteArray contents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Lets the process write files of at most `bytes` bytes while it lives: a write beyond fails as on a
-// full disk, for root too.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-};
 
 class ArchiveExportTest : public EngineFixture
 {

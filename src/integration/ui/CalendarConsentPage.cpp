@@ -1,7 +1,7 @@
 #include "CalendarConsentPage.h"
 
-#include "app/ui/DesignSystem.h"
-#include "app/ui/TodayWidgets.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

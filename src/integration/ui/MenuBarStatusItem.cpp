@@ -1,6 +1,6 @@
 #include "MenuBarStatusItem.h"
 
-#include "app/ui/SymbolIcons.h"
+#include "app/kit/ui/SymbolIcons.h"
 
 MenuBarStatusItem::MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
                                      QObject *parent)

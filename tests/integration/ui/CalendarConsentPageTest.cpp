@@ -1,6 +1,6 @@
 #include "integration/CalendarFolderFixture.h"
 
-#include "app/ui/DesignSystem.h"
+#include "app/kit/ui/DesignSystem.h"
 #include "integration/ui/CalendarConsentPage.h"
 
 #include <QApplication>

@@ -1,0 +1,192 @@
+#include "TaskInspectorPanel.h"
+
+#include "app/kit/ui/Widgets.h"
+
+#include "CalendarEventInspectorView.h"
+#include "TaskInspectorForm.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "engine/AppRoot.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("taskInspector"));
+    setFixedWidth(kWidth);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppTheme::subtlePanel());
+    setPalette(palette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("inspector.header"));
+    header->setFixedHeight(kHeaderHeight);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(18, 0, 18, 0);
+    // One line, cut with an ellipsis: a task's title can be far longer than the panel.
+    m_title = new ElidedLabel(header);
+    m_title->setObjectName(QStringLiteral("inspector.title"));
+    m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
+    headerLayout->addWidget(m_title, 1, Qt::AlignVCenter);
+    m_close = new QToolButton(header);
+    m_close->setObjectName(QStringLiteral("inspector.close"));
+    m_close->setAutoRaise(true);
+    m_close->setFixedSize(24, 24);
+    m_close->setIcon(symbolIcon(QStringLiteral("xmark")));
+    m_close->setIconSize(QSize(14, 14));
+    m_close->setToolTip(QStringLiteral("タスク詳細を閉じる"));
+    m_close->setAccessibleName(QStringLiteral("タスク詳細を閉じる"));
+    m_close->setCursor(Qt::PointingHandCursor);
+    headerLayout->addWidget(m_close, 0, Qt::AlignVCenter);
+    layout->addWidget(header);
+    layout->addWidget(InspectorStyle::divider(this));
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("inspector.content"));
+    m_empty = makeEmptyState();
+    m_calendar = new CalendarEventInspectorView(m_stack);
+    m_form = new TaskInspectorForm(m_stack);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_calendar);
+    m_stack->addWidget(m_form);
+    layout->addWidget(m_stack, 1);
+
+    // Closing only hides the panel; the selection stays.
+    connect(m_close, &QToolButton::clicked, this, [this] { m_root.setInspectorVisible(false); });
+
+    // The actions apply to the task shown when the user acts. The panel redraws after the root's
+    // change signals arrive, once the click that led to the action is over.
+    m_calendar->setHideInLumenrake([this] {
+        if (m_task)
+            m_root.deleteTask(m_task);
+        scheduleRefresh();
+    });
+    const auto onTask = [this](std::function<void(AppRoot &, TaskItem *)> operation) {
+        return [this, operation = std::move(operation)] {
+            if (m_task)
+                operation(m_root, m_task);
+            scheduleRefresh();
+        };
+    };
+    TaskInspectorFormActions actions;
+    actions.start = onTask([](AppRoot &root, TaskItem *task) { root.start(task); });
+    actions.complete = onTask([](AppRoot &root, TaskItem *task) { root.complete(task); });
+    actions.carryOverTomorrow = onTask([](AppRoot &root, TaskItem *task) { root.carryOverTomorrow(task); });
+    actions.unmakeRoutine = [this] {
+        if (m_task)
+            m_root.unmakeRoutine(m_task);
+        refresh();
+    };
+    actions.makeRoutine = [this](RecurrenceType type) {
+        if (m_task)
+            m_root.makeRoutine(m_task, type);
+        // The picker shows the routine the root finds now.
+        refresh();
+    };
+    m_form->setActions(std::move(actions));
+
+    connect(&m_root, &AppRoot::stateChanged, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&m_root, &AppRoot::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&m_root.modelContext(), &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
+    refresh();
+}
+
+QWidget *TaskInspectorPanel::makeEmptyState()
+{
+    auto *empty = new QWidget(m_stack);
+    empty->setObjectName(QStringLiteral("inspector.empty"));
+    auto *layout = new QVBoxLayout(empty);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    auto *symbol = new QLabel(empty);
+    symbol->setObjectName(QStringLiteral("inspector.empty.symbol"));
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setPixmap(
+        symbolPixmap(QStringLiteral("sidebar.right"), 34, AppTheme::secondaryText(), devicePixelRatioF()));
+    layout->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(QStringLiteral("タスクを選択"), empty);
+    title->setObjectName(QStringLiteral("inspector.empty.title"));
+    title->setFont(AppFonts::font(TextStyle::headline));
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    auto *hint = new QLabel(QStringLiteral("Todayリストの行を選ぶと、見積もりやログをここで調整できます。"), empty);
+    hint->setObjectName(QStringLiteral("inspector.empty.hint"));
+    hint->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(hint, AppTheme::secondaryText());
+    hint->setAlignment(Qt::AlignHCenter);
+    hint->setWordWrap(true);
+    hint->setFixedWidth(220);
+    layout->addWidget(hint, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return empty;
+}
+
+void TaskInspectorPanel::scheduleRefresh()
+{
+    if (m_refreshPosted)
+        return;
+    m_refreshPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPosted = false;
+            refreshIfShown();
+        },
+        Qt::QueuedConnection);
+}
+
+void TaskInspectorPanel::refreshIfShown()
+{
+    if (isVisible())
+        refresh();
+}
+
+void TaskInspectorPanel::showEvent(QShowEvent *event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void TaskInspectorPanel::refresh()
+{
+    TaskItem *task = m_root.selectedTask();
+    const bool readOnly = !m_root.canModifyToday();
+    m_task = task;
+    m_presentation = presentTaskInspectorPanel(task, readOnly);
+    m_title->setText(m_presentation.title);
+
+    switch (m_presentation.content) {
+    case TaskInspectorContent::empty: m_stack->setCurrentWidget(m_empty); break;
+    case TaskInspectorContent::calendarEvent:
+        m_calendar->setTask(*task, readOnly);
+        m_stack->setCurrentWidget(m_calendar);
+        break;
+    case TaskInspectorContent::taskForm: {
+        TaskInspectorFormInputs inputs;
+        inputs.task = task;
+        inputs.routine = m_root.selectedRoutine();
+        for (ProjectItem *project : m_root.projects()) {
+            if (!project->isArchived())
+                inputs.projects.push_back(project);
+        }
+        inputs.tags = m_root.tags();
+        inputs.now = m_root.now();
+        inputs.executionEnabled = m_root.canExecuteToday();
+        m_form->setInputs(std::move(inputs));
+        m_form->setEnabled(m_presentation.formEnabled);
+        m_stack->setCurrentWidget(m_form);
+        break;
+    }
+    }
+}

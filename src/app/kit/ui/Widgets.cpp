@@ -1,0 +1,256 @@
+#include "Widgets.h"
+
+#include "DesignSystem.h"
+#include "SymbolIcons.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionMenuItem>
+
+#include <algorithm>
+#include <cmath>
+
+QColor themeColor(ThemeColor token, double opacity)
+{
+    QColor color = AppTheme::color(token);
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    const QPalette &current = widget->palette();
+    if (current.color(QPalette::Active, QPalette::WindowText) == color
+        && current.color(QPalette::Active, QPalette::Text) == color
+        && current.color(QPalette::Active, QPalette::ButtonText) == color)
+        return; // redrawn every second with the same colour: nothing to do
+    QPalette palette = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
+    widget->setPalette(palette);
+}
+
+void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor &color)
+{
+    if (symbolName.isEmpty()) {
+        label->clear();
+        return;
+    }
+    label->setPixmap(symbolPixmap(symbolName, size, color, label->devicePixelRatioF()));
+}
+
+// ---- ElidedLabel
+
+ElidedLabel::ElidedLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+const ElidedLabel::Line &ElidedLabel::line() const
+{
+    const QString full = text();
+    if (m_line.valid && full.constData() == m_lineSource.constData() && full.size() == m_lineSource.size())
+        return m_line;
+    m_lineSource = full;
+    qsizetype length = std::min(full.size(), kLongestShownText);
+    if (length < full.size() && full.at(length - 1).isHighSurrogate())
+        --length; // never half a character
+    m_line.cut = length < full.size();
+    m_line.text = full.left(length);
+    m_line.text.replace(u'\n', u' ');
+    m_line.width = QFontMetricsF(font()).horizontalAdvance(m_line.text);
+    m_line.valid = true;
+    return m_line;
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_line.valid = false;
+    QLabel::changeEvent(event);
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    return {int(std::ceil(line().width)) + margins.left() + margins.right() + 1,
+            metrics.height() + margins.top() + margins.bottom()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const Line &shownLine = line();
+    QFont font = this->font();
+    if (shownLine.width > area.width() && m_minimumScaleFactor < 1.0) {
+        const qreal full = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        const qreal needed = full * area.width() / shownLine.width;
+        font.setPixelSize(qMax(1, int(std::floor(qMax(needed, full * m_minimumScaleFactor)))));
+    }
+    const QFontMetrics metrics(font);
+    // A text cut before the end always ends in an ellipsis, even where its first part fits.
+    const QString shown = shownLine.cut ? shownLine.text + QChar(0x2026) : shownLine.text;
+    painter.setFont(font);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                     metrics.elidedText(shown, Qt::ElideRight, area.width()));
+}
+
+// ---- CapsuleLabel
+
+CapsuleLabel::CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(new QLabel(this))
+    , m_text(new QLabel(this))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_text->setTextFormat(Qt::PlainText);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    layout->setSpacing(4);
+    layout->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    layout->addWidget(m_text, 0, Qt::AlignVCenter);
+    m_symbol->hide();
+}
+
+void CapsuleLabel::setContent(const QString &text, const QString &symbol, const QColor &textColor, const QColor &fill,
+                              const QFont &font)
+{
+    m_text->setText(text);
+    m_text->setFont(font);
+    setTextColor(m_text, textColor);
+    m_symbol->setVisible(!symbol.isEmpty());
+    if (!symbol.isEmpty())
+        setSymbol(m_symbol, symbol, QFontInfo(font).pixelSize() + 1, textColor);
+    m_fill = fill;
+    update();
+}
+
+void CapsuleLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    const qreal radius = r.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_fill);
+    painter.drawRoundedRect(r, radius, radius);
+}
+
+// ---- Divider
+
+namespace {
+
+class Divider : public QWidget
+{
+public:
+    Divider(Qt::Orientation orientation, QWidget *parent)
+        : QWidget(parent)
+        , m_orientation(orientation)
+    {
+        if (orientation == Qt::Horizontal) {
+            setFixedHeight(1);
+            setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        } else {
+            setFixedWidth(1);
+            setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::border());
+    }
+
+private:
+    Qt::Orientation m_orientation;
+};
+
+} // namespace
+
+QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)
+{
+    return new Divider(orientation, parent);
+}
+
+// ---- TodayMenu
+
+void TodayMenu::setDestructive(QAction *action, bool destructive)
+{
+    action->setProperty("destructive", destructive);
+}
+
+bool TodayMenu::isDestructive(const QAction *action)
+{
+    return action->property("destructive").toBool();
+}
+
+void TodayMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenu::initStyleOption(option, action);
+    if (action && isDestructive(action) && action->isEnabled()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+                option->palette.setColor(group, role, AppTheme::red());
+        }
+    }
+}
+
+// ---- Buttons
+
+void styleButton(QWidget *button, ButtonLook look, ControlSize size)
+{
+    const int fontSize = size == ControlSize::small ? 11 : 13;
+    const int height = size == ControlSize::small ? 22 : size == ControlSize::large ? 30 : 26;
+    const int padding = size == ControlSize::small ? 8 : 12;
+    button->setFont(AppFonts::systemFont(fontSize, QFont::Normal));
+    const QString blue = AppTheme::styleSheetColor(ThemeColor::blue);
+    QString sheet;
+    switch (look) {
+    case ButtonLook::bordered:
+        button->setMinimumHeight(height);
+        sheet = QStringLiteral("QPushButton, QToolButton { background: #FFFFFF; color: %1; border: 1px solid %2;"
+                               " border-radius: 5px; padding: 0 %3px; }"
+                               " QPushButton:pressed, QToolButton:pressed { background: #E8E8E8; }"
+                               " QPushButton:disabled, QToolButton:disabled { color: #40000000; }")
+                    .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), QStringLiteral("#33000000"))
+                    .arg(padding);
+        break;
+    case ButtonLook::prominent:
+        button->setMinimumHeight(height);
+        sheet = QStringLiteral("QPushButton, QToolButton { background: %1; color: #FFFFFF; border: 1px solid %1;"
+                               " border-radius: 5px; padding: 0 %2px; font-weight: 600; }"
+                               " QPushButton:pressed, QToolButton:pressed { background: #1565C0; }"
+                               " QPushButton:disabled, QToolButton:disabled { background: #33000000;"
+                               " border-color: transparent; }")
+                    .arg(blue)
+                    .arg(padding);
+        break;
+    case ButtonLook::link:
+        sheet = QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
+                               " padding: 0; text-align: left; }"
+                               " QPushButton:disabled, QToolButton:disabled { color: #40000000; }")
+                    .arg(QStringLiteral("#0068DA"));
+        break;
+    }
+    button->setStyleSheet(sheet);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/kit/ThemeTokens.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QMenu>
+#include <QString>
+#include <QWidget>
+
+// Small building blocks the screens share.
+
+// A theme colour at an opacity (the opacity multiplies the colour's own).
+QColor themeColor(ThemeColor token, double opacity = 1.0);
+
+// Draws a widget's text (QLabel and the like) in a colour.
+void setTextColor(QWidget *widget, const QColor &color);
+
+// A symbol drawn in one colour, `size` pixels square, into a label; an empty name clears it.
+void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor &color);
+
+// One line of plain text that never wraps: when it does not fit, it first shrinks down to
+// `minimumScaleFactor` of its font size, then is cut with an ellipsis. text() keeps the whole
+// text.
+//
+// Only the part of the text that a line can ever show is laid out, and only once for each text and
+// font: a title may be megabytes long, and layouts ask for the size hint again and again.
+class ElidedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    // More characters than the widest screen has pixels: a line never shows any beyond these.
+    static constexpr qsizetype kLongestShownText = 4096;
+
+    explicit ElidedLabel(QWidget *parent = nullptr);
+    void setMinimumScaleFactor(qreal factor)
+    {
+        m_minimumScaleFactor = factor;
+        update();
+    }
+    // One line, whatever line breaks the text holds.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // What a line can show of the text, and its width in the label's font.
+    struct Line
+    {
+        QString text;
+        bool cut = false;
+        qreal width = 0;
+        bool valid = false;
+    };
+    const Line &line() const;
+
+    qreal m_minimumScaleFactor = 1.0;
+    // The text the line was made from: holding it keeps its storage, so an unchanged text is known
+    // by its address without comparing its characters.
+    mutable QString m_lineSource;
+    mutable Line m_line;
+};
+
+// A capsule with an optional symbol and a text, both in one colour, on a tinted fill.
+class CapsuleLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget *parent = nullptr);
+    void setContent(const QString &text, const QString &symbol, const QColor &textColor, const QColor &fill,
+                    const QFont &font);
+    QString text() const { return m_text->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_symbol;
+    QLabel *m_text;
+    QColor m_fill;
+};
+
+// A one-pixel line in the divider colour, across (horizontal) or along (vertical) its parent.
+QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+// A menu whose destructive entries draw their text in red. Mark an action destructive with
+// setDestructive().
+class TodayMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    using QMenu::QMenu;
+    static void setDestructive(QAction *action, bool destructive);
+    static bool isDestructive(const QAction *action);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+};
+
+// The button styles of the screens: bordered, bordered and filled with the accent ("prominent"),
+// and a text link. `large` and `small` stand for the platform's control sizes.
+enum class ButtonLook { bordered, prominent, link };
+enum class ControlSize { small, regular, large };
+void styleButton(QWidget *button, ButtonLook look, ControlSize size);

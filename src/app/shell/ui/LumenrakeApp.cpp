@@ -1,0 +1,198 @@
+#include "LumenrakeApp.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/shell/ui/MainWindow.h"
+#include "app/shell/ui/Sidebar.h"
+#include "engine/AppRoot.h"
+#include "integration/ui/CalendarConsentPage.h"
+#include "integration/ui/DesktopIntegration.h"
+#include "model/ModelContext.h"
+#include "platform/CrashReporter.h"
+#include "platform/TerminationSignals.h"
+#include "platform/Updater.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/AutomaticBackup.h"
+#include "transfer/ui/ArchiveFileDialog.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+
+LumenrakeApp::LumenrakeApp() = default;
+
+LumenrakeApp::~LumenrakeApp()
+{
+    // The window goes before the root it shows, and so do the reminders and the tray item.
+    m_window.reset();
+    m_desktop.reset();
+    m_root.reset();
+}
+
+QString LumenrakeApp::instanceSocketPath(const QString &storePath)
+{
+    // The runtime folder belongs to the user alone (0700), so no one else can answer for us. Each
+    // store has its own socket, named after its real place on disk: launches on different stores
+    // do not meet, and two paths to one store find the same owner.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QFileInfo store(storePath);
+    const QString storeFolder = QFileInfo(store.absolutePath()).canonicalFilePath();
+    const QString place = (storeFolder.isEmpty() ? store.absolutePath() : storeFolder) + u'/' + store.fileName();
+    const QByteArray key = QCryptographicHash::hash(place.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(folder).filePath(QStringLiteral("lumenrake-%1.socket").arg(QString::fromLatin1(key)));
+}
+
+bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write("show\n");
+    socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
+LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &storePath, int waitMs)
+{
+    const QString lockPath = InstanceLock::lockPathFor(storePath);
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    switch (lock.acquire(lockPath)) {
+    case InstanceLock::Result::acquired: return Claim::owner;
+    case InstanceLock::Result::failed: return Claim::failed;
+    case InstanceLock::Result::heldElsewhere: break;
+    }
+    // The owner listens from the moment it holds the lock, but that moment may be just after ours.
+    const QString socketPath = instanceSocketPath(storePath);
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (signalRunningInstance(socketPath, int(std::clamp<qint64>(deadline.remainingTime(), 100, 1000))))
+            return Claim::handedOver;
+        if (lock.acquire(lockPath) == InstanceLock::Result::acquired)
+            return Claim::owner; // the owner ended meanwhile
+        if (deadline.hasExpired())
+            return Claim::unreachable;
+        QThread::msleep(50);
+    }
+}
+
+bool LumenrakeApp::listenForLaterLaunches(const QString &socketPath)
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // This process owns the store, so a socket left at this place belongs to an owner that ended
+    // without cleaning up.
+    QLocalServer::removeServer(socketPath);
+    if (!m_server->listen(socketPath)) {
+        // Later launches cannot reach this one; they say that Lumenrake is already running.
+        qWarning("Lumenrake: cannot listen at %s: %s", qPrintable(socketPath), qPrintable(m_server->errorString()));
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->readAll().startsWith("show"))
+                    bringWindowForward();
+            });
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    return true;
+}
+
+void LumenrakeApp::bringWindowForward()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void LumenrakeApp::quitOnSignal()
+{
+    // Quitting goes the way Ctrl+Q does: the window's close saves what is pending and asks when
+    // that cannot be written. A signal repeated while the question waits tries the save once more
+    // and then insists: the window closes without the changes. (Qt's own quit would not do: it
+    // first closes the windows, and the window refuses while its changes cannot be written.)
+    ++m_signalsReceived;
+    if (!m_window) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (!m_window->quitApplication() && m_signalsReceived > 1)
+        m_window->quitDiscardingChanges();
+}
+
+int LumenrakeApp::refuse(const QString &message)
+{
+    applyDesignSystem(*qApp);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenrake"), message, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("終了"), QMessageBox::AcceptRole);
+    box.exec();
+    return 1;
+}
+
+int LumenrakeApp::run()
+{
+    m_signals = std::make_unique<TerminationSignals>();
+    connect(m_signals.get(), &TerminationSignals::received, this, &LumenrakeApp::quitOnSignal);
+
+    // Nothing of the store is read before it belongs to this process.
+    const QString storePath = ModelContext::defaultStorePath();
+    switch (claimStore(m_lock, storePath)) {
+    case Claim::owner: break;
+    case Claim::handedOver: return 0;
+    case Claim::unreachable:
+        return refuse(QStringLiteral("Lumenrake はすでに起動しています。\n"
+                                     "データファイル「%1」は、起動中の Lumenrake が使っています。")
+                          .arg(storePath));
+    case Claim::failed: {
+        const int number = m_lock.errorNumber();
+        const bool readOnly = number == EROFS || number == EACCES || number == EPERM;
+        const StoreOpenError error{readOnly ? StoreOpenError::Kind::ReadOnly : StoreOpenError::Kind::CannotOpen,
+                                   storePath, m_lock.errorString()};
+        return refuse(error.message());
+    }
+    }
+    listenForLaterLaunches(instanceSocketPath(storePath));
+
+    CrashReporterOptions options;
+    configureCrashReporting(options);
+    m_reporter = std::make_unique<CrashReporter>();
+    m_reporter->start(options);
+    m_updater = Updater::createFromBuildConfiguration();
+
+    applyDesignSystem(*qApp);
+    QApplication::setWindowIcon(appIconImage());
+
+    // A store that cannot be used is never recreated or overwritten: say so and quit.
+    StoreOpenError error;
+    auto context = ModelContext::open(storePath, &error);
+    if (!context)
+        return refuse(error.message());
+    m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
+    // Before the window: showing it runs the start-up sequence, which takes the day's backup.
+    m_root->setBackupHooks(&m_root->automaticBackup());
+    m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
+    m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    CalendarConsentPage::install(m_window.get());
+    m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
+    m_window->show();
+    return QApplication::exec();
+}

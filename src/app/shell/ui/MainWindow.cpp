@@ -1,0 +1,521 @@
+#include "MainWindow.h"
+
+#include "app/inspector/ui/TaskInspectorPanel.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+#include "app/shell/SidebarModel.h"
+#include "app/shell/ui/FeedbackToast.h"
+#include "app/shell/ui/PlaceholderSheet.h"
+#include "app/shell/ui/Sidebar.h"
+#include "app/today/ui/TodayPane.h"
+#include "engine/AppRoot.h"
+#include "model/Clock.h"
+#include "platform/Updater.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+// A destination whose screen belongs to a part of the application this version does not have yet.
+QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("destination.") + SidebarModel::rawValue(item));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(28, 24, 28, 24);
+    auto *title = new QLabel(SidebarModel::title(item), page);
+    title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
+    auto *note = new QLabel(QStringLiteral("この画面はまだ利用できません。"), page);
+    setTextColor(note, AppTheme::secondaryText());
+    layout->addWidget(title);
+    layout->addWidget(note);
+    layout->addStretch();
+    return page;
+}
+
+// A sheet that the user may only leave through its own buttons, not with Escape.
+class FixedSheet : public PlaceholderSheet
+{
+public:
+    using PlaceholderSheet::PlaceholderSheet;
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape)
+            return;
+        PlaceholderSheet::keyPressEvent(event);
+    }
+};
+
+enum SheetKind { reviewSheet, settingsSheet, onboardingSheet, feedbackSheet, planSheet };
+
+} // namespace
+
+MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
+    : QMainWindow(parent)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Lumenrake"));
+    setWindowIcon(appIconImage());
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // Room for the task titles beside an open inspector, where the screen allows it.
+    QSize initial(1440, 900);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        initial = initial.boundedTo(screen->availableSize());
+    resize(initial.expandedTo(minimumSize()));
+    setCurrentAppMotionPolicy(systemMotionPolicy());
+
+    buildToolbar();
+    buildMenus(updater);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    central->setAutoFillBackground(true);
+    QPalette palette = central->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    central->setPalette(palette);
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebarColumn = new QWidget(central);
+    auto *sidebarRow = new QHBoxLayout(m_sidebarColumn);
+    sidebarRow->setContentsMargins(0, 0, 0, 0);
+    sidebarRow->setSpacing(0);
+    m_sidebar = new Sidebar(m_root, m_sidebarColumn);
+    sidebarRow->addWidget(m_sidebar);
+    sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
+    row->addWidget(m_sidebarColumn);
+
+    m_destinations = new QStackedWidget(central);
+    m_destinations->setObjectName(QStringLiteral("destinations"));
+    for (const TodaySidebarItem item : SidebarModel::kItems)
+        m_destinations->addWidget(item == TodaySidebarItem::today ? buildTodayPage()
+                                                                  : pendingDestination(item, m_destinations));
+    m_destinationOpacity = new QGraphicsOpacityEffect(m_destinations);
+    m_destinationOpacity->setOpacity(1.0);
+    m_destinations->setGraphicsEffect(m_destinationOpacity);
+    row->addWidget(m_destinations, 1);
+    setCentralWidget(central);
+
+    m_toast = new FeedbackToast(m_root, central);
+
+    m_tick.setInterval(1000);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, [this] { m_root.handleTick(Clock::now()); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        setCurrentAppMotionPolicy(systemMotionPolicy());
+        m_root.applicationBecameActive();
+    });
+    connect(&m_root, &AppRoot::stateChanged, this, &MainWindow::refresh);
+    connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
+    connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
+
+    m_shownDestination = int(m_root.selectedSidebarItem());
+    m_destinations->setCurrentIndex(m_shownDestination);
+    m_sidebarColumn->setVisible(m_root.isSidebarVisible());
+    m_inspectorColumn->setVisible(m_root.isInspectorVisible());
+    refresh();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget *MainWindow::buildTodayPage()
+{
+    auto *page = new QWidget(m_destinations);
+    page->setObjectName(QStringLiteral("destination.today"));
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_todayPane = new TodayPane(m_root, page);
+    m_todayPane->setMinimumWidth(560);
+    row->addWidget(m_todayPane, 1);
+
+    m_inspectorColumn = new QWidget(page);
+    m_inspectorColumn->setObjectName(QStringLiteral("inspectorColumn"));
+    auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
+    inspectorRow->setContentsMargins(0, 0, 0, 0);
+    inspectorRow->setSpacing(0);
+    inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
+    m_inspector = new TaskInspectorPanel(m_root, m_inspectorColumn);
+    m_inspector->setFixedWidth(kInspectorWidth);
+    inspectorRow->addWidget(m_inspector);
+    row->addWidget(m_inspectorColumn);
+    return page;
+}
+
+void MainWindow::buildToolbar()
+{
+    auto *toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setVisible(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    m_sidebarToggle = new QAction(symbolIcon(QStringLiteral("sidebar.left")), QString(), this);
+    m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
+    connect(m_sidebarToggle, &QAction::triggered, this,
+            [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
+    toolbar->addAction(m_sidebarToggle);
+    m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
+    if (m_sidebarButton)
+        m_sidebarButton->setObjectName(QStringLiteral("toolbar.sidebar.button"));
+
+    auto *spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+
+    // The tool tip names the shortcut the way this platform writes it, e.g. "（Ctrl+Return）".
+    auto command = [this, toolbar](const QString &name, const QString &text, const QString &symbol, const QString &help,
+                                   const QKeySequence &keys) {
+        auto *action = new QAction(symbolIcon(symbol), text, this);
+        action->setObjectName(name);
+        action->setToolTip(help + u'（' + keys.toString(QKeySequence::NativeText) + u'）');
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        toolbar->addAction(action);
+        if (QWidget *button = toolbar->widgetForAction(action))
+            button->setAccessibleName(text);
+        return action;
+    };
+    m_startStop = command(QStringLiteral("toolbar.startStop"), QStringLiteral("開始"), QStringLiteral("play.fill"),
+                          QStringLiteral("選択したタスクを開始・停止"), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_complete = command(QStringLiteral("toolbar.complete"), QStringLiteral("完了"), QStringLiteral("checkmark"),
+                         QStringLiteral("選択したタスクを完了"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    m_moveUp = command(QStringLiteral("toolbar.moveUp"), QStringLiteral("上へ"), QStringLiteral("arrow.up"),
+                       QStringLiteral("実行順を上へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
+    m_moveDown = command(QStringLiteral("toolbar.moveDown"), QStringLiteral("下へ"), QStringLiteral("arrow.down"),
+                         QStringLiteral("実行順を下へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
+    // Each command looks the selected task up again when it runs; the root checks the rest.
+    connect(m_startStop, &QAction::triggered, this, [this] { m_root.toggleSelectedTask(); });
+    connect(m_complete, &QAction::triggered, this, [this] { m_root.completeSelectedTask(); });
+    connect(m_moveUp, &QAction::triggered, this, [this] { m_root.moveSelectedTask(-1); });
+    connect(m_moveDown, &QAction::triggered, this, [this] { m_root.moveSelectedTask(1); });
+
+    // The desktop's own keys to quit and to close the window; closing the only window ends the
+    // application too. Both save what is pending on the way out and ask when that cannot be
+    // written (closeEvent), as closing the window and a termination signal do.
+    m_quit = new QAction(QStringLiteral("終了"), this);
+    m_quit->setObjectName(QStringLiteral("window.quit"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
+    m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
+    m_closeWindow->setObjectName(QStringLiteral("window.close"));
+    m_closeWindow->setShortcut(QKeySequence::Close);
+    m_closeWindow->setShortcutContext(Qt::WindowShortcut);
+    connect(m_closeWindow, &QAction::triggered, this, &QWidget::close);
+    addActions({m_quit, m_closeWindow});
+
+    // The button Qt adds when the toolbar runs out of room.
+    if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("ツールバーのその他の項目"));
+}
+
+void MainWindow::buildMenus(Updater *updater)
+{
+    if (!updater)
+        return;
+    QMenu *application = menuBar()->addMenu(QStringLiteral("Lumenrake"));
+    QAction *check = application->addAction(QStringLiteral("アップデートを確認..."));
+    check->setObjectName(QStringLiteral("menu.checkForUpdates"));
+    connect(application, &QMenu::aboutToShow, this,
+            [check, updater] { check->setEnabled(updater->canCheckForUpdates()); });
+    connect(check, &QAction::triggered, updater, &Updater::checkForUpdates);
+    connect(updater, &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
+        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenrake"), result.message,
+                                    QMessageBox::Close, this);
+        box->setWindowModality(Qt::WindowModal);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->button(QMessageBox::Close)->setText(QStringLiteral("閉じる"));
+        box->open();
+    });
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    m_root.runStartupSequence();
+    m_tick.start();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Pending changes are written before the window goes. When they cannot be, the user decides:
+    // try again, quit without them, or keep working.
+    QString error;
+    if (std::exchange(m_discardOnClose, false) || m_root.modelContext().save(&error)) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askBeforeDiscarding(error);
+}
+
+bool MainWindow::quitApplication()
+{
+    m_quitWhenClosed = true;
+    return closeAndQuitIfAsked();
+}
+
+void MainWindow::quitDiscardingChanges()
+{
+    m_quitWhenClosed = true;
+    m_discardOnClose = true;
+    closeAndQuitIfAsked();
+}
+
+bool MainWindow::closeAndQuitIfAsked()
+{
+    if (!close())
+        return false;
+    // Closing succeeded, so the application's own quit finds no window left that refuses.
+    if (std::exchange(m_quitWhenClosed, false))
+        QCoreApplication::quit();
+    return true;
+}
+
+void MainWindow::askBeforeDiscarding(const QString &error)
+{
+    const QString text = AppRoot::saveFailureText(QStringLiteral("変更内容"), error)
+        + QStringLiteral("\n\n保存せずに終了すると、保存されていない変更は失われます。");
+    if (m_quitQuestion && m_quitQuestion->isVisible()) {
+        m_quitQuestion->setText(text);
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"), text,
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("alert.unsavedQuit"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *retry = box->addButton(QStringLiteral("もう一度保存"), QMessageBox::AcceptRole);
+    retry->setObjectName(QStringLiteral("alert.retrySave"));
+    QPushButton *discard = box->addButton(QStringLiteral("保存せずに終了"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("alert.discardChanges"));
+    QPushButton *keep = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("alert.keepWorking"));
+    box->setDefaultButton(retry);
+    box->setEscapeButton(keep);
+    // However the question goes away (a button, Escape, its own close button), it ends here.
+    connect(box, &QDialog::finished, this, [this, box, retry, discard] {
+        QAbstractButton *button = box->clickedButton();
+        if (button == discard)
+            m_discardOnClose = true;
+        // Closing again tries the save again (or skips it after "保存せずに終了"), and quits when
+        // quitting was asked for; "キャンセル" keeps the window and forgets that request.
+        if (button == retry || button == discard)
+            QMetaObject::invokeMethod(this, &MainWindow::closeAndQuitIfAsked, Qt::QueuedConnection);
+        else
+            m_quitWhenClosed = false;
+    });
+    m_quitQuestion = box;
+    box->open();
+}
+
+void MainWindow::refresh()
+{
+    syncDestination();
+    syncSidebar();
+    syncInspector();
+    refreshToolbar();
+    syncAlert();
+    syncSheets();
+}
+
+void MainWindow::refreshToolbar()
+{
+    const QString sidebarHelp = m_root.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
+                                                          : QStringLiteral("サイドバーを開く");
+    m_sidebarToggle->setToolTip(sidebarHelp);
+    if (m_sidebarButton)
+        m_sidebarButton->setAccessibleName(sidebarHelp);
+    const bool onToday = m_root.selectedSidebarItem() == TodaySidebarItem::today;
+    const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
+    const bool calendarTask = task && task->source() == TaskSource::calendar;
+    m_startStop->setVisible(onToday && !calendarTask);
+    m_complete->setVisible(onToday && !calendarTask);
+    m_moveUp->setVisible(onToday);
+    m_moveDown->setVisible(onToday);
+    const bool running = task && task->status() == TaskStatus::running;
+    m_startStop->setText(running ? QStringLiteral("停止") : QStringLiteral("開始"));
+    m_startStop->setIcon(symbolIcon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")));
+    m_startStop->setEnabled(onToday && m_root.canToggleSelectedTask());
+    m_complete->setEnabled(onToday && m_root.canCompleteSelectedTask());
+    m_moveUp->setEnabled(onToday && m_root.canMoveSelectedTask(-1));
+    m_moveDown->setEnabled(onToday && m_root.canMoveSelectedTask(1));
+}
+
+void MainWindow::syncDestination()
+{
+    const int index = int(m_root.selectedSidebarItem());
+    if (index == m_shownDestination)
+        return;
+    m_shownDestination = index;
+    m_destinations->setCurrentIndex(index);
+    const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::statusChange);
+    auto *fade = new QPropertyAnimation(m_destinationOpacity, "opacity", this);
+    fade->setDuration(animation.durationMs);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::animateWidth(QWidget *column, int target, bool visible)
+{
+    const QVariant current = column->property("targetVisible");
+    if (current.isValid() ? current.toBool() == visible : column->isVisibleTo(this) == visible)
+        return;
+    column->setProperty("targetVisible", visible);
+    const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::listChange);
+    if (!animation.animated || !isVisible()) {
+        column->setMaximumWidth(QWIDGETSIZE_MAX);
+        column->setVisible(visible);
+        return;
+    }
+    column->setVisible(true);
+    auto *slide = new QPropertyAnimation(column, "maximumWidth", this);
+    slide->setDuration(animation.durationMs);
+    slide->setEasingCurve(QEasingCurve::InOutCubic);
+    slide->setStartValue(visible ? 0 : target);
+    slide->setEndValue(visible ? target : 0);
+    connect(slide, &QPropertyAnimation::finished, column, [column, visible] {
+        column->setVisible(visible);
+        column->setMaximumWidth(QWIDGETSIZE_MAX);
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::syncSidebar()
+{
+    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_root.isSidebarVisible());
+}
+
+void MainWindow::syncInspector()
+{
+    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_root.isInspectorVisible());
+}
+
+void MainWindow::syncAlert()
+{
+    const bool wanted = m_root.persistenceErrorMessage().has_value();
+    if (!wanted) {
+        if (m_alert)
+            m_alert->close();
+        return;
+    }
+    if (m_alert) {
+        // A newer error replaces the text of the one on screen.
+        m_alert->setText(m_root.persistenceAlertText());
+        return;
+    }
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"),
+                                QStringLiteral("保存できませんでした"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("alert.persistence"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QString());
+    box->setText(m_root.persistenceAlertText());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *close = box->addButton(QStringLiteral("閉じる"), QMessageBox::RejectRole);
+    close->setObjectName(QStringLiteral("alert.close"));
+    connect(box, &QMessageBox::finished, this, [this] { m_root.setPersistenceErrorMessage(std::nullopt); });
+    m_alert = box;
+    box->open();
+}
+
+void MainWindow::syncSheets()
+{
+    int wanted = -1;
+    if (m_root.showingPlan())
+        wanted = planSheet;
+    else if (m_root.showingOnboarding())
+        wanted = onboardingSheet;
+    else if (m_root.showingReview())
+        wanted = reviewSheet;
+    else if (m_root.showingSettings())
+        wanted = settingsSheet;
+    else if (m_root.showingSentryFeedback())
+        wanted = feedbackSheet;
+    if (m_sheet && m_sheetKind == wanted)
+        return;
+    if (m_sheet) {
+        QDialog *old = m_sheet;
+        m_sheet = nullptr;
+        old->close();
+    }
+    m_sheetKind = wanted;
+    if (wanted < 0)
+        return;
+
+    PlaceholderSheet *sheet = nullptr;
+    std::function<void()> clear;
+    switch (wanted) {
+    case reviewSheet:
+        sheet = new PlaceholderSheet(QStringLiteral("一日のふりかえり"),
+                                     QStringLiteral("ふりかえりの画面はまだ利用できません。"), this);
+        sheet->setMinimumSize(820, 520);
+        clear = [this] { m_root.setShowingReview(false); };
+        break;
+    case settingsSheet:
+        sheet = new PlaceholderSheet(QStringLiteral("設定"), QStringLiteral("設定の画面はまだ利用できません。"), this);
+        sheet->setFixedSize(640, 720);
+        clear = [this] { m_root.setShowingSettings(false); };
+        break;
+    case onboardingSheet:
+        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"),
+                               this);
+        clear = [this] { m_root.setShowingOnboarding(false); };
+        break;
+    case feedbackSheet:
+        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"),
+                                     QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
+        clear = [this] { m_root.setShowingSentryFeedback(false); };
+        break;
+    case planSheet:
+        sheet = new FixedSheet(QStringLiteral("今日の計画"), QStringLiteral("計画の画面はまだ利用できません。"), this);
+        sheet->setMinimumSize(780, 640);
+        clear = [this] { m_root.setShowingPlan(false); };
+        break;
+    default: return;
+    }
+    sheet->setObjectName(QStringLiteral("sheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, sheet, clear] {
+        if (m_sheet == sheet)
+            clear();
+    });
+    m_sheet = sheet;
+    sheet->open();
+}

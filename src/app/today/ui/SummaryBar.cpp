@@ -1,0 +1,420 @@
+#include "SummaryBar.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The text laid out in lines of `width`, cut after `lines` lines with an ellipsis at the end of the
+// last one, the way a label limited to a number of lines shows a long message.
+QString elidedToLines(const QString &text, const QFont &font, int width, int lines)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList kept;
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (i == lines - 1 && line.textStart() + line.textLength() < text.size()) {
+            const QString rest = text.mid(line.textStart());
+            kept << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        kept << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return kept.join(u'\n');
+}
+
+// A label that shows at most a number of lines of its text, the last one ending in an ellipsis when
+// the text is longer. Its size hint comes from the whole text (as wide as its one-line form, at most
+// the label's maximum width), never from the cut text it shows: a hint from the cut text would
+// shrink the label further at every layout pass.
+class LineLimitedLabel : public QLabel
+{
+public:
+    LineLimitedLabel(int lines, QWidget *parent)
+        : QLabel(parent)
+        , m_lines(lines)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setFullText(const QString &text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        setToolTip(text);
+        relayout();
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        const QMargins margins = contentsMargins();
+        const int natural = metrics.horizontalAdvance(m_full) + 1 + margins.left() + margins.right();
+        return {std::min(natural, maximumWidth()), metrics.lineSpacing() * m_lines + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    void relayout()
+    {
+        const QString shown = elidedToLines(m_full, font(), std::max(1, contentsRect().width()), m_lines);
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+    int m_lines;
+};
+
+// The calendar-access link: where its column is narrower than its text, the text is cut with an
+// ellipsis (never clipped mid-character); the whole text stays its tool tip and accessible name.
+class ElidingLink : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    void setFullText(const QString &text)
+    {
+        if (text == m_full)
+            return;
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
+        relayout();
+    }
+    QSize sizeHint() const override { return hintFor(m_full); }
+    QSize minimumSizeHint() const override { return {hintFor(QString()).width(), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        relayout();
+    }
+
+private:
+    QSize hintFor(const QString &text) const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = text;
+        const QFontMetrics metrics(font());
+        QSize content(metrics.horizontalAdvance(text), metrics.height());
+        if (!option.icon.isNull()) {
+            content.rwidth() += option.iconSize.width() + 4;
+            content.setHeight(std::max(content.height(), option.iconSize.height()));
+        }
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+    }
+    void relayout()
+    {
+        const QFontMetrics metrics(font());
+        const int needed = hintFor(m_full).width();
+        const int chrome = needed - metrics.horizontalAdvance(m_full);
+        const QString shown = width() >= needed
+            ? m_full
+            : metrics.elidedText(m_full, Qt::ElideRight, std::max(0, width() - chrome));
+        if (shown != text())
+            setText(shown);
+    }
+    QString m_full;
+};
+
+} // namespace
+
+namespace {
+
+QLabel *plainLabel(QWidget *parent, const QFont &font, const QColor &color, const QString &objectName = {})
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setTextColor(label, color);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+QString dayActionName(DayAction action)
+{
+    switch (action) {
+    case DayAction::closeDay: return QStringLiteral("summary.closeDay");
+    case DayAction::reviewPlan: return QStringLiteral("summary.reviewPlan");
+    case DayAction::startDay: return QStringLiteral("summary.startDay");
+    }
+    return {};
+}
+
+} // namespace
+
+SummaryBar::SummaryBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("summaryBar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppTheme::background());
+    setPalette(pal);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 10, 18, 10);
+    layout->setSpacing(18);
+
+    // 1. The date group: it yields width to the others.
+    auto *dateGroup = new QWidget(this);
+    dateGroup->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *dateLayout = new QHBoxLayout(dateGroup);
+    dateLayout->setContentsMargins(0, 0, 0, 0);
+    dateLayout->setSpacing(10);
+    auto *calendarSymbol = new QLabel(dateGroup);
+    setSymbol(calendarSymbol, QStringLiteral("calendar"), 16, AppTheme::primaryText());
+    dateLayout->addWidget(calendarSymbol, 0, Qt::AlignVCenter);
+    auto *dateColumn = new QWidget(dateGroup);
+    auto *dateColumnLayout = new QVBoxLayout(dateColumn);
+    dateColumnLayout->setContentsMargins(0, 0, 0, 0);
+    dateColumnLayout->setSpacing(3);
+    m_title = new ElidedLabel(dateColumn);
+    m_title->setObjectName(QStringLiteral("summary.title"));
+    m_title->setFont(AppFonts::systemFont(17, QFont::DemiBold));
+    m_title->setMinimumScaleFactor(0.85);
+    setTextColor(m_title, AppTheme::primaryText());
+    m_calendarLink = new ElidingLink(dateColumn);
+    m_calendarLink->setObjectName(QStringLiteral("summary.calendarLink"));
+    m_calendarLink->setCursor(Qt::PointingHandCursor);
+    styleButton(m_calendarLink, ButtonLook::link, ControlSize::regular);
+    m_calendarLink->setFont(AppFonts::font(TextStyle::caption));
+    connect(m_calendarLink, &QPushButton::clicked, this, &SummaryBar::calendarAccessRequested);
+    dateColumnLayout->addWidget(m_title);
+    dateColumnLayout->addWidget(m_calendarLink, 0, Qt::AlignLeft);
+    dateLayout->addWidget(dateColumn, 1);
+    layout->addWidget(dateGroup, 1);
+
+    // 2. The counters.
+    auto *metrics = new QWidget(this);
+    auto *metricsLayout = new QHBoxLayout(metrics);
+    metricsLayout->setContentsMargins(0, 0, 0, 0);
+    metricsLayout->setSpacing(12);
+    for (size_t i = 0; i < m_metricValues.size(); ++i) {
+        auto *metric = new QWidget(metrics);
+        auto *metricLayout = new QVBoxLayout(metric);
+        metricLayout->setContentsMargins(0, 0, 0, 0);
+        metricLayout->setSpacing(2);
+        m_metricTitles[i] = plainLabel(metric, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText(),
+                                       QStringLiteral("summary.metric.%1.title").arg(i));
+        // A huge value is cut with an ellipsis when the bar runs out of room.
+        auto *value = new ElidedLabel(metric);
+        value->setObjectName(QStringLiteral("summary.metric.%1.value").arg(i));
+        value->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::DemiBold)));
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setTextColor(value, AppTheme::secondaryText());
+        m_metricValues[i] = value;
+        metricLayout->addWidget(m_metricTitles[i]);
+        metricLayout->addWidget(m_metricValues[i]);
+        metric->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        metricsLayout->addWidget(metric, 0, Qt::AlignVCenter);
+    }
+    metrics->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(metrics);
+
+    // 3. What was achieved.
+    auto *achievement = new QWidget(this);
+    auto *achievementLayout = new QVBoxLayout(achievement);
+    achievementLayout->setContentsMargins(0, 0, 0, 0);
+    achievementLayout->setSpacing(3);
+    auto *achievementHeader = new QWidget(achievement);
+    auto *achievementHeaderLayout = new QHBoxLayout(achievementHeader);
+    achievementHeaderLayout->setContentsMargins(0, 0, 0, 0);
+    achievementHeaderLayout->setSpacing(3);
+    auto *sparkles = new QLabel(achievementHeader);
+    setSymbol(sparkles, QStringLiteral("sparkles"), 10, AppTheme::secondaryText());
+    achievementHeaderLayout->addWidget(sparkles);
+    auto *achievementTitle = plainLabel(achievementHeader, AppFonts::font(TextStyle::caption2),
+                                        AppTheme::secondaryText());
+    achievementTitle->setText(QStringLiteral("できたこと"));
+    achievementHeaderLayout->addWidget(achievementTitle);
+    achievementHeaderLayout->addStretch();
+    m_achievement = new LineLimitedLabel(2, achievement);
+    m_achievement->setObjectName(QStringLiteral("summary.achievement"));
+    m_achievement->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
+    setTextColor(m_achievement, AppTheme::secondaryText());
+    m_achievement->setMaximumWidth(180);
+    achievementLayout->addWidget(achievementHeader);
+    achievementLayout->addWidget(m_achievement);
+    achievement->setMaximumWidth(180);
+    layout->addWidget(achievement, 0, Qt::AlignVCenter);
+
+    // 4. The projected end.
+    auto *projected = new QWidget(this);
+    projected->setFixedWidth(132);
+    auto *projectedLayout = new QVBoxLayout(projected);
+    projectedLayout->setContentsMargins(0, 0, 0, 0);
+    projectedLayout->setSpacing(1);
+    auto *projectedTitle = plainLabel(projected, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText());
+    projectedTitle->setText(QStringLiteral("終了予定時刻"));
+    m_projectedEnd = plainLabel(projected, AppFonts::monospacedDigits(AppFonts::systemFont(23, QFont::Bold)),
+                                AppTheme::primaryText(), QStringLiteral("summary.projectedEnd"));
+    m_projectedEndCaption = plainLabel(projected, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText(),
+                                       QStringLiteral("summary.projectedEndCaption"));
+    for (QLabel *label : {projectedTitle, m_projectedEnd, m_projectedEndCaption}) {
+        label->setAlignment(Qt::AlignHCenter);
+        projectedLayout->addWidget(label);
+    }
+    layout->addWidget(projected, 0, Qt::AlignVCenter);
+
+    // 5. The day buttons.
+    m_dayButtons = new QWidget(this);
+    m_dayButtons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_dayButtonsLayout = new QHBoxLayout(m_dayButtons);
+    m_dayButtonsLayout->setContentsMargins(0, 0, 0, 0);
+    m_dayButtonsLayout->setSpacing(8);
+    layout->addWidget(m_dayButtons, 0, Qt::AlignVCenter);
+}
+
+void SummaryBar::setAvailableActions(bool reviewPlan, bool requestCalendarAccess)
+{
+    m_reviewPlanAvailable = reviewPlan;
+    m_calendarRequestAvailable = requestCalendarAccess;
+    if (m_hasPresentation) {
+        const TodaySummaryPresentation p = m_presentation;
+        m_hasPresentation = false;
+        setPresentation(p);
+    }
+}
+
+void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
+{
+    const bool first = !m_hasPresentation;
+    const TodaySummaryPresentation old = m_presentation;
+    m_presentation = p;
+    m_hasPresentation = true;
+
+    m_title->setText(p.titleText);
+    m_title->update();
+    m_calendarLink->setVisible(p.calendarLink.visible);
+    static_cast<ElidingLink *>(m_calendarLink)->setFullText(p.calendarLink.text);
+    if (first || p.calendarLink.showsProgress != old.calendarLink.showsProgress)
+        m_calendarLink->setIcon(p.calendarLink.showsProgress ? symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"))
+                                                             : QIcon());
+    m_calendarLink->setEnabled(p.calendarLink.enabled && m_calendarRequestAvailable);
+
+    for (size_t i = 0; i < p.metrics.size(); ++i) {
+        m_metricTitles[i]->setText(p.metrics[i].title);
+        m_metricValues[i]->setText(p.metrics[i].value);
+        if (first || p.metrics[i].color != old.metrics[i].color)
+            setTextColor(m_metricValues[i], AppTheme::color(p.metrics[i].color));
+    }
+
+    static_cast<LineLimitedLabel *>(m_achievement)->setFullText(p.achievementMessage);
+    m_achievement->setAccessibleName(p.achievementAccessibleName);
+    if (first || p.achievementColor != old.achievementColor)
+        setTextColor(m_achievement, AppTheme::color(p.achievementColor));
+
+    m_projectedEnd->setText(p.projectedEndText);
+    m_projectedEndCaption->setText(p.projectedEndCaption);
+
+    if (first || p.dayButtons != old.dayButtons || p.showsSavedLabel != old.showsSavedLabel)
+        rebuildDayButtons();
+}
+
+void SummaryBar::rebuildDayButtons()
+{
+    while (QLayoutItem *item = m_dayButtonsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_presentation.showsSavedLabel) {
+        auto *saved = new QWidget(m_dayButtons);
+        saved->setObjectName(QStringLiteral("summary.saved"));
+        auto *savedLayout = new QHBoxLayout(saved);
+        savedLayout->setContentsMargins(0, 0, 0, 0);
+        savedLayout->setSpacing(4);
+        auto *check = new QLabel(saved);
+        setSymbol(check, QStringLiteral("checkmark.circle.fill"), 12, AppTheme::green());
+        auto *text = plainLabel(saved, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::green());
+        text->setText(QStringLiteral("保存済み"));
+        savedLayout->addWidget(check);
+        savedLayout->addWidget(text);
+        m_dayButtonsLayout->addWidget(saved, 0, Qt::AlignVCenter);
+    }
+    for (const DayButton &wanted : m_presentation.dayButtons) {
+        auto *button = new QPushButton(wanted.title, m_dayButtons);
+        button->setObjectName(dayActionName(wanted.action));
+        if (!wanted.symbol.isEmpty()) {
+            button->setIcon(
+                QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? QColor(Qt::white) : AppTheme::primaryText(),
+                                   devicePixelRatioF())));
+            button->setIconSize(QSize(14, 14));
+        }
+        styleButton(button, wanted.prominent ? ButtonLook::prominent : ButtonLook::bordered, ControlSize::large);
+        if (wanted.action == DayAction::reviewPlan)
+            button->setEnabled(m_reviewPlanAvailable);
+        const DayAction action = wanted.action;
+        connect(button, &QPushButton::clicked, this, [this, action] { Q_EMIT dayActionRequested(action); });
+        m_dayButtonsLayout->addWidget(button, 0, Qt::AlignVCenter);
+    }
+}
+
+// ---- Table header
+
+TodayTableHeader::TodayTableHeader(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("todayTableHeader"));
+    setFixedHeight(kHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 0, 18, 0);
+    layout->setSpacing(0);
+    const auto &columns = todayTableHeaderColumns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        auto *label = plainLabel(this, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::secondaryText(),
+                                 QStringLiteral("todayTableHeader.%1").arg(i));
+        label->setText(columns[i].title);
+        label->setAlignment((columns[i].centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        if (columns[i].width > 0) {
+            label->setFixedWidth(columns[i].width);
+            layout->addWidget(label);
+        } else {
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            layout->addWidget(label, 1);
+        }
+    }
+}
+
+int TodayTableHeader::minimumRowWidth()
+{
+    int width = 2 * 18;
+    for (const TableHeaderColumn &column : todayTableHeaderColumns())
+        width += column.width > 0 ? column.width : kMinimumTitleWidth;
+    return width;
+}
+
+void TodayTableHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::background());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
+}

@@ -1,0 +1,477 @@
+#include "TaskRow.h"
+
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+#include "model/TextHelpers.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+// The colour `progress` of the way from `from` to `to` (0 gives `from`, 1 gives `to`).
+QColor blend(const QColor &from, const QColor &to, qreal progress)
+{
+    const auto mix = [progress](float a, float b) { return a + (b - a) * float(progress); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
+}
+
+// The 7-pixel status dot of the status column.
+class StatusDot : public QWidget
+{
+public:
+    explicit StatusDot(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(7, 7);
+    }
+    void setColor(const QColor &color)
+    {
+        if (color != m_color) {
+            m_color = color;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+// A time cell: its text centred, cut with an ellipsis where it is wider than the cell.
+ElidedLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
+{
+    auto *label = new ElidedLabel(parent);
+    label->setObjectName(objectName);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    label->setFixedWidth(width);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// The row's default font: the system font at 13 with digits of equal width.
+QFont rowFont()
+{
+    return AppFonts::monospacedDigits(AppFonts::systemFont(13));
+}
+
+} // namespace
+
+TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
+    : QWidget(parent)
+    , m_taskID(taskID)
+{
+    const QString name = QStringLiteral("row.task.") + uuidText(taskID);
+    setObjectName(name);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFont(rowFont());
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 0, 18, 0);
+    layout->setSpacing(0);
+
+    // Cell 1: glyph and planned span.
+    auto *timeCell = new QWidget(this);
+    timeCell->setFixedWidth(112);
+    auto *timeLayout = new QHBoxLayout(timeCell);
+    timeLayout->setContentsMargins(0, 0, 0, 0);
+    timeLayout->setSpacing(8);
+    m_glyph = new QLabel(timeCell);
+    m_glyph->setObjectName(name + QStringLiteral(".glyph"));
+    m_glyph->setFixedWidth(18);
+    m_glyph->setAlignment(Qt::AlignCenter);
+    timeLayout->addWidget(m_glyph);
+    auto *span = new QWidget(timeCell);
+    span->setFixedWidth(76);
+    auto *spanLayout = new QVBoxLayout(span);
+    spanLayout->setContentsMargins(0, 0, 0, 0);
+    spanLayout->setSpacing(1);
+    m_plannedStart = new QLabel(span);
+    m_plannedStart->setObjectName(name + QStringLiteral(".plannedStart"));
+    m_plannedStart->setTextFormat(Qt::PlainText);
+    m_plannedStart->setFont(AppFonts::monospacedDigits(AppFonts::systemFont(15, QFont::Bold)));
+    m_plannedEnd = new QLabel(span);
+    m_plannedEnd->setObjectName(name + QStringLiteral(".plannedEnd"));
+    m_plannedEnd->setTextFormat(Qt::PlainText);
+    m_plannedEnd->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption2, QFont::DemiBold)));
+    setTextColor(m_plannedEnd, AppTheme::secondaryText());
+    spanLayout->addStretch();
+    spanLayout->addWidget(m_plannedStart);
+    spanLayout->addWidget(m_plannedEnd);
+    spanLayout->addStretch();
+    timeLayout->addWidget(span);
+    timeLayout->addStretch();
+    layout->addWidget(timeCell);
+
+    // Cell 2: title, first step, badges.
+    auto *titleCell = new QWidget(this);
+    // The title cell takes whatever the fixed cells leave, down to nothing: its content is cut,
+    // the row never grows wider than the list.
+    titleCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *titleLayout = new QVBoxLayout(titleCell);
+    titleLayout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_titleLayout = titleLayout;
+    titleLayout->setContentsMargins(0, 0, 8, 0);
+    titleLayout->setSpacing(5);
+    m_title = new ElidedLabel(titleCell);
+    m_title->setObjectName(name + QStringLiteral(".title"));
+    m_title->setFont(AppFonts::systemFont(14, QFont::DemiBold));
+    setTextColor(m_title, AppTheme::primaryText());
+
+    m_firstActionLine = new QWidget(titleCell);
+    auto *firstLayout = new QHBoxLayout(m_firstActionLine);
+    firstLayout->setContentsMargins(0, 0, 0, 0);
+    firstLayout->setSpacing(4);
+    m_firstActionSymbol = new QLabel(m_firstActionLine);
+    setSymbol(m_firstActionSymbol, QStringLiteral("sparkle"), 10, AppTheme::secondaryText());
+    m_firstAction = new ElidedLabel(m_firstActionLine);
+    m_firstAction->setObjectName(name + QStringLiteral(".firstAction"));
+    m_firstAction->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(m_firstAction, AppTheme::secondaryText());
+    firstLayout->addWidget(m_firstActionSymbol);
+    firstLayout->addWidget(m_firstAction, 1);
+
+    auto *badges = new QWidget(titleCell);
+    auto *badgeLayout = new QHBoxLayout(badges);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->setSpacing(6);
+    m_calendarBadge = new CapsuleLabel(7, 2, badges);
+    m_calendarBadge->setObjectName(name + QStringLiteral(".calendarBadge"));
+    m_sourceSymbol = new QLabel(badges);
+    m_sourceText = new QLabel(badges);
+    m_sourceText->setObjectName(name + QStringLiteral(".source"));
+    m_carriedOverText = new QLabel(QStringLiteral("繰り越し"), badges);
+    m_carriedOverText->setObjectName(name + QStringLiteral(".carriedOver"));
+    m_calendarName = new ElidedLabel(badges);
+    m_calendarName->setObjectName(name + QStringLiteral(".calendarName"));
+    for (QLabel *label :
+         {static_cast<QLabel *>(m_sourceText), m_carriedOverText, static_cast<QLabel *>(m_calendarName)}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(AppFonts::font(TextStyle::caption));
+        setTextColor(label, AppTheme::secondaryText());
+    }
+    m_calendarName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    badgeLayout->addWidget(m_calendarBadge);
+    badgeLayout->addWidget(m_sourceSymbol);
+    badgeLayout->addWidget(m_sourceText);
+    badgeLayout->addWidget(m_carriedOverText);
+    badgeLayout->addWidget(m_calendarName, 1);
+    badgeLayout->addStretch();
+
+    titleLayout->addStretch();
+    titleLayout->addWidget(m_title);
+    titleLayout->addWidget(m_firstActionLine);
+    titleLayout->addWidget(badges);
+    titleLayout->addStretch();
+    layout->addWidget(titleCell, 1);
+
+    // Cells 3 to 5.
+    m_estimate = cellLabel(this, 92, name + QStringLiteral(".estimate"));
+    m_actual = cellLabel(this, 92, name + QStringLiteral(".actual"));
+    m_remaining = cellLabel(this, 92, name + QStringLiteral(".remaining"));
+    for (QLabel *label : {m_estimate, m_actual, m_remaining}) {
+        setTextColor(label, AppTheme::primaryText());
+        layout->addWidget(label);
+    }
+
+    // Cell 6: the status column.
+    auto *statusCell = new QWidget(this);
+    statusCell->setFixedWidth(118);
+    auto *statusLayout = new QHBoxLayout(statusCell);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusLayout->setSpacing(6);
+    m_statusDot = new StatusDot(statusCell);
+    m_statusText = new QLabel(statusCell);
+    m_statusText->setObjectName(name + QStringLiteral(".status"));
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::Medium)));
+    statusLayout->addStretch();
+    statusLayout->addWidget(m_statusDot, 0, Qt::AlignVCenter);
+    statusLayout->addWidget(m_statusText, 0, Qt::AlignVCenter);
+    statusLayout->addStretch();
+    layout->addWidget(statusCell);
+
+    // Cell 7: the row actions.
+    auto *actionsCell = new QWidget(this);
+    actionsCell->setFixedWidth(78);
+    auto *actionsLayout = new QHBoxLayout(actionsCell);
+    actionsLayout->setContentsMargins(0, 0, 0, 0);
+    actionsLayout->setSpacing(8);
+    m_primary = new QToolButton(actionsCell);
+    m_primary->setObjectName(name + QStringLiteral(".primary"));
+    m_primary->setIconSize(QSize(14, 14));
+    m_primary->setFixedSize(30, 26);
+    m_primary->setFocusPolicy(Qt::NoFocus);
+    styleButton(m_primary, ButtonLook::bordered, ControlSize::regular);
+    m_primary->setStyleSheet(m_primary->styleSheet() + QStringLiteral(" QToolButton { padding: 0; }"));
+    connect(m_primary, &QToolButton::clicked, this, [this] {
+        if (m_presentation.primaryButton.visible)
+            Q_EMIT actionRequested(m_taskID, m_presentation.primaryButton.action);
+    });
+
+    m_moreFrame = new QWidget(actionsCell);
+    auto *moreLayout = new QHBoxLayout(m_moreFrame);
+    moreLayout->setContentsMargins(0, 0, 0, 0);
+    moreLayout->setSpacing(0);
+    m_more = new QToolButton(m_moreFrame);
+    m_more->setObjectName(name + QStringLiteral(".more"));
+    m_more->setToolTip(QStringLiteral("その他"));
+    m_more->setAccessibleName(QStringLiteral("その他"));
+    m_more->setAutoRaise(true);
+    m_more->setFixedSize(32, 30);
+    m_more->setIconSize(QSize(16, 16));
+    m_more->setIcon(symbolIcon(QStringLiteral("ellipsis")));
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setFocusPolicy(Qt::NoFocus);
+    // The menu indicator stays hidden.
+    m_more->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_moreMenu = new TodayMenu(m_more);
+    m_moreMenu->setObjectName(name + QStringLiteral(".moreMenu"));
+    m_more->setMenu(m_moreMenu);
+    moreLayout->addStretch();
+    moreLayout->addWidget(m_more);
+
+    actionsLayout->addStretch();
+    actionsLayout->addWidget(m_primary, 0, Qt::AlignVCenter);
+    actionsLayout->addWidget(m_moreFrame, 0, Qt::AlignVCenter);
+    layout->addWidget(actionsCell);
+
+    m_statusAnimation = new QVariantAnimation(this);
+    m_statusAnimation->setStartValue(0.0);
+    m_statusAnimation->setEndValue(1.0);
+    m_statusAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_statusAnimation, &QVariantAnimation::valueChanged, this, [this] { applyStatusColors(); });
+}
+
+void TaskRow::setPresentation(const TaskRowPresentation &p)
+{
+    const TaskRowPresentation old = m_presentation;
+    const bool first = !m_hasPresentation;
+    m_presentation = p;
+    m_hasPresentation = true;
+
+    if (first || p.glyphSymbol != old.glyphSymbol || p.glyphColor != old.glyphColor)
+        setSymbol(m_glyph, p.glyphSymbol, 16, AppTheme::color(p.glyphColor));
+    m_plannedStart->setText(p.plannedStartText);
+    m_plannedEnd->setText(p.plannedEndText);
+    if (first || p.plannedTimeColor != old.plannedTimeColor)
+        setTextColor(m_plannedStart, AppTheme::color(p.plannedTimeColor));
+
+    if (m_title->text() != p.title) {
+        m_title->setText(p.title);
+        m_title->update();
+    }
+    m_firstActionLine->setVisible(!p.firstAction.isEmpty());
+    // Three lines of the Japanese font need a little more height than the row has; they close up.
+    m_titleLayout->setSpacing(p.firstAction.isEmpty() ? 5 : 2);
+    if (m_firstAction->text() != p.firstAction) {
+        m_firstAction->setText(p.firstAction);
+        m_firstAction->setAccessibleName(QStringLiteral("最初の一手、") + p.firstAction);
+    }
+
+    m_calendarBadge->setVisible(p.isCalendarTask);
+    if (p.isCalendarTask && (first || !old.isCalendarTask))
+        m_calendarBadge->setContent(QStringLiteral("Calendar予定"), QStringLiteral("calendar"), AppTheme::violet(),
+                                    themeColor(ThemeColor::violet, 0.14),
+                                    AppFonts::font(TextStyle::caption, QFont::DemiBold));
+    m_sourceSymbol->setVisible(!p.isCalendarTask);
+    m_sourceText->setVisible(!p.isCalendarTask);
+    if (first || p.sourceSymbol != old.sourceSymbol)
+        setSymbol(m_sourceSymbol, p.sourceSymbol, 10, AppTheme::secondaryText());
+    m_sourceText->setText(p.sourceText);
+    m_carriedOverText->setVisible(p.showsCarriedOverText);
+    m_calendarName->setVisible(!p.calendarName.isEmpty());
+    m_calendarName->setText(p.calendarName);
+
+    m_estimate->setText(p.estimateText);
+    m_actual->setText(p.actualText);
+    m_remaining->setText(p.remainingText);
+
+    m_statusText->setText(p.statusText);
+    if (!first && p.status != old.status)
+        startStatusAnimation(old);
+    if (first || p.statusColor != old.statusColor)
+        applyStatusColors();
+
+    const PrimaryButtonPresentation &primary = p.primaryButton;
+    m_primary->setVisible(primary.visible);
+    if (first || primary.symbol != old.primaryButton.symbol)
+        m_primary->setIcon(primary.symbol.isEmpty() ? QIcon() : symbolIcon(primary.symbol));
+    m_primary->setToolTip(primary.help);
+    m_primary->setAccessibleName(primary.help);
+    m_primary->setEnabled(primary.enabled);
+    m_moreFrame->setFixedWidth(p.moreButtonFrameWidth);
+
+    if (first || p.moreMenu != old.moreMenu) {
+        // Rebuilding an open menu would pull its items from under the pointer; it is refreshed
+        // the next time round instead.
+        if (!m_moreMenu->isVisible())
+            fillMenu(m_moreMenu, p.moreMenu);
+        else
+            m_presentation.moreMenu = old.moreMenu;
+    }
+
+    if (first || p.background != old.background || p.accentBar != old.accentBar)
+        update();
+}
+
+void TaskRow::startStatusAnimation(const TaskRowPresentation &old)
+{
+    // Starts from what is on screen, which may be the middle of an earlier change.
+    const qreal progress = m_statusAnimation->state() == QAbstractAnimation::Running
+        ? m_statusAnimation->currentValue().toReal()
+        : 1.0;
+    m_fromFill = blend(m_fromFill, backgroundFill(old.background), progress);
+    m_fromStatusColor = blend(m_fromStatusColor, AppTheme::color(old.statusColor), progress);
+    m_statusAnimation->stop();
+    m_statusAnimation->setDuration(currentAppMotionPolicy().durationMs(MotionRule::statusChange));
+    m_statusAnimation->start();
+    applyStatusColors();
+}
+
+void TaskRow::applyStatusColors()
+{
+    QColor color = AppTheme::color(m_presentation.statusColor);
+    if (m_statusAnimation->state() == QAbstractAnimation::Running)
+        color = blend(m_fromStatusColor, color, m_statusAnimation->currentValue().toReal());
+    static_cast<StatusDot *>(m_statusDot)->setColor(color);
+    setTextColor(m_statusText, color);
+    update();
+}
+
+QColor TaskRow::backgroundFill(const RowBackground &background) const
+{
+    QColor fill = background.selectionColor ? palette().color(QPalette::Active, QPalette::Highlight)
+                                            : AppTheme::color(background.color);
+    fill.setAlphaF(float(fill.alphaF() * background.opacity));
+    return fill;
+}
+
+void TaskRow::fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries)
+{
+    menu->clear();
+    for (const TaskMenuEntry &entry : entries) {
+        if (entry.isDivider) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = entry.symbol.isEmpty() ? menu->addAction(entry.text)
+                                                 : menu->addAction(symbolIcon(entry.symbol), entry.text);
+        action->setEnabled(entry.enabled);
+        TodayMenu::setDestructive(action, entry.destructive);
+        const TaskAction what = entry.action;
+        const QUuid id = m_taskID;
+        connect(action, &QAction::triggered, this, [this, id, what] { Q_EMIT actionRequested(id, what); });
+    }
+}
+
+void TaskRow::populateContextMenu(QMenu *menu)
+{
+    fillMenu(menu, m_presentation.contextMenu);
+}
+
+void TaskRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const RowBackground &background = m_presentation.background;
+    // Everything lies on the pane's white; a tint is drawn over it.
+    painter.fillRect(rect(), AppTheme::background());
+    QColor fill = backgroundFill(background);
+    if (m_statusAnimation->state() == QAbstractAnimation::Running)
+        fill = blend(m_fromFill, fill, m_statusAnimation->currentValue().toReal());
+    painter.fillRect(rect(), fill);
+    if (m_presentation.accentBar.width > 0)
+        painter.fillRect(QRect(0, 0, m_presentation.accentBar.width, height()),
+                         AppTheme::color(m_presentation.accentBar.color));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
+}
+
+void TaskRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPosition = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TaskRow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed && m_draggable && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressed = false;
+        startDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TaskRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
+        if (rect().contains(event->position().toPoint()))
+            Q_EMIT selectRequested(m_taskID);
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+namespace {
+bool s_dragInProgress = false;
+} // namespace
+
+bool TaskRow::isDragInProgress()
+{
+    return s_dragInProgress;
+}
+
+void TaskRow::startDrag()
+{
+    auto *mime = new QMimeData;
+    mime->setText(uuidText(m_taskID));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(grab());
+    drag->setHotSpot(m_pressPosition);
+    s_dragInProgress = true;
+    drag->exec(Qt::MoveAction);
+    s_dragInProgress = false;
+}
+
+void TaskRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QPointer<TaskRow> self(this);
+    TodayMenu menu;
+    populateContextMenu(&menu);
+    menu.exec(event->globalPos());
+    if (self)
+        event->accept();
+}

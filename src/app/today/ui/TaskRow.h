@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/today/TaskRowPresenter.h"
+
+#include <QPoint>
+#include <QUuid>
+#include <QWidget>
+
+class CapsuleLabel;
+class ElidedLabel;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVariantAnimation;
+class QVBoxLayout;
+
+// `TaskExecutionRow`: one task of the Today list, 60 high, its cells lined up under the table
+// header: status glyph and planned span, title with first step and badges, estimate, actual,
+// remaining, the status column and the row's buttons (start or stop, and "その他"). A click
+// selects the task; a secondary click opens the context menu. Timeline rows can be dragged,
+// carrying the task's UUID as text.
+//
+// The row draws a TaskRowPresentation and reports what the user asked for; it changes no data.
+// setPresentation() updates the row in place, so a tick only rewrites the texts that changed.
+class TaskRow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 60;
+
+    explicit TaskRow(const QUuid &taskID, QWidget *parent = nullptr);
+
+    QUuid taskID() const { return m_taskID; }
+    void setPresentation(const TaskRowPresentation &presentation);
+    const TaskRowPresentation &presentation() const { return m_presentation; }
+
+    // Timeline rows are drag sources; the rows of the collapsible sections are not.
+    void setDraggable(bool draggable) { m_draggable = draggable; }
+    bool isDraggable() const { return m_draggable; }
+
+    // The menu behind "その他", kept in step with the presentation.
+    QMenu *moreMenu() const { return m_moreMenu; }
+    // Fills a menu with the context menu's entries (what a secondary click shows).
+    void populateContextMenu(QMenu *menu);
+
+    // The colour change that follows a change of the task's status (tests).
+    const QVariantAnimation *statusAnimation() const { return m_statusAnimation; }
+
+    // Whether a task row is being dragged right now (the drag runs its own event loop).
+    static bool isDragInProgress();
+
+Q_SIGNALS:
+    void selectRequested(const QUuid &taskID);
+    void actionRequested(const QUuid &taskID, TaskAction action);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries);
+    void startDrag();
+    QColor backgroundFill(const RowBackground &background) const;
+    void startStatusAnimation(const TaskRowPresentation &old);
+    void applyStatusColors();
+
+    QUuid m_taskID;
+    TaskRowPresentation m_presentation;
+    bool m_hasPresentation = false;
+    bool m_draggable = false;
+    QPoint m_pressPosition;
+    bool m_pressed = false;
+
+    QLabel *m_glyph;
+    QLabel *m_plannedStart;
+    QLabel *m_plannedEnd;
+    QVBoxLayout *m_titleLayout;
+    ElidedLabel *m_title;
+    QWidget *m_firstActionLine;
+    QLabel *m_firstActionSymbol;
+    ElidedLabel *m_firstAction;
+    CapsuleLabel *m_calendarBadge;
+    QLabel *m_sourceSymbol;
+    QLabel *m_sourceText;
+    QLabel *m_carriedOverText;
+    ElidedLabel *m_calendarName;
+    QLabel *m_estimate;
+    QLabel *m_actual;
+    QLabel *m_remaining;
+    QWidget *m_statusDot;
+    QLabel *m_statusText;
+    QToolButton *m_primary;
+    QWidget *m_moreFrame;
+    QToolButton *m_more;
+    QMenu *m_moreMenu;
+
+    // The status animation blends from the colours shown when the status changed to the new ones.
+    QVariantAnimation *m_statusAnimation;
+    QColor m_fromFill;
+    QColor m_fromStatusColor;
+};

@@ -1,0 +1,450 @@
+#include "TodayPane.h"
+
+#include "DropZone.h"
+#include "FocusBar.h"
+#include "InterruptionRecoveryBanner.h"
+#include "QuickAddBar.h"
+#include "SummaryBar.h"
+#include "TaskRow.h"
+#include "TodayCalendarBlockRow.h"
+#include "TodaySection.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
+#include "app/today/TodayFocus.h"
+#include "app/today/TodaySections.h"
+#include "app/today/TodaySummary.h"
+#include "engine/AppRoot.h"
+#include "planning/TaskEntry.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+TaskItem *findTask(const std::vector<TaskItem *> &tasks, const QUuid &id)
+{
+    for (TaskItem *task : tasks) {
+        if (task->id() == id)
+            return task;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TodayPane::TodayPane(AppRoot &root, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("todayPane"));
+    setMinimumWidth(560);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppTheme::background());
+    setPalette(pal);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_summary = new SummaryBar(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
+
+    m_bannerGroup = new QWidget(this);
+    auto *bannerLayout = new QVBoxLayout(m_bannerGroup);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerLayout->setSpacing(0);
+    m_banner = new InterruptionRecoveryBanner(m_bannerGroup);
+    bannerLayout->addWidget(m_banner);
+    bannerLayout->addWidget(makeDivider(Qt::Horizontal, m_bannerGroup));
+    m_bannerGroup->hide();
+    layout->addWidget(m_bannerGroup);
+
+    m_focus = new FocusBar(this);
+    layout->addWidget(m_focus);
+
+    m_quickAdd = new QuickAddBar(this);
+    layout->addWidget(m_quickAdd);
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
+    // Below the width where every title keeps room for about ten characters, the list scrolls
+    // sideways and the table header, which stays above it, scrolls with it. The header is as wide
+    // as the rows, so its titles sit over their cells whether or not a vertical scroll bar shows.
+    m_headerStrip = new QWidget(this);
+    m_headerStrip->setObjectName(QStringLiteral("today.headerStrip"));
+    m_headerStrip->setFixedHeight(TodayTableHeader::kHeight);
+    m_headerStrip->setAutoFillBackground(true);
+    m_headerStrip->setPalette(pal);
+    auto *stripLayout = new QVBoxLayout(m_headerStrip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addStretch();
+    stripLayout->addWidget(makeDivider(Qt::Horizontal, m_headerStrip));
+    m_header = new TodayTableHeader(m_headerStrip);
+    layout->addWidget(m_headerStrip);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("today.timeline"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list = new QWidget(m_scroll);
+    m_list->setObjectName(QStringLiteral("today.list"));
+    m_list->setMinimumWidth(TodayTableHeader::minimumRowWidth());
+    m_list->setAutoFillBackground(true);
+    m_list->setPalette(pal);
+    m_list->installEventFilter(this);
+    m_headerStrip->installEventFilter(this);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TodayPane::placeHeader);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_completedSection = new TodaySection(QStringLiteral("section.completed"), m_list);
+    m_adjustedSection = new TodaySection(QStringLiteral("section.adjusted"), m_list);
+    m_listLayout->addWidget(m_completedSection);
+    m_listLayout->addWidget(m_adjustedSection);
+    m_listLayout->addStretch();
+    m_scroll->setWidget(m_list);
+    layout->addWidget(m_scroll, 1);
+
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("today.footer"));
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(18, 10, 18, 10);
+    m_footerCount = new ElidedLabel(footer);
+    m_footerCount->setObjectName(QStringLiteral("today.footer.count"));
+    m_footerMinutes = new ElidedLabel(footer);
+    m_footerMinutes->setObjectName(QStringLiteral("today.footer.minutes"));
+    auto *hint = new QWidget(footer);
+    auto *hintLayout = new QHBoxLayout(hint);
+    hintLayout->setContentsMargins(0, 0, 0, 0);
+    hintLayout->setSpacing(4);
+    auto *hintSymbol = new QLabel(hint);
+    setSymbol(hintSymbol, QStringLiteral("arrow.up.arrow.down"), 10, AppTheme::secondaryText());
+    auto *hintText = new ElidedLabel(hint);
+    hintText->setText(QStringLiteral("ドラッグで並べ替え"));
+    hintLayout->addWidget(hintSymbol);
+    hintLayout->addWidget(hintText);
+    for (ElidedLabel *label : {m_footerCount, m_footerMinutes, hintText}) {
+        label->setFont(AppFonts::font(TextStyle::caption));
+        label->setMinimumScaleFactor(0.82);
+        setTextColor(label, AppTheme::secondaryText());
+        // Natural width while there is room; narrower windows shrink the texts, never wrap them.
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    footerLayout->addWidget(m_footerCount);
+    footerLayout->addStretch();
+    footerLayout->addWidget(m_footerMinutes);
+    footerLayout->addStretch();
+    footerLayout->addWidget(hint);
+    layout->addWidget(footer);
+
+    // ---- What the parts ask for
+    connect(m_summary, &SummaryBar::dayActionRequested, this, [this](DayAction action) {
+        switch (action) {
+        case DayAction::closeDay: m_root.requestCloseDay(); break;
+        case DayAction::startDay: m_root.startToday(); break;
+        case DayAction::reviewPlan:
+            if (m_reviewPlan)
+                m_reviewPlan();
+            break;
+        }
+    });
+    connect(m_summary, &SummaryBar::calendarAccessRequested, this, [this] {
+        if (m_requestCalendarAccess)
+            m_requestCalendarAccess();
+    });
+    connect(m_banner, &InterruptionRecoveryBanner::resumeRequested, this, [this] {
+        if (m_state.interruptionRecovery)
+            m_root.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, true);
+    });
+    connect(m_banner, &InterruptionRecoveryBanner::dismissRequested, this, [this] {
+        if (m_state.interruptionRecovery)
+            m_root.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
+    });
+    connect(m_focus, &FocusBar::actionRequested, this, &TodayPane::perform);
+    connect(m_quickAdd, &QuickAddBar::titleEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
+    connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
+            [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
+    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { addPlannedTask(m_root); });
+    connect(m_quickAdd, &QuickAddBar::interruptionRequested, this, [this] { m_root.addInterruptionAndStart(); });
+    for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
+        connect(section, &TodaySection::selectRequested, this, &TodayPane::select);
+        connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
+    }
+    connect(m_completedSection, &TodaySection::toggleRequested, this,
+            [this] { m_root.setCompletedExpanded(!m_root.completedExpanded()); });
+    connect(m_adjustedSection, &TodaySection::toggleRequested, this,
+            [this] { m_root.setAdjustedExpanded(!m_root.adjustedExpanded()); });
+
+    // ---- Redraw after every change of the root
+    connect(&m_root, &AppRoot::stateChanged, this, &TodayPane::scheduleRefresh);
+    connect(&m_root, &AppRoot::nowChanged, this, &TodayPane::scheduleRefresh);
+    connect(&m_root.modelContext(), &ModelContext::changed, this, &TodayPane::scheduleRefresh);
+    connect(&m_root.settings(), &AppSettings::changed, this, &TodayPane::scheduleRefresh);
+
+    m_summary->setAvailableActions(false, false);
+    refresh();
+}
+
+TodayPane::~TodayPane() = default;
+
+bool TodayPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_list || watched == m_headerStrip) && event->type() == QEvent::Resize)
+        placeHeader();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodayPane::placeHeader()
+{
+    const int width = std::max(m_list->width(), TodayTableHeader::minimumRowWidth());
+    m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, width, TodayTableHeader::kHeight);
+    m_header->raise();
+}
+
+void TodayPane::setCalendarAccess(std::function<CalendarAccessStatus()> status, std::function<void()> request)
+{
+    m_calendarStatus = std::move(status);
+    m_requestCalendarAccess = std::move(request);
+    m_summary->setAvailableActions(bool(m_reviewPlan), bool(m_requestCalendarAccess));
+    refresh();
+}
+
+void TodayPane::setReviewPlanAction(std::function<void()> action)
+{
+    m_reviewPlan = std::move(action);
+    m_summary->setAvailableActions(bool(m_reviewPlan), bool(m_requestCalendarAccess));
+}
+
+void TodayPane::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+DropZone *TodayPane::dropZone(const TaskDropTarget &target) const
+{
+    if (target.kind == TaskDropTarget::Kind::end)
+        return m_endZone;
+    return m_zones.value(target.taskID);
+}
+
+QList<QUuid> TodayPane::timelineTaskIDs() const
+{
+    QList<QUuid> ids;
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        if (auto *row = qobject_cast<TaskRow *>(m_listLayout->itemAt(i)->widget()))
+            ids << row->taskID();
+    }
+    return ids;
+}
+
+void TodayPane::refresh()
+{
+    // A menu or a drag may belong to a row that the new state would remove; nothing is rebuilt
+    // under it, the pane catches up once it is over.
+    if (QApplication::activePopupWidget() || TaskRow::isDragInProgress()) {
+        QTimer::singleShot(250, this, &TodayPane::scheduleRefresh);
+        return;
+    }
+    const CalendarAccessStatus calendar = m_calendarStatus ? m_calendarStatus() : CalendarAccessStatus{};
+    m_state = makeTodayPaneState(m_root, calendar, m_root.settings().calendarIntegrationEnabled());
+    const TodayPaneState &s = m_state;
+
+    TodaySummaryInput summary;
+    summary.dateText = s.todayTitle;
+    summary.projectedEndTime = s.projectedEndTime;
+    summary.calendarConnected = s.calendarConnected;
+    summary.calendarAccessTitle = s.calendarAccessTitle;
+    summary.calendarAccessInProgress = s.calendarAccessInProgress;
+    summary.remainingEstimate = s.remainingEstimate;
+    summary.notStartedCount = s.notStartedCount;
+    summary.startedCount = s.startedCount;
+    summary.completedCount = s.completedCount;
+    summary.achievementSummary = s.achievementSummary;
+    summary.dayClosed = s.dayClosed;
+    summary.dayStarted = s.dayStarted;
+    m_summary->setPresentation(presentTodaySummary(summary));
+
+    m_bannerGroup->setVisible(s.interruptionRecovery.has_value());
+    if (s.interruptionRecovery)
+        m_banner->setTaskTitle(s.interruptionRecovery->taskTitle);
+
+    m_focus->setPresentation(presentFocusBar(s.activeTasks, s.executionEnabled));
+    m_quickAdd->setState(s.newTaskTitle, s.newTaskEstimateText,
+                         presentQuickAdd(s.canAddTask, s.executionEnabled, s.modificationEnabled));
+
+    // The timeline.
+    const std::vector<TodayTimelineItem> items = buildTimelineItems(s.activeTasks, s.calendarBlocks, s.now);
+    QStringList ids;
+    for (const TodayTimelineItem &item : items)
+        ids << item.id;
+    if (!s.activeTasks.empty())
+        ids << QStringLiteral("end");
+    if (ids != m_timelineIds) {
+        rebuildTimeline(items);
+        m_timelineIds = ids;
+    }
+    size_t blockIndex = 0;
+    for (const TodayTimelineItem &item : items) {
+        if (item.kind == TodayTimelineItem::Kind::task) {
+            if (TaskRow *row = m_rows.value(item.task->id())) {
+                const bool selected = s.selectedTaskID == item.task->id();
+                row->setPresentation(
+                    presentTaskRow(*item.task, s.now, item.plannedStart, item.plannedEnd, selected, gates()));
+            }
+        } else if (blockIndex < m_blockRows.size()) {
+            m_blockRows[blockIndex++]->setPresentation(presentCalendarBlockRow(item.block));
+        }
+    }
+    updateDropZones();
+
+    // The sections.
+    const auto sectionRows = [&](const std::vector<TaskItem *> &tasks) {
+        std::vector<TodaySection::Row> rows;
+        for (const TaskItem *task : tasks) {
+            const auto [start, end] = sectionPlannedRange(*task, s.now);
+            rows.push_back(
+                {task->id(), presentTaskRow(*task, s.now, start, end, s.selectedTaskID == task->id(), gates())});
+        }
+        return rows;
+    };
+    m_completedSection->setHeader(
+        presentSectionHeader(kCompletedSectionTitle, qsizetype(s.completedTasks.size()), s.completedExpanded),
+        s.completedExpanded);
+    m_completedSection->setRows(sectionRows(s.completedTasks));
+    m_adjustedSection->setVisible(!s.adjustedTasks.empty());
+    m_adjustedSection->setHeader(
+        presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()), s.adjustedExpanded),
+        s.adjustedExpanded);
+    m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
+
+    m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
+                                               s.calendarBlocks.size()));
+    m_footerCount->update();
+    m_footerMinutes->setText(footerMinutesText(s.remainingEstimate, s.totalActual));
+    m_footerMinutes->update();
+}
+
+TaskRow *TodayPane::makeRow(const QUuid &taskID)
+{
+    auto *row = new TaskRow(taskID, m_list);
+    row->setDraggable(true);
+    connect(row, &TaskRow::selectRequested, this, &TodayPane::select);
+    connect(row, &TaskRow::actionRequested, this, &TodayPane::perform);
+    return row;
+}
+
+DropZone *TodayPane::makeZone(const TaskDropTarget &target)
+{
+    auto *zone = new DropZone(m_root, target, m_list);
+    connect(zone, &DropZone::activeTargetChanged, this, &TodayPane::updateDropZones);
+    return zone;
+}
+
+void TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items)
+{
+    // Take the timeline's widgets out of the list (the sections and the stretch stay) and put
+    // them back in the new order, reusing the widgets of tasks that stay.
+    const int sectionIndex = m_listLayout->indexOf(m_completedSection);
+    for (int i = sectionIndex - 1; i >= 0; --i)
+        delete m_listLayout->takeAt(i);
+
+    QHash<QUuid, TaskRow *> rows;
+    QHash<QUuid, DropZone *> zones;
+    std::vector<TodayCalendarBlockRow *> blockRows;
+    int at = 0;
+    for (const TodayTimelineItem &item : items) {
+        if (item.kind == TodayTimelineItem::Kind::task) {
+            const QUuid id = item.task->id();
+            DropZone *zone = m_zones.take(id);
+            if (!zone)
+                zone = makeZone(TaskDropTarget::before(id));
+            TaskRow *row = m_rows.take(id);
+            if (!row)
+                row = makeRow(id);
+            zones.insert(id, zone);
+            rows.insert(id, row);
+            m_listLayout->insertWidget(at++, zone);
+            m_listLayout->insertWidget(at++, row);
+            zone->show();
+            row->show();
+        } else {
+            TodayCalendarBlockRow *blockRow = nullptr;
+            if (!m_blockRows.empty()) {
+                blockRow = m_blockRows.back();
+                m_blockRows.pop_back();
+            } else {
+                blockRow = new TodayCalendarBlockRow(m_list);
+            }
+            blockRows.push_back(blockRow);
+            m_listLayout->insertWidget(at++, blockRow);
+            blockRow->show();
+        }
+    }
+    const bool hasActive = std::any_of(
+        items.begin(), items.end(), [](const TodayTimelineItem &i) { return i.kind == TodayTimelineItem::Kind::task; });
+    if (hasActive) {
+        if (!m_endZone)
+            m_endZone = makeZone(TaskDropTarget::end());
+        m_listLayout->insertWidget(at++, m_endZone);
+        m_endZone->show();
+    } else {
+        delete m_endZone;
+        m_endZone = nullptr;
+    }
+
+    // What no longer stands in the list goes. The pane redraws from the event loop, never from
+    // inside a row's own event, so the rows can go at once.
+    qDeleteAll(m_rows);
+    qDeleteAll(m_zones);
+    qDeleteAll(m_blockRows);
+    m_rows = rows;
+    m_zones = zones;
+    m_blockRows = blockRows;
+}
+
+void TodayPane::updateDropZones()
+{
+    for (DropZone *zone : std::as_const(m_zones))
+        zone->updateHighlight();
+    if (m_endZone)
+        m_endZone->updateHighlight();
+}
+
+void TodayPane::select(const QUuid &taskID)
+{
+    m_root.setSelectedTaskID(taskID);
+    m_root.setInspectorVisible(true);
+}
+
+void TodayPane::perform(const QUuid &taskID, TaskAction action)
+{
+    // The task as it is now: a row may outlive its task's place in today's list by a moment.
+    TaskItem *task = findTask(m_root.todayTasks(), taskID);
+    if (!task)
+        return;
+    switch (action) {
+    case TaskAction::start: m_root.start(task); break;
+    case TaskAction::stop: m_root.stop(task); break;
+    case TaskAction::complete: m_root.complete(task); break;
+    case TaskAction::carryOverTomorrow: m_root.carryOverTomorrow(task); break;
+    case TaskAction::removeFromToday: m_root.removeFromToday(task); break;
+    case TaskAction::restoreToToday: m_root.restoreToToday(task); break;
+    case TaskAction::deleteTask: m_root.deleteTask(task); break;
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/today/TaskRowPresenter.h"
+#include "app/today/TodayPaneState.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppRoot;
+class DropZone;
+class ElidedLabel;
+class FocusBar;
+class InterruptionRecoveryBanner;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QuickAddBar;
+class SummaryBar;
+class TaskRow;
+class TodayCalendarBlockRow;
+class TodaySection;
+class TodayTableHeader;
+
+// The Today destination's pane. From top to bottom: the summary bar, the interruption banner (while
+// an ended interruption offers to go back), the focus bar, quick add, the table header, the
+// scrollable timeline of today's open tasks with an insertion target in front of each row and after
+// the last, the completed and adjusted sections, and a footer with counts and minute totals.
+//
+// The pane owns no data: it reads everything from the root, redraws after every change of the
+// root (state, records, tick) and calls the root's operations. A tick rewrites texts in place; row
+// widgets are kept by task id and the list is rebuilt only when the order of its ids changes.
+class TodayPane : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TodayPane(AppRoot &root, QWidget *parent = nullptr);
+    ~TodayPane() override;
+
+    // The calendar integration's connection state and its access request. Until one is set the
+    // calendar counts as not connected and the link is disabled.
+    void setCalendarAccess(std::function<CalendarAccessStatus()> status, std::function<void()> request);
+    // What "計画を見直す" opens (the planning sheet). Until one is set the button is disabled.
+    void setReviewPlanAction(std::function<void()> action);
+
+    // Recomputes and redraws everything now; the pane also does this after every change.
+    void refresh();
+
+    const TodayPaneState &state() const { return m_state; }
+    TaskRow *timelineRow(const QUuid &taskID) const { return m_rows.value(taskID); }
+    DropZone *dropZone(const TaskDropTarget &target) const;
+    TodaySection *completedSection() const { return m_completedSection; }
+    TodaySection *adjustedSection() const { return m_adjustedSection; }
+    // The timeline's task ids in the order shown.
+    QList<QUuid> timelineTaskIDs() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void scheduleRefresh();
+    void placeHeader();
+    void rebuildTimeline(const std::vector<TodayTimelineItem> &items);
+    void updateDropZones();
+    void perform(const QUuid &taskID, TaskAction action);
+    void select(const QUuid &taskID);
+    RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
+    TaskRow *makeRow(const QUuid &taskID);
+    DropZone *makeZone(const TaskDropTarget &target);
+
+    AppRoot &m_root;
+    TodayPaneState m_state;
+    std::function<CalendarAccessStatus()> m_calendarStatus;
+    std::function<void()> m_requestCalendarAccess;
+    std::function<void()> m_reviewPlan;
+    bool m_refreshPending = false;
+
+    SummaryBar *m_summary;
+    QWidget *m_bannerGroup;
+    InterruptionRecoveryBanner *m_banner;
+    FocusBar *m_focus;
+    QuickAddBar *m_quickAdd;
+    QWidget *m_headerStrip;
+    TodayTableHeader *m_header;
+    QScrollArea *m_scroll;
+    QWidget *m_list;
+    QVBoxLayout *m_listLayout;
+    TodaySection *m_completedSection;
+    TodaySection *m_adjustedSection;
+    ElidedLabel *m_footerCount;
+    ElidedLabel *m_footerMinutes;
+
+    // The timeline's widgets, kept by id while they stay in the list.
+    QStringList m_timelineIds;
+    QHash<QUuid, TaskRow *> m_rows;
+    QHash<QUuid, DropZone *> m_zones;
+    DropZone *m_endZone = nullptr;
+    std::vector<TodayCalendarBlockRow *> m_blockRows;
+};

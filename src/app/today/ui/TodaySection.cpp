@@ -1,0 +1,119 @@
+#include "TodaySection.h"
+
+#include "TaskRow.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The header: its whole rectangle, the empty space included, responds to clicks.
+class SectionHeaderButton : public QAbstractButton
+{
+public:
+    explicit SectionHeaderButton(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setFixedHeight(36);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override { return {200, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::background());
+        painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
+    }
+};
+
+} // namespace
+
+TodaySection::TodaySection(const QString &objectName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_header = new SectionHeaderButton(this);
+    m_header->setObjectName(objectName + QStringLiteral(".header"));
+    auto *headerLayout = new QHBoxLayout(m_header);
+    headerLayout->setContentsMargins(18, 0, 18, 0);
+    headerLayout->setSpacing(10);
+    m_chevron = new QLabel(m_header);
+    m_chevron->setObjectName(objectName + QStringLiteral(".chevron"));
+    m_title = new QLabel(m_header);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(AppFonts::systemFont(13, QFont::DemiBold));
+    setTextColor(m_title, AppTheme::primaryText());
+    m_count = new CapsuleLabel(8, 2, m_header);
+    m_count->setObjectName(objectName + QStringLiteral(".count"));
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_chevron), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_count)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerLayout->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    headerLayout->addWidget(m_title, 0, Qt::AlignVCenter);
+    headerLayout->addWidget(m_count, 0, Qt::AlignVCenter);
+    headerLayout->addStretch();
+    connect(m_header, &QAbstractButton::clicked, this, &TodaySection::toggleRequested);
+    layout->addWidget(m_header);
+
+    m_rowsBox = new QWidget(this);
+    m_rowsLayout = new QVBoxLayout(m_rowsBox);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    layout->addWidget(m_rowsBox);
+    m_rowsBox->hide();
+}
+
+void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExpanded)
+{
+    if (header.chevronSymbol != m_chevronSymbol) {
+        m_chevronSymbol = header.chevronSymbol;
+        setSymbol(m_chevron, header.chevronSymbol, 10, AppTheme::primaryText());
+    }
+    m_title->setText(header.title);
+    m_header->setAccessibleName(header.title);
+    if (m_count->text() != header.countText)
+        m_count->setContent(header.countText, {}, AppTheme::primaryText(), AppTheme::subtlePanel(),
+                            AppFonts::font(TextStyle::caption, QFont::DemiBold));
+    m_expanded = isExpanded;
+    m_rowsBox->setVisible(isExpanded);
+}
+
+void TodaySection::setRows(const std::vector<Row> &rows)
+{
+    std::vector<QUuid> order;
+    order.reserve(rows.size());
+    for (const Row &row : rows)
+        order.push_back(row.taskID);
+
+    if (order != m_order) {
+        while (QLayoutItem *item = m_rowsLayout->takeAt(0))
+            delete item;
+        QHash<QUuid, TaskRow *> kept;
+        for (const QUuid &id : order) {
+            TaskRow *row = m_rows.take(id);
+            if (!row) {
+                row = new TaskRow(id, m_rowsBox);
+                connect(row, &TaskRow::selectRequested, this, &TodaySection::selectRequested);
+                connect(row, &TaskRow::actionRequested, this, &TodaySection::actionRequested);
+            }
+            kept.insert(id, row);
+            m_rowsLayout->addWidget(row);
+        }
+        qDeleteAll(m_rows);
+        m_rows = kept;
+        m_order = order;
+    }
+    for (const Row &row : rows)
+        m_rows.value(row.taskID)->setPresentation(row.presentation);
+}

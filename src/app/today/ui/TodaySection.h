@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/today/TaskRowPresenter.h"
+#include "app/today/TodaySections.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+#include <vector>
+
+class CapsuleLabel;
+class QLabel;
+class QVBoxLayout;
+class TaskRow;
+
+// `CompletedTasksSection`: a collapsible section below the timeline ("完了済み（今日）",
+// "今日から調整したタスク"). Its header (chevron, title, count) opens and closes it; while open it
+// lists its tasks with the timeline's task row, slightly faded, without drag and drop. The open
+// state belongs to the root; the section reports a click on its header.
+class TodaySection : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Row
+    {
+        QUuid taskID;
+        TaskRowPresentation presentation;
+    };
+
+    TodaySection(const QString &objectName, QWidget *parent = nullptr);
+
+    void setHeader(const SectionHeaderPresentation &header, bool isExpanded);
+    // The rows in order; row widgets are kept by task id and rebuilt only when the ids change.
+    void setRows(const std::vector<Row> &rows);
+
+    QAbstractButton *headerButton() const { return m_header; }
+    bool isExpanded() const { return m_expanded; }
+    TaskRow *row(const QUuid &taskID) const { return m_rows.value(taskID); }
+
+Q_SIGNALS:
+    void toggleRequested();
+    void selectRequested(const QUuid &taskID);
+    void actionRequested(const QUuid &taskID, TaskAction action);
+
+private:
+    QAbstractButton *m_header;
+    QLabel *m_chevron;
+    QLabel *m_title;
+    CapsuleLabel *m_count;
+    QWidget *m_rowsBox;
+    QVBoxLayout *m_rowsLayout;
+    QHash<QUuid, TaskRow *> m_rows;
+    std::vector<QUuid> m_order;
+    bool m_expanded = false;
+    QString m_chevronSymbol;
+};

@@ -1,0 +1,230 @@
+#include "app/shell/ui/LumenrakeApp.h"
+#include "app/shell/ui/MainWindow.h"
+#include "engine/AppRoot.h"
+#include "model/ModelContext.h"
+#include "model/UserCalendar.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+QStringList tablesIn(const QString &path)
+{
+    QStringList tables;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &s,
+                               nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(s) == SQLITE_ROW)
+                tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+// One number read from a store with a plain connection; -1 when it cannot be read.
+qint64 countIn(const QString &path, const QByteArray &sql)
+{
+    qint64 count = -1;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            count = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// A home of the application's own for launches of the real executable: data, settings and the
+// runtime folder of its sockets.
+struct LaunchHome
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    LaunchHome()
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("runtime")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    QString store() const { return dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite")); }
+    void start(QProcess &app) const
+    {
+        app.setStandardOutputFile(QProcess::nullDevice());
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(LUMENRAKE_APP_PATH), {});
+    }
+};
+
+// Runs the event loop (which notices processes ending) until the condition holds or time is up.
+bool waitUntil(const std::function<bool()> &condition, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(LUMENRAKE_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted());
+
+    const QString store = home.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite"));
+    const QStringList expected{"TaskItem",    "TimeEntry",   "DayPlan", "DayReview",
+                               "RoutineItem", "ProjectItem", "TagItem", "BacklogItem"};
+    QStringList tables;
+    for (int i = 0; i < 200 && tables != expected; ++i) {
+        QThread::msleep(50);
+        tables = tablesIn(store);
+    }
+    EXPECT_EQ(tables, expected);
+    EXPECT_EQ(app.state(), QProcess::Running);
+    app.kill();
+    app.waitForFinished();
+}
+
+namespace {
+
+// Launches the application twice at once: one launch must find the store taken, hand over and end,
+// the other must own the store, stay, and save and end when told to.
+void launchTwiceAtOnce(const LaunchHome &home)
+{
+    QProcess first;
+    QProcess second;
+    home.start(first);
+    home.start(second);
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(second.waitForStarted());
+
+    const auto oneEnded = [&] {
+        return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning;
+    };
+    ASSERT_TRUE(waitUntil(oneEnded, 60000));
+    QProcess &handedOver = first.state() == QProcess::NotRunning ? first : second;
+    QProcess &owner = &handedOver == &first ? second : first;
+    EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(handedOver.exitCode(), 0) << handedOver.readAllStandardError().toStdString();
+    EXPECT_FALSE(owner.waitForFinished(200)) << "both launches ended";
+
+    owner.terminate();
+    ASSERT_TRUE(owner.waitForFinished(60000));
+    EXPECT_EQ(owner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(owner.exitCode(), 0) << owner.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+TEST(Launch, SimultaneousLaunchesOnOneStoreGiveOneWindowAndOneOwner)
+{
+    LaunchHome home;
+    // Unfinished work from three days ago, waiting to be carried over by whoever owns the store.
+    constexpr int kWaiting = 4;
+    {
+        StoreOpenError error;
+        auto context = ModelContext::open(home.store(), &error);
+        ASSERT_TRUE(context) << error.message().toStdString();
+        const QDateTime past = UserCalendar::current().startOfDay(QDateTime::currentDateTimeUtc()).addDays(-3);
+        for (int i = 0; i < kWaiting; ++i) {
+            context->insert(std::make_unique<TaskItem>(QStringLiteral("待ち %1").arg(i), 30, past.addSecs(3600),
+                                                       TaskSource::planned, i));
+        }
+        context->insert(std::make_unique<DayPlan>(past, past.addSecs(9 * 3600), past.addSecs(18 * 3600)));
+        ASSERT_TRUE(context->save());
+    }
+    const QByteArray plansToday =
+        "SELECT count(*) FROM DayPlan WHERE date(date, 'unixepoch', 'localtime') = date('now', 'localtime')";
+    const QByteArray copies = "SELECT count(*) FROM TaskItem WHERE carriedOverFromTaskId IS NOT NULL";
+    const QByteArray doubledCopies = "SELECT count(*) FROM (SELECT carriedOverFromTaskId FROM TaskItem "
+                                     "WHERE carriedOverFromTaskId IS NOT NULL GROUP BY 1 HAVING count(*) > 1)";
+
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        launchTwiceAtOnce(home);
+        EXPECT_EQ(countIn(home.store(), plansToday), 1);
+        EXPECT_EQ(countIn(home.store(), copies), kWaiting);
+        EXPECT_EQ(countIn(home.store(), doubledCopies), 0);
+    }
+}
+
+TEST(Launch, AnOwnerKilledOutrightLeavesTheStoreToTheNextLaunches)
+{
+    LaunchHome home;
+    QProcess killed;
+    home.start(killed);
+    // Up and owning: its store has its tables.
+    ASSERT_TRUE(waitUntil([&] { return tablesIn(home.store()).size() == 8; }, 60000));
+    killed.kill(); // SIGKILL: the lock file and the socket stay behind
+    ASSERT_TRUE(killed.waitForFinished());
+    ASSERT_TRUE(QFile::exists(home.dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.lock"))));
+    launchTwiceAtOnce(home);
+}
+
+TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
+{
+    QTemporaryDir runtime;
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QUuid added;
+    {
+        LumenrakeApp app;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!added.isNull() || !app.window() || !app.window()->isVisible())
+                return;
+            AppRoot *root = app.root();
+            added = root->modelContext()
+                        .insert(std::make_unique<TaskItem>(QStringLiteral("終了の直前"), 10, root->now(),
+                                                           TaskSource::planned, root->nextSortOrder()))
+                        ->id();
+            // Well within the autosave's delay: only the orderly quit can have written it.
+            QTimer::singleShot(200, [] { ::kill(::getpid(), SIGTERM); });
+        });
+        poll.start(10);
+        EXPECT_EQ(app.run(), 0);
+    }
+    qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    ASSERT_FALSE(added.isNull());
+    const QByteArray sql = "SELECT count(*) FROM TaskItem WHERE id = '"
+        + added.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "'";
+    EXPECT_EQ(countIn(ModelContext::defaultStorePath(), sql), 1);
+}

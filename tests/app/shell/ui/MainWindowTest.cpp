@@ -1,0 +1,631 @@
+#include "app/shell/ui/MainWindow.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/Widgets.h"
+#include "app/shell/SidebarModel.h"
+#include "app/shell/ui/FeedbackToast.h"
+#include "app/shell/ui/LumenrakeApp.h"
+#include "app/shell/ui/Sidebar.h"
+#include "model/TextHelpers.h"
+#include "platform/InstanceLock.h"
+#include "support/EngineFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolBar>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class MainWindowTest : public EngineFixture
+{
+public:
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        // The window reads the system's setting; these tests want changes applied at once.
+        SystemReduceMotion::setReader([] { return true; });
+        window = std::make_unique<MainWindow>(*root);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SystemReduceMotion::setReader({});
+        setCurrentAppMotionPolicy(AppMotionPolicy{});
+    }
+    // Lets the coalesced change notifications reach the widgets.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, TitleSizesAndTheSixDestinations)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Lumenrake"));
+    EXPECT_EQ(window->minimumSize(), QSize(1180, 720));
+    window->resize(600, 400);
+    EXPECT_GE(window->width(), 1180);
+
+    auto *sidebar = window->findChild<Sidebar *>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(sidebar->width(), 230);
+    QStringList titles;
+    for (const SidebarNavRow *row : sidebar->rows())
+        titles << row->text();
+    EXPECT_EQ(titles, (QStringList{"今日", "ふりかえり", "ルーチン", "バックログ", "プロジェクト", "タグ"}));
+    EXPECT_TRUE(sidebar->rows()[0]->isSelected());
+
+    // A click on a row switches the destination; exactly one row stays highlighted.
+    QTest::mouseClick(sidebar->rows()[3], Qt::LeftButton, {}, QPoint(150, 10));
+    settle();
+    EXPECT_EQ(root->selectedSidebarItem(), TodaySidebarItem::backlog);
+    EXPECT_EQ(window->destinations()->currentIndex(), 3);
+    int highlighted = 0;
+    for (const SidebarNavRow *row : sidebar->rows())
+        highlighted += row->isSelected();
+    EXPECT_EQ(highlighted, 1);
+    EXPECT_TRUE(sidebar->rows()[3]->isSelected());
+    // Away from Today no task command exists.
+    for (QAction *a :
+         {window->startStopAction(), window->completeAction(), window->moveUpAction(), window->moveDownAction()})
+        EXPECT_FALSE(a->isVisible());
+
+    EXPECT_EQ(SidebarModel::fromRawValue(QStringLiteral("backlog")), TodaySidebarItem::backlog);
+    EXPECT_FALSE(SidebarModel::fromRawValue(QStringLiteral("Backlog")));
+}
+
+TEST_F(MainWindowTest, TheSidebarAndTheInspectorColumnFollowTheRoot)
+{
+    EXPECT_FALSE(window->inspectorColumn()->isVisible());
+    root->setInspectorVisible(true);
+    settle();
+    ASSERT_TRUE(window->inspectorColumn()->isVisible());
+    EXPECT_EQ(window->inspectorColumn()->width(), 321); // a hairline and the 320-wide panel
+    root->setInspectorVisible(false);
+    settle();
+    EXPECT_FALSE(window->inspectorColumn()->isVisible());
+
+    EXPECT_EQ(window->sidebarAction()->toolTip(), QStringLiteral("サイドバーを閉じる"));
+    window->sidebarAction()->trigger();
+    settle();
+    EXPECT_FALSE(window->sidebarColumn()->isVisible());
+    EXPECT_EQ(window->sidebarAction()->toolTip(), QStringLiteral("サイドバーを開く"));
+}
+
+TEST_F(MainWindowTest, ASaveFailureShowsTheAlertWithTheExactText)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    root->start(task);
+    settle();
+    ASSERT_TRUE(window->alert());
+    EXPECT_EQ(window->alert()->windowTitle(), QStringLiteral("保存できませんでした"));
+    EXPECT_EQ(window->alert()->text(), QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
+    // A newer error replaces the text of the alert on screen.
+    root->stop(task);
+    settle();
+    EXPECT_EQ(window->alert()->text(), QStringLiteral("停止記録を保存できませんでした。\ndisk I/O error"));
+    auto *close = window->alert()->findChild<QPushButton *>(QStringLiteral("alert.close"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
+    close->click();
+    settle();
+    EXPECT_FALSE(root->persistenceErrorMessage());
+}
+
+TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
+{
+    std::vector<std::pair<int, std::function<void()>>> delayed;
+    root->setScheduler([&delayed](int ms, std::function<void()> work) { delayed.emplace_back(ms, std::move(work)); });
+    auto *toast = window->findChild<FeedbackToast *>(QStringLiteral("feedbackToast"));
+    ASSERT_TRUE(toast);
+    EXPECT_FALSE(toast->isVisible());
+    root->showFeedback(QStringLiteral("今日を始めました"));
+    settle();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), QStringLiteral("今日を始めました"));
+    root->showFeedback(QStringLiteral("今日の記録を保存しました"));
+    settle();
+    EXPECT_EQ(toast->text(), QStringLiteral("今日の記録を保存しました"));
+    ASSERT_EQ(delayed.size(), 2u);
+    EXPECT_EQ(delayed[0].first, 2400);
+    delayed[0].second(); // the older message's clear leaves the newer one
+    settle();
+    EXPECT_EQ(root->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
+    EXPECT_TRUE(toast->isVisible());
+    delayed[1].second();
+    settle();
+    EXPECT_FALSE(root->feedbackMessage());
+    // It leaves the way it came: a fade of 0.12 seconds under reduced motion (0.18 otherwise).
+    EXPECT_TRUE(toast->isVisible());
+    ASSERT_EQ(toast->fade()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(toast->fade()->duration(), 120);
+    EXPECT_EQ(toast->fade()->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_EQ(toast->fade()->endValue().toDouble(), 0.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+
+    // A message that arrives while the toast leaves brings it back.
+    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    root->showFeedback(QStringLiteral("今日を始めました"));
+    settle();
+    delayed.back().second();
+    settle();
+    EXPECT_EQ(toast->fade()->duration(), 180);
+    root->showFeedback(QStringLiteral("今日の記録を保存しました"));
+    settle();
+    EXPECT_EQ(toast->fade()->endValue().toDouble(), 1.0);
+    QTest::qWait(400);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), QStringLiteral("今日の記録を保存しました"));
+}
+
+TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
+{
+    const auto actions = {window->startStopAction(), window->completeAction(), window->moveUpAction(),
+                          window->moveDownAction()};
+    for (QAction *a : actions) {
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_FALSE(a->isEnabled());
+    }
+    EXPECT_EQ(window->startStopAction()->text(), QStringLiteral("開始"));
+    EXPECT_EQ(window->startStopAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    EXPECT_EQ(window->completeAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    EXPECT_EQ(window->moveUpAction()->shortcut(), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Up));
+    EXPECT_EQ(window->moveDownAction()->shortcut(), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
+    // The tool tips name the shortcuts as this platform writes them.
+    EXPECT_EQ(window->startStopAction()->toolTip(), QStringLiteral("選択したタスクを開始・停止（Ctrl+Return）"));
+    EXPECT_EQ(window->completeAction()->toolTip(), QStringLiteral("選択したタスクを完了（Ctrl+Shift+Return）"));
+    EXPECT_EQ(window->moveUpAction()->toolTip(), QStringLiteral("実行順を上へ（Ctrl+Alt+Up）"));
+    EXPECT_EQ(window->moveDownAction()->toolTip(), QStringLiteral("実行順を下へ（Ctrl+Alt+Down）"));
+
+    startDay();
+    TaskItem *first = addTask(QStringLiteral("first"), 10, 0);
+    addTask(QStringLiteral("second"), 10, 1);
+    root->setSelectedTaskID(first->id());
+    settle();
+    EXPECT_TRUE(window->startStopAction()->isEnabled());
+    EXPECT_FALSE(window->completeAction()->isEnabled());
+    EXPECT_FALSE(window->moveUpAction()->isEnabled());
+    EXPECT_TRUE(window->moveDownAction()->isEnabled());
+
+    window->startStopAction()->trigger();
+    settle();
+    EXPECT_EQ(first->status(), TaskStatus::running);
+    EXPECT_EQ(window->startStopAction()->text(), QStringLiteral("停止"));
+    tick(61);
+    settle();
+    EXPECT_TRUE(window->completeAction()->isEnabled());
+    window->moveDownAction()->trigger();
+    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"second", "first"}));
+
+    // A calendar task keeps only the order commands.
+    TaskItem *calendar = addTask(QStringLiteral("予定"), 30, 5, {}, TaskSource::calendar);
+    root->setSelectedTaskID(calendar->id());
+    settle();
+    EXPECT_FALSE(window->startStopAction()->isVisible());
+    EXPECT_FALSE(window->completeAction()->isVisible());
+    EXPECT_TRUE(window->moveUpAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, SheetsOpenFromTheirFlagsAndClearThemWhenClosed)
+{
+    root->setShowingSettings(true);
+    settle();
+    ASSERT_TRUE(window->openSheet());
+    EXPECT_EQ(window->openSheet()->size(), QSize(640, 720));
+    EXPECT_TRUE(window->openSheet()->isVisible());
+    window->openSheet()->findChild<QAbstractButton *>(QStringLiteral("sheet.close"))->click();
+    settle();
+    EXPECT_FALSE(root->showingSettings());
+
+    root->setShowingPlan(true);
+    settle();
+    ASSERT_TRUE(window->openSheet());
+    QTest::keyClick(window->openSheet(), Qt::Key_Escape); // the planning sheet ignores Escape
+    settle();
+    EXPECT_TRUE(root->showingPlan());
+    root->setShowingPlan(false); // closed by its own operations
+    settle();
+    EXPECT_FALSE(window->openSheet());
+}
+
+TEST(SingleInstance, ASecondLaunchReachesTheFirst)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("instance.socket"));
+    EXPECT_FALSE(LumenrakeApp::signalRunningInstance(path, 200));
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(path));
+    QByteArray received;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    bool answered = false;
+    // The answer needs the server's event loop, so connect from a nested turn.
+    QTimer::singleShot(0, [&] { answered = LumenrakeApp::signalRunningInstance(path, 2000); });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.startsWith("show"), 3000);
+}
+
+TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
+    root->setSelectedTaskID(task->id());
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(task->status(), TaskStatus::running);
+    // On another destination the command is gone, and so is its shortcut.
+    root->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    settle();
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(task->status(), TaskStatus::running);
+}
+
+TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
+{
+    SystemReduceMotion::setReader([] { return false; });
+    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    root->setInspectorVisible(true);
+    settle();
+    EXPECT_TRUE(window->inspectorColumn()->isVisible());
+    EXPECT_LT(window->inspectorColumn()->maximumWidth(), 321); // still on its way
+    QTRY_COMPARE_WITH_TIMEOUT(window->inspectorColumn()->width(), 321, 2000);
+    root->setInspectorVisible(false);
+    settle();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->inspectorColumn()->isVisible(), 2000);
+}
+
+// Every control of the window carries a name that screen readers read (over AT-SPI on this
+// platform): the window over a day with running, planned, calendar and completed tasks, with the
+// inspector open on a task and then on a calendar event.
+TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
+{
+    startDay();
+    TaskItem *running = addTask(QStringLiteral("企画書のドラフトを書く"), 45, 0);
+    running->setFirstAction(QStringLiteral("見出しだけ並べる"));
+    addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
+    TaskItem *meeting = addTask(QStringLiteral("チーム定例"), 60, 2, {}, TaskSource::calendar);
+    meeting->setCalendarName(QStringLiteral("仕事"));
+    TaskItem *done = addTask(QStringLiteral("メール返信"), 10, 3);
+    root->start(done);
+    tick(120);
+    root->complete(done);
+    root->start(running);
+    root->setSelectedTaskID(running->id());
+    root->setInspectorVisible(true);
+    settle();
+
+    const auto interactive = [](QWidget *w) {
+        if (qobject_cast<QScrollBar *>(w) || qobject_cast<QMenu *>(w))
+            return false;
+        return qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+            || qobject_cast<QComboBox *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+            || qobject_cast<QAbstractSlider *>(w);
+    };
+    int checked = 0;
+    for (const TaskItem *selected : {running, meeting}) {
+        root->setSelectedTaskID(selected->id());
+        settle();
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!interactive(w) || !w->isVisibleTo(window.get()))
+                continue;
+            ++checked;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+            ASSERT_TRUE(accessible) << w->metaObject()->className();
+            EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " in "
+                << (w->parentWidget() ? w->parentWidget()->objectName().toStdString() : std::string());
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// At the window's minimum size with the sidebar and the inspector open, the Today list keeps about
+// ten characters for every title and scrolls sideways instead; its header scrolls with it. No
+// label is clipped mid-character: huge numbers are cut with an ellipsis.
+TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidCharacter)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("とても大きな見積もりのタスク"), 45, 0);
+    addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
+    root->setSelectedTaskID(task->id());
+    root->setInspectorVisible(true);
+    settle();
+    window->resize(window->minimumSize());
+    settle();
+    ASSERT_EQ(window->size(), QSize(1180, 720));
+
+    const QString rowName = QStringLiteral("row.task.") + uuidText(task->id());
+    auto *title = window->findChild<QLabel *>(rowName + QStringLiteral(".title"));
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(QStringLiteral("とても大きな見積もり")));
+    auto *titleHeader = window->findChild<QLabel *>(QStringLiteral("todayTableHeader.1"));
+    ASSERT_TRUE(titleHeader);
+    EXPECT_GE(titleHeader->width(), QFontMetrics(titleHeader->font()).horizontalAdvance(titleHeader->text()));
+
+    // The list scrolls sideways, and the header with it, title over title.
+    auto *timeline = window->findChild<QScrollArea *>(QStringLiteral("today.timeline"));
+    ASSERT_TRUE(timeline);
+    QScrollBar *sideways = timeline->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    EXPECT_GT(sideways->maximum(), 0);
+    const auto xIn = [this](const QWidget *w) { return w->mapTo(window.get(), QPoint(0, 0)).x(); };
+    auto *status = window->findChild<QWidget *>(rowName + QStringLiteral(".status"));
+    auto *statusHeader = window->findChild<QLabel *>(QStringLiteral("todayTableHeader.5"));
+    ASSERT_TRUE(status && statusHeader);
+    for (const int value : {0, sideways->maximum()}) {
+        sideways->setValue(value);
+        settle();
+        EXPECT_EQ(xIn(titleHeader), xIn(title)) << value;
+        EXPECT_EQ(xIn(statusHeader), xIn(status->parentWidget())) << value;
+    }
+
+    // A huge estimate: every one-line label fits its text, or is one that cuts it with an ellipsis.
+    task->setEstimatedMinutes(99'999'999);
+    settle();
+    int labels = 0;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(window.get()) || label->wordWrap() || label->text().isEmpty()
+            || label->textFormat() == Qt::RichText || !label->pixmap().isNull())
+            continue;
+        ++labels;
+        if (qobject_cast<ElidedLabel *>(label))
+            continue; // draws its text cut with an ellipsis where it does not fit
+        const QFontMetrics metrics(label->font());
+        for (const QString &line : label->text().split(u'\n'))
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width())
+                << label->objectName().toStdString() << " '" << line.toStdString() << "'";
+    }
+    EXPECT_GT(labels, 20);
+    auto *estimate = window->findChild<ElidedLabel *>(rowName + QStringLiteral(".estimate"));
+    ASSERT_TRUE(estimate);
+    EXPECT_EQ(estimate->text(), QStringLiteral("1666666時間39分"));
+    EXPECT_LT(estimate->width(), QFontMetrics(estimate->font()).horizontalAdvance(estimate->text()));
+}
+
+TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
+{
+    EXPECT_EQ(window->closeWindowAction()->shortcut(), QKeySequence(QKeySequence::Close));
+    EXPECT_EQ(window->quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addTask(QStringLiteral("閉じる前に追加"), 10, 0); // pending: the fixture's autosave waits an hour
+    QTest::keySequence(window.get(), QKeySequence(QKeySequence::Close));
+    EXPECT_FALSE(window->isVisible());
+    {
+        auto stored = ModelContext::open(storePath());
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->records<TaskItem>().size(), 1u);
+        EXPECT_EQ(stored->records<TaskItem>().front()->title(), QStringLiteral("閉じる前に追加"));
+    }
+
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    addTask(QStringLiteral("終了前に追加"), 10, 1);
+    bool quitting = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+    // Quitting ends the event loop it runs in.
+    QTimer::singleShot(0, window.get(), [this] { window->quitAction()->trigger(); });
+    QTimer::singleShot(5000, window.get(), &QCoreApplication::quit); // a fallback, should quitting fail
+    const auto started = std::chrono::steady_clock::now();
+    QCoreApplication::exec();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_TRUE(quitting);
+    EXPECT_FALSE(window->isVisible());
+    auto stored = ModelContext::open(storePath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->records<TaskItem>().size(), 2u);
+}
+
+// When the save on the way out fails, neither Ctrl+W nor Ctrl+Q lets the window go silently: it
+// stays with the quit question, which names the error, as often as it is closed. After Ctrl+Q,
+// "保存せずに終了" closes the window and quits the application.
+TEST_F(MainWindowTest, AFailedSaveOnTheWayOutKeepsTheWindowAndAsks)
+{
+    addTask(QStringLiteral("保存できない"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        window->closeWindowAction()->trigger();
+        settle();
+        EXPECT_TRUE(window->isVisible()) << attempt;
+        ASSERT_TRUE(window->quitQuestion()) << attempt;
+        EXPECT_TRUE(window->quitQuestion()->text().startsWith(
+            QStringLiteral("変更内容を保存できませんでした。\ndisk I/O error")));
+    }
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.keepWorking"))->click();
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->quitQuestion());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    bool quitting = false;
+    bool askedBeforeQuitting = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+    QTimer::singleShot(0, window.get(), [this] { window->quitAction()->trigger(); });
+    QTimer::singleShot(300, window.get(), [&] {
+        askedBeforeQuitting = !quitting && window->isVisible() && window->quitQuestion();
+        if (QMessageBox *question = window->quitQuestion())
+            question->findChild<QPushButton *>(QStringLiteral("alert.discardChanges"))->click();
+    });
+    // A fallback that ends the loop even while the window refuses to close.
+    QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(askedBeforeQuitting);
+    EXPECT_TRUE(quitting);
+    EXPECT_FALSE(window->isVisible());
+    // The change was dropped, not written.
+    auto stored = ModelContext::open(storePath());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->records<TaskItem>().empty());
+}
+
+// A request to quit repeated while the question waits (a second termination signal) insists: the
+// window closes without the changes and the application quits.
+TEST_F(MainWindowTest, QuittingWithoutTheChangesEndsTheApplicationWhileTheQuestionWaits)
+{
+    addTask(QStringLiteral("保存できない"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    bool quitting = false;
+    bool refusedFirst = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+    QTimer::singleShot(0, window.get(), [&] {
+        refusedFirst = !window->quitApplication() && window->quitQuestion();
+        window->quitDiscardingChanges();
+    });
+    QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(refusedFirst);
+    EXPECT_TRUE(quitting);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingWithChangesThatCannotBeSavedAsksBeforeDroppingThem)
+{
+    addTask(QStringLiteral("未保存"), 10, 0);
+    failSaves(QStringLiteral("database or disk is full"));
+    auto answer = [&](const char *button) {
+        EXPECT_FALSE(window->close());
+        settle();
+        QMessageBox *question = window->quitQuestion();
+        EXPECT_TRUE(question);
+        if (!question)
+            return;
+        EXPECT_EQ(question->windowTitle(), QStringLiteral("保存できませんでした"));
+        EXPECT_TRUE(
+            question->text().startsWith(QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full")));
+        EXPECT_TRUE(question->text().contains(QStringLiteral("失われます")));
+        auto *choice = question->findChild<QPushButton *>(QString::fromLatin1(button));
+        ASSERT_TRUE(choice);
+        EXPECT_FALSE(choice->text().isEmpty());
+        choice->click();
+        settle();
+    };
+
+    // Keep working: the window stays and so do the changes.
+    answer("alert.keepWorking");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    // Trying again while the disk is still full asks again; once there is room it saves and closes.
+    answer("alert.retrySave");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->quitQuestion());
+    root->modelContext().setFaults({});
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.retrySave"))->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(root->modelContext().hasChanges());
+}
+
+TEST_F(MainWindowTest, ClosingWithoutSavingIsTheUsersChoice)
+{
+    addTask(QStringLiteral("捨てる"), 10, 0);
+    failSaves(QStringLiteral("disk I/O error"));
+    EXPECT_FALSE(window->close());
+    settle();
+    ASSERT_TRUE(window->quitQuestion());
+    window->quitQuestion()->findChild<QPushButton *>(QStringLiteral("alert.discardChanges"))->click();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+
+    // With nothing pending the window simply closes.
+    window->show();
+    root->modelContext().setFaults({});
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->quitQuestion());
+}
+
+namespace {
+// A private runtime folder for the instance sockets of one test.
+struct ScopedRuntimeFolder
+{
+    QTemporaryDir dir;
+    QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); }
+    ~ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", previous); }
+};
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt)
+{
+    ScopedRuntimeFolder runtime;
+    QTemporaryDir data;
+    const QString store = data.filePath(QStringLiteral("Lumenrake/Lumenrake.sqlite"));
+    auto owner = std::make_unique<InstanceLock>();
+    ASSERT_EQ(LumenrakeApp::claimStore(*owner, store, 0), LumenrakeApp::Claim::owner);
+
+    // The owner does not answer: after waiting, the launch gives up and never holds the store.
+    InstanceLock later;
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 300), LumenrakeApp::Claim::unreachable);
+    EXPECT_FALSE(later.isHeld());
+
+    // The owner listens: the launch asks it to show its window.
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(LumenrakeApp::instanceSocketPath(store)));
+    QByteArray received;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
+    });
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 2000), LumenrakeApp::Claim::handedOver);
+    EXPECT_FALSE(later.isHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(received.startsWith("show"), 3000);
+    server.close();
+
+    // The owner ends while a launch waits for it: the launch takes the store over.
+    std::thread ending([&owner] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        owner.reset();
+    });
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 10000), LumenrakeApp::Claim::owner);
+    ending.join();
+    EXPECT_TRUE(later.isHeld());
+}
+
+TEST(SingleInstance, EachStoreHasItsOwnSocketWhicheverPathLeadsToIt)
+{
+    ScopedRuntimeFolder runtime;
+    QTemporaryDir data;
+    QDir().mkpath(data.filePath(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(data.filePath(QStringLiteral("real")), data.filePath(QStringLiteral("link"))));
+    const QString store = data.filePath(QStringLiteral("real/Lumenrake.sqlite"));
+    const QString socket = LumenrakeApp::instanceSocketPath(store);
+    EXPECT_TRUE(socket.startsWith(runtime.dir.path()));
+    EXPECT_EQ(LumenrakeApp::instanceSocketPath(data.filePath(QStringLiteral("link/Lumenrake.sqlite"))), socket);
+    EXPECT_NE(LumenrakeApp::instanceSocketPath(data.filePath(QStringLiteral("real/Other.sqlite"))), socket);
+    // Short enough for a local socket's address wherever the store lies.
+    EXPECT_LT(socket.toUtf8().size(), runtime.dir.path().toUtf8().size() + 40);
+}

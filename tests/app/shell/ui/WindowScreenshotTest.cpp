@@ -1,0 +1,63 @@
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/TaskRow.h"
+#include "model/TextHelpers.h"
+#include "support/EngineFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+// The whole window over a realistic day, with the inspector open on the running task. The picture
+// is written only when LUMENRAKE_SCREENSHOT_DIR names a folder (scripts/screenshot.sh --today).
+class WindowScreenshot : public EngineFixture
+{
+};
+
+TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
+{
+    applyDesignSystem(*qApp);
+    SystemReduceMotion::setReader([] { return true; });
+    startDay();
+    TaskItem *running = addTask(QStringLiteral("企画書のドラフトを書く"), 45, 0);
+    running->setFirstAction(QStringLiteral("見出しだけ並べる"));
+    addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
+    TaskItem *meeting = addTask(QStringLiteral("チーム定例"), 60, 2, {}, TaskSource::calendar);
+    meeting->setScheduledStartAt(at(14, 11));
+    meeting->setScheduledEndAt(at(14, 12));
+    meeting->setCalendarName(QStringLiteral("仕事"));
+    addTask(QStringLiteral("資料のレビュー"), 30, 3);
+    TaskItem *done = addTask(QStringLiteral("メール返信"), 10, 4);
+    root->start(done);
+    tick(8 * 60);
+    root->complete(done);
+    root->start(running);
+    tick(12 * 60 + 5);
+    root->setInspectorVisible(true);
+
+    MainWindow window(*root);
+    window.resize(1440, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    // Every kind of row is on screen.
+    for (const TaskItem *task : {running, meeting, done}) {
+        const QWidget *row = window.findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id()));
+        ASSERT_TRUE(row) << task->title().toStdString();
+        EXPECT_TRUE(row->isVisible()) << task->title().toStdString();
+        EXPECT_GT(row->height(), 0) << task->title().toStdString();
+    }
+
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("today-window.png"))));
+        // The same day at the window's minimum size, where the list scrolls sideways.
+        window.resize(window.minimumSize());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("today-window-minimum.png"))));
+    }
+    SystemReduceMotion::setReader({});
+}

@@ -1,0 +1,170 @@
+#include "app/today/TodayPaneState.h"
+#include "app/today/TodaySections.h"
+#include "engine/Projection.h"
+#include "support/EngineFixture.h"
+
+using TodayPaneStateTest = EngineFixture;
+
+namespace {
+
+TodayPaneState state(AppRoot &root, CalendarAccessStatus calendar = {}, bool integration = true)
+{
+    return makeTodayPaneState(root, calendar, integration);
+}
+
+} // namespace
+
+TEST_F(TodayPaneStateTest, GatesAndDayFormFollowTheDay)
+{
+    root->ensureTodayPlan();
+    auto s = state(*root);
+    EXPECT_FALSE(s.dayStarted);
+    EXPECT_FALSE(s.dayClosed);
+    EXPECT_FALSE(s.executionEnabled);
+    EXPECT_TRUE(s.modificationEnabled);
+    EXPECT_EQ(s.todayTitle, QStringLiteral("2026年12月14日（月）"));
+
+    startDay();
+    s = state(*root);
+    EXPECT_TRUE(s.dayStarted);
+    EXPECT_TRUE(s.executionEnabled);
+
+    auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+    review->setClosedAt(clock.current());
+    root->modelContext().insert(std::move(review));
+    s = state(*root);
+    EXPECT_TRUE(s.dayClosed);
+    EXPECT_FALSE(s.executionEnabled);
+    EXPECT_FALSE(s.modificationEnabled);
+    EXPECT_FALSE(s.canAddTask);
+}
+
+TEST_F(TodayPaneStateTest, ListsCountsAndProjection)
+{
+    startDay();
+    addTask(QStringLiteral("A"), 30, 0);
+    addTask(QStringLiteral("B"), 20, 1);
+    TaskItem *done = addTask(QStringLiteral("済"), 10, 2);
+    done->setStatus(TaskStatus::completed);
+    done->setHasStarted(true);
+    done->setActualSeconds(15 * 60);
+    done->setActualMinutes(15);
+    TaskItem *away = addTask(QStringLiteral("外"), 10, 3);
+    away->setStatus(TaskStatus::removedFromToday);
+    addTask(QStringLiteral("明日"), 10, 0, at(15, 9));
+
+    const auto s = state(*root);
+    EXPECT_EQ(titles(s.activeTasks), (QStringList{"A", "B"}));
+    EXPECT_EQ(titles(s.completedTasks), (QStringList{"済"}));
+    EXPECT_EQ(titles(s.adjustedTasks), (QStringList{"外"}));
+    EXPECT_EQ(s.remainingEstimate, 50);
+    EXPECT_EQ(s.totalActual, 15);
+    EXPECT_EQ(s.notStartedCount, 2); // A and B
+    EXPECT_EQ(s.startedCount, 0);    // the only started task is completed
+    EXPECT_EQ(s.completedCount, 1);
+    EXPECT_EQ(s.achievementSummary, (AchievementSummary{1, 1, 0, 1}));
+    // From 9:00, 30 and 20 minutes: 9:50, with no calendar blocks.
+    EXPECT_EQ(s.projectedEndTime, at(14, 9, 50));
+    EXPECT_TRUE(s.calendarBlocks.empty());
+}
+
+TEST_F(TodayPaneStateTest, CalendarConnectionNeedsIntegrationAndAccess)
+{
+    using Permission = CalendarAccessStatus::Permission;
+    struct Case
+    {
+        bool integration;
+        Permission permission;
+        bool connected;
+        const char *title;
+    };
+    for (const Case &c : {Case{true, Permission::allowed, true, "Calendarを表示"},
+                          Case{true, Permission::unknown, false, "Calendarを表示"},
+                          Case{true, Permission::denied, false, "カレンダー設定を開く"},
+                          Case{false, Permission::allowed, false, "Calendarを再接続"}}) {
+        const auto s = state(*root, {c.permission, true}, c.integration);
+        EXPECT_EQ(s.calendarConnected, c.connected);
+        EXPECT_EQ(s.calendarAccessTitle, QString::fromUtf8(c.title));
+        EXPECT_TRUE(s.calendarAccessInProgress);
+    }
+}
+
+TEST_F(TodayPaneStateTest, InterruptionOfferOnlyWhileTheDayRuns)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
+    root->start(a);
+    root->setNewTaskTitle(QStringLiteral("電話"));
+    root->addInterruptionAndStart();
+    EXPECT_FALSE(state(*root).interruptionRecovery); // still running
+    root->stop(taskNamed(QStringLiteral("電話")));
+    auto s = state(*root);
+    ASSERT_TRUE(s.interruptionRecovery);
+    EXPECT_EQ(s.interruptionRecovery->taskTitle, QStringLiteral("A"));
+
+    // Once the day is closed there is no offer.
+    auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+    review->setClosedAt(clock.current());
+    root->modelContext().insert(std::move(review));
+    EXPECT_FALSE(state(*root).interruptionRecovery);
+}
+
+TEST(TodayFooter, CountsAndMinutes)
+{
+    EXPECT_EQ(footerTaskCountText(2, 1, 0), QStringLiteral("タスク 3件・カレンダーブロック 0件"));
+    EXPECT_EQ(footerTaskCountText(1200, 0, 3), QStringLiteral("タスク 1200件・カレンダーブロック 3件"));
+    EXPECT_EQ(footerMinutesText(90, 25), QStringLiteral("見積残り 1時間30分 / 実績 25分"));
+    EXPECT_EQ(footerMinutesText(0, 0), QStringLiteral("見積残り 0分 / 実績 0分"));
+}
+
+TEST_F(TodayPaneStateTest, SectionRowsShowEventRunOrEstimatedSpans)
+{
+    const QDateTime now = at(14, 11, 0);
+    struct Case
+    {
+        const char *name;
+        std::optional<QDateTime> scheduledStart, scheduledEnd, startedAt, completedAt;
+        qint64 estimate;
+        QDateTime start, end;
+    };
+    const std::vector<Case> cases{
+        {"calendar task", at(14, 9), at(14, 10), {}, {}, 30, at(14, 9), at(14, 10)},
+        {"completed task", {}, {}, {}, at(14, 10, 40), 30, now, at(14, 10, 40)},
+        {"started, completed", {}, {}, at(14, 10), at(14, 10, 40), 30, at(14, 10), at(14, 10, 40)},
+        {"never ran", {}, {}, {}, {}, 45, now, at(14, 11, 45)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskItem *t = addTask(QStringLiteral("t"), c.estimate, 0);
+        t->setScheduledStartAt(c.scheduledStart);
+        t->setScheduledEndAt(c.scheduledEnd);
+        t->setStartedAt(c.startedAt);
+        t->setCompletedAt(c.completedAt);
+        EXPECT_EQ(sectionPlannedRange(*t, now), std::make_pair(c.start, c.end));
+    }
+    // An estimate too large for a date falls back to now.
+    TaskItem *huge = addTask(QStringLiteral("huge"), std::numeric_limits<qint64>::max(), 0);
+    EXPECT_EQ(sectionPlannedRange(*huge, now).second, now);
+}
+
+TEST(TodaySectionsPresenter, HeaderAndCalendarBlockRow)
+{
+    ScopedUserCalendar calendar{"Asia/Tokyo"};
+    EXPECT_EQ(presentSectionHeader(kCompletedSectionTitle, 0, true),
+              (SectionHeaderPresentation{QStringLiteral("chevron.down"), QStringLiteral("完了済み（今日）"),
+                                         QStringLiteral("0")}));
+    EXPECT_EQ(presentSectionHeader(kAdjustedSectionTitle, 3, false),
+              (SectionHeaderPresentation{QStringLiteral("chevron.right"), QStringLiteral("今日から調整したタスク"),
+                                         QStringLiteral("3")}));
+
+    CalendarBlock block;
+    block.title = QStringLiteral("定例");
+    block.calendarName = QStringLiteral("仕事");
+    block.startDate = zonedTime("Asia/Tokyo", 2026, 12, 14, 9, 0);
+    block.endDate = zonedTime("Asia/Tokyo", 2026, 12, 14, 10, 30);
+    EXPECT_EQ(presentCalendarBlockRow(block),
+              (CalendarBlockRowPresentation{QStringLiteral("9:00 - 10:30"), QStringLiteral("定例"),
+                                            QStringLiteral("1時間30分"), QStringLiteral("仕事")}));
+    std::swap(block.startDate, block.endDate);
+    EXPECT_EQ(presentCalendarBlockRow(block).lengthText, QStringLiteral("0分"));
+}

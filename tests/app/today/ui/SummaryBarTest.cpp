@@ -1,0 +1,93 @@
+#include "app/today/ui/SummaryBar.h"
+#include "app/kit/ui/DesignSystem.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The achievement line holds two lines at most: a message that fits them is shown whole, a longer
+// one is cut at the end of the second line with an ellipsis. Each message is set twice in a row and
+// between others, since a layout that measures what it already cut shrinks a little more each time.
+TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerOne)
+{
+    applyDesignSystem(*qApp);
+    SummaryBar bar;
+    bar.resize(1180 - 230, 90); // the Today pane beside the sidebar at the window's minimum width
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    TodaySummaryPresentation presentation;
+    const struct
+    {
+        QString message;
+        bool whole;
+    } cases[] = {
+        {QStringLiteral("1件を完了"), true},
+        {QStringLiteral("1件に着手・1件を完了・1件を調整"), true},
+        {QStringLiteral("まだ記録はありません。まず1分だけ触れることから始められます。"), true},
+        {QStringLiteral(
+             "まだ記録はありません。まず1分だけ触れることから始めよう。小さな一歩が今日の流れをつくります。"),
+         false},
+        {QStringLiteral("1件に着手・1件を完了・1件を調整"), true},
+    };
+    auto *label = bar.findChild<QLabel *>(QStringLiteral("summary.achievement"));
+    ASSERT_TRUE(label);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &c : cases) {
+            presentation.achievementMessage = c.message;
+            bar.setPresentation(presentation);
+            QCoreApplication::processEvents();
+            const QString shown = label->text();
+            const QStringList lines = shown.split(u'\n');
+            EXPECT_LE(label->width(), 180);
+            EXPECT_LE(lines.size(), 2) << shown.toStdString();
+            for (const QString &line : lines)
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(line), label->width()) << line.toStdString();
+            if (c.whole) {
+                EXPECT_EQ(QString(shown).remove(u'\n'), c.message) << shown.toStdString();
+            } else {
+                EXPECT_EQ(lines.size(), 2) << shown.toStdString();
+                EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+            }
+            EXPECT_EQ(label->toolTip(), c.message); // the whole message stays reachable
+        }
+    }
+}
+
+// Where the date group is narrower than the calendar link, the link is cut with an ellipsis (not
+// clipped mid-word) and names itself in full; with room again it reads whole.
+TEST(SummaryBar, TheCalendarLinkIsCutWithAnEllipsisWhereItHasNoRoom)
+{
+    applyDesignSystem(*qApp);
+    SummaryBar bar;
+    TodaySummaryPresentation presentation;
+    presentation.titleText = QStringLiteral("今日 - 12月14日（月）");
+    presentation.calendarLink = {true, QStringLiteral("Calendarを表示"), false, true};
+    bar.setPresentation(presentation);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto *link = bar.findChild<QPushButton *>(QStringLiteral("summary.calendarLink"));
+    ASSERT_TRUE(link);
+    const QString full = presentation.calendarLink.text;
+    const QFontMetrics metrics(link->font());
+    bar.resize(1400, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link->text(), full);
+    EXPECT_EQ(link->accessibleName(), full);
+    // Narrower until the link has about half the room its text needs.
+    int width = 1400;
+    while (link->width() > metrics.horizontalAdvance(full) / 2 && width > 400) {
+        width -= 10;
+        bar.resize(width, 90);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(link->width(), metrics.horizontalAdvance(QStringLiteral("…")));
+    const QString shown = link->text();
+    EXPECT_LE(metrics.horizontalAdvance(shown), link->width()) << shown.toStdString();
+    ASSERT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+    EXPECT_GT(shown.size(), 1);
+    EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(link->accessibleName(), full);
+}

@@ -1,0 +1,466 @@
+#include "app/today/ui/TodayPane.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
+#include "app/today/ui/FocusBar.h"
+#include "app/today/ui/InterruptionRecoveryBanner.h"
+#include "app/today/ui/QuickAddBar.h"
+#include "app/today/ui/SummaryBar.h"
+#include "app/today/ui/TaskRow.h"
+#include "app/today/ui/TodaySection.h"
+#include "model/TextHelpers.h"
+#include "support/EngineFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+// The Today pane over a real root and store, driven through its widgets.
+class TodayPaneTest : public EngineFixture
+{
+protected:
+    std::unique_ptr<TodayPane> pane;
+
+    void TearDown() override { pane.reset(); }
+
+    void makePane()
+    {
+        pane = std::make_unique<TodayPane>(*root);
+        pane->resize(1180, 720);
+        pane->show();
+        settle();
+    }
+
+    // Lets the root's and the context's coalesced change signals reach the pane.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    void advance(qint64 seconds)
+    {
+        tick(seconds);
+        settle();
+    }
+
+    template<class T>
+    T *child(const QString &name)
+    {
+        T *found = pane->findChild<T *>(name);
+        EXPECT_TRUE(found) << name.toStdString();
+        return found;
+    }
+
+    static QString rowName(const TaskItem *task, const char *part = nullptr)
+    {
+        QString name = QStringLiteral("row.task.") + uuidText(task->id());
+        if (part)
+            name += u'.' + QString::fromLatin1(part);
+        return name;
+    }
+
+    QString rowText(const TaskItem *task, const char *part) { return child<QLabel>(rowName(task, part))->text(); }
+
+    void type(const QString &field, const QString &text)
+    {
+        auto *edit = child<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        // Japanese arrives through the input method as committed text.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+    }
+
+    void click(QAbstractButton *button)
+    {
+        settle();
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    // The actions of a menu as "text", disabled ones as "text (disabled)", separators as "-".
+    static QStringList describe(const QMenu *menu)
+    {
+        QStringList out;
+        for (const QAction *a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("-")
+                                     : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+        return out;
+    }
+
+    static QAction *action(const QMenu *menu, const QString &text)
+    {
+        for (QAction *a : menu->actions()) {
+            if (a->text() == text)
+                return a;
+        }
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+};
+
+TEST_F(TodayPaneTest, QuickAddStartTickStopCompleteAndReopen)
+{
+    startDay();
+    makePane();
+
+    type(QStringLiteral("quickAdd.title"), QStringLiteral("企画書を書く"));
+    type(QStringLiteral("quickAdd.minutes"), QStringLiteral("30"));
+    EXPECT_EQ(root->newTaskTitle(), QStringLiteral("企画書を書く"));
+    click(child<QPushButton>(QStringLiteral("quickAdd.add")));
+
+    TaskItem *task = taskNamed(QStringLiteral("企画書を書く"));
+    ASSERT_TRUE(task);
+    const QUuid id = task->id();
+    EXPECT_EQ(task->estimatedMinutes(), 30);
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("quickAdd.title"))->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(QStringLiteral("quickAdd.minutes"))->text(), QStringLiteral("25"));
+    TaskRow *row = pane->timelineRow(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->objectName(), rowName(task));
+    EXPECT_EQ(rowText(task, "status"), QStringLiteral("未着手"));
+    EXPECT_EQ(rowText(task, "plannedStart"), QStringLiteral("9:00"));
+    EXPECT_EQ(rowText(task, "plannedEnd"), QStringLiteral("→ 9:30"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("focus.next.title"))->text(), QStringLiteral("企画書を書く"));
+
+    auto *primary = child<QToolButton>(rowName(task, "primary"));
+    EXPECT_EQ(primary->toolTip(), QStringLiteral("開始"));
+    click(primary);
+    EXPECT_EQ(task->status(), TaskStatus::running);
+    EXPECT_EQ(rowText(task, "status"), QStringLiteral("実行中 00:00"));
+    EXPECT_EQ(primary->toolTip(), QStringLiteral("停止"));
+
+    advance(65);
+    EXPECT_TRUE(task->hasStarted());
+    EXPECT_EQ(rowText(task, "status"), QStringLiteral("実行中 01:05"));
+    EXPECT_EQ(rowText(task, "remaining"), QStringLiteral("29分"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("focus.running.title"))->text(), QStringLiteral("企画書を書く"));
+    EXPECT_EQ(pane->timelineRow(id), row) << "a tick rewrites the row in place";
+
+    click(primary);
+    EXPECT_EQ(task->status(), TaskStatus::paused);
+    EXPECT_EQ(rowText(task, "status"), QStringLiteral("着手済み"));
+    EXPECT_EQ(rowText(task, "actual"), QStringLiteral("1分"));
+    EXPECT_EQ(primary->toolTip(), QStringLiteral("再開"));
+
+    QAction *complete = action(row->moreMenu(), QStringLiteral("完了"));
+    ASSERT_TRUE(complete);
+    ASSERT_TRUE(complete->isEnabled());
+    complete->trigger();
+    settle();
+    EXPECT_EQ(task->status(), TaskStatus::completed);
+    EXPECT_FALSE(pane->timelineRow(id));
+    TaskRow *done = pane->completedSection()->row(id);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(rowText(task, "status"), QStringLiteral("完了"));
+    EXPECT_EQ(child<CapsuleLabel>(QStringLiteral("section.completed.count"))->text(), QStringLiteral("1"));
+
+    pane.reset();
+    reopen();
+    TaskItem *stored = taskNamed(QStringLiteral("企画書を書く"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id(), id);
+    EXPECT_EQ(stored->status(), TaskStatus::completed);
+    EXPECT_TRUE(stored->hasStarted());
+    EXPECT_EQ(stored->actualSeconds(), 65);
+    EXPECT_EQ(stored->estimatedMinutes(), 30);
+    const auto entries = entriesOf(stored);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->durationSeconds(), 65);
+    EXPECT_TRUE(entries[0]->endedAt());
+}
+
+TEST_F(TodayPaneTest, RowsAreKeptByIdAndRebuiltOnlyWhenTheListChanges)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
+    TaskItem *b = addTask(QStringLiteral("B"), 20, 1);
+    makePane();
+    TaskRow *rowA = pane->timelineRow(a->id());
+    TaskRow *rowB = pane->timelineRow(b->id());
+    ASSERT_TRUE(rowA && rowB);
+    EXPECT_EQ(pane->timelineTaskIDs(), (QList<QUuid>{a->id(), b->id()}));
+    EXPECT_EQ(rowText(b, "plannedStart"), QStringLiteral("9:30"));
+
+    // The planned times follow the clock without new widgets.
+    advance(60);
+    EXPECT_EQ(rowText(a, "plannedStart"), QStringLiteral("9:01"));
+    EXPECT_EQ(rowText(b, "plannedStart"), QStringLiteral("9:31"));
+    EXPECT_EQ(pane->timelineRow(a->id()), rowA);
+
+    // A new task and a new order reuse the rows that stay.
+    TaskItem *c = addTask(QStringLiteral("C"), 10, -1);
+    settle();
+    EXPECT_EQ(pane->timelineTaskIDs(), (QList<QUuid>{c->id(), a->id(), b->id()}));
+    EXPECT_EQ(pane->timelineRow(a->id()), rowA);
+    EXPECT_EQ(pane->timelineRow(b->id()), rowB);
+    EXPECT_EQ(rowText(a, "plannedStart"), QStringLiteral("9:11"));
+}
+
+TEST_F(TodayPaneTest, SelectingARowSelectsTheTaskAndOpensTheInspector)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
+    makePane();
+    TaskRow *row = pane->timelineRow(a->id());
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(400, 30));
+    settle();
+    EXPECT_EQ(root->selectedTaskID(), a->id());
+    EXPECT_TRUE(root->isInspectorVisible());
+    EXPECT_TRUE(row->presentation().background.selectionColor);
+    EXPECT_EQ(row->presentation().accentBar.width, 2);
+}
+
+TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
+    makePane();
+    TaskRow *row = pane->timelineRow(a->id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(describe(row->moreMenu()), (QStringList{"完了 (disabled)", "明日へ送る", "今日から外す", "-", "削除"}));
+    QMenu context;
+    row->populateContextMenu(&context);
+    EXPECT_EQ(describe(&context),
+              (QStringList{"開始", "完了 (disabled)", "-", "明日へ送る", "今日から外す", "-", "削除"}));
+
+    // Taking the task off today moves it to the adjusted section, which appears closed.
+    EXPECT_FALSE(pane->adjustedSection()->isVisibleTo(pane.get()));
+    action(row->moreMenu(), QStringLiteral("今日から外す"))->trigger();
+    settle();
+    EXPECT_EQ(a->status(), TaskStatus::removedFromToday);
+    EXPECT_FALSE(pane->timelineRow(a->id()));
+    TodaySection *adjusted = pane->adjustedSection();
+    EXPECT_TRUE(adjusted->isVisibleTo(pane.get()));
+    EXPECT_FALSE(adjusted->isExpanded());
+    EXPECT_EQ(child<CapsuleLabel>(QStringLiteral("section.adjusted.count"))->text(), QStringLiteral("1"));
+
+    // Its row there offers the way back.
+    TaskRow *sectionRow = adjusted->row(a->id());
+    ASSERT_TRUE(sectionRow);
+    EXPECT_FALSE(sectionRow->isDraggable());
+    EXPECT_EQ(describe(sectionRow->moreMenu()),
+              (QStringList{"完了 (disabled)", "明日へ送る (disabled)", "今日に戻す", "-", "削除"}));
+    action(sectionRow->moreMenu(), QStringLiteral("今日に戻す"))->trigger();
+    settle();
+    EXPECT_EQ(a->status(), TaskStatus::planned);
+    EXPECT_TRUE(pane->timelineRow(a->id()));
+    EXPECT_FALSE(pane->adjustedSection()->isVisibleTo(pane.get()));
+}
+
+TEST_F(TodayPaneTest, SectionsOpenAndCloseThroughTheRoot)
+{
+    startDay();
+    TaskItem *done = addTask(QStringLiteral("済"), 30, 0);
+    done->setStatus(TaskStatus::completed);
+    done->setHasStarted(true);
+    TaskItem *away = addTask(QStringLiteral("外"), 30, 1);
+    away->setStatus(TaskStatus::carriedOver);
+    makePane();
+
+    TodaySection *completed = pane->completedSection();
+    TodaySection *adjusted = pane->adjustedSection();
+    EXPECT_TRUE(completed->isExpanded());
+    EXPECT_FALSE(adjusted->isExpanded());
+    EXPECT_TRUE(completed->row(done->id())->isVisibleTo(pane.get()));
+    EXPECT_FALSE(adjusted->row(away->id())->isVisibleTo(pane.get()));
+
+    // A click anywhere in the header, its empty right end included.
+    QAbstractButton *header = completed->headerButton();
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 5, header->height() / 2));
+    settle();
+    EXPECT_FALSE(root->completedExpanded());
+    EXPECT_FALSE(completed->isExpanded());
+    EXPECT_FALSE(completed->row(done->id())->isVisibleTo(pane.get()));
+
+    click(adjusted->headerButton());
+    EXPECT_TRUE(root->adjustedExpanded());
+    EXPECT_TRUE(adjusted->row(away->id())->isVisibleTo(pane.get()));
+
+    // The completed section stays, empty, when nothing is completed.
+    done->setStatus(TaskStatus::paused);
+    settle();
+    EXPECT_TRUE(completed->isVisibleTo(pane.get()));
+    EXPECT_FALSE(completed->row(done->id()));
+}
+
+TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
+{
+    root->ensureTodayPlan();
+    makePane();
+    auto *add = child<QPushButton>(QStringLiteral("quickAdd.add"));
+    auto *interruption = child<QPushButton>(QStringLiteral("quickAdd.interruption"));
+    auto *title = child<QLineEdit>(QStringLiteral("quickAdd.title"));
+
+    type(QStringLiteral("quickAdd.title"), QStringLiteral("   "));
+    settle();
+    EXPECT_FALSE(add->isEnabled());
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(root->tasks().empty());
+
+    type(QStringLiteral("quickAdd.title"), QStringLiteral("メモ"));
+    type(QStringLiteral("quickAdd.minutes"), QStringLiteral("1.5"));
+    settle();
+    EXPECT_FALSE(add->isEnabled());
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(root->tasks().empty());
+
+    type(QStringLiteral("quickAdd.minutes"), QString());
+    settle();
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_FALSE(interruption->isEnabled()) << "the day is not started";
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(taskNamed(QStringLiteral("メモ")));
+    EXPECT_EQ(taskNamed(QStringLiteral("メモ"))->estimatedMinutes(), 25);
+
+    startDay();
+    type(QStringLiteral("quickAdd.title"), QStringLiteral("次"));
+    settle();
+    EXPECT_TRUE(interruption->isEnabled());
+
+    auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+    review->setClosedAt(clock.current());
+    root->modelContext().insert(std::move(review));
+    settle();
+    EXPECT_FALSE(child<QuickAddBar>(QStringLiteral("quickAdd"))->isEnabled());
+    EXPECT_FALSE(child<FocusBar>(QStringLiteral("focusBar"))->isEnabled());
+}
+
+TEST_F(TodayPaneTest, InterruptionBannerOffersTheWayBack)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("設計"), 30, 0);
+    makePane();
+    click(child<QToolButton>(rowName(a, "primary")));
+    ASSERT_EQ(a->status(), TaskStatus::running);
+
+    type(QStringLiteral("quickAdd.title"), QStringLiteral("電話"));
+    click(child<QPushButton>(QStringLiteral("quickAdd.interruption")));
+    TaskItem *call = taskNamed(QStringLiteral("電話"));
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->status(), TaskStatus::running);
+    EXPECT_EQ(pane->timelineTaskIDs().front(), call->id());
+    auto *banner = child<InterruptionRecoveryBanner>(QStringLiteral("interruptionBanner"));
+    EXPECT_FALSE(banner->isVisibleTo(pane.get()));
+
+    // The focus bar stops the interruption; the banner asks about the task it interrupted.
+    advance(30);
+    EXPECT_EQ(child<QLabel>(QStringLiteral("focus.running.title"))->text(), QStringLiteral("電話"));
+    click(child<QPushButton>(QStringLiteral("focus.running.button")));
+    EXPECT_EQ(call->status(), TaskStatus::planned);
+    EXPECT_TRUE(banner->isVisibleTo(pane.get()));
+    EXPECT_EQ(banner->question(), QStringLiteral("「設計」に戻りますか？"));
+
+    click(child<QPushButton>(QStringLiteral("interruptionBanner.resume")));
+    EXPECT_EQ(a->status(), TaskStatus::running);
+    EXPECT_TRUE(call->interruptionRecoveryResolvedAt());
+    EXPECT_FALSE(banner->isVisibleTo(pane.get()));
+}
+
+TEST_F(TodayPaneTest, SummaryBarDayButtonsAndFooter)
+{
+    root->ensureTodayPlan();
+    addTask(QStringLiteral("A"), 90, 0);
+    makePane();
+    EXPECT_EQ(child<QLabel>(QStringLiteral("summary.metric.0.value"))->text(), QStringLiteral("1時間30分"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("summary.projectedEnd"))->text(), QStringLiteral("10:30"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("summary.projectedEndCaption"))->text(), QStringLiteral("タスクから計算"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("today.footer.count"))->text(),
+              QStringLiteral("タスク 1件・カレンダーブロック 0件"));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("today.footer.minutes"))->text(),
+              QStringLiteral("見積残り 1時間30分 / 実績 0分"));
+    // Without a planning sheet plugged in, "計画を見直す" has nothing to open.
+    EXPECT_FALSE(child<QPushButton>(QStringLiteral("summary.reviewPlan"))->isEnabled());
+    bool planOpened = false;
+    pane->setReviewPlanAction([&] { planOpened = true; });
+    click(child<QPushButton>(QStringLiteral("summary.reviewPlan")));
+    EXPECT_TRUE(planOpened);
+
+    click(child<QPushButton>(QStringLiteral("summary.startDay")));
+    EXPECT_TRUE(root->todayPlan()->dayStartedAt());
+    click(child<QPushButton>(QStringLiteral("summary.closeDay")));
+    EXPECT_TRUE(root->showingReview());
+    EXPECT_FALSE(pane->findChild<QPushButton *>(QStringLiteral("summary.startDay")));
+}
+
+TEST_F(TodayPaneTest, OutsideTextsStayPlainAndOnOneLine)
+{
+    startDay();
+    TaskItem *meeting = addTask(QStringLiteral("<b>取引先</b>\n<a href=\"x\">リンク</a>"), 30, 0, {},
+                                TaskSource::calendar);
+    meeting->setScheduledStartAt(at(14, 10));
+    meeting->setScheduledEndAt(at(14, 11));
+    meeting->setCalendarName(QStringLiteral("<i>共有</i>"));
+    meeting->setFirstAction(QStringLiteral("<u>資料</u>"));
+    makePane();
+    ASSERT_TRUE(pane->timelineRow(meeting->id()));
+    for (const char *part : {"title", "calendarName", "firstAction"}) {
+        auto *label = child<QLabel>(rowName(meeting, part));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << part;
+    }
+    EXPECT_EQ(rowText(meeting, "title"), meeting->title());
+    EXPECT_EQ(rowText(meeting, "calendarName"), QStringLiteral("<i>共有</i>"));
+    // A line break in a title does not make the title taller than one line.
+    auto *title = child<QLabel>(rowName(meeting, "title"));
+    EXPECT_EQ(title->sizeHint().height(), title->fontMetrics().height());
+    EXPECT_EQ(pane->timelineRow(meeting->id())->height(), 60);
+    EXPECT_EQ(child<QLabel>(QStringLiteral("focus.next.title"))->textFormat(), Qt::PlainText);
+}
+
+// A change of the task's status carries the row's status colours over in an ease-out of 0.16
+// seconds (0.12 under reduced motion); a tick that changes only the texts starts nothing.
+TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
+{
+    TaskRowPresentation planned;
+    planned.status = TaskStatus::planned;
+    planned.statusText = QStringLiteral("未着手");
+    planned.statusColor = ThemeColor::plannedStatus;
+    TaskRowPresentation running = planned;
+    running.status = TaskStatus::running;
+    running.statusText = QStringLiteral("実行中 00:01");
+    running.statusColor = ThemeColor::blue;
+    running.background = {false, ThemeColor::blue, 0.075};
+    TaskRowPresentation later = running;
+    later.statusText = QStringLiteral("実行中 00:02");
+
+    for (const bool reduced : {false, true}) {
+        setCurrentAppMotionPolicy(AppMotionPolicy{reduced});
+        TaskRow row(QUuid::createUuid());
+        row.setPresentation(planned);
+        row.show();
+        EXPECT_NE(row.statusAnimation()->state(), QAbstractAnimation::Running); // nothing to animate from
+        auto *status = row.findChild<QLabel *>(row.objectName() + QStringLiteral(".status"));
+        ASSERT_TRUE(status);
+        const QColor plannedColor = AppTheme::color(ThemeColor::plannedStatus);
+        const QColor runningColor = AppTheme::color(ThemeColor::blue);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), plannedColor);
+
+        row.setPresentation(running);
+        ASSERT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(row.statusAnimation()->duration(), reduced ? 120 : 160);
+        EXPECT_EQ(row.statusAnimation()->easingCurve().type(), QEasingCurve::OutCubic);
+        EXPECT_NE(status->palette().color(QPalette::WindowText), runningColor); // still on its way
+        row.setPresentation(later); // a tick: the animation runs on, not anew
+        EXPECT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(row.statusAnimation()->state() != QAbstractAnimation::Running, 2000);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
+        EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
+    }
+    setCurrentAppMotionPolicy(AppMotionPolicy{});
+}
