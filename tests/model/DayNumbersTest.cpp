@@ -51,4 +51,3 @@ TEST(DayNumbers, AgreeWithTheZoneConversionAroundEveryTransition)
         }
     }
 }
-

@@ -1,5 +1,5 @@
-#include "model/ModelContext.h"
 #include "model/Clock.h"
+#include "model/ModelContext.h"
 #include "model/UserCalendar.h"
 #include "support/RecordIndexChecks.h"
 #include "support/StoreFixture.h"
@@ -24,10 +24,10 @@ TEST_F(RecordIndexTest, MatchesTheRecordsAfterLoadingChangesAndAChangeOfZone)
         ASSERT_TRUE(context);
         // Two days of work with late evening tasks (another day in most zones), a copy, a calendar
         // task, a running task with its open entry, a soft-deleted task, a plan and a review.
-        auto *monday = context->insert(std::make_unique<TaskItem>(QStringLiteral("月"), 30, at(14, 9),
-                                                                  TaskSource::planned, 0));
-        auto *late = context->insert(std::make_unique<TaskItem>(QStringLiteral("夜"), 30, at(14, 23),
-                                                                TaskSource::planned, 1));
+        auto *monday = context->insert(
+            std::make_unique<TaskItem>(QStringLiteral("月"), 30, at(14, 9), TaskSource::planned, 0));
+        auto *late = context->insert(
+            std::make_unique<TaskItem>(QStringLiteral("夜"), 30, at(14, 23), TaskSource::planned, 1));
         auto copy = std::make_unique<TaskItem>(QStringLiteral("月"), 30, at(15, 0), TaskSource::carryOver, 0);
         copy->setCarriedOverFromTaskId(monday->id());
         context->insert(std::move(copy));
