@@ -19,7 +19,7 @@ QDateTime tokyo(int hour, int minute, int second = 0)
 }
 
 // One task of a table row, compactly.
-struct Spec
+struct TaskRow
 {
     const char *title;
     qint64 estimate;
@@ -33,9 +33,9 @@ struct Spec
 class Tasks
 {
 public:
-    explicit Tasks(const std::vector<Spec> &specs, const QDateTime &now)
+    explicit Tasks(const std::vector<TaskRow> &rows, const QDateTime &now)
     {
-        for (const Spec &s : specs) {
+        for (const TaskRow &s : rows) {
             auto task = std::make_unique<TaskItem>(QString::fromUtf8(s.title), s.estimate, now, s.source,
                                                    double(m_owned.size()));
             task->setStatusRaw(QString::fromUtf8(s.status));
@@ -70,16 +70,16 @@ TEST(ReplanningSuggestion, WalksFromTheEndOverUnstartedPlannedTasksUntilTheDayFi
 {
     const QDateTime now = tokyo(9, 0);
     // A 30, B running with 35 left, C 20: the day ends at 10:25.
-    const std::vector<Spec> abc{{"A", 30}, {"B", 35, "running"}, {"C", 20}};
-    auto with = [&abc](std::vector<Spec> more) {
-        std::vector<Spec> all = abc;
+    const std::vector<TaskRow> abc{{"A", 30}, {"B", 35, "running"}, {"C", 20}};
+    auto with = [&abc](std::vector<TaskRow> more) {
+        std::vector<TaskRow> all = abc;
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
     struct Case
     {
         const char *name;
-        std::vector<Spec> tasks;
+        std::vector<TaskRow> tasks;
         QDateTime target;
         bool expected;
         const char *candidates = "";
@@ -218,11 +218,11 @@ TEST(ReplanningTriggerSummary, ThresholdsAndSentences)
         const char *name;
         QDateTime now;
         QDateTime projected;
-        std::vector<Spec> tasks;
+        std::vector<TaskRow> tasks;
         ReplanningTriggerSummary expected;
         QStringList messages;
     };
-    const std::vector<Spec> fiveUntouched{{"1", 10}, {"2", 10}, {"3", 10}, {"4", 10}, {"5", 10}};
+    const std::vector<TaskRow> fiveUntouched{{"1", 10}, {"2", 10}, {"3", 10}, {"4", 10}, {"5", 10}};
     const std::vector<Case> cases{
         {"nothing", tokyo(10, 0), target, {}, {0, 0, 0, 0}, {}},
         {"59 seconds past the target", tokyo(10, 0), tokyo(18, 0, 59), {}, {0, 0, 0, 0}, {}},
