@@ -38,7 +38,7 @@ namespace {
 
 // Bumped whenever the generator changes what it writes, so that an older cached history is not
 // reused.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 
 struct Options
 {

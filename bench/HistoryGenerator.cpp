@@ -452,8 +452,11 @@ private:
             const QList<QUuid> tags = someTags(3);
             if (!tags.isEmpty())
                 t->setTagIDsRaw(formatTagList(tags));
+            // Some came from the backlog. Their link to the item lasts only until the plan is saved
+            // (or the next start repairs it), so no task of the history keeps one; the draws stay so
+            // that every other record comes out as before.
             if (m_rng.chance(0.1))
-                t->setPlanningBacklogSourceId(m_rng.uuid());
+                m_rng.uuid();
             tasks.push_back(t);
         }
 

@@ -185,6 +185,7 @@ TEST_F(GeneratedHistory, StartUpOnTheNextMorningOnlyMovesTheWaitingCopies)
     root.setScheduler([](int, std::function<void()>) {});
     EXPECT_TRUE(root.index().openEntries().empty());
     EXPECT_TRUE(root.index().runningTasks().empty());
+    EXPECT_TRUE(root.index().planningLinkedTasks().empty());
     root.runStartupSequence();
     int carried = 0;
     for (const TaskItem *task : root.todayTasks())

@@ -8,6 +8,8 @@
 #include "learning/LearningInsights.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
+#include "planning/PlanningEdits.h"
+#include "planning/PlanningSession.h"
 #include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveReader.h"
 #include "transfer/AutomaticBackup.h"
@@ -75,6 +77,7 @@ const MeasureName kMeasures[] = {
     {"new_day", "new day: tick over midnight (carry-over, routines)", true, false},
     {"today_lists_changed", "today lists after a change", false, false},
     {"today_lists_read", "today lists, pure read", false, false},
+    {"planning_cancel", "planning session opened, one estimate changed, cancelled (save included)", false, false},
     {"planning_hints", "planning hints inputs (estimates for the 30 routines and today's 16 tasks)", false, true},
     {"calendar_minute", "the minute's calendar work: 20 events read (unchanged), mirrored, saved, completed", false,
      false},
@@ -484,6 +487,30 @@ void todayListsRead(benchmark::State &state, const QString &source, const QStrin
     state.counters["today_tasks"] = double(root.todayTasks().size());
 }
 
+// Opening the planning sheet copies what a session can change of every task, routine and backlog
+// item, of every day; cancelling writes all of it back (only what differs) and saves. Both are
+// bound to the whole history by what a cancel must undo, so the row is reported, not held to a ratio.
+void planningCancel(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    TaskItem *task = root.activeTasks().back();
+    qint64 snapshotTasks = 0;
+    for (auto _ : state) {
+        const auto begin = SteadyClock::now();
+        root.planningSession().presentPlanning();
+        root.planningEdits().updateEstimate(task, task->estimatedMinutes() + 5);
+        root.planningSession().cancelPlanning();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        snapshotTasks = qint64(root.modelContext().records<TaskItem>().size());
+        clock.advanceMilliseconds(250);
+        turnEventLoop();
+    }
+    if (root.persistenceErrorMessage())
+        state.SkipWithError(qPrintable(*root.persistenceErrorMessage()));
+    state.counters["tasks"] = double(snapshotTasks);
+}
+
 // The calendar folders, written once per run into the work folder.
 const LocalCalendarStore::Locations &calendarFolder(const char *stem, const QString &workDir)
 {
@@ -837,6 +864,7 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
          0},
         {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
         {"calendar_minute", [workDir, &clock](auto &s, auto &p) { calendarMinute(s, p, workDir, clock); }, true, 0, 0},
+        {"planning_cancel", [workDir, &clock](auto &s, auto &p) { planningCancel(s, p, workDir, clock); }, true, 0, 0},
         {"archive_write", [workDir](auto &s, auto &p) { archiveWrite(s, p, workDir); }, true, kArchiveIterations, 0},
         {"archive_read", [workDir](auto &s, auto &p) { archiveRead(s, p, workDir); }, true, kArchiveIterations, 0},
         {"archive_import_new", [workDir](auto &s, auto &p) { archiveImport(s, p, workDir, false); }, true,

@@ -43,7 +43,8 @@ TEST_P(IndexAtLoad, MatchesTheRecordsAfterLoadingChangesAndAChangeOfZone)
     expectIndexMatchesRecords(*context);
 
     // Changes after the load: a copy of an unfinished task, a task moved to another day, an entry
-    // left open, a task running, a deletion, a changed id.
+    // left open, a task running, a deletion, a changed id, tasks linked to a backlog item and one of
+    // them released again.
     FixedClock clock(QDateTime(kToday, QTime(10, 0), QTimeZone(GetParam())).toUTC());
     RecordIndex &index = context->index();
     ASSERT_FALSE(index.carryOverPool().empty());
@@ -60,6 +61,18 @@ TEST_P(IndexAtLoad, MatchesTheRecordsAfterLoadingChangesAndAChangeOfZone)
     context->remove(tasks[tasks.size() / 4]);
     tasks[tasks.size() / 5]->setId(copied->id()); // two tasks now share an id
     context->remove(context->records<TimeEntry>().front());
+    for (TaskItem *task : {copied, tasks[tasks.size() / 6], tasks[tasks.size() / 7], tasks[tasks.size() / 8]})
+        task->setPlanningBacklogSourceId(QUuid::createUuid());
+    tasks[tasks.size() / 7]->setPlanningBacklogSourceId(std::nullopt);
+    context->remove(tasks[tasks.size() / 8]);
+    expectIndexMatchesRecords(*context);
+
+    // What was saved is indexed the same way when the store is loaded again.
+    ASSERT_TRUE(context->save());
+    context.reset();
+    context = ModelContext::open(path());
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->index().planningLinkedTasks().size(), 2u);
     expectIndexMatchesRecords(*context);
 
     // The same store seen from another zone: every day is worked out again.

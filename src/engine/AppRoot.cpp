@@ -8,6 +8,9 @@
 #include "model/Clock.h"
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
+#include "planning/PlanningEdits.h"
+#include "planning/PlanningSession.h"
+#include "planning/TodayReplanning.h"
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
@@ -55,7 +58,10 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
               setSelectedSidebarItem(TodaySidebarItem::today);
               setSelectedTaskID(taskID);
           }}))
+    , m_planningSession(std::make_unique<PlanningSession>(*this))
+    , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
 {
+    m_day.services.planning = m_planningSession.get();
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
     // A save no operation asked for reports its failure like any other: the user learns that the
     // changes are not on disk yet, and the context tries again.
@@ -67,6 +73,16 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
 }
 
 AppRoot::~AppRoot() = default;
+
+void AppRoot::shortenSuggestedTaskEstimate(const QUuid &id)
+{
+    for (TaskItem *task : activeTasks()) {
+        if (task->id() == id) {
+            shortenEstimateForReplanning(*this, task);
+            return;
+        }
+    }
+}
 
 // ---- State
 

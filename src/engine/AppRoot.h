@@ -23,6 +23,8 @@
 class ArchiveExport;
 class ArchiveImportFlow;
 class ClassificationCatalog;
+class PlanningEdits;
+class PlanningSession;
 class AutomaticBackup;
 class BacklogOperations;
 class CalendarIntegration;
@@ -61,6 +63,10 @@ public:
     ArchiveExport &archiveExport() { return *m_archiveExport; }
     // The project and tag catalogs' create and delete operations.
     ClassificationCatalog &classificationCatalog() { return *m_classificationCatalog; }
+    // The planning session (the root's planning hooks unless others are plugged in) and the
+    // planning sheet's edits.
+    PlanningSession &planningSession() { return *m_planningSession; }
+    PlanningEdits &planningEdits() { return *m_planningEdits; }
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
@@ -253,6 +259,7 @@ public:
     void removeSuggestedTaskFromToday(const QUuid &id) { m_listEditing.removeSuggestedTaskFromToday(id); }
     void moveSuggestedTaskToBacklog(const QUuid &id) { m_listEditing.moveSuggestedTaskToBacklog(id); }
     void moveSuggestedTaskLater(const QUuid &id) { m_listEditing.moveSuggestedTaskLater(id); }
+    void shortenSuggestedTaskEstimate(const QUuid &id);
 
     // ---- Task entry (from the entry texts, which are reset after an add)
     bool canAddTask() { return m_taskEntry.canAddTask(m_newTaskTitle, m_newTaskEstimateText); }
@@ -314,6 +321,8 @@ private:
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
     std::unique_ptr<ArchiveImportFlow> m_archiveImport;
     std::unique_ptr<BacklogOperations> m_backlog;
+    std::unique_ptr<PlanningSession> m_planningSession;
+    std::unique_ptr<PlanningEdits> m_planningEdits;
 
     TodaySidebarItem m_selectedSidebarItem = TodaySidebarItem::today;
     bool m_showingReview = false;

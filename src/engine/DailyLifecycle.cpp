@@ -370,8 +370,10 @@ void DailyLifecycle::saveTodayPlan()
             plan->setPlannedAt(clock);
         plan->setUpdatedAt(clock);
     }
-    if (m_day.services.planning)
+    if (m_day.services.planning) {
         m_day.services.planning->commitPlanningBacklogMoves();
+        m_day.services.planning->closePlanningSession();
+    }
     m_day.presentation.setShowingPlan(false);
     m_day.saveChanges(QStringLiteral("今日の計画"));
 }
@@ -390,8 +392,10 @@ void DailyLifecycle::startToday()
             plan->setDayStartedAt(clock);
         plan->setUpdatedAt(clock);
     }
-    if (m_day.services.planning)
+    if (m_day.services.planning) {
         m_day.services.planning->commitPlanningBacklogMoves();
+        m_day.services.planning->closePlanningSession();
+    }
     m_day.presentation.setShowingPlan(false);
     // After a failed save the alert speaks, not the confirmation; the day is started in memory all
     // the same, so its reminder is still scheduled.

@@ -38,6 +38,9 @@ public:
     virtual ~PlanningHooks() = default;
     virtual void reconcileInterruptedPlanningBacklogMoves() = 0;
     virtual void commitPlanningBacklogMoves() = 0;
+    // Saving the plan and starting the day end the session after committing: what it kept to
+    // cancel with is dropped (the root hides the sheet itself).
+    virtual void closePlanningSession() = 0;
     virtual void presentPlanning() = 0;
     // Runs once after the start-up sequence: onboarding or the planning sheet.
     virtual void launchPresentationCheck() = 0;

@@ -82,6 +82,7 @@ void RecordIndex::beginLoading()
     m_openEntries.clear();
     m_runningTasks.clear();
     m_pool.clear();
+    m_planningLinked.clear();
     m_loadedCandidates.clear();
     m_loading = true;
 }
@@ -223,10 +224,13 @@ void RecordIndex::addTask(TaskItem *task)
     state.carriedFrom = task->carriedOverFromTaskId();
     state.calendarSource = task->isCalendarTask();
     state.running = task->isRunning();
+    state.planningLinked = task->planningBacklogSourceId().has_value();
     placeInDay(m_tasksByDay, m_lastTaskBucket, state.day, task);
     addToId(task, state.id);
     if (state.running)
         insertBySequence(m_runningTasks, task);
+    if (state.planningLinked)
+        insertBySequence(m_planningLinked, task);
     if (state.calendarSource)
         countCalendarId(state.id, +1);
     if (m_loading) {
@@ -256,6 +260,8 @@ void RecordIndex::removeTask(TaskItem *task)
     removeFromId(task, state.id);
     eraseBySequence(m_runningTasks, task);
     eraseBySequence(m_pool, task);
+    if (state.planningLinked)
+        eraseBySequence(m_planningLinked, task);
     if (state.calendarSource)
         countCalendarId(state.id, -1);
     if (state.carriedFrom)
@@ -288,6 +294,13 @@ void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
             insertBySequence(m_runningTasks, task);
         else
             eraseBySequence(m_runningTasks, task);
+    }
+    state.planningLinked = task->planningBacklogSourceId().has_value();
+    if (state.planningLinked != old.planningLinked) {
+        if (state.planningLinked)
+            insertBySequence(m_planningLinked, task);
+        else
+            eraseBySequence(m_planningLinked, task);
     }
     state.calendarSource = task->isCalendarTask();
     if (state.calendarSource != old.calendarSource)

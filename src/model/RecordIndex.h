@@ -50,6 +50,10 @@ public:
     // Live tasks that are not calendar tasks, neither completed nor closed today, and have no copy:
     // everything a carry-over can take, before the day and lineage tests.
     const std::vector<TaskItem *> &carryOverPool() const { return m_pool; }
+    // Tasks that still carry the backlog item they were made from while planning, of any day,
+    // soft-deleted ones included: the few that the repair of an interrupted planning session looks
+    // at every start, without a walk through the whole history.
+    const std::vector<TaskItem *> &planningLinkedTasks() const { return m_planningLinked; }
 
     // Moves on every change to any task; derived lists compare it to know they are current.
     quint64 taskGeneration() const { return m_taskGeneration; }
@@ -65,6 +69,7 @@ private:
         bool calendarSource = false;
         bool running = false;
         bool inPool = false;
+        bool planningLinked = false;
         bool indexed = false;
     };
     struct EntryState
@@ -175,5 +180,6 @@ private:
     std::vector<TimeEntry *> m_openEntries;
     std::vector<TaskItem *> m_runningTasks;
     std::vector<TaskItem *> m_pool;
+    std::vector<TaskItem *> m_planningLinked;
     quint64 m_taskGeneration = 0;
 };

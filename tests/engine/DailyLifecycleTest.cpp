@@ -13,6 +13,7 @@ struct RecordingHooks : PlanningHooks, BackupHooks, CalendarHooks, StatusSurface
     bool completeSomething = false;
     void reconcileInterruptedPlanningBacklogMoves() override { calls << "reconcilePlanning"; }
     void commitPlanningBacklogMoves() override { calls << "commitPlanning"; }
+    void closePlanningSession() override { calls << "closePlanning"; }
     void presentPlanning() override { calls << "presentPlanning"; }
     void launchPresentationCheck() override { calls << "launchCheck"; }
     std::optional<QString> createAutomaticBackupIfNeeded(bool force) override
@@ -475,12 +476,15 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     EXPECT_EQ(root->todayPlan()->conditionRaw(), QStringLiteral("ambitious"));
 
     root->setShowingPlan(true);
+    hooks.calls.clear();
     root->saveTodayPlan();
     EXPECT_FALSE(root->showingPlan());
     const QDateTime planned = *root->todayPlan()->plannedAt();
-    EXPECT_TRUE(hooks.calls.contains("commitPlanning"));
+    EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     clock.advanceSeconds(60);
+    hooks.calls.clear();
     root->startToday();
+    EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     EXPECT_EQ(root->todayPlan()->plannedAt(), planned);
     EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current());
     EXPECT_EQ(root->feedbackMessage(), QStringLiteral("今日を始めました"));

@@ -55,6 +55,7 @@ inline void expectIndexMatchesRecords(ModelContext &context)
     QHash<QUuid, std::vector<TaskItem *>> byId;
     std::set<QUuid> calendarIds;
     std::vector<TaskItem *> running;
+    std::vector<TaskItem *> linked;
     for (TaskItem *t : tasks) {
         if (t->carriedOverFromTaskId())
             ++copies[*t->carriedOverFromTaskId()];
@@ -63,8 +64,11 @@ inline void expectIndexMatchesRecords(ModelContext &context)
             calendarIds.insert(t->id());
         if (t->statusRaw() == u"running")
             running.push_back(t);
+        if (t->planningBacklogSourceId())
+            linked.push_back(t);
     }
     EXPECT_EQ(index.runningTasks(), running);
+    EXPECT_EQ(index.planningLinkedTasks(), linked);
     std::vector<TaskItem *> pool;
     for (TaskItem *t : tasks) {
         const TaskStatus status = t->status();

@@ -44,6 +44,7 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &cal
     s.startedCount = qint64(root.startedTasks().size());
     s.completedCount = qint64(s.completedTasks.size());
     s.achievementSummary = AchievementSummary::make(root.todayTasks());
+    s.replanning = TodayReplanning::make(root);
 
     s.executionEnabled = root.canExecuteToday();
     s.modificationEnabled = root.canModifyToday();

@@ -4,6 +4,7 @@
 #include "engine/AppRoot.h"
 #include "engine/InterruptionRecovery.h"
 #include "planning/AchievementSummary.h"
+#include "planning/TodayReplanning.h"
 
 #include <QDateTime>
 #include <QList>
@@ -59,6 +60,8 @@ struct TodayPaneState
     qint64 startedCount = 0;
     qint64 completedCount = 0;
     AchievementSummary achievementSummary;
+    // The replanning banner's inputs: what to move when the day runs late, and the reasons to replan.
+    TodayReplanning replanning;
 
     std::optional<InterruptionRecoveryPresentation> interruptionRecovery;
     bool dayClosed = false;

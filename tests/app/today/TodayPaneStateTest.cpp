@@ -68,6 +68,22 @@ TEST_F(TodayPaneStateTest, ListsCountsAndProjection)
     EXPECT_TRUE(s.calendarBlocks.empty());
 }
 
+TEST_F(TodayPaneStateTest, TheReplanningOfferFollowsTodaysTarget)
+{
+    startDay();
+    addTask(QStringLiteral("A"), 30, 0);
+    addTask(QStringLiteral("B"), 20, 1);
+    EXPECT_FALSE(state(*root).replanning.hasContent()); // 9:50 fits the default day end
+
+    // Ending at 9:40, the day is 10 minutes late: B, the last task, is proposed.
+    root->persistedPlan(root->now())->setTargetEndTime(at(14, 9, 40));
+    const auto s = state(*root);
+    ASSERT_TRUE(s.replanning.suggestion);
+    ASSERT_EQ(s.replanning.suggestion->candidates.size(), 1u);
+    EXPECT_EQ(s.replanning.suggestion->candidates.front().title, QStringLiteral("B"));
+    EXPECT_EQ(s.replanning.trigger.messages(), QStringList{QStringLiteral("終了目標より約10分後になる見込みです")});
+}
+
 TEST_F(TodayPaneStateTest, CalendarConnectionNeedsIntegrationAndAccess)
 {
     using Permission = CalendarAccessStatus::Permission;

@@ -1,0 +1,91 @@
+#include "PlanningEdits.h"
+
+#include "engine/AppRoot.h"
+#include "model/Clock.h"
+#include "planning/PlanningSession.h"
+#include "platform/CrashReporter.h"
+
+#include <algorithm>
+
+PlanningEdits::PlanningEdits(AppRoot &root, PlanningSession &session)
+    : m_root(root)
+    , m_session(session)
+{
+}
+
+void PlanningEdits::updateEstimate(TaskItem *task, qint64 minutes)
+{
+    if (!task || !m_root.canModifyToday())
+        return;
+    task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
+    task->setUpdatedAt(Clock::now());
+}
+
+void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizetype toOffset)
+{
+    if (!m_root.canModifyToday())
+        return;
+    const std::vector<TaskItem *> &active = m_root.activeTasks();
+    const qsizetype count = qsizetype(active.size());
+    const qsizetype destination = std::clamp<qsizetype>(toOffset, 0, count);
+    std::vector<TaskItem *> moved;
+    std::vector<TaskItem *> order;
+    order.reserve(active.size());
+    qsizetype insertAt = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (fromOffsets.count(i)) {
+            moved.push_back(active[size_t(i)]);
+        } else {
+            order.push_back(active[size_t(i)]);
+            if (i < destination)
+                ++insertAt;
+        }
+    }
+    order.insert(order.begin() + insertAt, moved.begin(), moved.end());
+
+    qsizetype renumbered = 0;
+    const QDateTime now = Clock::now();
+    for (size_t p = 0; p < order.size(); ++p) {
+        TaskItem *task = order[p];
+        // A NaN sort order never equals its position.
+        if (task->sortOrder() == double(p))
+            continue;
+        task->setSortOrder(double(p));
+        task->setUpdatedAt(now);
+        ++renumbered;
+    }
+    // The count alone says whether a reorder did what it should; titles never leave the machine.
+    if (CrashReporter *reporter = CrashReporter::active()) {
+        reporter->addBreadcrumb(QStringLiteral("task.reorder"), ReportLevel::Info,
+                                QStringLiteral("タスク並び替え: %1/%2件を更新").arg(renumbered).arg(count));
+    }
+}
+
+void PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
+{
+    if (!m_root.canModifyToday())
+        return;
+    const std::vector<TaskItem *> &today = m_root.todayTasks();
+    const auto found = std::find_if(today.begin(), today.end(),
+                                    [&taskID](const TaskItem *t) { return t->id() == taskID; });
+    if (found == today.end())
+        return;
+    TaskItem *task = *found;
+    const TaskStatus status = task->status();
+    if (task->hasStarted() || status == TaskStatus::completed || isAdjustedFromToday(status))
+        return;
+    task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
+    task->setUpdatedAt(Clock::now());
+    m_root.saveChanges(QStringLiteral("実績からのタスク見積更新"));
+}
+
+void PlanningEdits::addBacklogItemToPlan(const BacklogItem &item)
+{
+    if (!m_root.showingPlan() || !m_session.notePendingMove(item.id()))
+        return;
+    std::unique_ptr<TaskItem> task = m_root.makeTask(item, m_root.now());
+    task->setPlanningBacklogSourceId(item.id());
+    TaskItem *inserted = m_root.modelContext().insert(std::move(task));
+    m_root.setSelectedTaskID(inserted->id());
+    m_root.saveChanges(QStringLiteral("バックログから計画へ追加"));
+}

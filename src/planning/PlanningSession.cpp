@@ -1,0 +1,235 @@
+#include "PlanningSession.h"
+
+#include "engine/AppRoot.h"
+#include "model/Clock.h"
+#include "planning/PlanningBacklogReconciliation.h"
+
+#include <cmath>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// Every stored record of a kind, in arrival order; the live query's records when the fetch fails.
+// Opening and cancelling a session are the only planning steps that need all of them.
+template<class T>
+std::vector<T *> storedOr(ModelContext &context, const std::function<const std::vector<T *> &()> &liveQuery)
+{
+    if (auto fetched = context.fetchAll<T>())
+        return std::vector<T *>(fetched->begin(), fetched->end());
+    return liveQuery();
+}
+
+// A text the session did not touch still shares its characters with the saved copy, which tells
+// without reading them.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameSortOrder(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Writes a task's saved fields back, each only where it differs. An equal write would store nothing
+// either, but it would still reach the context's signals and indexes, for every task of the history.
+void writeBack(TaskItem &task, const PlanningSessionSnapshot::TaskState &saved)
+{
+    QString status = saved.statusRaw;
+    bool keepChangeTime = false;
+    if (saved.statusRaw == u"running" && task.statusRaw() != u"running") {
+        // The task was stopped during the session (by a move in the sheet, or from the floating
+        // panel): its open entry was closed and its time credited, so "running" again would be a
+        // run without an entry. It keeps what stopping left, and a completion stays.
+        keepChangeTime = true;
+        if (task.statusRaw() != u"completed")
+            status = rawValue(task.hasStarted() ? TaskStatus::paused : TaskStatus::planned);
+        else
+            status = task.statusRaw();
+    }
+    if (!sameText(task.title(), saved.title))
+        task.setTitle(saved.title);
+    if (task.estimatedMinutes() != saved.estimatedMinutes)
+        task.setEstimatedMinutes(saved.estimatedMinutes);
+    if (!sameText(task.statusRaw(), status))
+        task.setStatusRaw(status);
+    if (!sameSortOrder(task.sortOrder(), saved.sortOrder))
+        task.setSortOrder(saved.sortOrder);
+    if (!keepChangeTime && task.updatedAt() != saved.updatedAt)
+        task.setUpdatedAt(saved.updatedAt);
+}
+
+} // namespace
+
+PlanningSession::PlanningSession(AppRoot &root)
+    : m_root(root)
+{
+}
+
+bool PlanningSession::hasMeaningfulExistingData(const ModelContext &context)
+{
+    for (const TaskItem *task : context.records<TaskItem>()) {
+        if (!task->deletedAt())
+            return true;
+    }
+    if (!context.records<TimeEntry>().empty() || !context.records<RoutineItem>().empty())
+        return true;
+    for (const DayPlan *plan : context.records<DayPlan>()) {
+        if (plan->plannedAt() || plan->dayStartedAt() || !plan->reviewNote().isEmpty())
+            return true;
+    }
+    return !context.records<DayReview>().empty() || !context.records<ProjectItem>().empty()
+        || !context.records<TagItem>().empty() || !context.records<BacklogItem>().empty();
+}
+
+void PlanningSession::launchPresentationCheck()
+{
+    AppSettings &settings = m_root.settings();
+    if (!settings.hasCompletedOnboarding() && !hasMeaningfulExistingData(m_root.modelContext())) {
+        m_root.setShowingOnboarding(true);
+        return;
+    }
+    const DayPlan *plan = m_root.persistedPlan(m_root.now());
+    if (plan && plan->plannedAt())
+        return;
+    settings.setHasCompletedOnboarding(true);
+    presentPlanning();
+}
+
+void PlanningSession::presentPlanning()
+{
+    if (!m_root.canModifyToday())
+        return;
+    ModelContext &context = m_root.modelContext();
+    const std::vector<TaskItem *> tasks = storedOr<TaskItem>(
+        context, [this]() -> auto & { return m_root.tasks(); });
+    const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
+        context, [this]() -> auto & { return m_root.routines(); });
+    const std::vector<BacklogItem *> backlog = storedOr<BacklogItem>(
+        context, [this]() -> auto & { return m_root.backlogItems(); });
+    m_snapshot.emplace(tasks, routines, backlog);
+    m_entrySnapshot = EntryTexts{m_root.newTaskTitle(), m_root.newTaskEstimateText()};
+    m_moves = {};
+    m_root.setShowingPlan(true);
+}
+
+bool PlanningSession::notePendingMove(const QUuid &itemID)
+{
+    return m_moves.pendingItemIDs.insert(itemID).second;
+}
+
+void PlanningSession::commitPlanningBacklogMoves()
+{
+    const auto pending = std::exchange(m_moves.pendingItemIDs, {});
+    if (pending.empty())
+        return;
+    const QDateTime now = Clock::now();
+    // Copies: releasing a task takes it out of the index's list, removing an item out of the query.
+    const std::vector<TaskItem *> linked = m_root.index().planningLinkedTasks();
+    for (TaskItem *task : linked) {
+        if (pending.count(*task->planningBacklogSourceId())) {
+            task->setPlanningBacklogSourceId(std::nullopt);
+            task->setUpdatedAt(now);
+        }
+    }
+    const std::vector<BacklogItem *> items = m_root.backlogItems();
+    for (BacklogItem *item : items) {
+        if (pending.count(item->id()))
+            m_root.modelContext().remove(item);
+    }
+}
+
+void PlanningSession::closePlanningSession()
+{
+    m_snapshot.reset();
+    m_entrySnapshot.reset();
+    m_moves = {};
+}
+
+void PlanningSession::cancelPlanning()
+{
+    if (!m_snapshot) {
+        m_root.setShowingPlan(false);
+        return;
+    }
+    ModelContext &context = m_root.modelContext();
+    const PlanningSessionSnapshot &saved = *m_snapshot;
+
+    const std::vector<TaskItem *> tasks = storedOr<TaskItem>(
+        context, [this]() -> auto & { return m_root.tasks(); });
+    for (TaskItem *task : tasks) {
+        const auto entry = saved.tasks.constFind(task->id());
+        if (entry != saved.tasks.cend())
+            writeBack(*task, *entry);
+        else
+            context.remove(task); // made during the session, whatever made it: gone for good
+    }
+
+    const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
+        context, [this]() -> auto & { return m_root.routines(); });
+    for (RoutineItem *routine : routines) {
+        const auto entry = saved.routines.constFind(routine->id());
+        if (entry == saved.routines.cend())
+            continue;
+        if (routine->estimatedMinutes() != entry->estimatedMinutes)
+            routine->setEstimatedMinutes(entry->estimatedMinutes);
+        if (routine->updatedAt() != entry->updatedAt)
+            routine->setUpdatedAt(entry->updatedAt);
+    }
+
+    std::unordered_map<QUuid, BacklogItem *, UuidHash> itemsById;
+    for (BacklogItem *item : storedOr<BacklogItem>(
+             context, [this]() -> auto & { return m_root.backlogItems(); }))
+        itemsById.try_emplace(item->id(), item);
+    for (auto entry = saved.backlog.cbegin(); entry != saved.backlog.cend(); ++entry) {
+        const QUuid &id = entry.key();
+        const PlanningSessionSnapshot::BacklogState &state = entry.value();
+        if (const auto existing = itemsById.find(id); existing != itemsById.end()) {
+            state.restore(*existing->second);
+            continue;
+        }
+        auto item = std::make_unique<BacklogItem>(state.title, state.note, state.firstAction, state.estimatedMinutes,
+                                                  state.projectId, QList<QUuid>());
+        item->setId(id);
+        state.restore(*item);
+        context.insert(std::move(item));
+    }
+
+    if (m_entrySnapshot) {
+        m_root.setNewTaskTitle(m_entrySnapshot->title);
+        m_root.setNewTaskEstimateText(m_entrySnapshot->estimate);
+    }
+    closePlanningSession();
+    m_root.setShowingPlan(false);
+    m_root.saveChanges(QStringLiteral("計画のキャンセル"));
+}
+
+void PlanningSession::reconcileInterruptedPlanningBacklogMoves()
+{
+    ModelContext &context = m_root.modelContext();
+    // Only tasks that carry a link take part, and the index keeps those, so the repair that runs at
+    // every start does not walk the whole history. A copy: each step takes the task off the list.
+    const std::vector<TaskItem *> linked = m_root.index().planningLinkedTasks();
+    if (linked.empty())
+        return;
+    std::unordered_set<QUuid, UuidHash> backlogIDs;
+    for (const BacklogItem *item : storedOr<BacklogItem>(
+             context, [this]() -> auto & { return m_root.backlogItems(); }))
+        backlogIDs.insert(item->id());
+    const PlanningBacklogReconciliation::Plan plan = PlanningBacklogReconciliation::plan(linked, backlogIDs);
+    const QDateTime now = Clock::now();
+    for (TaskItem *task : linked) {
+        if (plan.taskIDsToDelete.count(task->id())) {
+            // A session may still be open (a new day, an import): its commit must not take the item
+            // out of the backlog now that no task stands for it.
+            m_moves.pendingItemIDs.erase(*task->planningBacklogSourceId());
+            context.remove(task);
+        } else if (plan.taskIDsToRelease.count(task->id())) {
+            task->setPlanningBacklogSourceId(std::nullopt);
+            task->setUpdatedAt(now);
+        }
+    }
+    if (!plan.taskIDsToDelete.empty() || !plan.taskIDsToRelease.empty())
+        m_root.saveChanges(QStringLiteral("中断された計画の復元"));
+}

@@ -1,0 +1,47 @@
+#include "PlanningSessionSnapshot.h"
+
+#include "model/BacklogItem.h"
+#include "model/RoutineSchedule.h"
+
+namespace {
+// Of two records sharing an id, the first one given stays.
+template<class State>
+void keepFirst(QHash<QUuid, State> &hash, const QUuid &id, State &&state)
+{
+    if (!hash.contains(id))
+        hash.emplace(id, std::move(state));
+}
+} // namespace
+
+PlanningSessionSnapshot::PlanningSessionSnapshot(const std::vector<TaskItem *> &taskItems,
+                                                 const std::vector<RoutineItem *> &routineItems,
+                                                 const std::vector<BacklogItem *> &backlogItems)
+{
+    tasks.reserve(qsizetype(taskItems.size()));
+    for (const TaskItem *task : taskItems) {
+        keepFirst(tasks, task->id(),
+                  TaskState{task->title(), task->estimatedMinutes(), task->statusRaw(), task->sortOrder(),
+                            task->updatedAt()});
+    }
+    routines.reserve(qsizetype(routineItems.size()));
+    for (const RoutineItem *routine : routineItems)
+        keepFirst(routines, routine->id(), RoutineState{routine->estimatedMinutes(), routine->updatedAt()});
+    backlog.reserve(qsizetype(backlogItems.size()));
+    for (const BacklogItem *item : backlogItems) {
+        keepFirst(backlog, item->id(),
+                  BacklogState{item->title(), item->note(), item->firstAction(), item->estimatedMinutes(),
+                               item->projectId(), item->tagIDsRaw(), item->createdAt(), item->updatedAt()});
+    }
+}
+
+void PlanningSessionSnapshot::BacklogState::restore(BacklogItem &item) const
+{
+    item.setTitle(title);
+    item.setNote(note);
+    item.setFirstAction(firstAction);
+    item.setEstimatedMinutes(estimatedMinutes);
+    item.setProjectId(projectId);
+    item.setTagIDsRaw(tagIDsRaw);
+    item.setCreatedAt(createdAt);
+    item.setUpdatedAt(updatedAt);
+}

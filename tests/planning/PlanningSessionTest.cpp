@@ -1,0 +1,463 @@
+// A planning session over a real store: when it opens by itself, what a cancel puts back, how
+// saving the plan and starting the day commit its backlog moves, and the repair after it was cut
+// short.
+
+#include "planning/PlanningSession.h"
+#include "planning/PlanningEdits.h"
+#include "planning/TaskEntry.h"
+#include "support/EngineFixture.h"
+
+#include <cctype>
+
+namespace {
+
+class PlanningSessionTest : public EngineFixture
+{
+protected:
+    PlanningSession &session() { return root->planningSession(); }
+    PlanningEdits &edits() { return root->planningEdits(); }
+
+    BacklogItem *addItem(const QString &title, qint64 estimate = 20)
+    {
+        return root->modelContext().insert(std::make_unique<BacklogItem>(
+            title, QStringLiteral("メモ"), QStringLiteral("開く"), estimate, std::nullopt, QList<QUuid>{}));
+    }
+    BacklogItem *itemWithId(const QUuid &id)
+    {
+        for (BacklogItem *item : root->backlogItems()) {
+            if (item->id() == id)
+                return item;
+        }
+        return nullptr;
+    }
+    TaskItem *taskWithId(const QUuid &id)
+    {
+        for (TaskItem *task : root->modelContext().records<TaskItem>()) {
+            if (task->id() == id)
+                return task;
+        }
+        return nullptr;
+    }
+    TaskItem *taskFrom(const BacklogItem *item)
+    {
+        for (TaskItem *task : root->modelContext().records<TaskItem>()) {
+            if (task->planningBacklogSourceId() == item->id())
+                return task;
+        }
+        return nullptr;
+    }
+    void closeToday()
+    {
+        auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+        review->setClosedAt(clock.current());
+        root->modelContext().insert(std::move(review));
+    }
+    void save() { ASSERT_TRUE(root->saveChanges(QStringLiteral("準備"))); }
+};
+
+} // namespace
+
+// ---- When the sheet opens by itself
+
+struct LaunchCase
+{
+    const char *name;
+    bool onboardingDone;
+    bool userData;
+    bool todayPlanned;
+    bool todayClosed;
+    bool expectOnboarding;
+    bool expectPlanning;
+    bool expectOnboardingDoneAfter;
+};
+
+class LaunchCheck : public PlanningSessionTest, public ::testing::WithParamInterface<LaunchCase>
+{
+};
+
+TEST_P(LaunchCheck, ChoosesBetweenOnboardingAndPlanning)
+{
+    const LaunchCase &c = GetParam();
+    root->settings().setHasCompletedOnboarding(c.onboardingDone);
+    if (c.userData)
+        addTask(QStringLiteral("既存"), 30, 0);
+    root->ensureTodayPlan(); // the plan start-up makes is no data of the user's own
+    if (c.todayPlanned)
+        root->persistedPlan(root->now())->setPlannedAt(clock.current());
+    if (c.todayClosed)
+        closeToday();
+    save();
+
+    root->runStartupSequence();
+    EXPECT_FALSE(root->showingPlan());
+    runQueued();
+    EXPECT_EQ(root->showingOnboarding(), c.expectOnboarding);
+    EXPECT_EQ(root->showingPlan(), c.expectPlanning);
+    EXPECT_EQ(session().planningSnapshot().has_value(), c.expectPlanning);
+    EXPECT_EQ(root->settings().hasCompletedOnboarding(), c.expectOnboardingDoneAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchCheck,
+    ::testing::Values(LaunchCase{"first launch, empty store", false, false, false, false, true, false, false},
+                      LaunchCase{"data, onboarding never done", false, true, false, false, false, true, true},
+                      LaunchCase{"data, today planned", false, true, true, false, false, false, false},
+                      LaunchCase{"onboarding done, empty store", true, false, false, false, false, true, true},
+                      LaunchCase{"today already closed", true, true, false, true, false, false, true}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
+TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedTask)
+{
+    const auto fresh = [this] {
+        reopen();
+        return !PlanningSession::hasMeaningfulExistingData(root->modelContext());
+    };
+    root->ensureTodayPlan();
+    addTask(QStringLiteral("消した"), 10, 0)->softDelete(clock.current());
+    EXPECT_FALSE(PlanningSession::hasMeaningfulExistingData(root->modelContext()));
+
+    const std::vector<std::pair<const char *, std::function<void(ModelContext &)>>> kinds{
+        {"task", [this](ModelContext &) { addTask(QStringLiteral("残る"), 10, 0); }},
+        {"entry",
+         [this](ModelContext &c) {
+             c.insert(std::make_unique<TimeEntry>(QUuid::createUuid(), clock.current(), TimeEntryType::work));
+         }},
+        {"routine",
+         [](ModelContext &c) {
+             c.insert(std::make_unique<RoutineItem>(QStringLiteral("日報"), 10, RecurrenceType::daily, 2));
+         }},
+        {"planned plan", [this](ModelContext &) { root->persistedPlan(root->now())->setPlannedAt(clock.current()); }},
+        {"started plan",
+         [this](ModelContext &) { root->persistedPlan(root->now())->setDayStartedAt(clock.current()); }},
+        {"plan with a note of spaces",
+         [this](ModelContext &) { root->persistedPlan(root->now())->setReviewNote(QStringLiteral(" ")); }},
+        {"review",
+         [this](ModelContext &c) {
+             c.insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()));
+         }},
+        {"project", [](ModelContext &c) { c.insert(std::make_unique<ProjectItem>(QStringLiteral("仕事"))); }},
+        {"tag", [](ModelContext &c) { c.insert(std::make_unique<TagItem>(QStringLiteral("急ぎ"))); }},
+        {"backlog item", [this](ModelContext &) { addItem(QStringLiteral("いつか")); }},
+    };
+    for (const auto &[name, add] : kinds) {
+        ASSERT_TRUE(fresh()) << name; // nothing saved: each kind starts from the same store
+        root->ensureTodayPlan();
+        add(root->modelContext());
+        EXPECT_TRUE(PlanningSession::hasMeaningfulExistingData(root->modelContext())) << name;
+    }
+}
+
+// ---- Opening
+
+TEST_F(PlanningSessionTest, OpeningTakesASnapshotKeepsTheEntryTextsAndEmptiesPendingMoves)
+{
+    addTask(QStringLiteral("A"), 30, 0);
+    BacklogItem *first = addItem(QStringLiteral("一"));
+    addItem(QStringLiteral("二"));
+    root->setNewTaskTitle(QStringLiteral("下書き"));
+    root->setNewTaskEstimateText(QStringLiteral("40"));
+    session().presentPlanning();
+    ASSERT_TRUE(root->showingPlan());
+    ASSERT_TRUE(session().planningSnapshot());
+    EXPECT_EQ(session().planningSnapshot()->tasks.size(), 1u);
+    EXPECT_EQ(session().planningSnapshot()->backlog.size(), 2u);
+    EXPECT_EQ(session().planningEntrySnapshot(),
+              (PlanningSession::EntryTexts{QStringLiteral("下書き"), QStringLiteral("40")}));
+    EXPECT_EQ(root->newTaskTitle(), QStringLiteral("下書き")); // kept, not cleared
+
+    edits().addBacklogItemToPlan(*first);
+    EXPECT_EQ(session().planningBacklogMoves().pendingItemIDs.size(), 1u);
+    // Opening again while open: a new snapshot, nothing pending, the sheet stays.
+    session().presentPlanning();
+    EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
+    EXPECT_EQ(session().planningSnapshot()->tasks.size(), 2u);
+    EXPECT_TRUE(root->showingPlan());
+    // Once today is closed nothing opens.
+    root->setShowingPlan(false);
+    closeToday();
+    session().presentPlanning();
+    EXPECT_FALSE(root->showingPlan());
+}
+
+// ---- Cancelling
+
+TEST_F(PlanningSessionTest, CancelPutsBackWhatTheSessionChangedInTheRecordsItSaw)
+{
+    startDay();
+    auto routine = std::make_unique<RoutineItem>(QStringLiteral("日報"), 15, RecurrenceType::daily, 2);
+    RoutineItem *daily = root->modelContext().insert(std::move(routine));
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
+    TaskItem *b = addTask(QStringLiteral("B"), 20, 1);
+    TaskItem *odd = addTask(QStringLiteral("C"), 25, 2);
+    odd->setStatusRaw(QStringLiteral("someday")); // reads as planned; comes back exactly
+    TaskItem *fromRoutine = addTask(QStringLiteral("日報"), 15, 3, std::nullopt, TaskSource::routine);
+    fromRoutine->setRoutineId(daily->id());
+    TaskItem *earlier = addTask(QStringLiteral("先週"), 45, 0, at(7, 10));
+    for (TaskItem *t : {a, b, odd, fromRoutine, earlier})
+        t->setUpdatedAt(at(14, 8, 30));
+    daily->setUpdatedAt(at(14, 8, 30));
+    save();
+    const std::vector<TaskItem *> seen{a, b, odd, fromRoutine, earlier};
+    const PlanningSessionSnapshot before(seen, {daily}, {});
+    std::vector<QUuid> ids;
+    for (const TaskItem *t : seen)
+        ids.push_back(t->id());
+    const QUuid oddId = odd->id();
+    const QUuid aId = a->id();
+
+    clock.advanceSeconds(300);
+    session().presentPlanning();
+    edits().updateEstimate(a, 50);
+    edits().movePlanTasks({0}, 4);
+    root->removeFromToday(odd);
+    root->carryOverTomorrow(b);
+    root->applyRoutineEstimate(daily->id(), 40);
+    root->setDayCondition(DayCondition::light);
+    EXPECT_EQ(root->index().tasksOn(root->index().dayOf(at(15, 9))).size(), 1u); // tomorrow's copy
+
+    clock.advanceSeconds(300);
+    session().cancelPlanning();
+    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(session().planningSnapshot());
+    EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt);
+
+    // Saved by the cancel: the store read afresh holds the same.
+    reopen();
+    std::vector<TaskItem *> now;
+    for (const QUuid &id : ids)
+        now.push_back(taskWithId(id));
+    ASSERT_EQ(std::count(now.begin(), now.end(), nullptr), 0);
+    const PlanningSessionSnapshot after(now, {root->routines().front()}, {});
+    EXPECT_EQ(after.tasks, before.tasks);
+    EXPECT_EQ(after.routines, before.routines);
+    EXPECT_EQ(taskWithId(oddId)->statusRaw(), QStringLiteral("someday"));
+    EXPECT_EQ(taskWithId(aId)->updatedAt(), at(14, 8, 30));
+    EXPECT_TRUE(root->index().tasksOn(root->index().dayOf(at(15, 9))).empty()); // the copy is gone
+    EXPECT_EQ(root->dayCondition(), DayCondition::light);                       // no day plan in the snapshot
+    EXPECT_EQ(root->modelContext().records<TaskItem>().size(), seen.size());
+}
+
+TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBack)
+{
+    TaskItem *kept = addTask(QStringLiteral("既存"), 30, 0);
+    BacklogItem *taken = addItem(QStringLiteral("取り込む"));
+    BacklogItem *lost = addItem(QStringLiteral("消える"));
+    lost->setTagIDs({QUuid::createUuid()});
+    lost->setUpdatedAt(at(13, 20));
+    save();
+    const PlanningSessionSnapshot before({}, {}, {taken, lost});
+    const QUuid lostId = lost->id();
+    const QUuid takenId = taken->id();
+    const QUuid keptId = kept->id();
+    root->setNewTaskTitle(QStringLiteral("下書き"));
+    root->setNewTaskEstimateText(QStringLiteral("40"));
+
+    clock.advanceSeconds(120);
+    session().presentPlanning();
+    root->setNewTaskTitle(QStringLiteral("新しいタスク"));
+    root->setNewTaskEstimateText(QString());
+    TaskItem *added = addPlannedTask(*root);
+    ASSERT_TRUE(added);
+    edits().addBacklogItemToPlan(*taken);
+    TaskItem *fromItem = taskFrom(taken);
+    ASSERT_TRUE(fromItem);
+    TaskItem *other = addTask(QStringLiteral("割り込み"), 5, 9, std::nullopt, TaskSource::interruption);
+    taken->setTitle(QStringLiteral("書き換え"));
+    root->modelContext().remove(lost);
+    root->setSelectedTaskID(fromItem->id());
+
+    session().cancelPlanning();
+    for (TaskItem *made : {added, fromItem, other})
+        EXPECT_FALSE(made->isInContext()) << made->title().toStdString(); // removed, not soft-deleted
+    EXPECT_EQ(root->newTaskTitle(), QStringLiteral("下書き"));
+    EXPECT_EQ(root->newTaskEstimateText(), QStringLiteral("40"));
+    EXPECT_EQ(root->selectedTaskID(), fromItem->id()); // the selection is left alone
+    EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
+
+    reopen();
+    EXPECT_EQ(root->tasks().size(), 1u);
+    EXPECT_TRUE(taskWithId(keptId));
+    ASSERT_TRUE(itemWithId(lostId)) << "recreated with its saved id";
+    const PlanningSessionSnapshot after({}, {}, {itemWithId(takenId), itemWithId(lostId)});
+    EXPECT_EQ(after.backlog, before.backlog);
+}
+
+TEST_F(PlanningSessionTest, CancelLeavesAMoveToTheBacklogInPlace)
+{
+    TaskItem *task = addTask(QStringLiteral("後で"), 30, 0);
+    task->setUpdatedAt(at(14, 8));
+    save();
+    clock.advanceSeconds(60);
+    session().presentPlanning();
+    root->moveTaskToBacklog(task);
+    ASSERT_EQ(root->backlogItems().size(), 1u);
+    session().cancelPlanning();
+    EXPECT_TRUE(task->isDeleted()); // the snapshot holds no deletion time
+    EXPECT_EQ(task->updatedAt(), at(14, 8));
+    EXPECT_EQ(root->backlogItems().size(), 1u);
+}
+
+TEST_F(PlanningSessionTest, CancelWithoutASnapshotOnlyClosesTheSheet)
+{
+    root->setShowingPlan(true);
+    failSaves(QStringLiteral("disk full"));
+    session().cancelPlanning();
+    EXPECT_FALSE(root->showingPlan());
+    EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt); // nothing was saved
+}
+
+// A task that ran when the sheet opened and was stopped during the session keeps what stopping
+// left: writing "running" back would leave a run without an open entry.
+TEST_F(PlanningSessionTest, CancelNeverRestartsATaskTheSessionStopped)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 ranSeconds;
+        std::function<void(AppRoot &, TaskItem *)> duringSession;
+        const char *expectedStatus;
+    };
+    const std::vector<Case> cases{
+        {"sent to tomorrow", 90, [](AppRoot &r, TaskItem *t) { r.carryOverTomorrow(t); }, "paused"},
+        {"taken off today", 30, [](AppRoot &r, TaskItem *t) { r.removeFromToday(t); }, "planned"},
+        {"stopped", 90, [](AppRoot &r, TaskItem *t) { r.stop(t); }, "paused"},
+        {"completed", 90, [](AppRoot &r, TaskItem *t) { r.complete(t); }, "completed"},
+        {"still running", 90, [](AppRoot &, TaskItem *) {}, "running"},
+    };
+    startDay();
+    for (const Case &c : cases) {
+        TaskItem *task = addTask(QString::fromUtf8(c.name), 30, root->nextSortOrder());
+        root->start(task);
+        tick(c.ranSeconds);
+        session().presentPlanning();
+        c.duringSession(*root, task);
+        session().cancelPlanning();
+        EXPECT_EQ(task->statusRaw(), QString::fromUtf8(c.expectedStatus)) << c.name;
+        EXPECT_EQ(!root->fetchOpenEntries(task->id()).empty(), task->statusRaw() == u"running") << c.name;
+        if (task->statusRaw() == u"running")
+            root->stop(task);
+    }
+}
+
+// ---- Saving the plan and starting the day
+
+TEST_F(PlanningSessionTest, SavingOrStartingCommitsTheBacklogMovesAndEndsTheSession)
+{
+    for (const bool start : {false, true}) {
+        SCOPED_TRACE(start ? "start the day" : "save the plan");
+        BacklogItem *item = addItem(QStringLiteral("取り込む"));
+        addTask(QStringLiteral("既存"), 30, root->nextSortOrder());
+        save();
+        session().presentPlanning();
+        edits().addBacklogItemToPlan(*item);
+        TaskItem *task = taskFrom(item);
+        ASSERT_TRUE(task);
+        const QUuid itemId = item->id();
+        const QUuid taskId = task->id();
+        const double place = task->sortOrder();
+        root->setNewTaskTitle(QStringLiteral("途中"));
+
+        clock.advanceSeconds(60);
+        if (start)
+            root->startToday();
+        else
+            root->saveTodayPlan();
+        EXPECT_FALSE(root->showingPlan());
+        EXPECT_FALSE(session().planningSnapshot());
+        EXPECT_FALSE(session().planningEntrySnapshot());
+        EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
+        EXPECT_EQ(root->newTaskTitle(), QStringLiteral("途中")); // not given back on these paths
+
+        reopen();
+        EXPECT_FALSE(itemWithId(itemId));
+        TaskItem *stored = taskWithId(taskId);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->planningBacklogSourceId());
+        EXPECT_EQ(stored->sortOrder(), place);
+        EXPECT_EQ(stored->updatedAt(), clock.current());
+        EXPECT_TRUE(root->todayPlan()->plannedAt());
+        // A cancel after the end finds no session and restores nothing.
+        session().cancelPlanning();
+        EXPECT_TRUE(taskWithId(taskId));
+    }
+}
+
+// ---- An interrupted session
+
+TEST_F(PlanningSessionTest, AfterACrashTheNextStartDeletesUncommittedMovesAndReleasesCommittedOnes)
+{
+    BacklogItem *pending = addItem(QStringLiteral("未確定"));
+    BacklogItem *committed = addItem(QStringLiteral("確定済み"));
+    save();
+    session().presentPlanning();
+    edits().addBacklogItemToPlan(*pending);   // saved by the operation itself
+    edits().addBacklogItemToPlan(*committed); // and its item then gone, as after a commit
+    const QUuid pendingTask = taskFrom(pending)->id();
+    const QUuid committedTask = taskFrom(committed)->id();
+    const QUuid pendingItem = pending->id();
+    root->modelContext().remove(committed);
+    save();
+
+    reopen(); // the process ended with the sheet open: no cancel, no save of the session
+    EXPECT_FALSE(root->showingPlan());
+    clock.advanceSeconds(60);
+    failSaves(QStringLiteral("disk full"));
+    root->runStartupSequence();
+    ASSERT_TRUE(root->persistenceErrorMessage());
+    EXPECT_TRUE(root->persistenceErrorMessage()->startsWith(QStringLiteral("中断された計画の復元")));
+    failSaves(std::nullopt);
+    root->setPersistenceErrorMessage(std::nullopt);
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("再試行")));
+
+    reopen();
+    EXPECT_FALSE(taskWithId(pendingTask));
+    EXPECT_TRUE(itemWithId(pendingItem));
+    TaskItem *released = taskWithId(committedTask);
+    ASSERT_TRUE(released);
+    EXPECT_FALSE(released->planningBacklogSourceId());
+    EXPECT_EQ(released->updatedAt(), clock.current());
+
+    // Nothing left to repair: the next start saves nothing.
+    failSaves(QStringLiteral("disk full"));
+    root->runStartupSequence();
+    EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt);
+}
+
+// The repair runs while a session may still be open (a new day, an import). When no new
+// presentation follows, a later commit must not take out of the backlog an item whose task the
+// repair deleted.
+TEST_F(PlanningSessionTest, TheRepairWithdrawsTheMovesWhoseTasksItDeleted)
+{
+    for (const bool newDay : {false, true}) {
+        SCOPED_TRACE(newDay ? "new day, already planned" : "repair after an import");
+        BacklogItem *item = addItem(QStringLiteral("取り込む"));
+        if (newDay) {
+            // Tomorrow was planned already, so the new day opens no sheet.
+            auto plan = std::make_unique<DayPlan>(at(15, 0), at(15, 9), at(15, 18));
+            plan->setPlannedAt(clock.current());
+            root->modelContext().insert(std::move(plan));
+        }
+        save();
+        session().presentPlanning();
+        edits().addBacklogItemToPlan(*item);
+        const QUuid itemId = item->id();
+        if (newDay) {
+            tick(24 * 3600);
+            runQueued();
+        } else {
+            session().reconcileInterruptedPlanningBacklogMoves();
+        }
+        EXPECT_FALSE(taskFrom(item));
+        EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
+        root->saveTodayPlan();
+        reopen();
+        EXPECT_TRUE(itemWithId(itemId));
+    }
+}
