@@ -11,6 +11,12 @@
 
 #include <memory>
 
+// GCC 12 takes an empty optional<QString> moved into a record's setter for uninitialised storage
+// once the setter is inlined; it is not.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 const QDateTime kMorning = zonedTime("Asia/Tokyo", 2026, 12, 14, 9, 0);

@@ -263,7 +263,7 @@ TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBa
     session().presentPlanning();
     root->setNewTaskTitle(QStringLiteral("新しいタスク"));
     root->setNewTaskEstimateText(QString());
-    TaskItem *added = addPlannedTask(*root);
+    TaskItem *added = root->addPlannedTask();
     ASSERT_TRUE(added);
     edits().addBacklogItemToPlan(*taken);
     TaskItem *fromItem = taskFrom(taken);
