@@ -259,6 +259,8 @@ int main(int argc, char **argv)
     memory.archiveWrite = measurePeak(bench::PeakTask::archiveWrite);
     memory.archiveRead = measurePeak(bench::PeakTask::archiveRead);
     memory.archiveParseReference = measurePeak(bench::PeakTask::archiveParseReference);
+    memory.importNew = measurePeak(bench::PeakTask::importNew);
+    memory.importMatched = measurePeak(bench::PeakTask::importMatched);
 
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
     const int missed = bench::printRatioTable(reporter, memory, label);

@@ -6,6 +6,7 @@
 #include "learning/LearningInsights.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
+#include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveReader.h"
 #include "transfer/AutomaticBackup.h"
 #include "transfer/MarkdownTransfer.h"
@@ -619,6 +620,29 @@ void archiveRead(benchmark::State &state, const QString &source, const QString &
     state.counters["bytes"] = double(text.size());
 }
 
+// The import of the store's archive: into an empty store (every record new), or onto a copy of the
+// store it came from (every record matched), each from the text to the end of its one save. The
+// stores are opened and closed outside the measured time.
+void archiveImport(benchmark::State &state, const QString &source, const QString &workDir, bool ontoItself)
+{
+    Workspace workspace(workDir, QStringLiteral("import"));
+    copyStore(source, workspace.store());
+    const QByteArray text = exportText(modelsOf(*openContext(workspace.store())));
+    for (auto _ : state) {
+        if (ontoItself)
+            copyStore(source, workspace.store());
+        else
+            removeStore(workspace.store());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        const auto begin = SteadyClock::now();
+        const auto outcome = DataTransfer::importArchive(text, *context);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        if (const auto *failure = std::get_if<ImportFailure>(&outcome))
+            fail(QStringLiteral("the import of %1 failed: %2").arg(source, failure->description));
+    }
+    state.counters["records"] = double(text.count("\"id\""));
+}
+
 QString archiveFilePath(const QString &store, const QString &workDir)
 {
     return QDir(workDir).filePath(QFileInfo(store).completeBaseName() + QStringLiteral("-archive.json"));
@@ -685,6 +709,10 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
         {"archive_write", [workDir](auto &s, auto &p) { archiveWrite(s, p, workDir); }, true, kArchiveIterations, 0},
         {"archive_read", [workDir](auto &s, auto &p) { archiveRead(s, p, workDir); }, true, kArchiveIterations, 0},
+        {"archive_import_new", [workDir](auto &s, auto &p) { archiveImport(s, p, workDir, false); }, true,
+         kArchiveIterations, 0},
+        {"archive_import_matched", [workDir](auto &s, auto &p) { archiveImport(s, p, workDir, true); }, true,
+         kArchiveIterations, 0},
     };
     for (const Entry &entry : entries) {
         const MeasureName *name = std::find_if(
@@ -744,10 +772,9 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
 namespace {
 
 const std::pair<PeakTask, const char *> kPeakTaskNames[] = {
-    {PeakTask::workingDay, "working-day"},
-    {PeakTask::archiveWrite, "archive-write"},
-    {PeakTask::archiveRead, "archive-read"},
-    {PeakTask::archiveParseReference, "archive-parse-reference"},
+    {PeakTask::workingDay, "working-day"},   {PeakTask::archiveWrite, "archive-write"},
+    {PeakTask::archiveRead, "archive-read"}, {PeakTask::archiveParseReference, "archive-parse-reference"},
+    {PeakTask::importNew, "import-new"},     {PeakTask::importMatched, "import-matched"},
 };
 
 QByteArray readFile(const QString &path)
@@ -780,7 +807,8 @@ std::optional<PeakTask> peakTaskNamed(const QString &name)
 
 std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task)
 {
-    if (task == PeakTask::archiveRead || task == PeakTask::archiveParseReference) {
+    if (task == PeakTask::archiveRead || task == PeakTask::archiveParseReference || task == PeakTask::importNew
+        || task == PeakTask::importMatched) {
         const QString archive = archiveFilePath(store, workDir);
         if (!QFile::exists(archive)) {
             Workspace workspace(workDir, QStringLiteral("archive"));
@@ -833,6 +861,19 @@ int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedCloc
         const QByteArray text = readFile(archiveFilePath(store, workDir));
         const nlohmann::json tree = nlohmann::json::parse(text.constBegin(), text.constEnd());
         benchmark::DoNotOptimize(tree.size());
+        break;
+    }
+    case PeakTask::importNew:
+    case PeakTask::importMatched: {
+        Workspace workspace(workDir, QStringLiteral("peak-import"));
+        if (task == PeakTask::importMatched)
+            copyStore(store, workspace.store());
+        else
+            removeStore(workspace.store());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        const auto outcome = DataTransfer::importArchive(readFile(archiveFilePath(store, workDir)), *context);
+        if (std::holds_alternative<ImportFailure>(outcome))
+            fail(QStringLiteral("the import of %1 failed").arg(store));
         break;
     }
     }

@@ -70,6 +70,8 @@ enum class PeakTask {
     archiveWrite,          // open a copy of the store and export every record to the archive text
     archiveRead,           // read the archive file of the store and decode it into records
     archiveParseReference, // read the same file and parse it into an nlohmann document tree
+    importNew,             // import the store's archive file into an empty store
+    importMatched,         // import the store's archive file onto a copy of the store itself
 };
 const char *peakTaskName(PeakTask task);
 std::optional<PeakTask> peakTaskNamed(const QString &name);

@@ -225,12 +225,25 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
         archiveRow(archive[i].ratioLabel, times(ratio(empty, referenceEmpty)), times(historyRatio),
                    "≤ 2× at " + historyLabel + " (half its speed)", verdict(historyRatio, 2.0));
     }
+    // The import reads the same text, then applies it and saves once: into an empty store every
+    // record is new; onto the store it came from every record is matched and rewritten.
+    archiveRow("import into an empty store (read, apply, one save)",
+               duration(results.bestSeconds("archive_import_new/empty")),
+               duration(results.bestSeconds("archive_import_new/history")), "none (reported)", "");
+    archiveRow("import onto the store itself (every record matched)",
+               duration(results.bestSeconds("archive_import_matched/empty")),
+               duration(results.bestSeconds("archive_import_matched/history")), "none (reported)", "");
     archiveRow("size of the archive", byteCount(results.bestSeconds("archive_write/empty#bytes")),
                byteCount(results.bestSeconds("archive_write/history#bytes")), "", "");
     archiveRow("peak memory (VmHWM): load of the store and export", megabytes(memories.archiveWrite.emptyKb),
                megabytes(memories.archiveWrite.historyKb), "none (reported)", "");
     archiveRow("peak memory (VmHWM): read of the archive file into records", megabytes(memories.archiveRead.emptyKb),
                megabytes(memories.archiveRead.historyKb), "none (reported)", "");
+    archiveRow("peak memory (VmHWM): import of the archive file into an empty store",
+               megabytes(memories.importNew.emptyKb), megabytes(memories.importNew.historyKb), "none (reported)", "");
+    archiveRow("peak memory (VmHWM): import of the archive file onto the store itself",
+               megabytes(memories.importMatched.emptyKb), megabytes(memories.importMatched.historyKb),
+               "none (reported)", "");
     archiveRow("peak memory (VmHWM): nlohmann tree of the same file (reference)",
                megabytes(memories.archiveParseReference.emptyKb), megabytes(memories.archiveParseReference.historyKb),
                "reference", "");

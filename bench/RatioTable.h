@@ -41,6 +41,8 @@ struct PeakMemories
     PeakMemory archiveWrite;
     PeakMemory archiveRead;
     PeakMemory archiveParseReference;
+    PeakMemory importNew;
+    PeakMemory importMatched;
 };
 
 // Prints the ratio tables as Markdown (they read as well in a terminal and go into the README as

@@ -6,6 +6,7 @@
 #include "model/Saturating.h"
 #include "model/UserCalendar.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
 
 #include <QLocale>
@@ -38,6 +39,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_day.now; },
           [this](const QString &message) { setPersistenceErrorMessage(message); }))
+    , m_archiveImport(
+          std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, [this] { repairAfterImport(); }))
 {
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
     // A save no operation asked for reports its failure like any other: the user learns that the

@@ -19,6 +19,7 @@
 #include <vector>
 
 class ArchiveExport;
+class ArchiveImportFlow;
 class AutomaticBackup;
 
 // The one front door of the application's state. It owns the model context, the settings and the
@@ -53,6 +54,8 @@ public:
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
+    // The user's import of an archive file (its importData() is the settings sheet's action).
+    ArchiveImportFlow &archiveImport() { return *m_archiveImport; }
 
     // ---- The operation objects and the state they share
     DayState &day() { return m_day; }
@@ -187,6 +190,7 @@ public:
     void reconcilePastExecution(const QDateTime &date) { m_lifecycle.reconcilePastExecution(date); }
     void applyCarryOver(const QDateTime &date) { m_lifecycle.applyCarryOver(date); }
     void generateRoutineTasks(const QDateTime &date) { m_lifecycle.generateRoutineTasks(date); }
+    void repairAfterImport() { m_lifecycle.repairAfterImport(); }
 
     // ---- Day plan times and day start
     QDateTime dayStartTime() { return m_lifecycle.dayStartTime(); }
@@ -286,6 +290,7 @@ private:
     TaskEntry m_taskEntry;
     std::unique_ptr<ArchiveExport> m_archiveExport;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;
+    std::unique_ptr<ArchiveImportFlow> m_archiveImport;
 
     TodaySidebarItem m_selectedSidebarItem = TodaySidebarItem::today;
     bool m_showingReview = false;

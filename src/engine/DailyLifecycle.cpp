@@ -212,16 +212,33 @@ void DailyLifecycle::runStartupSequence()
         m_day.services.statusSurfaces->updateMenuBarStatus(m_day.now);
         m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
     }
+    selectRunningOrFirstActiveTask();
+    m_day.queue([this] {
+        if (m_day.services.planning)
+            m_day.services.planning->launchPresentationCheck();
+    });
+}
+
+void DailyLifecycle::selectRunningOrFirstActiveTask()
+{
     if (const TaskItem *running = m_day.runningTask())
         m_day.setSelectedTaskID(running->id());
     else if (!m_day.activeTasks().empty())
         m_day.setSelectedTaskID(m_day.activeTasks().front()->id());
     else
         m_day.setSelectedTaskID(std::nullopt);
-    m_day.queue([this] {
-        if (m_day.services.planning)
-            m_day.services.planning->launchPresentationCheck();
-    });
+}
+
+void DailyLifecycle::repairAfterImport()
+{
+    const QDateTime day = m_day.now;
+    if (m_day.services.planning)
+        m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
+    reconcilePastExecution(day);
+    applyCarryOver(day);
+    ensureTodayPlan();
+    generateRoutineTasks(day);
+    selectRunningOrFirstActiveTask();
 }
 
 void DailyLifecycle::applicationBecameActive()

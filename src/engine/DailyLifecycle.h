@@ -39,6 +39,9 @@ public:
     void reconcilePastExecution(const QDateTime &date);
     void applyCarryOver(const QDateTime &date);
     void generateRoutineTasks(const QDateTime &date);
+    // After an import: the start-up's day repairs for the day of `now`, read once, then the
+    // selection of the running task, else the first active one. Saves nothing itself.
+    void repairAfterImport();
 
     // ---- Day plan times and day start
     QDateTime dayStartTime();
@@ -69,6 +72,7 @@ private:
     void insertDefaultPlan(const QDateTime &date);
     // Stops a task the carry-over takes while it runs, crediting its time.
     void stopForCarryOver(TaskItem *task, const QDateTime &now);
+    void selectRunningOrFirstActiveTask();
 
     DayState &m_day;
     TaskExecution &m_execution;

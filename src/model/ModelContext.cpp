@@ -23,6 +23,16 @@ void Record::attributeWritten(int attribute, bool changed)
     m_context->recordWritten(this, attribute, changed);
 }
 
+bool Record::isJournalling() const
+{
+    return m_context->isJournalling();
+}
+
+void Record::journal(std::function<void()> undo)
+{
+    m_context->m_journal->undoWrites.push_back(std::move(undo));
+}
+
 ModelContext::ModelContext(QString path, std::unique_ptr<SqliteStore> store)
     : m_path(std::move(path))
     , m_sqlite(std::move(store))
@@ -68,6 +78,8 @@ void ModelContext::adopt(Record *record)
     record->m_context = this;
     record->m_sequence = ++m_sequence;
     m_pendingInserts.push_back(record);
+    if (m_journal)
+        m_journal->inserts.push_back(record);
 }
 
 void ModelContext::announceInsert(Record *record)
@@ -97,6 +109,7 @@ void ModelContext::remove(Record *record)
 {
     if (!record || record->m_context != this || record->m_removed)
         return;
+    Q_ASSERT_X(!m_journal, "ModelContext::remove", "a deletion cannot be rolled back");
     record->m_removed = true;
     eraseLive(record);
     if (record->m_rowKey == 0) {
@@ -183,6 +196,39 @@ bool ModelContext::save(QString *error)
     m_pendingDeletes.clear();
     Q_EMIT saved(true);
     return true;
+}
+
+void ModelContext::beginJournal()
+{
+    Q_ASSERT(!m_journal);
+    m_journal = std::make_unique<Journal>();
+    m_journal->pendingInserts = m_pendingInserts;
+    m_journal->pendingUpdates = m_pendingUpdates;
+    m_journal->pendingDeletes = m_pendingDeletes;
+}
+
+void ModelContext::commitJournal()
+{
+    m_journal.reset();
+}
+
+void ModelContext::rollBackJournal()
+{
+    if (!m_journal)
+        return;
+    // Taken first, so that the writes and removals below are not journalled themselves.
+    const std::unique_ptr<Journal> journal = std::move(m_journal);
+    for (auto undo = journal->undoWrites.rbegin(); undo != journal->undoWrites.rend(); ++undo)
+        (*undo)();
+    for (auto inserted = journal->inserts.rbegin(); inserted != journal->inserts.rend(); ++inserted)
+        remove(*inserted);
+    for (Record *record : m_pendingUpdates)
+        record->m_dirty = false;
+    m_pendingInserts = std::move(journal->pendingInserts);
+    m_pendingUpdates = std::move(journal->pendingUpdates);
+    m_pendingDeletes = std::move(journal->pendingDeletes);
+    for (Record *record : m_pendingUpdates)
+        record->m_dirty = true;
 }
 
 void ModelContext::setAutosaveDelay(int milliseconds)

@@ -118,6 +118,18 @@ public:
 
     void setFaults(StoreFaults faults) { m_faults = std::move(faults); }
 
+    // A journal makes a batch of changes all or nothing in memory too: from beginJournal() on, the
+    // context remembers the previous value of every attribute that a write changes and every record
+    // inserted. rollBackJournal() writes the previous values back (newest first), removes the
+    // inserted records and leaves the pending changes as they were at beginJournal(), so the
+    // records, the indexes and the live queries read as before and the next save writes nothing of
+    // the batch; commitJournal() keeps the changes and forgets the journal. Deletions are not
+    // journalled: a batch under a journal must not delete. One journal at a time.
+    void beginJournal();
+    void commitJournal();
+    void rollBackJournal();
+    bool isJournalling() const { return m_journal != nullptr; }
+
     // The indexes over the records, current with every change.
     RecordIndex &index() { return m_index; }
 
@@ -176,6 +188,15 @@ private:
     void autosave();
     void eraseLive(Record *record);
 
+    struct Journal
+    {
+        std::vector<std::function<void()>> undoWrites;
+        std::vector<Record *> inserts;
+        std::vector<Record *> pendingInserts;
+        std::vector<Record *> pendingUpdates;
+        std::vector<Record *> pendingDeletes;
+    };
+
     QString m_path;
     std::unique_ptr<SqliteStore> m_sqlite;
     Stores m_stores;
@@ -184,6 +205,7 @@ private:
     std::vector<Record *> m_pendingUpdates;
     std::vector<Record *> m_pendingDeletes;
     StoreFaults m_faults;
+    std::unique_ptr<Journal> m_journal;
     QString m_lastFetchError;
     QTimer m_autosave;
     int m_autosaveDelay = 0;

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -36,11 +37,15 @@ public:
     quint64 sequence() const { return m_sequence; }
 
 protected:
-    // Every write of a stored attribute: stores the value, then tells the context.
+    // Every write of a stored attribute: stores the value, then tells the context. While the context
+    // keeps a journal, a change first hands it the way back to the previous value.
     template<class V>
     void write(V &slot, V value, int attribute)
     {
         const bool changed = !(slot == value);
+        if (changed && m_context && isJournalling())
+            journal(
+                [this, &slot, previous = slot, attribute]() mutable { write(slot, std::move(previous), attribute); });
         slot = std::move(value);
         if (m_context)
             attributeWritten(attribute, changed);
@@ -51,6 +56,8 @@ private:
     friend class SqliteStore;
 
     void attributeWritten(int attribute, bool changed);
+    bool isJournalling() const;
+    void journal(std::function<void()> undo);
 
     ModelContext *m_context = nullptr;
     qint64 m_rowKey = 0; // the store's row; 0 until the record is saved

@@ -49,19 +49,26 @@ std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force
 {
     if (!force && backedUpOnDayOf(m_displayedNow()))
         return latestBackupDescription();
+    QString failure;
+    std::optional<QString> written = writeBackup(&failure);
+    if (!written)
+        m_showAlert(QStringLiteral("バックアップを作成できませんでした。\n") + failure);
+    return written;
+}
 
-    const QString failed = QStringLiteral("バックアップを作成できませんでした。\n");
+std::optional<QString> AutomaticBackup::writeBackup(QString *failure)
+{
     ArchiveError archiveError;
     const std::optional<QByteArray> json = m_archive.archiveJSON(&archiveError);
     if (!json) {
-        m_showAlert(failed + archiveError.description());
+        *failure = archiveError.description();
         return std::nullopt;
     }
     // The backup's own moment, not the displayed one, which may be up to a tick old.
     BackupError error;
     const std::optional<BackupSnapshot> snapshot = manager().createBackup(*json, Clock::now(), &error);
     if (!snapshot) {
-        m_showAlert(failed + error.description());
+        *failure = error.description();
         return std::nullopt;
     }
     m_settings.setLastAutomaticBackupTimestamp(double(snapshot->createdAt.toMSecsSinceEpoch()) / 1000.0);

@@ -37,6 +37,10 @@ public:
     // next start tries again) and returns nothing.
     std::optional<QString> createAutomaticBackupIfNeeded(bool force) override;
 
+    // Writes a backup now, as a forced one does, but shows no alert: on failure it sets `failure`
+    // to the reason and returns nothing, and the caller decides what the user is asked.
+    std::optional<QString> writeBackup(QString *failure);
+
     // "最新: " and the newest backup's date and time ("3/4 9:05"); nothing when there is no backup
     // or the folder cannot be read. Lists the folder anew each time.
     std::optional<QString> latestBackupDescription() const;

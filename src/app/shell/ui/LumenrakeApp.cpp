@@ -13,6 +13,7 @@
 #include "transfer/ArchiveExport.h"
 #include "transfer/AutomaticBackup.h"
 #include "transfer/ui/ArchiveFileDialog.h"
+#include "transfer/ui/ImportDialogs.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -193,6 +194,7 @@ int LumenrakeApp::run()
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
     CalendarConsentPage::install(m_window.get());
     m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
+    m_root->archiveImport().setDialogs(std::make_unique<ImportDialogs>(m_window.get()));
     m_window->show();
     return QApplication::exec();
 }

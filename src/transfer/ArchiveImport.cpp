@@ -1,0 +1,362 @@
+#include "ArchiveImport.h"
+
+#include "MarkdownTransfer.h"
+
+#include "model/BacklogItem.h"
+#include "model/ModelContext.h"
+#include "model/RoutineSchedule.h"
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+template<class T>
+QSet<QUuid> idsOf(std::span<T *const> objects)
+{
+    QSet<QUuid> ids;
+    ids.reserve(qsizetype(objects.size()));
+    for (const T *object : objects)
+        ids.insert(object->id());
+    return ids;
+}
+
+// Distinct ids of the records, then how many of them the stored set holds.
+template<class R>
+void count(const std::vector<R> &records, const QSet<QUuid> &stored, qint64 &added, qint64 &updated)
+{
+    QSet<QUuid> inFile;
+    inFile.reserve(qsizetype(records.size()));
+    for (const R &record : records)
+        inFile.insert(record.id);
+    updated = 0;
+    for (const QUuid &id : inFile)
+        updated += stored.contains(id) ? 1 : 0;
+    added = qint64(inFile.size()) - updated;
+}
+
+// A new object as its kind's ordinary initialiser makes it from the record; apply() then overwrites
+// every attribute, so nothing the initialiser sets or derives survives.
+std::unique_ptr<TaskItem> create(const TaskRecord &r)
+{
+    return std::make_unique<TaskItem>(r.title, r.estimatedMinutes, r.plannedDate,
+                                      fromRawValue<TaskSource>(r.sourceRaw).value_or(TaskSource::planned), r.sortOrder);
+}
+std::unique_ptr<TimeEntry> create(const TimeEntryRecord &r)
+{
+    return std::make_unique<TimeEntry>(r.taskId, r.startedAt,
+                                       fromRawValue<TimeEntryType>(r.typeRaw).value_or(TimeEntryType::work));
+}
+std::unique_ptr<DayPlan> create(const DayPlanRecord &r)
+{
+    return std::make_unique<DayPlan>(r.date, r.startTime, r.targetEndTime);
+}
+std::unique_ptr<DayReview> create(const DayReviewRecord &r)
+{
+    return std::make_unique<DayReview>(r.date, QString(), 0, 0, 0, QString());
+}
+std::unique_ptr<RoutineItem> create(const RoutineRecord &r)
+{
+    return std::make_unique<RoutineItem>(
+        r.title, r.estimatedMinutes, fromRawValue<RecurrenceType>(r.recurrenceTypeRaw).value_or(RecurrenceType::daily),
+        r.weekday);
+}
+std::unique_ptr<ProjectItem> create(const ProjectRecord &r)
+{
+    return std::make_unique<ProjectItem>(r.name);
+}
+std::unique_ptr<TagItem> create(const TagRecord &r)
+{
+    return std::make_unique<TagItem>(r.name);
+}
+std::unique_ptr<BacklogItem> create(const BacklogRecord &r)
+{
+    return std::make_unique<BacklogItem>(r.title, r.note, QString(), r.estimatedMinutes, r.projectId, QList<QUuid>());
+}
+
+// One kind: the index of the stored objects by id (the first in arrival order wins), then every
+// record in archive order onto its target.
+template<class R>
+qint64 merge(const std::vector<R> &records, const QList<typename R::ModelType *> &stored, ModelContext &context)
+{
+    using Model = typename R::ModelType;
+    std::unordered_map<QUuid, Model *, UuidHash> index;
+    index.reserve(size_t(stored.size()) + records.size());
+    for (Model *object : stored)
+        index.emplace(object->id(), object);
+    for (const R &record : records) {
+        const auto found = index.find(record.id);
+        if (found != index.end()) {
+            DataTransfer::apply(record, *found->second);
+            continue;
+        }
+        std::unique_ptr<Model> created = create(record);
+        DataTransfer::apply(record, *created);
+        index.emplace(record.id, context.insert(std::move(created)));
+    }
+    return qint64(records.size());
+}
+
+template<class T>
+bool fetch(ModelContext &context, std::optional<QList<T *>> &into, QString *error)
+{
+    into = context.fetchAll<T>();
+    if (!into)
+        *error = context.lastFetchError();
+    return into.has_value();
+}
+
+} // namespace
+
+DataTransferIdentitySnapshot::DataTransferIdentitySnapshot(
+    std::span<TaskItem *const> tasks, std::span<TimeEntry *const> entries, std::span<DayPlan *const> plans,
+    std::span<DayReview *const> reviews, std::span<RoutineItem *const> routines, std::span<ProjectItem *const> projects,
+    std::span<TagItem *const> tags, std::span<BacklogItem *const> backlog)
+    : taskIDs(idsOf(tasks))
+    , entryIDs(idsOf(entries))
+    , planIDs(idsOf(plans))
+    , reviewIDs(idsOf(reviews))
+    , routineIDs(idsOf(routines))
+    , projectIDs(idsOf(projects))
+    , tagIDs(idsOf(tags))
+    , backlogIDs(idsOf(backlog))
+{
+}
+
+DataTransferIdentitySnapshot DataTransferIdentitySnapshot::of(const ModelContext &context)
+{
+    return DataTransferIdentitySnapshot(context.records<TaskItem>(), context.records<TimeEntry>(),
+                                        context.records<DayPlan>(), context.records<DayReview>(),
+                                        context.records<RoutineItem>(), context.records<ProjectItem>(),
+                                        context.records<TagItem>(), context.records<BacklogItem>());
+}
+
+qint64 DataTransferPreview::newRecordCount() const
+{
+    return newTaskCount + newEntryCount + newPlanCount + newReviewCount + newRoutineCount + newProjectCount
+        + newTagCount + newBacklogCount;
+}
+
+qint64 DataTransferPreview::updatedRecordCount() const
+{
+    return updatedTaskCount + updatedEntryCount + updatedPlanCount + updatedReviewCount + updatedRoutineCount
+        + updatedProjectCount + updatedTagCount + updatedBacklogCount;
+}
+
+QString DataTransferResult::summary() const
+{
+    return QStringLiteral("タスク %1件、バックログ %2件、ログ %3件、プラン %4件、レビュー %5件、ルーチン %6件、"
+                          "プロジェクト %7件、タグ %8件")
+        .arg(taskCount)
+        .arg(backlogCount)
+        .arg(entryCount)
+        .arg(planCount)
+        .arg(reviewCount)
+        .arg(routineCount)
+        .arg(projectCount)
+        .arg(tagCount);
+}
+
+namespace DataTransfer {
+
+DataTransferPreview previewImport(const Archive &archive, const DataTransferIdentitySnapshot &snapshot)
+{
+    DataTransferPreview p;
+    count(archive.tasks, snapshot.taskIDs, p.newTaskCount, p.updatedTaskCount);
+    count(archive.entries, snapshot.entryIDs, p.newEntryCount, p.updatedEntryCount);
+    count(archive.plans, snapshot.planIDs, p.newPlanCount, p.updatedPlanCount);
+    count(archive.reviews, snapshot.reviewIDs, p.newReviewCount, p.updatedReviewCount);
+    count(archive.routines, snapshot.routineIDs, p.newRoutineCount, p.updatedRoutineCount);
+    count(archive.projects, snapshot.projectIDs, p.newProjectCount, p.updatedProjectCount);
+    count(archive.tags, snapshot.tagIDs, p.newTagCount, p.updatedTagCount);
+    count(archive.backlog, snapshot.backlogIDs, p.newBacklogCount, p.updatedBacklogCount);
+    return p;
+}
+
+std::variant<DataTransferPreview, ImportFailure> previewImport(QByteArrayView json,
+                                                               const DataTransferIdentitySnapshot &snapshot)
+{
+    const ReadResult read = readArchive(json);
+    if (const auto *archive = std::get_if<Archive>(&read))
+        return previewImport(*archive, snapshot);
+    return ImportFailure{errorDescription(read)};
+}
+
+std::variant<DataTransferResult, ImportFailure> importArchive(const Archive &archive, ModelContext &context)
+{
+    QString error;
+    // What the user changed before is saved on its own, so that a failure of the import below can
+    // never take it along, and the import's save holds nothing but the import.
+    if (!context.save(&error))
+        return ImportFailure{error};
+
+    std::optional<QList<TaskItem *>> tasks;
+    std::optional<QList<TimeEntry *>> entries;
+    std::optional<QList<DayPlan *>> plans;
+    std::optional<QList<DayReview *>> reviews;
+    std::optional<QList<RoutineItem *>> routines;
+    std::optional<QList<ProjectItem *>> projects;
+    std::optional<QList<TagItem *>> tags;
+    std::optional<QList<BacklogItem *>> backlog;
+    if (!fetch(context, tasks, &error) || !fetch(context, entries, &error) || !fetch(context, plans, &error)
+        || !fetch(context, reviews, &error) || !fetch(context, routines, &error) || !fetch(context, projects, &error)
+        || !fetch(context, tags, &error) || !fetch(context, backlog, &error))
+        return ImportFailure{error};
+
+    context.beginJournal();
+    DataTransferResult result;
+    result.taskCount = merge(archive.tasks, *tasks, context);
+    result.entryCount = merge(archive.entries, *entries, context);
+    result.planCount = merge(archive.plans, *plans, context);
+    result.reviewCount = merge(archive.reviews, *reviews, context);
+    result.routineCount = merge(archive.routines, *routines, context);
+    result.projectCount = merge(archive.projects, *projects, context);
+    result.tagCount = merge(archive.tags, *tags, context);
+    result.backlogCount = merge(archive.backlog, *backlog, context);
+    if (!context.save(&error)) {
+        context.rollBackJournal();
+        return ImportFailure{error};
+    }
+    context.commitJournal();
+    return result;
+}
+
+std::variant<DataTransferResult, ImportFailure> importArchive(QByteArrayView json, ModelContext &context)
+{
+    const ReadResult read = readArchive(json);
+    if (const auto *archive = std::get_if<Archive>(&read))
+        return importArchive(*archive, context);
+    return ImportFailure{errorDescription(read)};
+}
+
+void apply(const TaskRecord &r, TaskItem &t)
+{
+    t.setId(r.id);
+    t.setTitle(r.title);
+    t.setNote(r.note.value_or(QString()));
+    t.setFirstAction(r.firstAction.value_or(QString()));
+    t.setVarianceComment(r.varianceComment);
+    t.setEstimatedMinutes(r.estimatedMinutes);
+    t.setActualMinutes(r.actualMinutes);
+    t.setActualSecondsStorage(r.actualSeconds);
+    t.setStatusRaw(r.statusRaw);
+    t.setSourceRaw(r.sourceRaw);
+    t.setHasStarted(r.hasStarted);
+    t.setInterruptedTaskId(r.interruptedTaskId);
+    t.setInterruptionRecoveryResolvedAt(r.interruptionRecoveryResolvedAt);
+    t.setPlanningBacklogSourceId(r.planningBacklogSourceId);
+    t.setCarriedOverFromTaskId(r.carriedOverFromTaskId);
+    t.setCarryOverRootTaskId(r.carryOverRootTaskId);
+    t.setDeletedAt(r.deletedAt);
+    t.setPlannedDate(r.plannedDate);
+    t.setStartedAt(r.startedAt);
+    t.setCompletedAt(r.completedAt);
+    t.setSectionId(r.sectionId);
+    t.setProjectId(r.projectId);
+    t.setTagIDsRaw(r.tagIDsRaw);
+    t.setScheduledStartAt(r.scheduledStartAt);
+    t.setScheduledEndAt(r.scheduledEndAt);
+    t.setCalendarEventIdentifier(r.calendarEventIdentifier);
+    t.setCalendarIdentifier(r.calendarIdentifier);
+    t.setCalendarName(r.calendarName);
+    t.setCalendarHiddenAt(r.calendarHiddenAt);
+    t.setCalendarLocation(r.calendarLocation);
+    t.setCalendarURL(r.calendarURL);
+    t.setCalendarNotes(r.calendarNotes);
+    t.setCalendarAttendeesRaw(r.calendarAttendeesRaw);
+    t.setRoutineId(r.routineId);
+    t.setSortOrder(r.sortOrder);
+    t.setCreatedAt(r.createdAt);
+    t.setUpdatedAt(r.updatedAt);
+}
+
+void apply(const TimeEntryRecord &r, TimeEntry &e)
+{
+    e.setId(r.id);
+    e.setTaskId(r.taskId);
+    e.setStartedAt(r.startedAt);
+    e.setEndedAt(r.endedAt);
+    e.setDurationMinutes(r.durationMinutes);
+    e.setDurationSecondsStorage(r.durationSeconds);
+    e.setTypeRaw(r.typeRaw);
+}
+
+void apply(const DayPlanRecord &r, DayPlan &p)
+{
+    p.setId(r.id);
+    p.setDate(r.date);
+    p.setStartTime(r.startTime);
+    p.setTargetEndTime(r.targetEndTime);
+    p.setPlannedAt(r.plannedAt);
+    p.setDayStartedAt(r.dayStartedAt);
+    p.setConditionRaw(r.conditionRaw);
+    p.setReviewNote(r.reviewNote);
+    p.setCreatedAt(r.createdAt);
+    p.setUpdatedAt(r.updatedAt);
+}
+
+void apply(const DayReviewRecord &r, DayReview &v)
+{
+    v.setId(r.id);
+    v.setDate(r.date);
+    v.setReviewText(r.reviewText);
+    v.setPostponedCount(r.postponedCount);
+    v.setTotalEstimatedMinutes(r.totalEstimatedMinutes);
+    v.setTotalActualMinutes(r.totalActualMinutes);
+    v.setVarianceSummary(r.varianceSummary);
+    v.setClosedAt(r.closedAt);
+    v.setCreatedAt(r.createdAt);
+    v.setUpdatedAt(r.updatedAt);
+}
+
+void apply(const RoutineRecord &r, RoutineItem &o)
+{
+    o.setId(r.id);
+    o.setTitle(r.title);
+    o.setDefaultNote(r.defaultNote.value_or(QString()));
+    o.setEstimatedMinutes(r.estimatedMinutes);
+    o.setRecurrenceTypeRaw(r.recurrenceTypeRaw);
+    o.setWeekday(r.weekday);
+    o.setWeekdayMask(r.weekdayMask);
+    o.setAnchorDate(r.anchorDate);
+    o.setDayOfMonth(r.dayOfMonth);
+    o.setDefaultSectionId(r.defaultSectionId);
+    o.setProjectId(r.projectId);
+    o.setTagIDsRaw(r.tagIDsRaw);
+    o.setIsActive(r.isActive);
+    o.setCreatedAt(r.createdAt);
+    o.setUpdatedAt(r.updatedAt);
+}
+
+void apply(const ProjectRecord &r, ProjectItem &p)
+{
+    p.setId(r.id);
+    p.setName(r.name);
+    p.setIsArchived(r.isArchived);
+    p.setCreatedAt(r.createdAt);
+    p.setUpdatedAt(r.updatedAt);
+}
+
+void apply(const TagRecord &r, TagItem &t)
+{
+    t.setId(r.id);
+    t.setName(r.name);
+    t.setCreatedAt(r.createdAt);
+    t.setUpdatedAt(r.updatedAt);
+}
+
+void apply(const BacklogRecord &r, BacklogItem &b)
+{
+    b.setId(r.id);
+    b.setTitle(r.title);
+    b.setNote(r.note);
+    b.setFirstAction(r.firstAction.value_or(QString()));
+    b.setEstimatedMinutes(r.estimatedMinutes);
+    b.setProjectId(r.projectId);
+    b.setTagIDsRaw(r.tagIDsRaw);
+    b.setCreatedAt(r.createdAt);
+    b.setUpdatedAt(r.updatedAt);
+}
+
+} // namespace DataTransfer

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class AutomaticBackup;
+class ModelContext;
+
+// What the import's open dialog is asked to show: one existing file, no folders.
+struct OpenFileRequest
+{
+    QString title;
+    QString nameFilter;
+};
+
+// An application-modal question with its buttons in order.
+struct ImportQuestion
+{
+    QString text;
+    QString informativeText;
+    QStringList buttons;
+    int defaultButton = 0;
+    // The button that Escape presses.
+    int cancelButton = 0;
+};
+
+// The dialogs of the import: the widgets supply the real ones; tests script them.
+class ArchiveImportDialogs
+{
+public:
+    virtual ~ArchiveImportDialogs() = default;
+    // The chosen file, or nothing when the user cancelled.
+    virtual std::optional<QString> chooseOpenFile(const OpenFileRequest &request) = 0;
+    // The index of the button the user pressed, or nothing when the question was closed otherwise.
+    virtual std::optional<int> ask(const ImportQuestion &question) = 0;
+};
+
+// The user's import of an archive file, as the settings sheet runs it: pick a file, read it,
+// preview what it adds and overwrites, ask, back up the current data, import all or nothing, then
+// bring the day back into shape. Owned by the root, which hands it the context, the backups and
+// its day repairs (which also reset the selection).
+class ArchiveImportFlow
+{
+public:
+    // Far above the archive of ten years of daily use (about 60 MB), and low enough that the text,
+    // its records and the store all fit in memory together.
+    static constexpr qint64 kMaxArchiveBytes = qint64(512) * 1024 * 1024;
+
+    ArchiveImportFlow(ModelContext &context, AutomaticBackup &backup, std::function<void()> repairDay);
+    ~ArchiveImportFlow();
+
+    void setDialogs(std::unique_ptr<ArchiveImportDialogs> dialogs);
+
+    // Returns nothing when the user closed the file dialog, "読み込みをキャンセルしました。" when
+    // they declined, "読み込みました: " and the summary after an import, and otherwise
+    // "読み込めませんでした: " and the reason. Nothing is backed up before the user confirmed, and
+    // a failed import leaves the store and memory as they were. When the backup cannot be written,
+    // the user is asked whether to import without one.
+    std::optional<QString> importData();
+
+    // The whole file as bytes: a regular file (a link to one is followed) of at most `limit` bytes,
+    // in valid UTF-8. A named pipe, a device or a folder is refused without being read, and a file
+    // that grows past the limit while it is read stops being read there. Fails with the reason.
+    static std::variant<QByteArray, QString> readArchiveFile(const QString &path, qint64 limit = kMaxArchiveBytes);
+
+private:
+    bool backUpOrAsk(QString *declined);
+
+    ModelContext &m_context;
+    AutomaticBackup &m_backup;
+    std::function<void()> m_repairDay;
+    std::unique_ptr<ArchiveImportDialogs> m_dialogs;
+};

@@ -1,0 +1,60 @@
+#include "ImportDialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+ImportDialogs::ImportDialogs(QWidget *parent)
+    : m_parent(parent)
+{
+}
+
+std::optional<QString> ImportDialogs::chooseOpenFile(const OpenFileRequest &request)
+{
+    QFileDialog dialog(m_parent.data(), request.title);
+    dialog.setAccessibleName(request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(request.nameFilter);
+    // Qt's own dialog speaks English unless told otherwise; the desktop's dialog has its own words.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("場所:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("開く"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+std::optional<int> ImportDialogs::ask(const ImportQuestion &question)
+{
+    QMessageBox box(m_parent.data());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowTitle(question.text);
+    box.setAccessibleName(question.text);
+    box.setText(question.text);
+    box.setInformativeText(question.informativeText);
+    std::vector<QPushButton *> buttons;
+    for (const QString &label : question.buttons) {
+        // The roles only place the buttons; which one was pressed is told by the button itself.
+        QPushButton *button = box.addButton(label, QMessageBox::ActionRole);
+        button->setAccessibleName(label);
+        buttons.push_back(button);
+    }
+    if (question.defaultButton >= 0 && size_t(question.defaultButton) < buttons.size())
+        box.setDefaultButton(buttons[size_t(question.defaultButton)]);
+    if (question.cancelButton >= 0 && size_t(question.cancelButton) < buttons.size())
+        box.setEscapeButton(buttons[size_t(question.cancelButton)]);
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i])
+            return int(i);
+    }
+    return std::nullopt;
+}

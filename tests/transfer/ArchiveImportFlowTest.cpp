@@ -1,0 +1,440 @@
+// The import as the settings sheet runs it, through the root, with the file dialog and the
+// questions scripted: what is read, asked, backed up, imported and repaired, and what every way out
+// leaves behind.
+
+#include "transfer/ArchiveImportFlow.h"
+#include "BackupFolder.h"
+#include "ImportScripts.h"
+#include "MalformedArchives.h"
+#include "support/EngineFixture.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveWriter.h"
+#include "transfer/AutomaticBackup.h"
+
+#include "model/BacklogItem.h"
+#include "model/RoutineSchedule.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString kFailed = QStringLiteral("読み込めませんでした: ");
+const QString kCancelled = QStringLiteral("読み込みをキャンセルしました。");
+
+// Counts the planning repair and looks at the day as it finds it.
+struct RecordingPlanning : PlanningHooks
+{
+    std::function<void()> onReconcile;
+    int reconciled = 0;
+    void reconcileInterruptedPlanningBacklogMoves() override
+    {
+        ++reconciled;
+        if (onReconcile)
+            onReconcile();
+    }
+    void commitPlanningBacklogMoves() override {}
+    void presentPlanning() override {}
+    void launchPresentationCheck() override {}
+};
+
+class ArchiveImportFlowTest : public EngineFixture
+{
+protected:
+    ScopedDataHome home;
+    ScriptedImportDialogs *dialogs = nullptr;
+    RecordingPlanning planning;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        plug();
+    }
+
+    void plug()
+    {
+        auto scripted = std::make_unique<ScriptedImportDialogs>();
+        dialogs = scripted.get();
+        root->archiveImport().setDialogs(std::move(scripted));
+        root->setPlanningHooks(&planning);
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    }
+
+    QString archiveFile(const Archive &archive)
+    {
+        ArchiveError error;
+        const std::optional<QByteArray> text = ArchiveWriter::write(archive, &error);
+        EXPECT_TRUE(text) << error.description().toStdString();
+        return file(QStringLiteral("archive.json"), text.value_or(QByteArray()));
+    }
+
+    std::optional<QString> importFile(const QString &path, std::vector<std::optional<int>> answers = {0, 1})
+    {
+        dialogs->file = path;
+        dialogs->answers = std::move(answers);
+        dialogs->questions.clear();
+        return root->archiveImport().importData();
+    }
+
+    // An empty store in place of the current one.
+    void freshStore()
+    {
+        queued.clear();
+        root.reset();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(storePath() + suffix);
+        open();
+        plug();
+    }
+
+    QByteArray storeBytes()
+    {
+        QFile store(storePath());
+        EXPECT_TRUE(store.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(store.readAll(), QCryptographicHash::Sha256);
+    }
+
+    TaskRecord taskRecord(int n, const QString &title, const QDateTime &planned, const QString &status)
+    {
+        TaskRecord r;
+        r.id = uuid(n);
+        r.title = title;
+        r.estimatedMinutes = 30;
+        r.statusRaw = status;
+        r.sourceRaw = QStringLiteral("planned");
+        r.plannedDate = planned;
+        r.sortOrder = n;
+        r.createdAt = at(1, 9);
+        r.updatedAt = at(1, 9);
+        return r;
+    }
+
+    TimeEntryRecord entryRecord(int n, const QUuid &task, const QDateTime &start)
+    {
+        TimeEntryRecord r;
+        r.id = uuid(n);
+        r.taskId = task;
+        r.startedAt = start;
+        r.typeRaw = QStringLiteral("work");
+        return r;
+    }
+};
+
+TEST_F(ArchiveImportFlowTest, RefusalsAndCancellationsChangeNothingAndBackNothingUp)
+{
+    addTask(QStringLiteral("既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    const QByteArray before = storeBytes();
+
+    const QString fifo = dir.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Sparse: its size is past the limit, and nothing of it is ever read.
+    const QString huge = dir.filePath(QStringLiteral("huge.json"));
+    {
+        QFile out(huge);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(ArchiveImportFlow::kMaxArchiveBytes + 1));
+    }
+    const QString valid = file(QStringLiteral("valid.json"), QByteArray::fromStdString(minimalArchive().dump()));
+
+    struct Case
+    {
+        std::string name;
+        std::optional<QString> path;
+        std::vector<std::optional<int>> answers;
+        std::optional<QString> expected; // the start of the returned text
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"the file dialog closed", std::nullopt, {}, std::nullopt, 0},
+        {"an empty object", file(QStringLiteral("empty.json"), "{}"), {0}, kFailed, 0},
+        {"version 2",
+         file(QStringLiteral("v2.json"), QByteArray::fromStdString(edited([](json &d) { d["version"] = 2; }))),
+         {0},
+         kFailed + QStringLiteral("このJSON形式（version 2）にはまだ対応していません。"),
+         0},
+        {"a named pipe", fifo, {0}, kFailed + QStringLiteral("pipe.json は通常のファイルではありません。"), 0},
+        {"a folder", dir.path(), {0}, kFailed, 0},
+        {"a device",
+         QStringLiteral("/dev/zero"),
+         {0},
+         kFailed + QStringLiteral("zero は通常のファイルではありません。"),
+         0},
+        {"a file past the size limit",
+         huge,
+         {0},
+         kFailed + QStringLiteral("huge.json は大きすぎます（上限 512 MB）。"),
+         0},
+        {"not UTF-8",
+         file(QStringLiteral("latin1.json"), "{\"version\":1,\"title\":\"caf\xE9\"}"),
+         {0},
+         kFailed + QStringLiteral("latin1.json はUTF-8のテキストではありません。"),
+         0},
+        {"a file that is not there", dir.filePath(QStringLiteral("missing.json")), {0}, kFailed, 0},
+        {"the confirmation declined", valid, {1}, kCancelled, 1},
+        {"the confirmation closed", valid, {std::nullopt}, kCancelled, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> result = importFile(c.path.value_or(QString()), c.answers);
+        if (c.expected) {
+            ASSERT_TRUE(result);
+            EXPECT_TRUE(result->startsWith(*c.expected)) << result->toStdString();
+        } else {
+            EXPECT_EQ(result, std::nullopt);
+        }
+        EXPECT_EQ(dialogs->questions.size(), c.questions);
+        EXPECT_TRUE(home.names().isEmpty()) << "a backup was written";
+        EXPECT_EQ(root->tasks().size(), 1u);
+        EXPECT_FALSE(root->modelContext().hasChanges());
+        EXPECT_EQ(storeBytes(), before);
+    }
+    dialogs->file.reset();
+    EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
+    ASSERT_EQ(dialogs->requests.size(), std::size(cases) + 1);
+    EXPECT_EQ(dialogs->requests.front().title, QStringLiteral("Lumenrakeデータを読み込む"));
+    EXPECT_EQ(dialogs->requests.front().nameFilter, QStringLiteral("JSON (*.json)"));
+    EXPECT_EQ(planning.reconciled, 0);
+}
+
+TEST_F(ArchiveImportFlowTest, EveryMalformedArchiveOfTheReaderIsRefusedBeforeAnyQuestion)
+{
+    addTask(QStringLiteral("既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    const QByteArray before = storeBytes();
+    for (const MalformedArchive &c : malformedArchives()) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> result = importFile(
+            file(QStringLiteral("malformed.json"), QByteArray::fromStdString(c.text)));
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->startsWith(kFailed)) << result->toStdString();
+        EXPECT_TRUE(dialogs->questions.empty());
+        EXPECT_TRUE(home.names().isEmpty());
+        EXPECT_EQ(storeBytes(), before);
+    }
+}
+
+TEST_F(ArchiveImportFlowTest, ReadsOnlyARegularFileWithinTheLimitWhateverItsSize)
+{
+    const QString path = file(QStringLiteral("small.json"), QByteArray(100, 'x'));
+    EXPECT_EQ(std::get<QByteArray>(ArchiveImportFlow::readArchiveFile(path, 100)), QByteArray(100, 'x'));
+    const auto refused = ArchiveImportFlow::readArchiveFile(path, 99);
+    ASSERT_TRUE(std::holds_alternative<QString>(refused));
+    EXPECT_EQ(std::get<QString>(refused), QStringLiteral("small.json は大きすぎます（上限 0 MB）。"));
+    // A link to a regular file is followed.
+    const QString link = dir.filePath(QStringLiteral("link.json"));
+    ASSERT_TRUE(QFile::link(path, link));
+    EXPECT_TRUE(std::holds_alternative<QByteArray>(ArchiveImportFlow::readArchiveFile(link)));
+    // Cut inside a character, an overlong form, a surrogate: not UTF-8.
+    for (const QByteArray &bytes : {QByteArray("ab\xE3\x81"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80")}) {
+        EXPECT_TRUE(std::holds_alternative<QString>(
+            ArchiveImportFlow::readArchiveFile(file(QStringLiteral("bad.json"), bytes))));
+    }
+    EXPECT_TRUE(std::holds_alternative<QByteArray>(ArchiveImportFlow::readArchiveFile(
+        file(QStringLiteral("good.json"), "\xEF\xBB\xBF{\"名\":\"\xF0\x9F\x8C\x85\"}"))));
+}
+
+TEST_F(ArchiveImportFlowTest, ConfirmedImportBacksUpImportsRepairsTheDayAndSelects)
+{
+    TaskItem *kept = addTask(QStringLiteral("既存"), 20, 1);
+    kept->setStatus(TaskStatus::completed);
+    root->setSelectedTaskID(kept->id());
+    ASSERT_TRUE(root->modelContext().save());
+    const QByteArray storedBefore = root->archiveExport().archiveJSON().value_or(QByteArray());
+
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 20);
+    // A planned task of an earlier day, without a copy: carried over to today.
+    TaskRecord friday = taskRecord(1, QStringLiteral("金曜の続き"), at(11, 0), QStringLiteral("planned"));
+    // A task of an earlier day with an entry left open there.
+    TaskRecord left = taskRecord(2, QStringLiteral("走ったまま"), at(11, 0), QStringLiteral("running"));
+    left.hasStarted = true;
+    left.startedAt = at(11, 10);
+    TaskRecord twice = taskRecord(3, QStringLiteral("一度目"), at(14, 0), QStringLiteral("completed"));
+    TaskRecord again = taskRecord(3, QStringLiteral("二度目"), at(14, 0), QStringLiteral("completed"));
+    archive.tasks = {friday, left, twice, again};
+    archive.entries = {entryRecord(10, uuid(2), at(11, 10))};
+    planning.onReconcile = [&] {
+        // The first repair finds the import in place and nothing repaired yet.
+        EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
+        EXPECT_EQ(root->tasks().size(), 4u);
+        EXPECT_FALSE(root->entries().front()->endedAt());
+    };
+
+    const std::optional<QString> result = importFile(archiveFile(archive));
+    EXPECT_EQ(result,
+              QStringLiteral("読み込みました: タスク 4件、バックログ 0件、ログ 1件、プラン 0件、レビュー 0件、"
+                             "ルーチン 0件、プロジェクト 0件、タグ 0件"));
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    const ImportQuestion &question = dialogs->questions.front();
+    EXPECT_EQ(question.text, QStringLiteral("このバックアップを読み込みますか？"));
+    EXPECT_EQ(question.informativeText,
+              QStringLiteral("新しく追加される記録 4件、同じIDで更新される記録 0件です。"
+                             "現在のデータは事前に自動バックアップされます。"));
+    EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("読み込む"), QStringLiteral("キャンセル")}));
+    EXPECT_EQ(question.defaultButton, 0);
+    EXPECT_EQ(question.cancelButton, 1);
+
+    // The backup holds the data from before the import, apart from the moment of writing.
+    ASSERT_EQ(home.names().size(), 1);
+    EXPECT_EQ(contentsOf(home.backup(home.names().front())), storedBefore);
+
+    EXPECT_EQ(planning.reconciled, 1);
+    TaskItem *source = taskNamed(QStringLiteral("金曜の続き"));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->status(), TaskStatus::carriedOver);
+    const auto &today = root->todayTasks();
+    EXPECT_EQ(std::count_if(today.begin(), today.end(),
+                            [](const TaskItem *t) { return t->carriedOverFromTaskId() == uuid(1); }),
+              1);
+    const TimeEntry *entry = root->entries().front();
+    EXPECT_EQ(entry->endedAt(), UserCalendar::current().startOfDay(at(12, 0))) << "closed at the end of its day";
+    EXPECT_NE(root->todayPlan(), nullptr);
+    // Nothing runs, so the first active task of today is selected, not the earlier selection.
+    ASSERT_FALSE(root->activeTasks().empty());
+    EXPECT_EQ(root->selectedTaskID(), root->activeTasks().front()->id());
+    EXPECT_NE(root->selectedTaskID(), kept->id());
+
+    // The import itself is stored; the repairs wait for the next save.
+    EXPECT_TRUE(root->modelContext().hasChanges());
+    reopen();
+    EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
+    EXPECT_FALSE(taskNamed(QStringLiteral("一度目")));
+    EXPECT_EQ(root->entries().size(), 1u);
+}
+
+TEST_F(ArchiveImportFlowTest, SelectsTheRunningTaskElseTheFirstActiveElseNone)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<TaskRecord> tasks;
+        std::optional<QUuid> selected;
+    };
+    TaskRecord running = taskRecord(1, QStringLiteral("実行中"), at(14, 0), QStringLiteral("running"));
+    running.hasStarted = true;
+    running.startedAt = at(14, 8);
+    running.sortOrder = 9;
+    const TaskRecord first = taskRecord(2, QStringLiteral("最初"), at(14, 0), QStringLiteral("planned"));
+    const TaskRecord second = taskRecord(3, QStringLiteral("次"), at(14, 0), QStringLiteral("planned"));
+    const TaskRecord done = taskRecord(4, QStringLiteral("完了"), at(14, 0), QStringLiteral("completed"));
+    const Case cases[] = {
+        {"a running task", {first, running, second}, uuid(1)},
+        {"only planned tasks", {second, first}, uuid(2)},
+        {"nothing active", {done}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshStore();
+        root->setSelectedTaskID(QUuid::createUuid());
+        Archive archive;
+        archive.version = 1;
+        archive.exportedAt = at(13, 0);
+        archive.tasks = c.tasks;
+        if (c.selected == uuid(1))
+            archive.entries = {entryRecord(10, uuid(1), at(14, 8))};
+        const std::optional<QString> result = importFile(archiveFile(archive));
+        ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: ")))
+            << result.value_or("").toStdString();
+        EXPECT_EQ(root->selectedTaskID(), c.selected);
+    }
+}
+
+TEST_F(ArchiveImportFlowTest, AFailedBackupAsksAgainAndCancelIsTheDefault)
+{
+    // A file where the backup folder should be.
+    putFile(home.backups(), "", at(1, 0));
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 0);
+    archive.tasks = {taskRecord(1, QStringLiteral("読み込む予定"), at(14, 0), QStringLiteral("planned"))};
+    const QString path = archiveFile(archive);
+
+    for (const std::optional<int> answer : {std::optional<int>(0), std::optional<int>()}) {
+        EXPECT_EQ(importFile(path, {0, answer}), kCancelled);
+        ASSERT_EQ(dialogs->questions.size(), 2u);
+        const ImportQuestion &question = dialogs->questions[1];
+        EXPECT_EQ(question.text,
+                  QStringLiteral("自動バックアップを作成できませんでした。バックアップなしで読み込みますか？"));
+        EXPECT_TRUE(question.informativeText.contains(home.backups())) << question.informativeText.toStdString();
+        EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("キャンセル"), QStringLiteral("読み込む")}));
+        EXPECT_EQ(question.defaultButton, 0);
+        EXPECT_EQ(question.cancelButton, 0);
+        EXPECT_FALSE(taskNamed(QStringLiteral("読み込む予定")));
+        EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt) << "the question replaces the alert";
+    }
+
+    const std::optional<QString> result = importFile(path, {0, 1});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->startsWith(QStringLiteral("読み込みました: タスク 1件"))) << result->toStdString();
+    EXPECT_TRUE(taskNamed(QStringLiteral("読み込む予定")));
+    EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt);
+}
+
+TEST_F(ArchiveImportFlowTest, AFailedImportLeavesTheStoreAndMemoryAsTheyWereAndKeepsTheBackup)
+{
+    TaskItem *kept = addTask(QStringLiteral("既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    kept->setTitle(QStringLiteral("保存前の編集"));
+    int saves = 0;
+    root->modelContext().setFaults({{}, [&]() -> std::optional<QString> {
+                                        return ++saves == 2
+                                            ? std::optional<QString>(QStringLiteral("ディスクがいっぱいです"))
+                                            : std::nullopt;
+                                    }});
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 0);
+    archive.tasks = {taskRecord(1, QStringLiteral("新規"), at(11, 0), QStringLiteral("planned"))};
+
+    EXPECT_EQ(importFile(archiveFile(archive)), kFailed + QStringLiteral("ディスクがいっぱいです"));
+    EXPECT_EQ(home.names().size(), 1) << "the backup stays";
+    EXPECT_EQ(planning.reconciled, 0) << "no repairs after a failed import";
+    EXPECT_EQ(root->tasks().size(), 1u);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    root->modelContext().setFaults({});
+    reopen();
+    ASSERT_EQ(root->tasks().size(), 1u);
+    EXPECT_EQ(root->tasks().front()->title(), QStringLiteral("保存前の編集"));
+}
+
+TEST_F(ArchiveImportFlowTest, HostileContentIsStoredAndTheDayStillWorks)
+{
+    const Archive archive = hostileArchive([this](int day, int hour) { return at(day, hour); });
+    const std::optional<QString> result = importFile(archiveFile(archive));
+    ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: "))) << result.value_or("").toStdString();
+    EXPECT_EQ(taskNamed(QStringLiteral("謎"))->statusRaw(), QStringLiteral("🤔"));
+    EXPECT_EQ(root->dayPlans().size(), 2u);
+
+    // The day's reads and operations take it without overflowing (the sanitizer would stop here).
+    (void)root->todayTasks();
+    (void)root->remainingEstimate();
+    (void)root->totalActual();
+    (void)root->completedTasks();
+    (void)root->todayEntries();
+    (void)root->interruptionRecovery();
+    (void)root->dayStartTime();
+    (void)root->dayEndTime();
+    tick(60);
+    if (TaskItem *running = root->runningTask())
+        root->stop(running);
+    tick(24 * 60 * 60);
+    EXPECT_TRUE(root->modelContext().save());
+}
+
+} // namespace

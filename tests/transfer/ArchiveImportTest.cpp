@@ -1,0 +1,418 @@
+// The preview's counts and the import by id: what each record does to the store, and that a
+// refused archive or a failed save leaves the store and memory as they were.
+
+#include "transfer/ArchiveImport.h"
+#include "MalformedArchives.h"
+#include "support/RecordIndexChecks.h"
+#include "support/StoreFixture.h"
+
+#include "model/BacklogItem.h"
+#include "model/Clock.h"
+#include "model/RoutineSchedule.h"
+#include "model/UserCalendar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(int day, int hour = 0)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC);
+}
+
+QUuid uuid(int n)
+{
+    return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
+}
+
+TaskRecord taskRecord(const QUuid &id, const QString &title)
+{
+    TaskRecord r;
+    r.id = id;
+    r.title = title;
+    r.estimatedMinutes = 25;
+    r.statusRaw = QStringLiteral("planned");
+    r.sourceRaw = QStringLiteral("planned");
+    r.plannedDate = utc(10);
+    r.sortOrder = 1;
+    r.createdAt = utc(1);
+    r.updatedAt = utc(2);
+    return r;
+}
+
+RoutineRecord routineRecord(const QUuid &id)
+{
+    RoutineRecord r;
+    r.id = id;
+    r.title = QStringLiteral("ルーチン");
+    r.estimatedMinutes = 10;
+    r.recurrenceTypeRaw = QStringLiteral("weekly");
+    r.weekday = 3;
+    r.isActive = true;
+    r.createdAt = utc(1);
+    r.updatedAt = utc(2);
+    return r;
+}
+
+template<class T>
+std::vector<T *> all(ModelContext &context)
+{
+    return context.records<T>();
+}
+
+class ArchiveImportTest : public StoreFixture
+{
+protected:
+    ScopedUserCalendar calendar{"Asia/Tokyo", 2};
+    FixedClock clock{utc(14, 3)};
+    std::unique_ptr<ModelContext> context;
+
+    void SetUp() override
+    {
+        context = openStore();
+        ASSERT_TRUE(context);
+    }
+
+    void reopen()
+    {
+        context.reset();
+        context = openStore();
+        ASSERT_TRUE(context);
+    }
+
+    TaskItem *storedTask(const QUuid &id, const QString &title)
+    {
+        TaskItem *task = context->insert(std::make_unique<TaskItem>(title, 30, utc(9), TaskSource::planned, 5));
+        task->setId(id);
+        return task;
+    }
+
+    DataTransferResult imported(const Archive &archive)
+    {
+        auto outcome = DataTransfer::importArchive(archive, *context);
+        if (const auto *failure = std::get_if<ImportFailure>(&outcome))
+            ADD_FAILURE() << failure->description.toStdString();
+        return std::get_if<DataTransferResult>(&outcome) ? std::get<DataTransferResult>(outcome) : DataTransferResult{};
+    }
+};
+
+TEST_F(ArchiveImportTest, PreviewCountsDistinctIdsPerKindAgainstTheStoredOnes)
+{
+    TaskItem *deleted = storedTask(uuid(1), QStringLiteral("削除済み"));
+    deleted->softDelete(utc(12));
+    auto *project = context->insert(std::make_unique<ProjectItem>(QStringLiteral("P")));
+    project->setId(uuid(7));
+    context->insert(std::make_unique<TagItem>(QStringLiteral("T")))->setId(uuid(8));
+    const DataTransferIdentitySnapshot snapshot = DataTransferIdentitySnapshot::of(*context);
+
+    auto withTask = [](json &d, const char *id) {
+        json task = d["tasks"][0];
+        task["id"] = id;
+        d["tasks"].push_back(task);
+    };
+    struct Case
+    {
+        std::string name;
+        std::string text;
+        DataTransferPreview expected;
+    };
+    DataTransferPreview oneOfEach; // the minimal archive's own id is stored nowhere
+    oneOfEach.newTaskCount = oneOfEach.newEntryCount = oneOfEach.newPlanCount = oneOfEach.newReviewCount = 1;
+    oneOfEach.newRoutineCount = oneOfEach.newProjectCount = oneOfEach.newTagCount = oneOfEach.newBacklogCount = 1;
+    DataTransferPreview stored = oneOfEach;
+    stored.newTaskCount = 2;
+    stored.updatedTaskCount = 1;
+    DataTransferPreview withoutOptional = oneOfEach;
+    withoutOptional.newProjectCount = withoutOptional.newTagCount = withoutOptional.newBacklogCount = 0;
+    const Case cases[] = {
+        {"one record of each kind", minimalArchive().dump(), oneOfEach},
+        {"a stored (soft-deleted) task, a new one twice, and a task id that is a stored project's",
+         edited([&](json &d) {
+             withTask(d, "00000000-0000-4000-8000-000000000001");
+             withTask(d, "6F9619FF-8B86-D011-B42D-00C04FC964FF");
+             withTask(d, "00000000-0000-4000-8000-000000000007");
+         }),
+         stored},
+        {"optional arrays missing", edited([](json &d) {
+             d.erase("projects");
+             d.erase("tags");
+             d.erase("backlog");
+         }),
+         withoutOptional},
+        {"optional arrays null", edited([](json &d) {
+             d["projects"] = nullptr;
+             d["tags"] = nullptr;
+             d["backlog"] = nullptr;
+         }),
+         withoutOptional},
+        {"every array empty", edited([](json &d) {
+             for (const char *key : {"tasks", "entries", "plans", "reviews", "routines", "projects", "tags", "backlog"})
+                 d[key] = json::array();
+         }),
+         DataTransferPreview{}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto preview = DataTransfer::previewImport(QByteArrayView(c.text.data(), qsizetype(c.text.size())),
+                                                         snapshot);
+        ASSERT_TRUE(std::holds_alternative<DataTransferPreview>(preview))
+            << std::get<ImportFailure>(preview).description.toStdString();
+        EXPECT_EQ(std::get<DataTransferPreview>(preview), c.expected);
+    }
+    EXPECT_EQ(stored.newRecordCount(), 9);
+    EXPECT_EQ(stored.updatedRecordCount(), 1);
+}
+
+TEST_F(ArchiveImportTest, ARefusedArchiveStopsBeforeTheStoreIsRead)
+{
+    storedTask(uuid(1), QStringLiteral("保存済み"));
+    ASSERT_TRUE(context->save());
+    int fetches = 0;
+    context->setFaults({[&](RecordType) -> std::optional<QString> {
+                            ++fetches;
+                            return std::nullopt;
+                        },
+                        {}});
+    const DataTransferIdentitySnapshot snapshot = DataTransferIdentitySnapshot::of(*context);
+    const std::pair<std::string, QString> cases[] = {
+        {"Lumenrake", QString()}, // the reader's own description
+        {edited([](json &d) { d["version"] = 2; }),
+         QStringLiteral("このJSON形式（version 2）にはまだ対応していません。")},
+        {edited([](json &d) { d["version"] = 0; }),
+         QStringLiteral("このJSON形式（version 0）にはまだ対応していません。")},
+        {edited([](json &d) { d["version"] = -3; }),
+         QStringLiteral("このJSON形式（version -3）にはまだ対応していません。")},
+    };
+    for (const auto &[text, description] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+        const auto preview = DataTransfer::previewImport(bytes, snapshot);
+        const auto outcome = DataTransfer::importArchive(bytes, *context);
+        ASSERT_TRUE(std::holds_alternative<ImportFailure>(preview));
+        ASSERT_TRUE(std::holds_alternative<ImportFailure>(outcome));
+        const QString refused = std::get<ImportFailure>(outcome).description;
+        EXPECT_EQ(std::get<ImportFailure>(preview).description, refused);
+        if (!description.isEmpty())
+            EXPECT_EQ(refused, description);
+        else
+            EXPECT_FALSE(refused.isEmpty());
+    }
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(context->records<TaskItem>().size(), 1u);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(ArchiveImportTest, EveryRecordOverwritesItsIdOrBecomesANewObjectWithExactlyItsValues)
+{
+    // Stored: a soft-deleted task with a note and a first action, a task the archive leaves alone,
+    // an id held by two tasks, a routine with its whole rule, a project, and a day plan.
+    TaskItem *revived = storedTask(uuid(1), QStringLiteral("削除済み"));
+    revived->setNote(QStringLiteral("古いメモ"));
+    revived->setFirstAction(QStringLiteral("古い一歩"));
+    revived->softDelete(utc(12));
+    storedTask(uuid(2), QStringLiteral("触れない"));
+    storedTask(uuid(3), QStringLiteral("同じIDの一つ目"));
+    storedTask(uuid(3), QStringLiteral("同じIDの二つ目"));
+    auto *routine = context->insert(
+        std::make_unique<RoutineItem>(QStringLiteral("週次"), 15, RecurrenceType::weekly, 2));
+    routine->setId(uuid(20));
+    auto *project = context->insert(std::make_unique<ProjectItem>(QStringLiteral("既存")));
+    auto *plan = context->insert(std::make_unique<DayPlan>(utc(10), utc(10, 1), utc(10, 9)));
+    ASSERT_TRUE(context->save());
+
+    Archive archive;
+    archive.version = 1;
+    TaskRecord revive = taskRecord(uuid(1), QStringLiteral("戻った"));
+    revive.firstAction = QStringLiteral(" \t資料を開く\n ");
+    revive.updatedAt = utc(3);
+    TaskRecord earlier = taskRecord(uuid(4), QStringLiteral("前の記録"));
+    TaskRecord later = taskRecord(uuid(4), QStringLiteral("後の記録"));
+    later.statusRaw = QStringLiteral("someday");
+    later.sourceRaw = QStringLiteral("telepathy");
+    later.note = QStringLiteral("  そのまま  ");
+    later.firstAction = QStringLiteral("   ");
+    later.actualSeconds = -90;
+    later.estimatedMinutes = -5;
+    TaskRecord shared = taskRecord(uuid(3), QStringLiteral("上書き"));
+    archive.tasks = {revive, earlier, later, shared};
+    TimeEntryRecord orphan;
+    orphan.id = uuid(10);
+    orphan.taskId = uuid(999);
+    orphan.startedAt = utc(9, 1);
+    orphan.endedAt = utc(9, 0); // ends before it starts
+    orphan.typeRaw = QStringLiteral("nap");
+    archive.entries = {orphan};
+    DayPlanRecord secondPlan;
+    secondPlan.id = uuid(11);
+    secondPlan.date = plan->date();
+    secondPlan.startTime = utc(10, 2);
+    secondPlan.targetEndTime = utc(10, 8);
+    secondPlan.reviewNote = QStringLiteral("二つ目");
+    secondPlan.createdAt = utc(1);
+    secondPlan.updatedAt = utc(4);
+    archive.plans = {secondPlan};
+    archive.routines = {routineRecord(uuid(20)), routineRecord(uuid(21))};
+    BacklogRecord item;
+    item.id = uuid(30);
+    item.title = QStringLiteral("いつか");
+    item.firstAction = QStringLiteral(" 調べる ");
+    item.estimatedMinutes = 0;
+    item.createdAt = utc(1);
+    item.updatedAt = utc(5);
+    archive.backlog = {item};
+
+    const DataTransferResult result = imported(archive);
+    EXPECT_EQ(result.summary(),
+              QStringLiteral("タスク 4件、バックログ 1件、ログ 1件、プラン 1件、レビュー 0件、"
+                             "ルーチン 2件、プロジェクト 0件、タグ 0件"));
+    EXPECT_FALSE(context->hasChanges());
+
+    // Read back from the store, so that what was saved is what is checked.
+    const QUuid projectId = project->id();
+    reopen();
+    std::map<QString, TaskItem *> tasks;
+    for (TaskItem *t : all<TaskItem>(*context))
+        tasks[t->title()] = t;
+    ASSERT_EQ(tasks.size(), 5u); // four stored (one of them revived), one new from two records
+    EXPECT_TRUE(tasks.count(QStringLiteral("触れない")));
+    EXPECT_TRUE(tasks.count(QStringLiteral("同じIDの二つ目")))
+        << "only the first of two tasks with one id is overwritten";
+    EXPECT_FALSE(tasks.count(QStringLiteral("同じIDの一つ目")));
+    EXPECT_TRUE(tasks.count(QStringLiteral("上書き")));
+
+    TaskItem *back = tasks[QStringLiteral("戻った")];
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isDeleted());
+    EXPECT_EQ(back->noteStorage(), std::nullopt);
+    EXPECT_EQ(back->firstActionStorage(), QStringLiteral("資料を開く"));
+    EXPECT_EQ(back->updatedAt(), utc(3));
+
+    TaskItem *made = tasks[QStringLiteral("後の記録")];
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->id(), uuid(4));
+    EXPECT_EQ(made->statusRaw(), QStringLiteral("someday"));
+    EXPECT_EQ(made->status(), TaskStatus::planned);
+    EXPECT_EQ(made->sourceRaw(), QStringLiteral("telepathy"));
+    EXPECT_EQ(made->noteStorage(), QStringLiteral("  そのまま  "));
+    EXPECT_EQ(made->firstActionStorage(), std::nullopt);
+    EXPECT_EQ(made->actualSecondsStorage(), -90);
+    EXPECT_EQ(made->actualSeconds(), 0);
+    EXPECT_EQ(made->estimatedMinutes(), -5);
+    EXPECT_EQ(made->createdAt(), utc(1));
+    EXPECT_EQ(made->updatedAt(), utc(2));
+
+    ASSERT_EQ(all<TimeEntry>(*context).size(), 1u);
+    const TimeEntry *entry = all<TimeEntry>(*context).front();
+    EXPECT_EQ(entry->taskId(), uuid(999));
+    EXPECT_EQ(entry->typeRaw(), QStringLiteral("nap"));
+    EXPECT_EQ(entry->endedAt(), utc(9, 0));
+
+    ASSERT_EQ(all<DayPlan>(*context).size(), 2u) << "a second plan for the same date";
+    EXPECT_EQ(all<DayPlan>(*context)[1]->id(), uuid(11));
+    EXPECT_EQ(all<DayPlan>(*context)[1]->updatedAt(), utc(4));
+
+    ASSERT_EQ(all<RoutineItem>(*context).size(), 2u);
+    for (const RoutineItem *r : all<RoutineItem>(*context)) {
+        SCOPED_TRACE(r->id().toString().toStdString());
+        EXPECT_EQ(r->weekdayMask(), std::nullopt);
+        EXPECT_EQ(r->anchorDate(), std::nullopt);
+        EXPECT_EQ(r->dayOfMonth(), std::nullopt);
+        EXPECT_EQ(r->defaultNoteStorage(), std::nullopt);
+        EXPECT_EQ(r->updatedAt(), utc(2));
+    }
+
+    ASSERT_EQ(all<ProjectItem>(*context).size(), 1u);
+    EXPECT_EQ(all<ProjectItem>(*context).front()->id(), projectId);
+    ASSERT_EQ(all<BacklogItem>(*context).size(), 1u);
+    const BacklogItem *backlog = all<BacklogItem>(*context).front();
+    EXPECT_EQ(backlog->firstActionStorage(), QStringLiteral("調べる"));
+    EXPECT_EQ(backlog->estimatedMinutes(), 0);
+    EXPECT_EQ(backlog->updatedAt(), utc(5));
+}
+
+class ImportSaveFailureTest : public ArchiveImportTest
+{
+protected:
+    TaskItem *task = nullptr;
+    Archive archive;
+    int saves = 0;
+    int failingSave = 0;
+
+    void SetUp() override
+    {
+        ArchiveImportTest::SetUp();
+        task = storedTask(uuid(1), QStringLiteral("保存済み"));
+        ASSERT_TRUE(context->save());
+        // An edit the user made before importing.
+        task->setTitle(QStringLiteral("編集済み"));
+
+        archive.version = 1;
+        TaskRecord changed = taskRecord(uuid(1), QStringLiteral("読み込んだ"));
+        changed.statusRaw = QStringLiteral("running");
+        changed.plannedDate = utc(14);
+        archive.tasks = {changed, taskRecord(uuid(2), QStringLiteral("新しい"))};
+        archive.routines = {routineRecord(uuid(20))};
+        context->setFaults({{}, [this]() -> std::optional<QString> {
+                                return ++saves == failingSave
+                                    ? std::optional<QString>(QStringLiteral("ディスクがいっぱいです"))
+                                    : std::nullopt;
+                            }});
+    }
+
+    void expectOnlyTheEdit(TaskItem *t)
+    {
+        ASSERT_EQ(context->records<TaskItem>().size(), 1u);
+        EXPECT_EQ(context->records<TaskItem>().front(), t);
+        EXPECT_EQ(t->title(), QStringLiteral("編集済み"));
+        EXPECT_EQ(t->statusRaw(), QStringLiteral("planned"));
+        EXPECT_EQ(t->plannedDate(), utc(9));
+        EXPECT_TRUE(context->records<RoutineItem>().empty());
+        EXPECT_TRUE(context->index().runningTasks().empty());
+        expectIndexMatchesRecords(*context);
+    }
+};
+
+TEST_F(ImportSaveFailureTest, AFailedFinalSaveLeavesWhatTheFirstSaveWroteInTheStoreAndInMemory)
+{
+    failingSave = 2;
+    const auto outcome = DataTransfer::importArchive(archive, *context);
+    ASSERT_TRUE(std::holds_alternative<ImportFailure>(outcome));
+    EXPECT_EQ(std::get<ImportFailure>(outcome).description, QStringLiteral("ディスクがいっぱいです"));
+    EXPECT_FALSE(context->hasChanges()) << "nothing of the import waits for the autosave";
+    expectOnlyTheEdit(task);
+
+    context->setFaults({});
+    reopen();
+    expectOnlyTheEdit(context->records<TaskItem>().front());
+}
+
+TEST_F(ImportSaveFailureTest, AFailedFirstSaveAppliesNothingAndKeepsTheEditPending)
+{
+    failingSave = 1;
+    const auto outcome = DataTransfer::importArchive(archive, *context);
+    ASSERT_TRUE(std::holds_alternative<ImportFailure>(outcome));
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(context->hasChanges());
+    expectOnlyTheEdit(task);
+
+    context->setFaults({});
+    ASSERT_TRUE(context->save());
+    reopen();
+    expectOnlyTheEdit(context->records<TaskItem>().front());
+}
+
+TEST_F(ImportSaveFailureTest, AFailedFetchAppliesNothing)
+{
+    context->setFaults({[](RecordType type) -> std::optional<QString> {
+                            if (type == RecordType::ProjectItem)
+                                return QStringLiteral("読み取りエラー");
+                            return std::nullopt;
+                        },
+                        {}});
+    const auto outcome = DataTransfer::importArchive(archive, *context);
+    ASSERT_TRUE(std::holds_alternative<ImportFailure>(outcome));
+    EXPECT_EQ(std::get<ImportFailure>(outcome).description, QStringLiteral("読み取りエラー"));
+    expectOnlyTheEdit(task);
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// The main window over what a hostile archive leaves in the store: it shows every task, the
+// inspector of each, and the day moving on, without crashing or overflowing.
+
+#include "app/kit/MotionSystem.h"
+#include "app/shell/ui/MainWindow.h"
+#include "support/EngineFixture.h"
+#include "transfer/ArchiveWriter.h"
+#include "transfer/BackupFolder.h"
+#include "transfer/ImportScripts.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HostileImportWindowTest : public EngineFixture
+{
+protected:
+    ScopedDataHome home;
+};
+
+TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
+{
+    SystemReduceMotion::setReader([] { return true; });
+    auto window = std::make_unique<MainWindow>(*root);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    ArchiveError error;
+    const std::optional<QByteArray> text = ArchiveWriter::write(
+        hostileArchive([this](int day, int hour) { return at(day, hour); }), &error);
+    ASSERT_TRUE(text) << error.description().toStdString();
+    const QString path = dir.filePath(QStringLiteral("hostile.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*text);
+    file.close();
+    auto dialogs = std::make_unique<ScriptedImportDialogs>();
+    dialogs->file = path;
+    dialogs->answers = {0, 1};
+    root->archiveImport().setDialogs(std::move(dialogs));
+
+    const std::optional<QString> result = root->archiveImport().importData();
+    ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: "))) << result.value_or("").toStdString();
+    for (TaskItem *task : root->tasks()) {
+        SCOPED_TRACE(task->title().toStdString());
+        root->setSelectedTaskID(task->id());
+        root->setInspectorVisible(true);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->grab().isNull());
+    }
+    tick(60);
+    QCoreApplication::processEvents();
+    tick(24 * 60 * 60);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->grab().isNull());
+    window.reset();
+    SystemReduceMotion::setReader({});
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// The import's real dialogs, driven while they run modally.
+
+#include "transfer/ui/ImportDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Hands the modal widget of type W, once it is open, to `act`.
+template<class W>
+void whenOpen(bool &acted, const std::function<void(W &)> &act)
+{
+    QTimer::singleShot(0, [&acted, act] {
+        auto *open = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (!open)
+            return;
+        acted = true;
+        act(*open);
+    });
+}
+
+const ImportQuestion kQuestion{QStringLiteral("このバックアップを読み込みますか？"),
+                               QStringLiteral("新しく追加される記録 1件、同じIDで更新される記録 0件です。"),
+                               {QStringLiteral("読み込む"), QStringLiteral("キャンセル")},
+                               0,
+                               1};
+
+TEST(ImportDialogs, OpensOneExistingJsonFile)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("data.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget window;
+    ImportDialogs dialogs(&window);
+    bool acted = false;
+    whenOpen<QFileDialog>(acted, [&](QFileDialog &dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lumenrakeデータを読み込む"));
+        EXPECT_EQ(dialog.accessibleName(), QStringLiteral("Lumenrakeデータを読み込む"));
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("JSON (*.json)")});
+        EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("開く"));
+        dialog.setDirectory(folder.path());
+        dialog.selectFile(file.fileName());
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
+    const std::optional<QString> chosen = dialogs.chooseOpenFile(
+        {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)")});
+    EXPECT_TRUE(acted) << "no file dialog was open";
+    EXPECT_EQ(chosen, file.fileName());
+
+    acted = false;
+    whenOpen<QFileDialog>(acted, [](QFileDialog &dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.chooseOpenFile({QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)")}),
+              std::nullopt);
+    EXPECT_TRUE(acted);
+}
+
+TEST(ImportDialogs, AsksApplicationModallyWithTheButtonsInOrder)
+{
+    QWidget window;
+    ImportDialogs dialogs(&window);
+    struct Case
+    {
+        std::string name;
+        std::function<void(QMessageBox &)> answer;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"the default button", [](QMessageBox &box) { box.defaultButton()->click(); }, 0},
+        {"the second button",
+         [](QMessageBox &box) {
+             for (QAbstractButton *button : box.buttons()) {
+                 if (button->text() == QStringLiteral("キャンセル"))
+                     button->click();
+             }
+         },
+         1},
+        {"Escape",
+         [](QMessageBox &box) {
+             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&box, &escape);
+         },
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool acted = false;
+        whenOpen<QMessageBox>(acted, [&](QMessageBox &box) {
+            EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+            EXPECT_EQ(box.text(), kQuestion.text);
+            EXPECT_EQ(box.informativeText(), kQuestion.informativeText);
+            QStringList labels;
+            for (QAbstractButton *button : box.buttons()) {
+                labels << button->text();
+                EXPECT_EQ(button->accessibleName(), button->text());
+            }
+            // Laid out in the order given.
+            std::sort(labels.begin(), labels.end(), [&](const QString &a, const QString &b) {
+                auto x = [&](const QString &l) {
+                    for (QAbstractButton *button : box.buttons()) {
+                        if (button->text() == l)
+                            return button->mapTo(&box, QPoint()).x();
+                    }
+                    return 0;
+                };
+                return x(a) < x(b);
+            });
+            EXPECT_EQ(labels, kQuestion.buttons);
+            EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("読み込む"));
+            c.answer(box);
+        });
+        EXPECT_EQ(dialogs.ask(kQuestion), c.expected);
+        EXPECT_TRUE(acted) << "no question was open";
+    }
+}
+
+} // namespace
