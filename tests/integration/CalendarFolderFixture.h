@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include "integration/CalendarManager.h"
 #include "integration/LocalCalendarStore.h"

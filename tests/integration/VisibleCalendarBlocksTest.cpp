@@ -1,5 +1,5 @@
 #include "FakeCalendarStore.h"
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include "support/EngineFixture.h"
 

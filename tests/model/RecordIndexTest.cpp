@@ -4,6 +4,7 @@
 #include "support/RecordIndexChecks.h"
 #include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TokyoDay.h"
 
 // The indexes on a handful of records: built while the store loads, kept current through every
 // kind of change, and worked out again when the user's zone changes. (bench/RecordIndexTest.cpp
@@ -11,10 +12,10 @@
 class RecordIndexTest : public StoreFixture
 {
 protected:
-    ScopedUserCalendar calendar{"Asia/Tokyo", 2};
-    FixedClock clock{zonedTime("Asia/Tokyo", 2026, 12, 14, 9, 0)};
+    ScopedUserCalendar calendar{kTokyo, 2};
+    FixedClock clock{tokyoAt(9)};
 
-    QDateTime at(int day, int hour) const { return zonedTime("Asia/Tokyo", 2026, 12, day, hour); }
+    QDateTime at(int day, int hour) const { return tokyoOn(day, hour); }
 };
 
 TEST_F(RecordIndexTest, MatchesTheRecordsAfterLoadingChangesAndAChangeOfZone)

@@ -4,6 +4,7 @@
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 #include "support/TestEnvironment.h"
+#include "support/TokyoDay.h"
 
 #include <QTemporaryDir>
 
@@ -41,11 +42,11 @@ struct RecordingNotifications : NotificationScheduler
 class EngineFixture : public ::testing::Test
 {
 public:
-    static constexpr const char *kZone = "Asia/Tokyo";
+    static constexpr const char *kZone = kTokyo;
 
     QTemporaryDir dir;
     ScopedUserCalendar calendar{kZone, 2};
-    FixedClock clock{zonedTime(kZone, 2026, 12, 14, 9, 0)};
+    FixedClock clock{tokyoAt(9)};
     RecordingNotifications notifications;
     std::vector<std::function<void()>> queued;
     std::unique_ptr<AppRoot> root;
@@ -90,10 +91,7 @@ public:
         root->handleTick(clock.current());
     }
 
-    QDateTime at(int day, int hour, int minute = 0, int second = 0) const
-    {
-        return zonedTime(kZone, 2026, 12, day, hour, minute, second);
-    }
+    QDateTime at(int day, int hour, int minute = 0, int second = 0) const { return tokyoOn(day, hour, minute, second); }
 
     TaskItem *addTask(const QString &title, qint64 estimate, double sortOrder, std::optional<QDateTime> day = {},
                       TaskSource source = TaskSource::planned)

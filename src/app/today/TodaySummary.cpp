@@ -48,13 +48,13 @@ TodaySummaryPresentation presentTodaySummary(const TodaySummaryInput &input)
 const std::array<TableHeaderColumn, 7> &todayTableHeaderColumns()
 {
     static const std::array<TableHeaderColumn, 7> columns{{
-        {QStringLiteral("予定"), 112, false},
+        {QStringLiteral("予定"), TodayColumnWidths::time, false},
         {QStringLiteral("内容"), 0, false},
-        {QStringLiteral("見積もり"), 92, true},
-        {QStringLiteral("実績"), 92, true},
-        {QStringLiteral("残り"), 92, true},
-        {QStringLiteral("状態"), 118, true},
-        {QString(), 78, true},
+        {QStringLiteral("見積もり"), TodayColumnWidths::estimate, true},
+        {QStringLiteral("実績"), TodayColumnWidths::actual, true},
+        {QStringLiteral("残り"), TodayColumnWidths::remaining, true},
+        {QStringLiteral("状態"), TodayColumnWidths::status, true},
+        {QString(), TodayColumnWidths::actions, true},
     }};
     return columns;
 }

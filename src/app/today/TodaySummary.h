@@ -85,6 +85,18 @@ struct TodaySummaryPresentation
 
 TodaySummaryPresentation presentTodaySummary(const TodaySummaryInput &input);
 
+// The widths of the Today table's fixed columns in pixels, which the header and every task row's
+// cells share; the title column takes what is left.
+struct TodayColumnWidths
+{
+    static constexpr int time = 112;
+    static constexpr int estimate = 92;
+    static constexpr int actual = 92;
+    static constexpr int remaining = 92;
+    static constexpr int status = 118;
+    static constexpr int actions = 78;
+};
+
 // One column title of the table header with its width; width 0 takes the remaining width.
 struct TableHeaderColumn
 {

@@ -2,6 +2,7 @@
 #include "model/Clock.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 class CalendarEventPresenterTest : public ::testing::Test
 {

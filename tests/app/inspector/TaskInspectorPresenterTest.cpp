@@ -3,6 +3,7 @@
 #include "model/Models.h"
 #include "model/RoutineSchedule.h"
 #include "model/UserCalendar.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 // A task on its own (no store), on a fixed day in Tokyo.
 class TaskInspectorPresenterTest : public ::testing::Test

@@ -3,17 +3,13 @@
 #include "model/Models.h"
 #include "model/UserCalendar.h"
 #include "support/TestEnvironment.h"
+#include "support/TokyoDay.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-QDateTime t(int hour, int minute, int second = 0)
-{
-    return zonedTime("Asia/Tokyo", 2026, 12, 14, hour, minute, second);
-}
 
 constexpr RowGates kOpen{true, true};
 constexpr RowGates kNotStarted{false, true};
@@ -22,14 +18,14 @@ constexpr RowGates kClosed{false, false};
 class TaskRowPresenter : public ::testing::Test
 {
 protected:
-    ScopedUserCalendar calendar{"Asia/Tokyo"};
-    FixedClock clock{t(10, 0)};
+    ScopedUserCalendar calendar{kTokyo};
+    FixedClock clock{tokyoAt(10, 0)};
     std::vector<std::unique_ptr<TaskItem>> owned;
 
     TaskItem *task(TaskStatus status = TaskStatus::planned, TaskSource source = TaskSource::planned,
                    bool hasStarted = false)
     {
-        owned.push_back(std::make_unique<TaskItem>(QStringLiteral("資料作成"), 30, t(9, 0), source, 0));
+        owned.push_back(std::make_unique<TaskItem>(QStringLiteral("資料作成"), 30, tokyoAt(9, 0), source, 0));
         TaskItem *item = owned.back().get();
         item->setStatus(status);
         item->setHasStarted(hasStarted);
@@ -38,7 +34,7 @@ protected:
 
     TaskRowPresentation row(const TaskItem &item, bool selected = false, RowGates gates = kOpen)
     {
-        return presentTaskRow(item, t(10, 0), t(10, 5), t(10, 35), selected, gates);
+        return presentTaskRow(item, tokyoAt(10, 0), tokyoAt(10, 5), tokyoAt(10, 35), selected, gates);
     }
 };
 
@@ -90,13 +86,13 @@ TEST_F(TaskRowPresenter, RemainingTextRoundsStartedMinutesUpAndShowsOverrun)
           Case{31 * 60 + 1, "超過 2分"}, Case{95 * 60, "超過 1時間5分"}}) {
         TaskItem *item = task();
         item->setActualSeconds(c.workedSeconds);
-        EXPECT_EQ(taskRemainingText(*item, t(10, 0)), QString::fromUtf8(c.text)) << c.workedSeconds;
+        EXPECT_EQ(taskRemainingText(*item, tokyoAt(10, 0)), QString::fromUtf8(c.text)) << c.workedSeconds;
     }
     // The running stretch counts too.
     TaskItem *running = task(TaskStatus::running);
-    running->setStartedAt(t(9, 30));
+    running->setStartedAt(tokyoAt(9, 30));
     running->setActualSeconds(1);
-    EXPECT_EQ(taskRemainingText(*running, t(10, 0)), QStringLiteral("超過 1分"));
+    EXPECT_EQ(taskRemainingText(*running, tokyoAt(10, 0)), QStringLiteral("超過 1分"));
 }
 
 TEST_F(TaskRowPresenter, StatusGlyphTextAndColourFollowSourceThenStatus)
@@ -139,19 +135,20 @@ TEST_F(TaskRowPresenter, StatusGlyphTextAndColourFollowSourceThenStatus)
 TEST_F(TaskRowPresenter, RunningTaskShowsItsElapsedClock)
 {
     TaskItem *item = task(TaskStatus::running, TaskSource::planned, true);
-    item->setStartedAt(t(10, 0));
+    item->setStartedAt(tokyoAt(10, 0));
     struct Case
     {
         qint64 elapsed;
         const char *text;
     };
     for (const Case &c : {Case{65, "実行中 01:05"}, Case{3725, "実行中 1:02:05"}, Case{0, "実行中 00:00"}}) {
-        const auto p = presentTaskRow(*item, t(10, 0).addSecs(c.elapsed), t(10, 0), t(10, 30), false, kOpen);
+        const auto p = presentTaskRow(*item, tokyoAt(10, 0).addSecs(c.elapsed), tokyoAt(10, 0), tokyoAt(10, 30), false,
+                                      kOpen);
         EXPECT_EQ(p.statusText, QString::fromUtf8(c.text));
     }
     // The recorded seconds and the stretch add up.
     item->setActualSeconds(60);
-    EXPECT_EQ(presentTaskRow(*item, t(10, 1), t(10, 0), t(10, 30), false, kOpen).statusText,
+    EXPECT_EQ(presentTaskRow(*item, tokyoAt(10, 1), tokyoAt(10, 0), tokyoAt(10, 30), false, kOpen).statusText,
               QStringLiteral("実行中 02:00"));
     const auto p = row(*item);
     EXPECT_EQ(p.glyphSymbol, QStringLiteral("play.fill"));

@@ -4,6 +4,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/today/TodaySummary.h"
 #include "model/TextHelpers.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
     // Cell 1: glyph and planned span.
     auto *timeCell = new QWidget(this);
-    timeCell->setFixedWidth(112);
+    timeCell->setFixedWidth(TodayColumnWidths::time);
     auto *timeLayout = new QHBoxLayout(timeCell);
     timeLayout->setContentsMargins(0, 0, 0, 0);
     timeLayout->setSpacing(8);
@@ -189,9 +190,9 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     layout->addWidget(titleCell, 1);
 
     // Cells 3 to 5.
-    m_estimate = cellLabel(this, 92, name + QStringLiteral(".estimate"));
-    m_actual = cellLabel(this, 92, name + QStringLiteral(".actual"));
-    m_remaining = cellLabel(this, 92, name + QStringLiteral(".remaining"));
+    m_estimate = cellLabel(this, TodayColumnWidths::estimate, name + QStringLiteral(".estimate"));
+    m_actual = cellLabel(this, TodayColumnWidths::actual, name + QStringLiteral(".actual"));
+    m_remaining = cellLabel(this, TodayColumnWidths::remaining, name + QStringLiteral(".remaining"));
     for (QLabel *label : {m_estimate, m_actual, m_remaining}) {
         setTextColor(label, AppTheme::primaryText());
         layout->addWidget(label);
@@ -199,7 +200,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
     // Cell 6: the status column.
     auto *statusCell = new QWidget(this);
-    statusCell->setFixedWidth(118);
+    statusCell->setFixedWidth(TodayColumnWidths::status);
     auto *statusLayout = new QHBoxLayout(statusCell);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(6);
@@ -216,7 +217,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
     // Cell 7: the row actions.
     auto *actionsCell = new QWidget(this);
-    actionsCell->setFixedWidth(78);
+    actionsCell->setFixedWidth(TodayColumnWidths::actions);
     auto *actionsLayout = new QHBoxLayout(actionsCell);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(8);

@@ -4,6 +4,7 @@
 #include "app/kit/ui/StatusPill.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/StoreFixture.h"
 
 #include <QApplication>
@@ -23,11 +24,6 @@ void typeText(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
 }
 
 // The inspector panel over a root with one selected planned task.

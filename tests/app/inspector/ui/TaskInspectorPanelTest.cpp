@@ -5,6 +5,7 @@
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/StatusPill.h"
 #include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,11 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 class TaskInspectorPanelTest : public EngineFixture
 {
