@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeCalendarStore.h"
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include "integration/CalendarIntegration.h"
 #include "support/EngineFixture.h"

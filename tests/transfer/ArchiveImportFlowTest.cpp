@@ -40,6 +40,7 @@ struct RecordingPlanning : PlanningHooks
             onReconcile();
     }
     void commitPlanningBacklogMoves() override {}
+    void closePlanningSession() override {}
     void presentPlanning() override {}
     void launchPresentationCheck() override {}
 };

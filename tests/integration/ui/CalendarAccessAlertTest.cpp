@@ -1,7 +1,7 @@
 #include "integration/ui/CalendarAccessAlert.h"
 #include "integration/CalendarManager.h"
 #include "integration/FakeCalendarStore.h"
-#include "integration/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include "support/StoreFixture.h"
 
