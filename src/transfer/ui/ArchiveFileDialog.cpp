@@ -4,6 +4,20 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+void prepareArchiveFileDialog(QFileDialog &dialog, const QString &title, const QString &nameFilter,
+                              const QString &acceptLabel)
+{
+    dialog.setWindowTitle(title);
+    dialog.setAccessibleName(title);
+    dialog.setNameFilter(nameFilter);
+    // Qt's own dialog speaks English unless told otherwise; the desktop's dialog has its own words.
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("場所:"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
+    dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+}
+
 ArchiveFileDialog::ArchiveFileDialog(QWidget *parent)
     : m_parent(parent)
 {
@@ -11,18 +25,11 @@ ArchiveFileDialog::ArchiveFileDialog(QWidget *parent)
 
 std::optional<QString> ArchiveFileDialog::chooseSaveFile(const SaveFileRequest &request)
 {
-    QFileDialog dialog(m_parent.data(), request.title);
-    dialog.setAccessibleName(request.title);
+    QFileDialog dialog(m_parent.data());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(request.nameFilter);
+    prepareArchiveFileDialog(dialog, request.title, request.nameFilter, QStringLiteral("保存"));
     dialog.setDefaultSuffix(request.defaultSuffix);
-    // Qt's own dialog speaks English unless told otherwise; the desktop's dialog has its own words.
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("場所:"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名:"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("保存"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();

@@ -2,8 +2,15 @@
 
 #include "transfer/ArchiveExport.h"
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
+
+// Sets the title, accessible name, name filter and the Japanese labels both archive dialogs (save
+// and open) share; `acceptLabel` names the accept button. Call it after setAcceptMode(), which
+// puts Qt's own button labels back.
+void prepareArchiveFileDialog(QFileDialog &dialog, const QString &title, const QString &nameFilter,
+                              const QString &acceptLabel);
 
 // The export's save dialog: Qt's file dialog (the desktop's own where the platform offers one),
 // modal over the window, in the user's documents folder, asking before it replaces a file.

@@ -1,5 +1,7 @@
 #include "ImportDialogs.h"
 
+#include "transfer/ui/ArchiveFileDialog.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,17 +15,10 @@ ImportDialogs::ImportDialogs(QWidget *parent)
 
 std::optional<QString> ImportDialogs::chooseOpenFile(const OpenFileRequest &request)
 {
-    QFileDialog dialog(m_parent.data(), request.title);
-    dialog.setAccessibleName(request.title);
+    QFileDialog dialog(m_parent.data());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(request.nameFilter);
-    // Qt's own dialog speaks English unless told otherwise; the desktop's dialog has its own words.
-    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("場所:"));
-    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("ファイル名:"));
-    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("ファイルの種類:"));
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("開く"));
-    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
+    prepareArchiveFileDialog(dialog, request.title, request.nameFilter, QStringLiteral("開く"));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
