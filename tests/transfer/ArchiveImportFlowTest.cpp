@@ -111,27 +111,7 @@ protected:
 
     TaskRecord taskRecord(int n, const QString &title, const QDateTime &planned, const QString &status)
     {
-        TaskRecord r;
-        r.id = uuid(n);
-        r.title = title;
-        r.estimatedMinutes = 30;
-        r.statusRaw = status;
-        r.sourceRaw = QStringLiteral("planned");
-        r.plannedDate = planned;
-        r.sortOrder = n;
-        r.createdAt = at(1, 9);
-        r.updatedAt = at(1, 9);
-        return r;
-    }
-
-    TimeEntryRecord entryRecord(int n, const QUuid &task, const QDateTime &start)
-    {
-        TimeEntryRecord r;
-        r.id = uuid(n);
-        r.taskId = task;
-        r.startedAt = start;
-        r.typeRaw = QStringLiteral("work");
-        return r;
+        return archiveTaskRecord(n, title, planned, status, at(1, 9));
     }
 };
 
@@ -269,7 +249,7 @@ TEST_F(ArchiveImportFlowTest, ConfirmedImportBacksUpImportsRepairsTheDayAndSelec
     TaskRecord twice = taskRecord(3, QStringLiteral("一度目"), at(14, 0), QStringLiteral("completed"));
     TaskRecord again = taskRecord(3, QStringLiteral("二度目"), at(14, 0), QStringLiteral("completed"));
     archive.tasks = {friday, left, twice, again};
-    archive.entries = {entryRecord(10, uuid(2), at(11, 10))};
+    archive.entries = {archiveEntryRecord(10, uuid(2), at(11, 10))};
     planning.onReconcile = [&] {
         // The first repair finds the import in place and nothing repaired yet.
         EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
@@ -348,7 +328,7 @@ TEST_F(ArchiveImportFlowTest, SelectsTheRunningTaskElseTheFirstActiveElseNone)
         archive.exportedAt = at(13, 0);
         archive.tasks = c.tasks;
         if (c.selected == uuid(1))
-            archive.entries = {entryRecord(10, uuid(1), at(14, 8))};
+            archive.entries = {archiveEntryRecord(10, uuid(1), at(14, 8))};
         const std::optional<QString> result = importFile(archiveFile(archive));
         ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: ")))
             << result.value_or("").toStdString();

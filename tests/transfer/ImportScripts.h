@@ -41,31 +41,42 @@ inline QUuid uuid(int n)
     return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
 
+// A planned-source task of 30 minutes with id uuid(n), sort order n, created and updated at
+// `created`.
+inline TaskRecord archiveTaskRecord(int n, const QString &title, const QDateTime &planned, const QString &status,
+                                    const QDateTime &created)
+{
+    TaskRecord r;
+    r.id = uuid(n);
+    r.title = title;
+    r.estimatedMinutes = 30;
+    r.statusRaw = status;
+    r.sourceRaw = QStringLiteral("planned");
+    r.plannedDate = planned;
+    r.sortOrder = n;
+    r.createdAt = created;
+    r.updatedAt = created;
+    return r;
+}
+
+// An open work entry with id uuid(n) for `task`, started at `start`.
+inline TimeEntryRecord archiveEntryRecord(int n, const QUuid &task, const QDateTime &start)
+{
+    TimeEntryRecord r;
+    r.id = uuid(n);
+    r.taskId = task;
+    r.startedAt = start;
+    r.typeRaw = QStringLiteral("work");
+    return r;
+}
+
 // Unknown statuses and sources, links to nothing, numbers at both ends of their range, two running
 // tasks of today, an entry that ends before it starts, two plans for today that end before they
 // start, and a routine whose rule names nothing. `at(day, hour)` gives a moment of the test's month.
 inline Archive hostileArchive(const std::function<QDateTime(int, int)> &at)
 {
     auto taskRecord = [&](int n, const QString &title, const QDateTime &planned, const QString &status) {
-        TaskRecord r;
-        r.id = uuid(n);
-        r.title = title;
-        r.estimatedMinutes = 30;
-        r.statusRaw = status;
-        r.sourceRaw = QStringLiteral("planned");
-        r.plannedDate = planned;
-        r.sortOrder = n;
-        r.createdAt = at(1, 9);
-        r.updatedAt = at(1, 9);
-        return r;
-    };
-    auto entryRecord = [&](int n, const QUuid &task, const QDateTime &start) {
-        TimeEntryRecord r;
-        r.id = uuid(n);
-        r.taskId = task;
-        r.startedAt = start;
-        r.typeRaw = QStringLiteral("work");
-        return r;
+        return archiveTaskRecord(n, title, planned, status, at(1, 9));
     };
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -92,14 +103,14 @@ inline Archive hostileArchive(const std::function<QDateTime(int, int)> &at)
     c.sourceRaw = QStringLiteral("mystery");
     c.interruptedTaskId = uuid(404);
     archive.tasks = {a, b, c};
-    TimeEntryRecord e1 = entryRecord(10, uuid(1), at(14, 8));
+    TimeEntryRecord e1 = archiveEntryRecord(10, uuid(1), at(14, 8));
     e1.durationMinutes = kMax;
     e1.durationSeconds = kMax;
     e1.endedAt = at(14, 7);
-    TimeEntryRecord e2 = entryRecord(11, uuid(2), at(14, 8));
+    TimeEntryRecord e2 = archiveEntryRecord(11, uuid(2), at(14, 8));
     e2.durationMinutes = kMin;
     e2.durationSeconds = kMin;
-    TimeEntryRecord e3 = entryRecord(12, uuid(404), at(10, 8));
+    TimeEntryRecord e3 = archiveEntryRecord(12, uuid(404), at(10, 8));
     e3.typeRaw = QStringLiteral("nap");
     archive.entries = {e1, e2, e3};
     for (int n : {20, 21}) {
