@@ -754,7 +754,7 @@ struct ICalendarFile::Impl
             if (!placed)
                 return;
             seen.insert(instant);
-            out.push_back({series.event, placed->start, placed->end, series.allDay, instant});
+            out.push_back({series.event, placed->start, placed->end, series.allDay, instant, series.recurring()});
             ++count;
         }
 
@@ -877,7 +877,7 @@ struct ICalendarFile::Impl
             // An override stands for the occurrence it replaces, wherever it was moved.
             const auto placed = place(s.start, s.allDay, length, std::nullopt, span);
             if (placed)
-                out.push_back({s.event, placed->start, placed->end, s.allDay, *s.recurrenceInstant});
+                out.push_back({s.event, placed->start, placed->end, s.allDay, *s.recurrenceInstant, true});
             return;
         }
         expansion.add(s.start);

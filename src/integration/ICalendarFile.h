@@ -57,6 +57,9 @@ public:
         // The occurrence's original start (its recurrence identifier) as text: UTC for zoned
         // times, the wall-clock time for floating ones, the date for all-day events.
         QString instant;
+        // Whether the occurrence belongs to a series (a rule, extra dates or an override); an
+        // event that happens once is known by its UID alone, wherever it is moved.
+        bool recurring = false;
     };
 
     // UTF-8 text, cut at kMaxTextBytes where it is longer (never inside a character).

@@ -228,8 +228,12 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
             for (const ICalendarFile::Occurrence &occurrence : occurrences(cached, span)) {
                 const ICalendarFile::Event &event = cached.parsed->events()[size_t(occurrence.event)];
                 CalendarStoreEvent e;
-                e.eventIdentifier = found->calendar.identifier + QLatin1Char('#') + event.uid + QLatin1Char('#')
-                    + occurrence.instant;
+                // The occurrences of a series share a UID and are told apart by their original
+                // start; a single event keeps its identity (and its mirrored task) when moved.
+                QString identifier = found->calendar.identifier + QLatin1Char('#') + event.uid;
+                if (occurrence.recurring)
+                    identifier += QLatin1Char('#') + occurrence.instant;
+                e.eventIdentifier = identifier;
                 e.title = event.title;
                 e.startDate = occurrence.start;
                 e.endDate = occurrence.end;

@@ -171,6 +171,26 @@ TEST_F(CalendarReadingTest, AnEventWithoutUidKeepsItsIdentity)
     }
 }
 
+TEST_F(CalendarReadingTest, AMovedSingleEventKeepsItsIdentity)
+{
+    const QString path = QStringLiteral("data/calendars/work/review.ics");
+    write(path,
+          calendarText(vevent({"UID:review-1", "SUMMARY:レビュー", "DTSTART;TZID=Asia/Tokyo:20261214T100000",
+                               "DTEND;TZID=Asia/Tokyo:20261214T110000"})));
+    const QList<CalendarBlock> before = blocksOn(QDate(2026, 12, 14));
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before[0].id, QStringLiteral("calendars:work#review-1"));
+
+    write(path,
+          calendarText(vevent({"UID:review-1", "SUMMARY:レビュー", "DTSTART;TZID=Asia/Tokyo:20261214T160000",
+                               "DTEND;TZID=Asia/Tokyo:20261214T170000"})));
+    store->reset();
+    const QList<CalendarBlock> after = blocksOn(QDate(2026, 12, 14));
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(describe(after), QStringList{"12-14 16:00–12-14 17:00 レビュー"});
+    EXPECT_EQ(after[0].id, before[0].id);
+}
+
 TEST_F(CalendarReadingTest, TitlesTextsAndAttendees)
 {
     write(QStringLiteral("data/calendars/texts.ics"),
