@@ -22,6 +22,7 @@ void ClassificationTally::add(const Figures &figures)
     ++m_tasks;
     m_started += figures.started ? 1 : 0;
     m_completed += figures.completed ? 1 : 0;
+    m_startedCompleted += figures.started && figures.completed ? 1 : 0;
     m_estimated += figures.estimatedMinutes;
     m_actual += figures.actualMinutes;
 }
@@ -35,7 +36,7 @@ ClassificationStats ClassificationTally::stats() const
             return std::numeric_limits<qint64>::min();
         return qint64(sum);
     };
-    return {m_tasks, m_started, m_completed, clamped(m_estimated), clamped(m_actual)};
+    return {m_tasks, m_started, m_completed, clamped(m_estimated), clamped(m_actual), m_startedCompleted};
 }
 
 ClassificationStats ClassificationStats::of(std::span<TaskItem *const> tasks)

@@ -19,7 +19,7 @@
 // and the rows of a comparison chart. Nothing here keeps state or looks at a task's deletion time:
 // callers hand in the tasks they mean (the managers leave soft-deleted tasks out).
 
-// The statistics of a set of tasks. Two values are equal when all five fields are.
+// The statistics of a set of tasks. Two values are equal when all their fields are.
 struct ClassificationStats
 {
     qint64 taskCount = 0;
@@ -27,6 +27,9 @@ struct ClassificationStats
     qint64 completedCount = 0; // tasks whose statusRaw is exactly "completed", started or not
     qint64 estimatedMinutes = 0;
     qint64 actualMinutes = 0; // the stored whole minutes; seconds beyond them are not read
+    // Tasks both started and completed. The started and completed counts overlap only here, so with
+    // it every task has exactly one state: completed, started and not completed, or neither.
+    qint64 startedCompletedCount = 0;
 
     // `ClassificationStats(tasks:)`.
     static ClassificationStats of(std::span<TaskItem *const> tasks);
@@ -60,6 +63,7 @@ private:
     qint64 m_tasks = 0;
     qint64 m_started = 0;
     qint64 m_completed = 0;
+    qint64 m_startedCompleted = 0;
     Wide m_estimated = 0;
     Wide m_actual = 0;
 };

@@ -69,7 +69,7 @@ ClassificationAnalysisEntry entry(const QString &name, ClassificationStats stats
 
 ClassificationStats variance(qint64 minutes)
 {
-    return minutes >= 0 ? ClassificationStats{1, 0, 0, 0, minutes} : ClassificationStats{1, 0, 0, -minutes, 0};
+    return minutes >= 0 ? ClassificationStats{1, 0, 0, 0, minutes, 0} : ClassificationStats{1, 0, 0, -minutes, 0, 0};
 }
 
 QStringList names(const std::vector<ClassificationChartDatum> &rows)
@@ -94,16 +94,19 @@ TEST(ClassificationStatsTest, CountsAndSumsOfTaskSets)
         {"no task", {}, {}},
         {"completed but never started counts as completed only",
          {{false, QStringLiteral("completed"), 30, 20}},
-         {1, 0, 1, 30, 20}},
+         {1, 0, 1, 30, 20, 0}},
+        {"started and completed counts in both counts and in their overlap",
+         {{true, QStringLiteral("completed"), 30, 20}, {true, QStringLiteral("running"), 5, 5}},
+         {2, 2, 1, 35, 25, 1}},
         {"a status that differs in letter case, or names none, is not completed",
          {{true, QStringLiteral("Completed"), 10, 5}, {false, QStringLiteral("done"), 0, 0}},
-         {2, 1, 0, 10, 5}},
+         {2, 1, 0, 10, 5, 0}},
         {"seconds beyond the stored whole minutes are not read",
          {{true, QStringLiteral("running"), 0, 0, 59}, {true, QStringLiteral("paused"), 5, 1, 119}},
-         {2, 2, 0, 5, 1}},
+         {2, 2, 0, 5, 1, 0}},
         {"negative stored minutes are summed as they stand",
          {{false, QStringLiteral("planned"), -10, -3}, {false, QStringLiteral("planned"), 25, 4}},
-         {2, 0, 0, 15, 1}},
+         {2, 0, 0, 15, 1, 0}},
     };
     for (const Case &c : cases) {
         Tasks tasks;
@@ -138,9 +141,9 @@ TEST(ClassificationStatsTest, SumsNearThe64BitLimitSaturateWhateverTheOrder)
     }
 
     // Differences of sums saturate too, and the most negative one still has a size to sort by.
-    const ClassificationStats huge{1, 0, 0, kMin, kMax};
+    const ClassificationStats huge{1, 0, 0, kMin, kMax, 0};
     EXPECT_EQ(ClassificationMetrics::value(ClassificationMetric::variance, huge), kMax);
-    EXPECT_EQ(ClassificationMetrics::value(ClassificationMetric::variance, ClassificationStats{1, 0, 0, 1, kMin}),
+    EXPECT_EQ(ClassificationMetrics::value(ClassificationMetric::variance, ClassificationStats{1, 0, 0, 1, kMin, 0}),
               kMin);
     const std::vector<ClassificationAnalysisEntry> entries = {entry(QStringLiteral("top"), {1, 0, 0, 0, kMax}),
                                                               entry(QStringLiteral("bottom"), {1, 0, 0, 0, kMin})};
@@ -237,7 +240,7 @@ TEST(ClassificationMetricTest, RatesDivideFirstAndRoundHalvesAwayFromZero)
     const Case cases[] = {{0, 0, 0}, {1, 3, 33}, {2, 3, 67}, {1, 8, 13}, {3, 3, 100}, {23, 40, 57}, {0, 5, 0}};
     for (const Case &c : cases) {
         EXPECT_EQ(ClassificationMetrics::rate(c.count, c.tasks), c.expected) << c.count << " of " << c.tasks;
-        const ClassificationStats s{c.tasks, c.count, c.count, 0, 0};
+        const ClassificationStats s{c.tasks, c.count, c.count, 0, 0, c.count};
         EXPECT_EQ(ClassificationMetrics::value(ClassificationMetric::started, s), c.expected);
         EXPECT_EQ(ClassificationMetrics::value(ClassificationMetric::completed, s), c.expected);
     }
@@ -245,7 +248,7 @@ TEST(ClassificationMetricTest, RatesDivideFirstAndRoundHalvesAwayFromZero)
 
 TEST(ClassificationMetricTest, ValuesAndTextsOfEveryMetric)
 {
-    const ClassificationStats s{8, 4, 1, 90, 30};
+    const ClassificationStats s{8, 4, 1, 90, 30, 1};
     struct Case
     {
         ClassificationMetric metric;
@@ -342,13 +345,14 @@ TEST(ClassificationOverviewTest, ProjectsAndTagsCountEachTaskOnce)
     tasks.add(
         {true, QStringLiteral("paused"), 160, 7, {}, std::nullopt, QStringLiteral(",,%1,not-a-uuid").arg(uuidText(a))});
 
-    EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {a}), (ClassificationStats{1, 1, 1, 10, 12}));
-    EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {a, b}), (ClassificationStats{2, 1, 1, 30, 12}));
+    EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {a}), (ClassificationStats{1, 1, 1, 10, 12, 1}));
+    EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {a, b}),
+              (ClassificationStats{2, 1, 1, 30, 12, 1}));
     EXPECT_EQ(ClassificationAnalytics::projectOverview(tasks.list(), {}), ClassificationStats{});
 
     // The first task carries both tags and counts once.
-    EXPECT_EQ(ClassificationAnalytics::tagOverview(tasks.list(), {a, b}), (ClassificationStats{3, 2, 1, 190, 19}));
-    EXPECT_EQ(ClassificationAnalytics::tagOverview(tasks.list(), {b}), (ClassificationStats{2, 1, 1, 30, 12}));
+    EXPECT_EQ(ClassificationAnalytics::tagOverview(tasks.list(), {a, b}), (ClassificationStats{3, 2, 1, 190, 19, 1}));
+    EXPECT_EQ(ClassificationAnalytics::tagOverview(tasks.list(), {b}), (ClassificationStats{2, 1, 1, 30, 12, 1}));
     EXPECT_EQ(ClassificationAnalytics::tagOverview(tasks.list(), {}), ClassificationStats{});
 
     QList<QUuid> read;

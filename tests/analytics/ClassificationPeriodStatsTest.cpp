@@ -130,9 +130,9 @@ TEST_F(PeriodStatsFixture, TagsStoredTwiceAndTagsThatNoLongerExist)
 
     ClassificationPeriodStats stats(*context, ClassificationKind::tag);
     stats.update(std::vector<QUuid>{a, b}, ClassificationPeriod::today, now);
-    EXPECT_EQ(stats.statsOf(a), (ClassificationStats{1, 0, 0, 30, 20}));
-    EXPECT_EQ(stats.statsOf(b), (ClassificationStats{1, 0, 0, 30, 20}));
-    EXPECT_EQ(stats.overview(), (ClassificationStats{1, 0, 0, 30, 20}));
+    EXPECT_EQ(stats.statsOf(a), (ClassificationStats{1, 0, 0, 30, 20, 0}));
+    EXPECT_EQ(stats.statsOf(b), (ClassificationStats{1, 0, 0, 30, 20, 0}));
+    EXPECT_EQ(stats.overview(), (ClassificationStats{1, 0, 0, 30, 20, 0}));
 }
 
 TEST_F(PeriodStatsFixture, ThePassRunsAgainOnlyWhenTasksPeriodDayOrItemsChange)

@@ -1,22 +1,31 @@
 #include "ClassificationChartSlot.h"
 
+#include "ClassificationStatusCharts.h"
+#include "ClassificationValueCharts.h"
+
 #include "app/kit/MotionSystem.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-QWidget *makeClassificationChart(ClassificationMetric, const std::vector<ClassificationChartDatum> &, QWidget *parent)
+ClassificationChart *makeClassificationChart(ClassificationMetric metric,
+                                             const std::vector<ClassificationChartDatum> &data, QWidget *parent)
 {
-    // The charts come with the next version; until then the place says so, as unbuilt screens do.
-    auto *label = new QLabel(QStringLiteral("グラフはまだ利用できません。"), parent);
-    label->setObjectName(QStringLiteral("analysis.chartPending"));
-    label->setFont(AppFonts::font(TextStyle::callout));
-    setTextColor(label, AppTheme::secondaryText());
-    return label;
+    using ClassificationCharts::ClassificationRateMode;
+    switch (metric) {
+    case ClassificationMetric::comparison: return new EstimateActualComparisonChart(data, parent);
+    case ClassificationMetric::started:
+        return new ClassificationRateChart(ClassificationRateMode::started, data, parent);
+    case ClassificationMetric::completed:
+        return new ClassificationRateChart(ClassificationRateMode::completed, data, parent);
+    case ClassificationMetric::statusBreakdown: return new ClassificationStatusBreakdownChart(data, parent);
+    case ClassificationMetric::timeShare: return new ProjectTimeDistributionChart(data, parent);
+    case ClassificationMetric::actual:
+    case ClassificationMetric::estimated:
+    case ClassificationMetric::variance: break;
+    }
+    return new ClassificationBarChart(metric, data, parent);
 }
 
 ClassificationChartSlot::ClassificationChartSlot(QWidget *parent)
@@ -33,6 +42,10 @@ void ClassificationChartSlot::showChart(ClassificationMetric metric, const std::
     const bool newMetric = m_metric.has_value() && m_metric != metric;
     m_metric = metric;
     m_data = data;
+    if (m_chart && !newMetric) {
+        m_chart->setData(data);
+        return;
+    }
     delete m_chart;
     m_chart = makeClassificationChart(metric, data, this);
     m_layout->addWidget(m_chart);

@@ -1,6 +1,7 @@
 #include "analytics/ui/ClassificationManagerView.h"
 #include "analytics/ClassificationManager.h"
 #include "analytics/ui/AnalysisRow.h"
+#include "analytics/ui/ClassificationChart.h"
 #include "analytics/ui/ClassificationChartSlot.h"
 #include "analytics/ui/ClassificationDestination.h"
 #include "analytics/ui/ClassificationEmptyState.h"
@@ -412,6 +413,81 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
             EXPECT_TRUE(row->isVisible());
         if (!folder.isEmpty()) {
             EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QString::fromLatin1(file))));
+        }
+    }
+}
+
+TEST_F(ManagerViewTest, RenamingAnItemUpdatesTheChartShownInPlace)
+{
+    SystemReduceMotion::setReader([] { return true; });
+    ProjectItem *project = addProject(QStringLiteral("Alpha"));
+    TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
+    task->setProjectId(project->id());
+    task->setActualMinutes(45);
+    show(ClassificationKind::project);
+    ClassificationChart *chart = shell().chartSlot()->chart();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->markLines(), QStringList{"Alpha: 実績 45分"});
+
+    AnalysisRow *row = view->rows()[0];
+    row->nameField()->selectAll();
+    QTest::keyClicks(row->nameField(), QStringLiteral("Omega"));
+    settle();
+    EXPECT_EQ(shell().chartSlot()->chart(), chart) << "no keystroke builds the chart anew";
+    EXPECT_EQ(chart->markLines(), QStringList{"Omega: 実績 45分"});
+
+    // Another period updates the same chart too.
+    QTest::mouseClick(shell().periodPicker()->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shell().chartSlot()->chart(), chart);
+}
+
+// Every metric's chart in the project manager over twelve projects, one of them below its estimate
+// and two of one name. The pictures are written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+TEST_F(ManagerViewTest, EveryMetricsChartOverTwelveProjects)
+{
+    applyDesignSystem(*qApp);
+    SystemReduceMotion::setReader([] { return true; });
+    for (int p = 0; p < 12; ++p) {
+        const bool twin = p == 0 || p == 11;
+        ProjectItem *project = addProject(twin ? QStringLiteral("新製品の企画")
+                                               : QStringLiteral("プロジェクト %1").arg(p + 1));
+        for (int t = 0; t <= p % 4; ++t) {
+            TaskItem *task = addTask(QStringLiteral("作業"), 20 + 10 * p, t);
+            task->setProjectId(project->id());
+            // The third project stays below its estimate; the first is large enough to be shown.
+            task->setActualMinutes(p == 2 ? 5 : p == 0 ? 300 : 15 + 12 * p);
+            task->setHasStarted(t % 2 == 0);
+            task->setStatusRaw(t == 0 ? QStringLiteral("completed") : QStringLiteral("planned"));
+        }
+    }
+    show(ClassificationKind::project);
+    view->resize(1200, 1100);
+    settle();
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    const std::vector<ClassificationMetric> metrics = ClassificationPresentation::availableMetrics(
+        ClassificationKind::project);
+    for (size_t i = 0; i < metrics.size(); ++i) {
+        const ClassificationMetric metric = metrics[i];
+        QTest::mouseClick(shell().metricPicker()->segment(int(i)), Qt::LeftButton);
+        settle();
+        ClassificationChart *chart = shell().chartSlot()->chart();
+        ASSERT_TRUE(chart);
+        EXPECT_TRUE(chart->isVisible());
+        EXPECT_FALSE(chart->accessibleName().isEmpty());
+        // The chart shows ten of the twelve, and the two of one name are two rows.
+        const int marksPerRow = metric == ClassificationMetric::comparison ? 2 : 1;
+        const QStringList lines = chart->markLines();
+        EXPECT_EQ(lines.size(), 10 * marksPerRow) << qPrintable(ClassificationMetrics::rawValue(metric));
+        if (metric == ClassificationMetric::actual || metric == ClassificationMetric::variance
+            || metric == ClassificationMetric::comparison || metric == ClassificationMetric::timeShare) {
+            EXPECT_EQ(lines.filter(QStringLiteral("新製品の企画: ")).size(), 2 * marksPerRow)
+                << qPrintable(ClassificationMetrics::rawValue(metric));
+        }
+        if (!folder.isEmpty()) {
+            shell().ensureWidgetVisible(shell().chartSlot());
+            EXPECT_TRUE(view->grab().save(QDir(folder).filePath(
+                QStringLiteral("projects-chart-%1.png").arg(ClassificationMetrics::rawValue(metrics[i])))));
         }
     }
 }
