@@ -1,5 +1,6 @@
 #include "ClassificationStatusCharts.h"
 
+#include "app/kit/ui/ColorDot.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -18,31 +19,6 @@ constexpr int kLineSpacing = 6;
 constexpr int kLegendSpacing = 10;
 constexpr int kLegendDot = 6;
 constexpr int kListInset = 8;
-
-// A legend item's dot: a 6 × 6 circle in the state's colour.
-class LegendDot : public QWidget
-{
-public:
-    LegendDot(const QColor &color, QWidget *parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(kLegendDot, kLegendDot);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
 
 } // namespace
 
@@ -123,7 +99,7 @@ ClassificationStatusRow::ClassificationStatusRow(QWidget *parent)
         const StatusState &state = statusStates()[i];
         auto *item = new QHBoxLayout;
         item->setSpacing(4);
-        item->addWidget(new LegendDot(themeColor(state.color, kLegendItemOpacity), this));
+        item->addWidget(new ColorDot(themeColor(state.color, kLegendItemOpacity), kLegendDot, this));
         m_legend[i] = new QLabel(this);
         m_legend[i]->setObjectName(QStringLiteral("statusRow.legend%1").arg(i));
         m_legend[i]->setFont(AppFonts::font(TextStyle::caption2));

@@ -1,5 +1,6 @@
 #include "ClassificationValueCharts.h"
 
+#include "app/kit/ui/ColorDot.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
@@ -415,35 +416,6 @@ void EstimateActualComparisonChart::setData(const std::vector<ClassificationChar
 
 // ---- ProjectTimeDistributionChart
 
-namespace {
-
-// A dot of one colour.
-class Dot : public QWidget
-{
-public:
-    Dot(const QColor &color, int size, QWidget *parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
-
 ProjectTimeDistributionChart::ProjectTimeDistributionChart(const std::vector<ClassificationChartDatum> &data,
                                                            QWidget *parent)
     : ClassificationChart(parent)
@@ -561,7 +533,7 @@ void ProjectTimeDistributionChart::rebuild()
     for (const RingLegendRow &entry : m_model.legend) {
         auto *line = new QHBoxLayout;
         line->setSpacing(8);
-        line->addWidget(new Dot(faded(AppTheme::teal(), kLegendDotOpacity), 8, legend));
+        line->addWidget(new ColorDot(faded(AppTheme::teal(), kLegendDotOpacity), 8, legend));
         auto *name = new ElidedLabel(legend);
         name->setObjectName(QStringLiteral("timeShare.legendName"));
         name->setTextFormat(Qt::PlainText);
