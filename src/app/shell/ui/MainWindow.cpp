@@ -17,6 +17,7 @@
 #include "model/Clock.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewView.h"
+#include "settings/ui/RoutineManagerView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +125,8 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
                 new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
         else if (item == TodaySidebarItem::tags)
             m_destinations->addWidget(new ClassificationDestination(m_root, ClassificationKind::tag, m_destinations));
+        else if (item == TodaySidebarItem::routines)
+            m_destinations->addWidget(new RoutineManagerView(m_root, false, m_destinations));
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
     }
