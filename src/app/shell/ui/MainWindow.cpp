@@ -17,6 +17,7 @@
 #include "model/Clock.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewView.h"
+#include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
 
 #include <QAction>
@@ -516,6 +517,8 @@ void MainWindow::syncSheets()
     if (m_sheet) {
         QDialog *old = m_sheet;
         m_sheet = nullptr;
+        if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
+            onboarding->release();
         old->close();
     }
     m_sheetKind = wanted;
@@ -535,8 +538,9 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingSettings(false); };
         break;
     case onboardingSheet:
-        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"),
-                               this);
+        // Only its two actions end onboarding; each clears the flag through the root.
+        sheet = new OnboardingSheet([this] { m_root.completeOnboarding(false); },
+                                    [this] { m_root.completeOnboarding(true); }, this);
         clear = [this] { m_root.setShowingOnboarding(false); };
         break;
     case feedbackSheet:
