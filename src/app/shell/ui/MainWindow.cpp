@@ -15,10 +15,12 @@
 #include "engine/AppRoot.h"
 #include "integration/CalendarIntegration.h"
 #include "model/Clock.h"
+#include "platform/CrashReporter.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewView.h"
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
+#include "settings/ui/SentryFeedbackView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -544,8 +546,7 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingOnboarding(false); };
         break;
     case feedbackSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"),
-                                     QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
+        sheet = new SentryFeedbackView(CrashReporter::active(), this);
         clear = [this] { m_root.setShowingSentryFeedback(false); };
         break;
     case planSheet:
