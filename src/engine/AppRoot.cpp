@@ -11,6 +11,7 @@
 #include "planning/PlanningEdits.h"
 #include "planning/PlanningSession.h"
 #include "planning/TodayReplanning.h"
+#include "settings/OnboardingFlow.h"
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
@@ -60,6 +61,9 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           }}))
     , m_planningSession(std::make_unique<PlanningSession>(*this))
     , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
+    , m_onboarding(std::make_unique<OnboardingFlow>(
+          m_day, [this](bool value) { setShowingSettings(value); },
+          [this](bool value) { setShowingOnboarding(value); }))
 {
     m_day.services.planning = m_planningSession.get();
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
@@ -73,6 +77,16 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
 }
 
 AppRoot::~AppRoot() = default;
+
+void AppRoot::presentOnboardingFromSettings()
+{
+    m_onboarding->presentOnboardingFromSettings();
+}
+
+void AppRoot::completeOnboarding(bool shouldStartPlanning)
+{
+    m_onboarding->completeOnboarding(shouldStartPlanning);
+}
 
 void AppRoot::shortenSuggestedTaskEstimate(const QUuid &id)
 {

@@ -28,6 +28,7 @@ class PlanningSession;
 class AutomaticBackup;
 class BacklogOperations;
 class CalendarIntegration;
+class OnboardingFlow;
 
 // The one front door of the application's state. It owns the model context, the settings and the
 // calendar manager, the day's shared state (DayState: live queries, `now`, the selection, today's
@@ -72,6 +73,10 @@ public:
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }
     // The user's import of an archive file (its importData() is the settings sheet's action).
     ArchiveImportFlow &archiveImport() { return *m_archiveImport; }
+    // When onboarding shows and what follows it.
+    OnboardingFlow &onboarding() { return *m_onboarding; }
+    void presentOnboardingFromSettings();
+    void completeOnboarding(bool shouldStartPlanning);
 
     // ---- The operation objects and the state they share
     DayState &day() { return m_day; }
@@ -323,6 +328,7 @@ private:
     std::unique_ptr<BacklogOperations> m_backlog;
     std::unique_ptr<PlanningSession> m_planningSession;
     std::unique_ptr<PlanningEdits> m_planningEdits;
+    std::unique_ptr<OnboardingFlow> m_onboarding;
 
     TodaySidebarItem m_selectedSidebarItem = TodaySidebarItem::today;
     bool m_showingReview = false;

@@ -3,6 +3,7 @@
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "planning/PlanningBacklogReconciliation.h"
+#include "settings/OnboardingFlow.h"
 
 #include <cmath>
 #include <functional>
@@ -69,18 +70,7 @@ PlanningSession::PlanningSession(AppRoot &root)
 
 bool PlanningSession::hasMeaningfulExistingData(const ModelContext &context)
 {
-    for (const TaskItem *task : context.records<TaskItem>()) {
-        if (!task->deletedAt())
-            return true;
-    }
-    if (!context.records<TimeEntry>().empty() || !context.records<RoutineItem>().empty())
-        return true;
-    for (const DayPlan *plan : context.records<DayPlan>()) {
-        if (plan->plannedAt() || plan->dayStartedAt() || !plan->reviewNote().isEmpty())
-            return true;
-    }
-    return !context.records<DayReview>().empty() || !context.records<ProjectItem>().empty()
-        || !context.records<TagItem>().empty() || !context.records<BacklogItem>().empty();
+    return OnboardingFlow::hasMeaningfulExistingData(context);
 }
 
 void PlanningSession::launchPresentationCheck()

@@ -127,6 +127,9 @@ public:
     // started. Must be called on the thread whose hangs are to be noticed (the main thread).
     bool start(const CrashReporterOptions &options);
     bool isStarted() const { return m_started; }
+    // Whether reports leave this computer: a usable https project address was given at start.
+    // Without one they stay in the outbox.
+    bool sendsReports() const { return m_started && m_dsn.has_value(); }
     const CrashReporterOptions &options() const { return m_options; }
 
     // Records a breadcrumb (after the breadcrumb filter) in the bounded ring that the next events

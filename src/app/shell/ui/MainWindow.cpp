@@ -15,8 +15,12 @@
 #include "engine/AppRoot.h"
 #include "integration/CalendarIntegration.h"
 #include "model/Clock.h"
+#include "platform/CrashReporter.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewView.h"
+#include "settings/ui/OnboardingView.h"
+#include "settings/ui/RoutineManagerView.h"
+#include "settings/ui/SentryFeedbackView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +128,8 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
                 new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
         else if (item == TodaySidebarItem::tags)
             m_destinations->addWidget(new ClassificationDestination(m_root, ClassificationKind::tag, m_destinations));
+        else if (item == TodaySidebarItem::routines)
+            m_destinations->addWidget(new RoutineManagerView(m_root, false, m_destinations));
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
     }
@@ -513,6 +519,8 @@ void MainWindow::syncSheets()
     if (m_sheet) {
         QDialog *old = m_sheet;
         m_sheet = nullptr;
+        if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
+            onboarding->release();
         old->close();
     }
     m_sheetKind = wanted;
@@ -532,13 +540,13 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingSettings(false); };
         break;
     case onboardingSheet:
-        sheet = new FixedSheet(QStringLiteral("ようこそ"), QStringLiteral("はじめての案内はまだ利用できません。"),
-                               this);
+        // Only its two actions end onboarding; each clears the flag through the root.
+        sheet = new OnboardingSheet([this] { m_root.completeOnboarding(false); },
+                                    [this] { m_root.completeOnboarding(true); }, this);
         clear = [this] { m_root.setShowingOnboarding(false); };
         break;
     case feedbackSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("フィードバックを送る"),
-                                     QStringLiteral("フィードバックの送信はまだ利用できません。"), this);
+        sheet = new SentryFeedbackView(CrashReporter::active(), this);
         clear = [this] { m_root.setShowingSentryFeedback(false); };
         break;
     case planSheet:

@@ -1,0 +1,55 @@
+#include "OnboardingFlow.h"
+
+#include "engine/AppSettings.h"
+#include "engine/DayState.h"
+#include "model/Models.h"
+#include "model/RoutineSchedule.h"
+
+#include <algorithm>
+
+OnboardingFlow::OnboardingFlow(DayState &day, FlagSetter setShowingSettings, FlagSetter setShowingOnboarding)
+    : m_day(day)
+    , m_setShowingSettings(std::move(setShowingSettings))
+    , m_setShowingOnboarding(std::move(setShowingOnboarding))
+{
+}
+
+bool OnboardingFlow::hasMeaningfulExistingData(const ModelContext &context)
+{
+    const auto &tasks = context.records<TaskItem>();
+    if (std::any_of(tasks.begin(), tasks.end(), [](const TaskItem *task) { return !task->deletedAt(); }))
+        return true;
+    if (!context.records<TimeEntry>().empty() || !context.records<RoutineItem>().empty())
+        return true;
+    const auto &plans = context.records<DayPlan>();
+    if (std::any_of(plans.begin(), plans.end(), [](const DayPlan *plan) {
+            return plan->plannedAt() || plan->dayStartedAt() || !plan->reviewNote().isEmpty();
+        }))
+        return true;
+    return !context.records<DayReview>().empty() || !context.records<ProjectItem>().empty()
+        || !context.records<TagItem>().empty() || !context.records<BacklogItem>().empty();
+}
+
+void OnboardingFlow::presentOnboardingFromSettings()
+{
+    m_setShowingSettings(false);
+    m_day.queue([setShowing = m_setShowingOnboarding] { setShowing(true); }, kReplayDelayMs);
+}
+
+void OnboardingFlow::completeOnboarding(bool shouldStartPlanning)
+{
+    m_day.settings.setHasCompletedOnboarding(true);
+    m_setShowingOnboarding(false);
+    m_day.queue([this, shouldStartPlanning] {
+        PlanningHooks *planning = m_day.services.planning;
+        if (!planning)
+            return;
+        if (shouldStartPlanning) {
+            planning->presentPlanning();
+            return;
+        }
+        const DayPlan *plan = m_day.persistedPlan(m_day.now);
+        if (!plan || !plan->plannedAt())
+            planning->presentPlanning();
+    });
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+
+class DayState;
+class ModelContext;
+
+// When the onboarding sheet shows and what follows when the user leaves it: the rule that tells
+// whether the store already holds the user's own data, the replay from the settings sheet and the
+// end of onboarding, which leads into today's planning. The root owns it; the sheets' flags stay
+// the root's, reached through the two setters it is given.
+class OnboardingFlow
+{
+public:
+    using FlagSetter = std::function<void(bool)>;
+
+    // How long after the settings sheet closed a replayed onboarding sheet appears.
+    static constexpr int kReplayDelayMs = 500;
+
+    OnboardingFlow(DayState &day, FlagSetter setShowingSettings, FlagSetter setShowingOnboarding);
+
+    // Whether the store holds anything of the user's own, tested in this order: a task that is not
+    // deleted, a time entry, a routine, a day plan that was planned or started or carries a review
+    // note (untrimmed: a note of one space counts), a review, a project, a tag, a backlog item. The
+    // plan that start-up makes for today alone does not count. Reads the context's records, every
+    // day of them: this is the one place onboarding reads the whole history.
+    static bool hasMeaningfulExistingData(const ModelContext &context);
+
+    // Closes the settings sheet and shows the onboarding sheet half a second later, on its first
+    // card. Leaves `hasCompletedOnboarding` alone.
+    void presentOnboardingFromSettings();
+
+    // Both ways of leaving the sheet: stores that onboarding was completed, closes the sheet and,
+    // on the next turn, opens today's planning when asked to, or else when today's stored plan
+    // (for `now` at that moment) is missing or not planned yet. Opening the planning sheet does
+    // nothing once today's review is closed.
+    void completeOnboarding(bool shouldStartPlanning);
+
+private:
+    DayState &m_day;
+    FlagSetter m_setShowingSettings;
+    FlagSetter m_setShowingOnboarding;
+};

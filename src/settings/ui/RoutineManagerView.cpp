@@ -1,0 +1,444 @@
+#include "RoutineManagerView.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+#include "engine/AppRoot.h"
+#include "model/RoutineSchedule.h"
+#include "settings/RoutineManager.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A switch drawn as a capsule with a knob, blue while on. It reports clicks only: what it shows
+// is set from outside.
+class RoutineSwitch : public QAbstractButton
+{
+public:
+    explicit RoutineSwitch(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override { return {32, 18}; }
+
+protected:
+    void nextCheckState() override {} // the routine's flag decides what shows
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = track.height() / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isChecked() ? AppTheme::blue() : QColor(0, 0, 0, 40));
+        painter.drawRoundedRect(track, radius, radius);
+        const qreal knob = track.height() - 4;
+        const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(AppTheme::blue(), 1));
+            painter.drawRoundedRect(track, radius, radius);
+        }
+    }
+};
+
+// Fades the row by painting the background over it: the row and its controls show through at the
+// given opacity. It takes no clicks, so every control under it keeps working.
+class FadeVeil : public QWidget
+{
+public:
+    explicit FadeVeil(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setOpacity(double opacity)
+    {
+        m_veil = 1.0 - opacity;
+        setVisible(m_veil > 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor color = AppTheme::background();
+        color.setAlphaF(float(m_veil));
+        painter.fillRect(rect(), color);
+    }
+
+private:
+    double m_veil = 0;
+};
+
+QString dayToggleStyle(bool selected)
+{
+    return InspectorStyle::borderedButtonStyleSheet(selected ? std::optional<QColor>(AppTheme::blue()) : std::nullopt);
+}
+
+} // namespace
+
+RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem *()> routine,
+                                     std::function<void()> deleteRoutine, std::function<void()> toggleRoutine,
+                                     QWidget *parent)
+    : SoftPanel(parent)
+    , m_id(id)
+    , m_routine(std::move(routine))
+{
+    setObjectName(QStringLiteral("row.routine.") + id.toString(QUuid::WithoutBraces));
+    setPadding(12);
+    auto *content = new QWidget(this);
+    auto *line = new QHBoxLayout(content);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    contentLayout()->addWidget(content);
+
+    m_switch = new RoutineSwitch(content);
+    m_switch->setObjectName(QStringLiteral("routine.active"));
+    m_switch->setAccessibleName(QStringLiteral("有効"));
+    m_switch->setToolTip(QStringLiteral("有効"));
+    connect(m_switch, &QAbstractButton::clicked, this, std::move(toggleRoutine));
+    line->addWidget(m_switch, 0, Qt::AlignVCenter);
+
+    auto *editor = new QWidget(content);
+    auto *column = new QVBoxLayout(editor);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_title = new QLineEdit(editor);
+    m_title->setObjectName(QStringLiteral("routine.title"));
+    m_title->setPlaceholderText(QStringLiteral("ルーチン名"));
+    m_title->setAccessibleName(QStringLiteral("ルーチン名"));
+    m_title->setFrame(false);
+    m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
+    m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    connect(m_title, &QLineEdit::textEdited, this,
+            [this](const QString &text) { edit([&](RoutineItem &r) { RoutineEdits::setTitle(r, text); }); });
+    column->addWidget(m_title);
+
+    auto *noteBlock = new QVBoxLayout;
+    noteBlock->setSpacing(5);
+    noteBlock->addWidget(InspectorStyle::sectionTitle(QStringLiteral("初期メモ"), editor));
+    m_note = new InspectorTextEditor(58, editor);
+    m_note->setObjectName(QStringLiteral("routine.note"));
+    m_note->setAccessibleName(QStringLiteral("初期メモ"));
+    m_note->setFont(AppFonts::font(TextStyle::callout));
+    m_note->setMaximumHeight(72);
+    connect(m_note, &InspectorTextEditor::textEdited, this,
+            [this](const QString &text) { edit([&](RoutineItem &r) { RoutineEdits::setDefaultNote(r, text); }); });
+    noteBlock->addWidget(m_note);
+    auto *noteHint = new QLabel(QStringLiteral("新しく生成されるタスクだけに反映されます。"), editor);
+    noteHint->setFont(AppFonts::font(TextStyle::caption2));
+    setTextColor(noteHint, AppTheme::secondaryText());
+    noteBlock->addWidget(noteHint);
+    column->addLayout(noteBlock);
+
+    auto *recurrenceBlock = new QVBoxLayout;
+    recurrenceBlock->setSpacing(10);
+    m_recurrence = new QComboBox(editor);
+    m_recurrence->setObjectName(QStringLiteral("routine.recurrence"));
+    m_recurrence->setAccessibleName(QStringLiteral("繰り返し"));
+    m_recurrence->setToolTip(QStringLiteral("繰り返し"));
+    for (const RecurrenceType type : kRoutineRecurrences)
+        m_recurrence->addItem(routineRecurrenceLabel(type));
+    m_recurrence->setFixedWidth(kRecurrenceWidth);
+    connect(m_recurrence, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(kRoutineRecurrences.size()))
+            edit([&](RoutineItem &r) { RoutineEdits::setRecurrence(r, kRoutineRecurrences[size_t(index)]); });
+    });
+    recurrenceBlock->addWidget(m_recurrence, 0, Qt::AlignLeft);
+
+    m_weekday = new QComboBox(editor);
+    m_weekday->setObjectName(QStringLiteral("routine.weekday"));
+    m_weekday->setAccessibleName(QStringLiteral("曜日"));
+    m_weekday->setToolTip(QStringLiteral("曜日"));
+    for (const char16_t *label : kRoutineWeekdayLabels)
+        m_weekday->addItem(QString::fromUtf16(label));
+    m_weekday->setFixedWidth(kWeekdayWidth);
+    connect(m_weekday, &QComboBox::activated, this,
+            [this](int index) { edit([&](RoutineItem &r) { RoutineEdits::setWeekday(r, index + 1); }); });
+    recurrenceBlock->addWidget(m_weekday, 0, Qt::AlignLeft);
+
+    m_dayRow = new QWidget(editor);
+    auto *days = new QHBoxLayout(m_dayRow);
+    days->setContentsMargins(0, 0, 0, 0);
+    days->setSpacing(6);
+    for (int d = 1; d <= 7; ++d) {
+        auto *toggle = new QPushButton(QString::fromUtf16(kRoutineWeekdayLabels[size_t(d - 1)]), m_dayRow);
+        toggle->setObjectName(QStringLiteral("routine.day.%1").arg(d));
+        toggle->setAccessibleName(routineDayToggleName(d));
+        toggle->setAutoDefault(false);
+        connect(toggle, &QPushButton::clicked, this,
+                [this, d] { edit([&](RoutineItem &r) { RoutineEdits::toggleDay(r, d); }); });
+        days->addWidget(toggle);
+        m_days[size_t(d - 1)] = toggle;
+    }
+    days->addStretch();
+    recurrenceBlock->addWidget(m_dayRow);
+
+    m_dayOfMonth = new QSpinBox(editor);
+    m_dayOfMonth->setObjectName(QStringLiteral("routine.dayOfMonth"));
+    m_dayOfMonth->setAccessibleName(QStringLiteral("毎月の日付"));
+    m_dayOfMonth->setRange(1, 31);
+    m_dayOfMonth->setPrefix(QStringLiteral("毎月 "));
+    m_dayOfMonth->setSuffix(QStringLiteral("日"));
+    m_dayOfMonth->setFixedWidth(kDayOfMonthWidth);
+    connect(m_dayOfMonth, &QSpinBox::valueChanged, this,
+            [this](int value) { edit([&](RoutineItem &r) { RoutineEdits::setDayOfMonth(r, value); }); });
+    recurrenceBlock->addWidget(m_dayOfMonth, 0, Qt::AlignLeft);
+    column->addLayout(recurrenceBlock);
+    line->addWidget(editor, 0, Qt::AlignVCenter);
+
+    line->addStretch(1);
+
+    m_estimate = new MinuteInput(QStringLiteral("見積"), kEstimateWidth, content);
+    m_estimate->setObjectName(QStringLiteral("routine.estimate"));
+    m_estimate->lineEdit()->setAccessibleName(QStringLiteral("見積"));
+    connect(m_estimate, &MinuteInput::textEdited, this, &RoutineManagerRow::commitEstimate);
+    connect(m_estimate->lineEdit(), &QLineEdit::returnPressed, this, &RoutineManagerRow::commitEstimate);
+    line->addWidget(m_estimate, 0, Qt::AlignVCenter);
+
+    m_delete = new QToolButton(content);
+    m_delete->setObjectName(QStringLiteral("routine.delete"));
+    m_delete->setIcon(symbolIcon(QStringLiteral("trash")));
+    m_delete->setToolTip(QStringLiteral("ルーチンを削除"));
+    m_delete->setAccessibleName(QStringLiteral("ルーチンを削除"));
+    m_delete->setAutoRaise(true);
+    connect(m_delete, &QToolButton::clicked, this, std::move(deleteRoutine));
+    line->addWidget(m_delete, 0, Qt::AlignVCenter);
+
+    m_veil = new FadeVeil(this);
+    m_veil->hide();
+
+    sync();
+    // Filled once, when the row is built; later changes of the stored estimate do not refill it.
+    if (const RoutineItem *r = m_routine())
+        m_estimate->setText(presentRoutineRow(*r).estimateText);
+}
+
+void RoutineManagerRow::sync()
+{
+    const RoutineItem *routine = m_routine();
+    if (!routine)
+        return;
+    const RoutineRowPresentation row = presentRoutineRow(*routine);
+    const QSignalBlocker blockSwitch(m_switch), blockRecurrence(m_recurrence), blockWeekday(m_weekday),
+        blockDay(m_dayOfMonth);
+    m_switch->setChecked(row.isActive);
+    if (m_title->text() != row.title)
+        m_title->setText(row.title);
+    m_note->setText(row.defaultNote);
+    m_recurrence->setCurrentIndex(row.recurrenceIndex);
+    m_weekday->setCurrentIndex(row.weekdayIndex);
+    m_weekday->setVisible(row.dayChoice == RoutineDayChoice::weekday);
+    m_dayRow->setVisible(row.dayChoice == RoutineDayChoice::dayToggles);
+    m_dayOfMonth->setVisible(row.dayChoice == RoutineDayChoice::dayOfMonth);
+    m_dayOfMonth->setValue(int(std::clamp<qint64>(row.dayOfMonth, 1, 31)));
+    for (size_t d = 0; d < m_days.size(); ++d) {
+        const bool selected = row.selectedDays[d];
+        m_days[d]->setAccessibleDescription(routineDayToggleValue(selected));
+        m_days[d]->setProperty("selected", selected);
+        m_days[d]->setStyleSheet(dayToggleStyle(selected));
+    }
+    m_opacity = row.opacity;
+    static_cast<FadeVeil *>(m_veil)->setOpacity(m_opacity);
+    m_veil->raise();
+}
+
+void RoutineManagerRow::resizeEvent(QResizeEvent *event)
+{
+    SoftPanel::resizeEvent(event);
+    m_veil->setGeometry(rect());
+}
+
+void RoutineManagerRow::edit(const std::function<void(RoutineItem &)> &change)
+{
+    if (RoutineItem *routine = m_routine()) {
+        change(*routine);
+        sync();
+    }
+}
+
+void RoutineManagerRow::commitEstimate()
+{
+    // Text that is no whole number above 0 stays in the field as typed and writes nothing.
+    if (RoutineItem *routine = m_routine())
+        RoutineEdits::commitEstimate(*routine, m_estimate->text());
+}
+
+RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWidget *parent)
+    : QWidget(parent)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("destination.routines"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(18);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto *title = new QLabel(QStringLiteral("ルーチン管理"), this);
+    title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
+    auto *subtitle = new QLabel(QStringLiteral("毎日・平日・曜日指定・隔週・毎月の繰り返しをまとめて調整します。"),
+                                this);
+    subtitle->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(subtitle, AppTheme::secondaryText());
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header->addLayout(titles);
+    header->addStretch();
+    if (showsCloseButton) {
+        auto *close = new QPushButton(QStringLiteral("閉じる"), this);
+        close->setObjectName(QStringLiteral("routines.close"));
+        close->setAutoDefault(false);
+        auto dismiss = [this] {
+            Q_EMIT closeRequested();
+            if (auto *dialog = qobject_cast<QDialog *>(window()))
+                dialog->reject();
+        };
+        connect(close, &QPushButton::clicked, this, dismiss);
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, dismiss);
+        header->addWidget(close, 0, Qt::AlignVCenter);
+    }
+    layout->addLayout(header);
+
+    m_content = new QStackedWidget(this);
+    m_empty = new QWidget(m_content);
+    m_empty->setObjectName(QStringLiteral("routines.empty"));
+    auto *emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    auto *emptyPanel = new SoftPanel(m_empty);
+    emptyPanel->setPadding(0);
+    auto *emptyBody = emptyPanel->contentLayout();
+    emptyBody->setContentsMargins(0, 32, 0, 32);
+    emptyBody->setSpacing(10);
+    auto *symbol = new QLabel(emptyPanel);
+    setSymbol(symbol, QStringLiteral("repeat"), 36, AppTheme::secondaryText());
+    auto *emptyTitle = new QLabel(QStringLiteral("ルーチンはまだありません"), emptyPanel);
+    emptyTitle->setFont(AppFonts::font(TextStyle::headline));
+    auto *emptyNote = new QLabel(QStringLiteral("Todayのタスクからルーチン化できます。"), emptyPanel);
+    emptyNote->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(emptyNote, AppTheme::secondaryText());
+    for (QLabel *label : {symbol, emptyTitle, emptyNote})
+        emptyBody->addWidget(label, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(emptyPanel);
+    emptyColumn->addStretch();
+    m_content->addWidget(m_empty);
+
+    auto *scroll = new QScrollArea(m_content);
+    scroll->setObjectName(QStringLiteral("routines.list"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list = new QWidget(scroll);
+    m_list->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(m_list);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(10);
+    m_rowsLayout->addStretch();
+    scroll->setWidget(m_list);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_content->addWidget(scroll);
+    layout->addWidget(m_content, 1);
+
+    connect(&m_root.modelContext(), &ModelContext::changed, this, [this] {
+        if (isVisible())
+            refresh();
+    });
+    refresh();
+}
+
+bool RoutineManagerView::showsEmptyState() const
+{
+    return m_content->currentWidget() == m_empty;
+}
+
+RoutineItem *RoutineManagerView::routine(const QUuid &id) const
+{
+    for (RoutineItem *routine : m_root.routines()) {
+        if (routine->id() == id)
+            return routine;
+    }
+    return nullptr;
+}
+
+void RoutineManagerView::refresh()
+{
+    QList<QUuid> order;
+    for (const RoutineItem *routine : m_root.routines())
+        order.append(routine->id());
+    if (order != m_rowOrder) {
+        QHash<QUuid, RoutineManagerRow *> kept;
+        for (const QUuid &id : order) {
+            RoutineManagerRow *row = m_rows.take(id);
+            if (!row) {
+                const QUuid rowID = id;
+                row = new RoutineManagerRow(
+                    id, [this, rowID] { return routine(rowID); },
+                    [this, rowID] {
+                        if (RoutineItem *r = routine(rowID))
+                            m_root.deleteRoutine(r);
+                    },
+                    [this, rowID] {
+                        if (RoutineItem *r = routine(rowID))
+                            m_root.toggleRoutine(r);
+                        if (RoutineManagerRow *shown = m_rows.value(rowID))
+                            shown->sync();
+                    },
+                    m_list);
+            }
+            kept.insert(id, row);
+        }
+        for (RoutineManagerRow *gone : std::as_const(m_rows)) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        m_rows = kept;
+        m_rowOrder = order;
+        for (int i = 0; i < order.size(); ++i) {
+            RoutineManagerRow *row = m_rows.value(order[i]);
+            m_rowsLayout->removeWidget(row);
+            m_rowsLayout->insertWidget(i, row);
+        }
+    }
+    for (RoutineManagerRow *row : std::as_const(m_rows))
+        row->sync();
+    m_content->setCurrentWidget(order.isEmpty() ? m_empty : m_content->widget(1));
+}
+
+void RoutineManagerView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refresh();
+}

@@ -1,0 +1,173 @@
+#include "settings/ui/OnboardingView.h"
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "settings/OnboardingContent.h"
+#include "support/QStringPrinter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OnboardingViewTest : public ::testing::Test
+{
+public:
+    int skips = 0;
+    int starts = 0;
+    std::unique_ptr<OnboardingSheet> sheet;
+
+    void SetUp() override
+    {
+        sheet = std::make_unique<OnboardingSheet>([this] { ++skips; }, [this] { ++starts; });
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    }
+    void TearDown() override
+    {
+        sheet->release();
+        sheet.reset();
+        setCurrentAppMotionPolicy(AppMotionPolicy{});
+    }
+
+    OnboardingView *view() const { return sheet->view(); }
+    QString shownTitle() const { return view()->findChild<QLabel *>(QStringLiteral("onboarding.title"))->text(); }
+    QAbstractButton *stepRow(int id) const
+    {
+        return view()->findChild<QAbstractButton *>(QStringLiteral("onboarding.step.%1").arg(id));
+    }
+    // Keys as the focused widget receives them (the forward button may not hold the focus).
+    void press(Qt::Key key)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : sheet.get();
+        QTest::keyClick(target, key);
+    }
+};
+
+TEST_F(OnboardingViewTest, CardsAreTheFiveOfTheIntroduction)
+{
+    const QList<OnboardingCard> &cards = OnboardingContent::cards();
+    ASSERT_EQ(cards.size(), 5);
+    const struct
+    {
+        const char *symbol;
+        const char16_t *title;
+        ThemeColor accent;
+    } expected[] = {
+        {"sparkles", u"まず1件だけ記録する", ThemeColor::blue},
+        {"list.bullet.rectangle", u"今日の計画は3件以下", ThemeColor::green},
+        {"play.circle.fill", u"1分だけ開始する", ThemeColor::blue},
+        {"arrow.triangle.2.circlepath", u"崩れたら整える", ThemeColor::violet},
+        {"moon.stars", u"一日を30秒で閉じる", ThemeColor::teal},
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(cards[i].id, i);
+        EXPECT_EQ(cards[i].systemImage, QString::fromUtf8(expected[i].symbol));
+        EXPECT_EQ(cards[i].title, QString::fromUtf16(expected[i].title));
+        EXPECT_EQ(cards[i].accent, expected[i].accent);
+        EXPECT_EQ(OnboardingContent::stepLabel(i), QStringLiteral("ステップ %1").arg(i + 1));
+    }
+    EXPECT_EQ(
+        cards[4].message,
+        QStringLiteral("メモは任意です。残ったものは明日に送るか今日の記録として閉じ、ログを翌日の計画へつなげます。"));
+    EXPECT_EQ(OnboardingContent::card(9).id, 0); // an unknown id shows the first card
+}
+
+TEST_F(OnboardingViewTest, OpensOnTheFirstCard)
+{
+    EXPECT_GE(view()->width(), OnboardingView::kMinimumWidth);
+    EXPECT_GE(view()->height(), OnboardingView::kMinimumHeight);
+    EXPECT_EQ(view()->findChild<QWidget *>(QStringLiteral("onboarding.steps"))->width(), 260);
+    EXPECT_EQ(view()->selectedCardID(), 0);
+    EXPECT_FALSE(view()->backButton()->isEnabled());
+    EXPECT_EQ(view()->forwardButton()->text(), QStringLiteral("次へ"));
+    EXPECT_TRUE(stepRow(0)->isChecked());
+    EXPECT_FALSE(stepRow(1)->isChecked());
+    EXPECT_EQ(view()->stepIndicators()->accessibleName(), QStringLiteral("オンボーディング 1 / 5"));
+    EXPECT_EQ(shownTitle(), QStringLiteral("まず1件だけ記録する"));
+}
+
+TEST_F(OnboardingViewTest, ReturnWalksTheCardsThenStartsPlanningOnce)
+{
+    for (int i = 1; i <= 4; ++i) {
+        press(Qt::Key_Return);
+        EXPECT_EQ(view()->selectedCardID(), i);
+        EXPECT_EQ(view()->stepIndicators()->accessibleName(), QStringLiteral("オンボーディング %1 / 5").arg(i + 1));
+    }
+    EXPECT_EQ(view()->forwardButton()->text(), QStringLiteral("1件だけ始める準備へ"));
+    EXPECT_EQ(starts, 0);
+    press(Qt::Key_Return);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(skips, 0);
+    EXPECT_EQ(view()->selectedCardID(), 4);
+}
+
+TEST_F(OnboardingViewTest, BackAndStepRowsMoveTheSelection)
+{
+    view()->forwardButton()->click();
+    view()->backButton()->click();
+    EXPECT_EQ(view()->selectedCardID(), 0);
+    EXPECT_FALSE(view()->backButton()->isEnabled());
+    QTest::mouseClick(stepRow(4), Qt::LeftButton);
+    EXPECT_EQ(view()->selectedCardID(), 4);
+    EXPECT_TRUE(stepRow(4)->isChecked());
+    EXPECT_FALSE(stepRow(0)->isChecked());
+    EXPECT_EQ(view()->forwardButton()->text(), QStringLiteral("1件だけ始める準備へ"));
+    EXPECT_EQ(shownTitle(), QStringLiteral("一日を30秒で閉じる"));
+}
+
+TEST_F(OnboardingViewTest, EscapeSkipsOnEveryCard)
+{
+    for (int card = 0; card < 5; ++card) {
+        view()->select(card);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(skips, card + 1);
+        EXPECT_TRUE(sheet->isVisible()) << "closing is the presenter's work";
+    }
+    EXPECT_EQ(starts, 0);
+}
+
+TEST_F(OnboardingViewTest, OnlyTheTwoActionsEndTheSheet)
+{
+    EXPECT_FALSE(sheet->close());
+    sheet->reject();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(skips + starts, 0);
+    sheet->release();
+    EXPECT_TRUE(sheet->close());
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(OnboardingViewTest, CardChangesAnimateByTheMotionPolicy)
+{
+    view()->forwardButton()->click();
+    EXPECT_EQ(view()->lastAnimationMs(), 160);
+    setCurrentAppMotionPolicy(AppMotionPolicy{true});
+    view()->forwardButton()->click();
+    EXPECT_EQ(view()->lastAnimationMs(), 120);
+}
+
+TEST_F(OnboardingViewTest, EveryButtonHasAnAccessibleNameOrText)
+{
+    for (QAbstractButton *button : view()->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->accessibleName().isEmpty() && button->text().isEmpty())
+            << button->objectName().toStdString();
+}
+
+// Written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+TEST_F(OnboardingViewTest, Screenshot)
+{
+    applyDesignSystem(*qApp);
+    sheet->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+    QTest::qWait(50);
+    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(sheet->grab().save(QDir(folder).filePath(QStringLiteral("onboarding-card-0.png"))));
+    }
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+#include "settings/ui/RoutineManagerView.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
+#include "support/StoreFixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The routine manager over a root on a temporary store. Edits reach the store only through the
+// context's autosave, so each check of what was stored waits for it and reads a reopened store.
+class RoutineManagerViewTest : public EngineFixture
+{
+public:
+    std::unique_ptr<RoutineManagerView> view;
+
+    void TearDown() override { view.reset(); }
+
+    RoutineItem *addRoutine(const QString &title, RecurrenceType type = RecurrenceType::weekly, qint64 weekday = 4)
+    {
+        clock.advanceSeconds(1); // each one newer than the last
+        return root->modelContext().insert(std::make_unique<RoutineItem>(title, 15, type, weekday));
+    }
+
+    void show()
+    {
+        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+        root->modelContext().setAutosaveDelay(0); // what the row writes is stored on the next turn
+        view = std::make_unique<RoutineManagerView>(*root, false);
+        view->resize(1000, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    RoutineManagerRow *row(const RoutineItem *routine) const { return view->row(routine->id()); }
+
+    // Lets the autosave store what is pending, then reads the routine back from a reopened store.
+    RoutineItem *stored(QUuid id)
+    {
+        view.reset();
+        EXPECT_TRUE(processEventsUntil([this] { return !root->modelContext().hasChanges(); }));
+        reopen();
+        return root->routineWithId(id);
+    }
+
+    // Types text the way a keyboard or an input method delivers it, one character at a time.
+    void type(QWidget *field, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // Replaces the field's text the way a user does, one edit at a time.
+    void retype(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        type(field, text);
+    }
+};
+
+TEST_F(RoutineManagerViewTest, EmptyStateGivesWayToRowsOldestFirst)
+{
+    show();
+    EXPECT_TRUE(view->showsEmptyState());
+    const QStringList texts = [this] {
+        QStringList all;
+        for (const QLabel *label : view->findChildren<QLabel *>())
+            all.append(label->text());
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("ルーチン管理")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ルーチンはまだありません")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Todayのタスクからルーチン化できます。")));
+    EXPECT_FALSE(view->findChild<QPushButton *>(QStringLiteral("routines.close")));
+
+    RoutineItem *first = addRoutine(QStringLiteral("朝の整理"));
+    RoutineItem *second = addRoutine(QStringLiteral("週報"));
+    settle();
+    EXPECT_FALSE(view->showsEmptyState());
+    EXPECT_EQ(view->rowOrder(), (QList<QUuid>{first->id(), second->id()}));
+
+    root->deleteRoutine(first);
+    root->deleteRoutine(second);
+    settle();
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_TRUE(view->rowOrder().isEmpty());
+}
+
+TEST_F(RoutineManagerViewTest, EstimateFieldStoresOnlyWholeMinutesAboveZero)
+{
+    const struct
+    {
+        const char *typed;
+        qint64 stored;
+    } cases[] = {{" 30 ", 30}, {"+15", 15}, {"0", 20}, {"-3", 20}, {"", 20}, {"4a", 20}, {"1.5", 20}};
+    for (const auto &c : cases) {
+        RoutineItem *routine = addRoutine(QStringLiteral("見積"));
+        routine->setEstimatedMinutes(20);
+        const QUuid id = routine->id();
+        show();
+        QLineEdit *field = row(routine)->estimateInput()->lineEdit();
+        EXPECT_EQ(field->text(), QStringLiteral("20"));
+        // One edit with the whole text, as a paste or an input method's commit delivers it.
+        field->selectAll();
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString::fromUtf8(c.typed), Qt::NoModifier);
+        if (*c.typed == '\0')
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)); // never reset
+        EXPECT_EQ(stored(id)->estimatedMinutes(), c.stored) << c.typed;
+        root->deleteRoutine(root->routineWithId(id));
+    }
+}
+
+TEST_F(RoutineManagerViewTest, EveryKeystrokeOfTheEstimateCommits)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("見積"));
+    show();
+    QLineEdit *field = row(routine)->estimateInput()->lineEdit();
+    retype(field, QString());
+    EXPECT_EQ(routine->estimatedMinutes(), 15);
+    QTest::keyClick(field, Qt::Key_4);
+    EXPECT_EQ(routine->estimatedMinutes(), 4);
+    QTest::keyClick(field, Qt::Key_5);
+    EXPECT_EQ(routine->estimatedMinutes(), 45);
+    EXPECT_EQ(stored(routine->id())->estimatedMinutes(), 45);
+}
+
+TEST_F(RoutineManagerViewTest, HugeEstimateFlowsIntoAGeneratedTask)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("長い作業"), RecurrenceType::daily);
+    const QUuid id = routine->id();
+    show();
+    retype(row(routine)->estimateInput()->lineEdit(), QStringLiteral("9223372036854775807"));
+    ASSERT_EQ(stored(id)->estimatedMinutes(), std::numeric_limits<qint64>::max());
+
+    root->generateRoutineTasks(at(15, 9));
+    const TaskItem *task = nullptr;
+    for (const TaskItem *t : root->tasks()) {
+        if (t->routineId() == id)
+            task = t;
+    }
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->estimatedMinutes(), std::numeric_limits<qint64>::max());
+    root->handleTick(at(15, 9)); // today's figures over the huge estimate
+    EXPECT_GE(root->remainingEstimate(), 0);
+}
+
+TEST_F(RoutineManagerViewTest, DayTogglesStoreThePresentMask)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("水やり"), RecurrenceType::selectedWeekdays);
+    routine->setWeekdayMask(std::nullopt);
+    const QUuid id = routine->id();
+    show();
+    QPushButton *wednesday = row(routine)->dayToggle(4);
+    ASSERT_TRUE(wednesday->isVisible());
+    EXPECT_EQ(wednesday->text(), QStringLiteral("水"));
+    EXPECT_EQ(wednesday->accessibleName(), QStringLiteral("水曜日"));
+    EXPECT_EQ(wednesday->accessibleDescription(), QStringLiteral("未選択"));
+
+    QTest::mouseClick(wednesday, Qt::LeftButton);
+    EXPECT_EQ(wednesday->accessibleDescription(), QStringLiteral("選択中"));
+    EXPECT_EQ(stored(id)->weekdayMask(), std::optional<qint64>(8));
+
+    show();
+    QTest::mouseClick(view->row(id)->dayToggle(4), Qt::LeftButton);
+    EXPECT_EQ(stored(id)->weekdayMask(), std::optional<qint64>(0));
+}
+
+TEST_F(RoutineManagerViewTest, RecurrenceSwitchShowsTheEarlierWeekdayAgain)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("週報"), RecurrenceType::weekly, 6);
+    const QUuid id = routine->id();
+    show();
+    RoutineManagerRow *r = row(routine);
+    EXPECT_EQ(r->recurrencePicker()->width(), RoutineManagerRow::kRecurrenceWidth);
+    EXPECT_TRUE(r->weekdayPicker()->isVisible());
+    EXPECT_EQ(r->weekdayPicker()->currentText(), QStringLiteral("金"));
+
+    r->recurrencePicker()->setCurrentIndex(5);
+    Q_EMIT r->recurrencePicker()->activated(5);
+    EXPECT_FALSE(r->weekdayPicker()->isVisible());
+    EXPECT_TRUE(r->dayOfMonthStepper()->isVisible());
+    EXPECT_EQ(r->dayOfMonthStepper()->text(), QStringLiteral("毎月 14日"));
+    r->recurrencePicker()->setCurrentIndex(2);
+    Q_EMIT r->recurrencePicker()->activated(2);
+    EXPECT_TRUE(r->weekdayPicker()->isVisible());
+    EXPECT_EQ(r->weekdayPicker()->currentText(), QStringLiteral("金"));
+
+    const RoutineItem *saved = stored(id);
+    EXPECT_EQ(saved->recurrenceTypeRaw(), QStringLiteral("weekly"));
+    EXPECT_EQ(saved->weekday(), 6);
+}
+
+TEST_F(RoutineManagerViewTest, DayOfMonthStepperStartsAtOneWhenMissing)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("請求書"), RecurrenceType::monthly);
+    routine->setDayOfMonth(std::nullopt);
+    const QUuid id = routine->id();
+    show();
+    QSpinBox *stepper = row(routine)->dayOfMonthStepper();
+    EXPECT_EQ(stepper->text(), QStringLiteral("毎月 1日"));
+    EXPECT_EQ(routine->dayOfMonth(), std::nullopt); // showing it wrote nothing
+    stepper->stepDown();
+    EXPECT_EQ(routine->dayOfMonth(), std::nullopt);
+    stepper->stepUp();
+    EXPECT_EQ(stored(id)->dayOfMonth(), std::optional<qint64>(2));
+}
+
+TEST_F(RoutineManagerViewTest, ShowingRowsStampsNothing)
+{
+    RoutineItem *weekly = addRoutine(QStringLiteral("週報"));
+    RoutineItem *monthly = addRoutine(QStringLiteral("請求書"), RecurrenceType::monthly);
+    monthly->setDayOfMonth(std::nullopt);
+    const QDateTime weeklyStamp = weekly->updatedAt();
+    const QDateTime monthlyStamp = monthly->updatedAt();
+    clock.advanceSeconds(600);
+    show();
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    EXPECT_EQ(weekly->updatedAt(), weeklyStamp);
+    EXPECT_EQ(monthly->updatedAt(), monthlyStamp);
+    EXPECT_EQ(monthly->dayOfMonth(), std::nullopt);
+}
+
+TEST_F(RoutineManagerViewTest, TitleAndNoteWriteEveryChange)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("朝"));
+    const QUuid id = routine->id();
+    show();
+    clock.advanceSeconds(60);
+    type(row(routine)->titleField(), QStringLiteral("の整理"));
+    EXPECT_EQ(routine->title(), QStringLiteral("朝の整理"));
+    EXPECT_EQ(routine->updatedAt(), clock.current());
+    type(row(routine)->noteEditor(), QStringLiteral(" "));
+    EXPECT_EQ(routine->defaultNoteStorage(), std::optional<QString>(QStringLiteral(" ")));
+    const RoutineItem *saved = stored(id);
+    EXPECT_EQ(saved->title(), QStringLiteral("朝の整理"));
+    EXPECT_EQ(saved->defaultNoteStorage(), std::optional<QString>(QStringLiteral(" ")));
+}
+
+TEST_F(RoutineManagerViewTest, InactiveRowIsFadedAndStillEditable)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("休止中"));
+    const QUuid id = routine->id();
+    show();
+    RoutineManagerRow *r = row(routine);
+    EXPECT_DOUBLE_EQ(r->drawnOpacity(), 1.0);
+    const QImage unfaded = r->grab().toImage();
+    QTest::mouseClick(r->activeSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(routine->isActive());
+    EXPECT_FALSE(r->activeSwitch()->isChecked());
+    EXPECT_DOUBLE_EQ(r->drawnOpacity(), RoutineManagerRow::kInactiveOpacity);
+
+    // A click on a control under the fade still reaches it.
+    QPushButton *friday = nullptr;
+    r->recurrencePicker()->setCurrentIndex(3);
+    Q_EMIT r->recurrencePicker()->activated(3);
+    friday = r->dayToggle(6);
+    QTest::mouseClick(friday, Qt::LeftButton);
+    EXPECT_EQ(routine->weekdayMask(), std::optional<qint64>(8 | 32));
+    // The faded row still draws (its text and controls show), lighter than before.
+    const QImage faded = r->grab().toImage();
+    int drawn = 0;
+    for (int y = 0; y < faded.height(); ++y) {
+        for (int x = 0; x < faded.width(); ++x)
+            drawn += faded.pixelColor(x, y) != QColor(Qt::white);
+    }
+    EXPECT_GT(drawn, 200);
+    EXPECT_NE(faded, unfaded);
+
+    QTest::mouseClick(r->activeSwitch(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(r->drawnOpacity(), 1.0);
+    QTest::mouseClick(r->deleteButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(stored(id), nullptr);
+}
+
+TEST_F(RoutineManagerViewTest, CloseButtonOnlyWhenAsked)
+{
+    RoutineManagerView manager(*root, true);
+    QPushButton *close = manager.findChild<QPushButton *>(QStringLiteral("routines.close"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
+    int closes = 0;
+    QObject::connect(&manager, &RoutineManagerView::closeRequested, [&closes] { ++closes; });
+    close->click();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(RoutineManagerViewTest, EveryControlHasAnAccessibleName)
+{
+    addRoutine(QStringLiteral("朝の整理"), RecurrenceType::selectedWeekdays);
+    show();
+    for (QWidget *widget : view->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+            || qobject_cast<QPlainTextEdit *>(widget);
+        if (!interactive || widget->parent()->inherits("QAbstractSpinBox") || widget->parent()->inherits("QComboBox"))
+            continue;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+    }
+}
+
+// Written only when LUMENRAKE_SCREENSHOT_DIR names a folder: two routines, the second inactive.
+TEST_F(RoutineManagerViewTest, Screenshot)
+{
+    applyDesignSystem(*qApp);
+    RoutineItem *first = addRoutine(QStringLiteral("朝のメール整理"), RecurrenceType::weekdays);
+    first->setDefaultNote(QStringLiteral("受信箱を空にする"));
+    RoutineItem *second = addRoutine(QStringLiteral("週次ふりかえり"), RecurrenceType::selectedWeekdays);
+    second->setWeekdayMask(2 | 32);
+    second->setIsActive(false);
+    addRoutine(QStringLiteral("家賃の振込"), RecurrenceType::monthly);
+    show();
+    view->resize(1000, 640);
+    settle();
+    EXPECT_DOUBLE_EQ(row(second)->drawnOpacity(), 0.54);
+    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(view->grab().save(QDir(folder).filePath(QStringLiteral("routines.png"))));
+    }
+}
+
+} // namespace
