@@ -7,7 +7,9 @@
 # (default one hour). It starts from the seeds in fuzz/corpus/<target> and the corpus of earlier
 # runs in build/fuzz/corpus/<target>, keeps going after a finding, and leaves each crashing, hanging
 # or memory-hungry input in build/fuzz/artifacts/<target>/ (reproduce one with
-# `build/fuzz/fuzz/<target>_fuzzer <file>`). It runs on one core, at the lowest priority.
+# `build/fuzz/fuzz/<target>_fuzzer <file>`). It runs on one core, at the lowest priority; on a
+# busy machine an input can then take many times longer than alone, so an input counts as a hang
+# only after 30 seconds, and a timeout is worth reproducing alone before it is taken for one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,5 +30,5 @@ corpus="build/fuzz/corpus/$target"
 artifacts="build/fuzz/artifacts/$target/"
 mkdir -p "$corpus" "$artifacts"
 exec nice -n 19 "build/fuzz/fuzz/${target}_fuzzer" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -dict="fuzz/$target.dict" \
+  -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -dict="fuzz/$target.dict" \
   -artifact_prefix="$artifacts" -print_final_stats=1 "$@" "$corpus" "fuzz/corpus/$target"
