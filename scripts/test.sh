@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the sources (scripts/format.sh --check), builds
 # every test suite with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors, and
-# runs them all.
+# runs them all; then, when clang is there, builds the fuzz targets and runs each for a minute from
+# its seeds, so that they keep compiling and shallow faults are caught.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,3 +12,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
 cmake --preset test
 cmake --build --preset test --parallel "$(nproc)"
 ctest --preset test --parallel "$(nproc)" "$@"
+if command -v clang++ >/dev/null; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz --parallel "$(nproc)"
+  ctest --preset fuzz --parallel "$(nproc)" "$@"
+fi

@@ -1,6 +1,7 @@
 #include "SystemNotificationCenterClient.h"
 
 #include "model/Clock.h"
+#include "platform/ApplicationId.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -139,7 +140,9 @@ void SystemNotificationCenterClient::post(const AppNotificationRequest &request)
             return;
         }
         const bool markup = reply->value(0).toStringList().contains(QStringLiteral("body-markup"));
-        const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("alarm-clock-elapsed")}};
+        // The desktop entry lets the desktop show the application's icon and group its reminders.
+        const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("alarm-clock-elapsed")},
+                                {QStringLiteral("desktop-entry"), QString::fromLatin1(kApplicationId)}};
         const QVariantList arguments{QStringLiteral("Lumenrake"),
                                      QVariant::fromValue(m_shown.value(request.identifier, 0u)),
                                      QString(),

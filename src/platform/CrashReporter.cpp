@@ -22,6 +22,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+
 #ifndef LUMENRAKE_SENTRY_DSN
 #define LUMENRAKE_SENTRY_DSN ""
 #endif
@@ -180,6 +182,20 @@ ReportBreadcrumb ReportBreadcrumb::fromJson(const QJsonObject &object)
     return breadcrumb;
 }
 
+QString ReportImage::debugIdOf(const QByteArray &buildIdHex)
+{
+    QByteArray bytes = QByteArray::fromHex(buildIdHex);
+    if (bytes.isEmpty())
+        return {};
+    bytes = bytes.left(16).leftJustified(16, '\0');
+    std::reverse(bytes.begin(), bytes.begin() + 4);
+    std::reverse(bytes.begin() + 4, bytes.begin() + 6);
+    std::reverse(bytes.begin() + 6, bytes.begin() + 8);
+    const QByteArray hex = bytes.toHex();
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-'
+                               + hex.mid(20));
+}
+
 QJsonObject ReportEvent::toJson() const
 {
     QJsonObject object{{QStringLiteral("event_id"), eventId},
@@ -208,6 +224,22 @@ QJsonObject ReportEvent::toJson() const
             values.append(value);
         }
         object.insert(QStringLiteral("exception"), QJsonObject{{QStringLiteral("values"), values}});
+    }
+    if (!images.isEmpty()) {
+        QJsonArray values;
+        for (const ReportImage &image : images) {
+            QJsonObject value{{QStringLiteral("type"), QStringLiteral("elf")},
+                              {QStringLiteral("image_addr"), addressText(image.address)},
+                              {QStringLiteral("image_size"), qint64(image.size)}};
+            if (!image.codeFile.isEmpty())
+                value.insert(QStringLiteral("code_file"), image.codeFile);
+            if (!image.codeId.isEmpty()) {
+                value.insert(QStringLiteral("code_id"), image.codeId);
+                value.insert(QStringLiteral("debug_id"), image.debugId);
+            }
+            values.append(value);
+        }
+        object.insert(QStringLiteral("debug_meta"), QJsonObject{{QStringLiteral("images"), values}});
     }
     if (!release.isEmpty())
         object.insert(QStringLiteral("release"), release);
@@ -362,7 +394,8 @@ void CrashReporter::reportPreviousCrash()
     if (!markerFile.open(QIODevice::ReadOnly))
         return;
     const QDateTime written = QFileInfo(markerFile).lastModified();
-    const std::optional<CrashSignals::Marker> marker = CrashSignals::parseMarker(markerFile.read(4096));
+    // A stack and a module list take a few tens of kilobytes; a marker never comes near this.
+    const std::optional<CrashSignals::Marker> marker = CrashSignals::parseMarker(markerFile.read(qint64(4) << 20));
     markerFile.close();
     markerFile.remove();
     if (!marker)
@@ -380,7 +413,10 @@ void CrashReporter::reportPreviousCrash()
                                 QJsonObject{{QStringLiteral("number"), marker->signal},
                                             {QStringLiteral("code"), marker->code},
                                             {QStringLiteral("name"), name}}}};
-    if (marker->programCounter)
+    // The service lists frames outermost first.
+    for (auto frame = marker->frames.crbegin(); frame != marker->frames.crend(); ++frame)
+        exception.instructionAddresses.append(*frame);
+    if (exception.instructionAddresses.isEmpty() && marker->programCounter)
         exception.instructionAddresses = {*marker->programCounter};
 
     ReportEvent event;
@@ -389,6 +425,19 @@ void CrashReporter::reportPreviousCrash()
     event.release = releaseName(marker->release);
     event.exceptions = {exception};
     event.breadcrumbs = previousBreadcrumbs;
+    // Module paths may lie in the home folder, whose name is the user's: it shows as "~".
+    const QString home = QDir::homePath();
+    for (const CrashSignals::Module &module : marker->modules) {
+        ReportImage image;
+        image.codeFile = module.path;
+        if (!home.isEmpty() && home != QStringLiteral("/") && image.codeFile.startsWith(home + QLatin1Char('/')))
+            image.codeFile = QLatin1Char('~') + image.codeFile.mid(home.size());
+        image.codeId = QString::fromLatin1(module.buildId);
+        image.debugId = ReportImage::debugIdOf(module.buildId);
+        image.address = module.address;
+        image.size = module.size;
+        event.images.append(image);
+    }
     captureEvent(event);
 }
 

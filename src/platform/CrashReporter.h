@@ -52,6 +52,21 @@ struct ReportException
     QList<quintptr> instructionAddresses; // stack frames, outermost first
 };
 
+// A module loaded in the crashed process, as the service's "debug_meta" images name it: the
+// service finds the build's debug files by the build id and places each frame in its module.
+struct ReportImage
+{
+    QString codeFile; // the module's path; the home folder shows as "~"
+    QString codeId;   // the GNU build id, lower-case hexadecimal
+    QString debugId;  // the build id's first 16 bytes as the service's identifier (a GUID)
+    quintptr address = 0;
+    quintptr size = 0;
+
+    // "debugId" from a build id: its first 16 bytes (zero-padded) with the first three groups
+    // byte-swapped, as "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx". Empty when the build id is.
+    static QString debugIdOf(const QByteArray &buildIdHex);
+};
+
 struct ReportEvent
 {
     QString eventId;     // 32 hexadecimal digits; made at capture when empty
@@ -66,6 +81,7 @@ struct ReportEvent
     QJsonObject user;
     QJsonObject contexts;                // the reporter adds "os", "app" and "device" at capture
     QList<ReportBreadcrumb> breadcrumbs; // the recorded breadcrumbs are attached at capture when empty
+    QList<ReportImage> images;           // "debug_meta" images, for the frames' modules
 
     // The event payload as the service reads it; empty members are left out.
     QJsonObject toJson() const;

@@ -9,10 +9,16 @@
 #include <cstring>
 #include <ctime>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+// Local unwinding only: the handler walks its own process.
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
 
 namespace CrashSignals {
 namespace {
@@ -23,6 +29,8 @@ constexpr char kFormatLine[] = "lumenrake-crash-marker 1\n";
 
 // Everything the handler reads is prepared here by install() and never allocated in the handler.
 char g_markerPath[PATH_MAX];
+// The executable's path, which the loader's module list leaves empty.
+char g_executablePath[PATH_MAX];
 char g_prefix[512];
 size_t g_prefixLength = 0;
 struct sigaction g_previous[kSignalCount];
@@ -77,6 +85,13 @@ struct Writer
     }
 };
 
+// One line of the marker, built in place (on the signal stack) and written out whole.
+struct LineBuffer
+{
+    char text[PATH_MAX + 256];
+    Writer writer{text, sizeof text};
+};
+
 void writeAll(int fd, const char *data, size_t length) noexcept
 {
     while (length > 0) {
@@ -104,6 +119,100 @@ quintptr programCounterOf(void *context) noexcept
 #endif
 }
 
+// The stack of the crashed thread, unwound from the signal's context: one "frame=" line per
+// instruction address, the faulting one first.
+void writeFrames(int fd, void *signalContext) noexcept
+{
+    unw_cursor_t cursor;
+    if (unw_init_local2(&cursor, static_cast<unw_context_t *>(signalContext), UNW_INIT_SIGNAL_FRAME) != 0)
+        return;
+    for (int n = 0; n < kMaxFrames; ++n) {
+        unw_word_t ip = 0;
+        if (unw_get_reg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0)
+            return;
+        LineBuffer line;
+        line.writer.text("frame=");
+        line.writer.hex(ip);
+        line.writer.text("\n");
+        writeAll(fd, line.text, line.writer.length);
+        if (unw_step(&cursor) <= 0)
+            return;
+    }
+}
+
+// The GNU build id of a loaded module, read from its note segments in memory.
+void writeBuildId(Writer &writer, const dl_phdr_info &module) noexcept
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < module.dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = module.dlpi_phdr[i];
+        if (segment.p_type != PT_NOTE)
+            continue;
+        const char *note = reinterpret_cast<const char *>(module.dlpi_addr + segment.p_vaddr);
+        const char *end = note + segment.p_memsz;
+        while (note + sizeof(ElfW(Nhdr)) <= end) {
+            const auto *header = reinterpret_cast<const ElfW(Nhdr) *>(note);
+            const char *name = note + sizeof(ElfW(Nhdr));
+            const char *descriptor = name + ((header->n_namesz + 3) & ~3u);
+            const char *next = descriptor + ((header->n_descsz + 3) & ~3u);
+            if (next > end || next <= note)
+                break;
+            if (header->n_type == NT_GNU_BUILD_ID && header->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0
+                && header->n_descsz > 0) {
+                for (ElfW(Word) b = 0; b < header->n_descsz; ++b) {
+                    const auto byte = static_cast<unsigned char>(descriptor[b]);
+                    const char digits[3] = {kHex[byte >> 4], kHex[byte & 0xF], 0};
+                    writer.text(digits);
+                }
+                return;
+            }
+            note = next;
+        }
+    }
+    writer.text("-");
+}
+
+struct ModuleWalk
+{
+    int fd;
+    int count = 0;
+};
+
+// One "module=<address> <size> <build id or -> <path>" line per loaded module. The loader's list
+// is the one libunwind itself walks to unwind; no allocation happens here.
+int writeModule(dl_phdr_info *module, size_t, void *data) noexcept
+{
+    auto *walk = static_cast<ModuleWalk *>(data);
+    if (walk->count >= kMaxModules)
+        return 1;
+    ElfW(Addr) low = ~ElfW(Addr)(0);
+    ElfW(Addr) high = 0;
+    for (int i = 0; i < module->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = module->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD)
+            continue;
+        low = segment.p_vaddr < low ? segment.p_vaddr : low;
+        high = segment.p_vaddr + segment.p_memsz > high ? segment.p_vaddr + segment.p_memsz : high;
+    }
+    if (high <= low)
+        return 0;
+    LineBuffer line;
+    line.writer.text("module=");
+    line.writer.hex(module->dlpi_addr + low);
+    line.writer.text(" ");
+    line.writer.hex(high - low);
+    line.writer.text(" ");
+    writeBuildId(line.writer, *module);
+    line.writer.text(" ");
+    const bool named = module->dlpi_name && module->dlpi_name[0];
+    // The first entry with an empty name is the executable.
+    line.writer.text(named ? module->dlpi_name : (walk->count == 0 ? g_executablePath : ""));
+    line.writer.text("\n");
+    writeAll(walk->fd, line.text, line.writer.length);
+    ++walk->count;
+    return 0;
+}
+
 extern "C" void handleFatalSignal(int signal, siginfo_t *info, void *context)
 {
     const int savedErrno = errno;
@@ -119,7 +228,7 @@ extern "C" void handleFatalSignal(int signal, siginfo_t *info, void *context)
         struct timespec now = {};
         if (::clock_gettime(CLOCK_REALTIME, &now) == 0)
             details.unixTime = now.tv_sec;
-        writeMarker(details);
+        writeMarker(details, context);
     }
     for (int i = 0; i < kSignalCount; ++i) {
         if (kSignals[i] == signal)
@@ -156,6 +265,8 @@ bool install(const QString &markerPath, const QString &release)
 
     std::memcpy(g_markerPath, path.constData(), size_t(path.size()) + 1);
     g_prefixLength = prefix.length;
+    const ssize_t executableLength = ::readlink("/proc/self/exe", g_executablePath, sizeof g_executablePath - 1);
+    g_executablePath[executableLength > 0 ? executableLength : 0] = 0;
     if (g_installed)
         return true;
 
@@ -207,7 +318,7 @@ bool isInstalled()
     return g_installed;
 }
 
-void writeMarker(const Details &details) noexcept
+void writeMarker(const Details &details, void *signalContext) noexcept
 {
     if (!g_installed)
         return;
@@ -234,6 +345,11 @@ void writeMarker(const Details &details) noexcept
         return;
     writeAll(fd, g_prefix, g_prefixLength);
     writeAll(fd, text, writer.length);
+    if (signalContext) {
+        writeFrames(fd, signalContext);
+        ModuleWalk walk{fd};
+        ::dl_iterate_phdr(&writeModule, &walk);
+    }
     ::close(fd);
 }
 
@@ -263,6 +379,25 @@ std::optional<Marker> parseMarker(const QByteArray &text)
             const quintptr number = quintptr(value.toULongLong(&ok, 16));
             if (ok)
                 (key == "pc" ? marker.programCounter : marker.address) = number;
+        } else if (key == "frame") {
+            const quintptr number = quintptr(value.toULongLong(&ok, 16));
+            if (ok && number != 0)
+                marker.frames.append(number);
+        } else if (key == "module") {
+            // <address> <size> <build id or -> <path>; the path may hold spaces.
+            const QList<QByteArray> fields = value.split(' ');
+            if (fields.size() < 4)
+                continue;
+            bool sizeOk = false;
+            Module module;
+            module.address = quintptr(fields[0].toULongLong(&ok, 16));
+            module.size = quintptr(fields[1].toULongLong(&sizeOk, 16));
+            if (!ok || !sizeOk || module.size == 0)
+                continue;
+            if (fields[2] != "-")
+                module.buildId = fields[2];
+            module.path = QFile::decodeName(value.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3));
+            marker.modules.append(module);
         } else if (key == "time") {
             const qint64 seconds = value.toLongLong(&ok);
             if (ok && seconds > 0)

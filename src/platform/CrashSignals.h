@@ -2,15 +2,20 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 // The fatal-signal side of the crash reporter. While installed, a crash by SIGSEGV, SIGABRT,
 // SIGBUS, SIGFPE or SIGILL writes a small crash marker to a file prepared beforehand, using only
-// async-signal-safe calls (open, write, close, clock_gettime, sigaction, raise), and then hands
-// the signal back to the handler that was there before (or the default action) and raises it again,
-// so the process still dies as it would have. The next start turns the marker into a crash report.
+// async-signal-safe calls (open, write, close, clock_gettime, sigaction, raise, and libunwind's
+// local unwinding with the loader's module list it walks itself), and then hands the signal back
+// to the handler that was there before (or the default action) and raises it again, so the
+// process still dies as it would have. The marker holds the crashed thread's stack (instruction
+// addresses, from the faulting one outwards) and the loaded modules with their GNU build ids, so
+// that the addresses can be symbolised against the build's debug files. The next start turns the
+// marker into a crash report.
 namespace CrashSignals {
 
 // What the handler knows about a crash; all plain numbers, gathered inside the handler.
@@ -35,10 +40,24 @@ void uninstall();
 
 bool isInstalled();
 
+// The most frames and modules a marker holds.
+inline constexpr int kMaxFrames = 128;
+inline constexpr int kMaxModules = 512;
+
 // What the handler does once it has gathered the details: writes the prepared first lines and the
-// details to the marker path (created with mode 0600, replacing an older marker). Async-signal-safe;
-// does nothing when not installed.
-void writeMarker(const Details &details) noexcept;
+// details to the marker path (created with mode 0600, replacing an older marker), and, given the
+// signal's context (the handler's ucontext_t), the stack unwound from it and the loaded modules.
+// Async-signal-safe; does nothing when not installed.
+void writeMarker(const Details &details, void *signalContext = nullptr) noexcept;
+
+// A loaded module (the executable, a shared library) as the marker keeps it.
+struct Module
+{
+    quintptr address = 0; // where its first loaded segment starts in memory
+    quintptr size = 0;    // up to the end of its last loaded segment
+    QByteArray buildId;   // the GNU build id in lower-case hexadecimal; empty when it has none
+    QString path;         // empty when unknown
+};
 
 // A marker read back at the next start.
 struct Marker
@@ -48,7 +67,9 @@ struct Marker
     int code = 0;
     std::optional<quintptr> address;
     std::optional<quintptr> programCounter;
-    QDateTime time; // invalid when the marker carries none
+    QDateTime time;         // invalid when the marker carries none
+    QList<quintptr> frames; // the crashed thread's stack, the faulting instruction first
+    QList<Module> modules;
 };
 
 // Reads a marker's text; nothing when it is not a crash marker of this format.

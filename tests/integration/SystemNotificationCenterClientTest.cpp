@@ -2,6 +2,7 @@
 #include "engine/AppSettings.h"
 #include "integration/NotificationManager.h"
 #include "model/Clock.h"
+#include "platform/ApplicationId.h"
 #include "support/PrivateDesktop.h"
 #include "support/TestEnvironment.h"
 
@@ -181,6 +182,8 @@ TEST_F(SystemNotificationCenterTest, AReminderReachesTheServiceOnceTheClockPasse
     EXPECT_EQ(first.body, QStringLiteral("「資料作成」の状況を確認しましょう。"));
     EXPECT_EQ(first.replacesId, 0u);
     EXPECT_TRUE(first.hints.contains(QStringLiteral("sound-name")));
+    // The desktop links the reminder to the installed desktop entry by the application id.
+    EXPECT_EQ(first.hints.value(QStringLiteral("desktop-entry")).toString(), QString::fromLatin1(kApplicationId));
     EXPECT_EQ(client->pendingCount(), 1);
 
     // Posted again under its identifier, the reminder replaces its bubble.

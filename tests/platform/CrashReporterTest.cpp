@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -670,4 +672,169 @@ TEST(SentryDsn, ParsesOnlyHttpsAddressesWithKeyAndProject)
     for (const char *refused : {"", "   ", "http://abc@o1.ingest.sentry.io/123", "https://o1.ingest.sentry.io/123",
                                 "https://abc@o1.ingest.sentry.io/", "ftp://abc@host/1", "abc@host/1"})
         EXPECT_FALSE(SentryDsn::parse(QString::fromLatin1(refused)).has_value()) << refused;
+}
+
+namespace {
+
+// The GNU build id of an ELF file, as binutils' readelf reads it (independently of the handler).
+QString buildIdOf(const QString &file)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("--notes"), file});
+    if (!readelf.waitForFinished(30000))
+        return {};
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Build ID: ([0-9a-f]+)"))
+                                              .match(QString::fromLatin1(readelf.readAllStandardOutput()));
+    return match.captured(1);
+}
+
+// The function names binutils' addr2line gives the file addresses, one per address.
+QStringList functionsAt(const QString &file, const QList<quint64> &addresses)
+{
+    QStringList arguments{QStringLiteral("--functions"), QStringLiteral("--demangle"), QStringLiteral("--exe"), file};
+    for (quint64 address : addresses)
+        arguments << QStringLiteral("0x%1").arg(address, 0, 16);
+    QProcess addr2line;
+    addr2line.start(QStringLiteral("addr2line"), arguments);
+    if (!addr2line.waitForFinished(30000))
+        return {};
+    // Two lines per address: the function, then the file and line.
+    const QStringList lines = QString::fromLatin1(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QStringList functions;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2)
+        functions << lines[i];
+    return functions;
+}
+
+} // namespace
+
+// A real crash: the report carries the crashed thread's stack and the loaded modules, so that its
+// addresses symbolise against the program's own file to the function that faulted and to main.
+TEST(CrashReporter, ACrashReportsAStackThatSymbolisesToTheFaultAndMain)
+{
+    QTemporaryDir folder;
+    const QString driver = QFileInfo(QStringLiteral(CRASH_STACK_DRIVER_PATH)).canonicalFilePath();
+    QProcess crashing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The sanitizers' own handler runs after ours; it need not look for leaks in a dying process.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    crashing.setProcessEnvironment(environment);
+    crashing.start(driver, {folder.path()});
+    ASSERT_TRUE(crashing.waitForFinished(60000));
+    ASSERT_FALSE(crashing.exitStatus() == QProcess::NormalExit && crashing.exitCode() == 0);
+    ASSERT_TRUE(QFile::exists(folder.filePath(QStringLiteral("crash-marker"))));
+
+    CrashReporter next(folder.path());
+    ASSERT_TRUE(next.start(configuredOptions()));
+    ASSERT_EQ(next.pendingEnvelopes().size(), 1);
+    const QJsonObject payload = onlyPayload(next.pendingEnvelopes().first());
+    const QJsonObject exception = payload.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("SIGSEGV"));
+    const QJsonArray frames =
+        exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+    ASSERT_GE(frames.size(), 3);
+
+    // The program's image: its path, its real build id and the service's identifier made from it.
+    const QJsonArray images =
+        payload.value(QStringLiteral("debug_meta")).toObject().value(QStringLiteral("images")).toArray();
+    QJsonObject program;
+    for (const QJsonValue &image : images) {
+        if (image.toObject().value(QStringLiteral("code_file")).toString() == driver)
+            program = image.toObject();
+    }
+    ASSERT_FALSE(program.isEmpty()) << QJsonDocument(images).toJson().toStdString();
+    EXPECT_GT(images.size(), 3); // the C and C++ runtimes and Qt are loaded too
+    const QString buildId = buildIdOf(driver);
+    ASSERT_FALSE(buildId.isEmpty());
+    EXPECT_EQ(program.value(QStringLiteral("type")).toString(), QStringLiteral("elf"));
+    EXPECT_EQ(program.value(QStringLiteral("code_id")).toString(), buildId);
+    EXPECT_EQ(program.value(QStringLiteral("debug_id")).toString(), ReportImage::debugIdOf(buildId.toLatin1()));
+    bool ok = false;
+    const quint64 base = program.value(QStringLiteral("image_addr")).toString().toULongLong(&ok, 16);
+    ASSERT_TRUE(ok);
+    const quint64 size = quint64(program.value(QStringLiteral("image_size")).toInteger());
+
+    // Frames come outermost first; the last is the faulting instruction, the others return
+    // addresses (one byte back lands inside the call).
+    QList<quint64> inProgram;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const quint64 address =
+            frames.at(i).toObject().value(QStringLiteral("instruction_addr")).toString().toULongLong(&ok, 16);
+        ASSERT_TRUE(ok);
+        if (address >= base && address < base + size)
+            inProgram << address - base - (i + 1 < frames.size() ? 1 : 0);
+    }
+    const QStringList functions = functionsAt(driver, inProgram);
+    ASSERT_FALSE(functions.isEmpty());
+    EXPECT_EQ(functions.last(), QStringLiteral("lumenrakeFaultOnPurpose")) << functions.join(u' ').toStdString();
+    EXPECT_TRUE(functions.contains(QStringLiteral("lumenrakeCallTheFault"))) << functions.join(u' ').toStdString();
+    EXPECT_TRUE(functions.contains(QStringLiteral("main"))) << functions.join(u' ').toStdString();
+}
+
+// A marker's stack and modules as the report carries them: frames outermost first, one image per
+// module (a path with spaces kept whole, a module without build id without ids, a malformed line
+// dropped), and the home folder, whose name is the user's, shown as "~".
+TEST(CrashReporter, MarkerStackAndModulesBecomeFramesAndImages)
+{
+    QTemporaryDir folder;
+    const QString home = QDir::homePath();
+    QFile marker(folder.filePath(QStringLiteral("crash-marker")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("lumenrake-crash-marker 1\nrelease=1.0\nsignal=11\ncode=1\naddress=0x10\npc=0x5000\n"
+                 "frame=0x5000\nframe=0x4f00\nframe=0x1234\n"
+                 "module=0x4000 0x2000 00112233445566778899aabbccddeeff01234567 "
+                 + QFile::encodeName(home)
+                 + "/my apps/lumenrake\n"
+                   "module=0x7000 0x1000 - linux-vdso.so.1\n"
+                   "module=0xzz 0x1000 - broken\n");
+    marker.close();
+
+    CrashReporter next(folder.path());
+    ASSERT_TRUE(next.start(configuredOptions()));
+    ASSERT_EQ(next.pendingEnvelopes().size(), 1);
+    const QJsonObject payload = onlyPayload(next.pendingEnvelopes().first());
+    const QJsonArray frames = payload.value(QStringLiteral("exception"))
+                                  .toObject()
+                                  .value(QStringLiteral("values"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("stacktrace"))
+                                  .toObject()
+                                  .value(QStringLiteral("frames"))
+                                  .toArray();
+    QStringList addresses;
+    for (const QJsonValue &frame : frames)
+        addresses << frame.toObject().value(QStringLiteral("instruction_addr")).toString();
+    EXPECT_EQ(addresses, (QStringList{"0x1234", "0x4f00", "0x5000"}));
+
+    const QJsonArray images =
+        payload.value(QStringLiteral("debug_meta")).toObject().value(QStringLiteral("images")).toArray();
+    ASSERT_EQ(images.size(), 2);
+    const QJsonObject program = images.at(0).toObject();
+    EXPECT_EQ(program.value(QStringLiteral("code_file")).toString(), QStringLiteral("~/my apps/lumenrake"));
+    EXPECT_EQ(program.value(QStringLiteral("code_id")).toString(),
+              QStringLiteral("00112233445566778899aabbccddeeff01234567"));
+    EXPECT_EQ(program.value(QStringLiteral("debug_id")).toString(),
+              QStringLiteral("33221100-5544-7766-8899-aabbccddeeff"));
+    EXPECT_EQ(program.value(QStringLiteral("image_addr")).toString(), QStringLiteral("0x4000"));
+    EXPECT_EQ(program.value(QStringLiteral("image_size")).toInteger(), 0x2000);
+    const QJsonObject vdso = images.at(1).toObject();
+    EXPECT_EQ(vdso.value(QStringLiteral("code_file")).toString(), QStringLiteral("linux-vdso.so.1"));
+    EXPECT_FALSE(vdso.contains(QStringLiteral("code_id")));
+    EXPECT_FALSE(vdso.contains(QStringLiteral("debug_id")));
+    EXPECT_FALSE(QJsonDocument(payload).toJson().contains(QFile::encodeName(home) + "/"));
+}
+
+TEST(CrashReporter, DebugIdsAreTheBuildIdsFirstSixteenBytesInTheServicesOrder)
+{
+    EXPECT_EQ(ReportImage::debugIdOf("00112233445566778899aabbccddeeff01234567"),
+              QStringLiteral("33221100-5544-7766-8899-aabbccddeeff"));
+    EXPECT_EQ(ReportImage::debugIdOf("0011223344"), QStringLiteral("33221100-0044-0000-0000-000000000000"));
+    EXPECT_TRUE(ReportImage::debugIdOf("").isEmpty());
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build tree, unpacks it into a scratch root and checks what it
+# holds: the files a desktop needs, named after the application id, both validators' verdicts on
+# the desktop entry and the AppStream metadata, dependencies found from the linked libraries, and
+# that the installed desktop entry's command opens a window the desktop can match to the entry.
+#
+#   DebianPackageTest.sh <build tree> <application id>
+set -euo pipefail
+build="$1"
+id="$2"
+
+scratch=$(mktemp -d)
+app=
+cleanup() {
+  [[ -n "$app" ]] && kill "$app" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package"; }
+debs=("$scratch"/out/*.deb)
+[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "expected one package, found: ${debs[*]}"
+deb="${debs[0]}"
+
+# Dependencies come from the libraries the executable links.
+depends=$(dpkg-deb --field "$deb" Depends)
+for library in libqt6widgets6 libqt6core6 libical3 libsqlite3-0 libc6; do
+  grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+desktop="$root/usr/share/applications/$id.desktop"
+metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+expected=(usr/bin/lumenrake "${desktop#"$root/"}" "${metainfo#"$root/"}"
+          "usr/share/icons/hicolor/scalable/apps/$id.svg")
+for size in 16 22 24 32 48 64 128 256 512; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for file in "${expected[@]}"; do
+  [[ -s "$root/$file" ]] || fail "the package lacks $file"
+done
+[[ -x "$root/usr/bin/lumenrake" ]] || fail "usr/bin/lumenrake is not executable"
+for size in 16 48 512; do
+  png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  file --brief "$png" | grep -q "PNG image data, $size x $size" || fail "$png is not a $size×$size PNG"
+done
+
+# The entry follows the Desktop Entry specification 1.5 (for SingleMainWindow). A validator that
+# knows only an older version (Debian 12's knows 1.4) calls exactly those two things errors; every
+# other message still fails the test.
+validation=$(desktop-file-validate "$desktop" 2>&1 || true)
+known=$(desktop-file-validate --help | sed -n 's/.*Desktop Entry specification \([0-9.]*\)\./\1/p')
+if dpkg --compare-versions "$known" lt 1.5; then
+  validation=$(grep -v -e 'value "1.5" for key "Version" in group "Desktop Entry" is not a known version' \
+    -e 'file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' \
+    <<<"$validation" || true)
+fi
+[[ -z "$validation" ]] || { echo "$validation" >&2; fail "desktop-file-validate refused $desktop"; }
+appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli refused $metainfo"
+
+entry() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+[[ "$(entry Icon)" == "$id" ]] || fail "Icon is not the application id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "the metadata names another entry"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metadata has another id"
+
+# Launch the entry's command (field codes dropped) from the scratch root, on a private X server
+# with empty data and settings folders, and wait for a window whose class is the entry's
+# StartupWMClass.
+exec_line=$(entry Exec | sed -E 's/ ?%[fFuUick]//g')
+read -r -a command <<<"$exec_line"
+binary="$root/usr/bin/${command[0]}"
+[[ -x "$binary" ]] || fail "Exec names ${command[0]}, which the package does not install in usr/bin"
+wm_class=$(entry StartupWMClass)
+[[ -n "$wm_class" ]] || fail "the entry has no StartupWMClass"
+export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Never the session bus of whoever runs the test.
+unset DBUS_SESSION_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  "$1" "${@:3}" & app=$!
+  trap "kill $app 2>/dev/null" EXIT
+  for _ in $(seq 1 120); do
+    if xwininfo -root -tree | grep -F "(\"lumenrake\" \"$2\")"; then exit 0; fi
+    kill -0 $app 2>/dev/null || { echo "the application exited" >&2; exit 1; }
+    sleep 0.5
+  done
+  echo "no window of class $2 within a minute" >&2
+  xwininfo -root -tree >&2
+  exit 1
+' _ "$binary" "$wm_class" "${command[@]:1}" || fail "the installed entry's command opened no window of class $wm_class"
+echo "the package installs, validates and launches"
