@@ -160,6 +160,8 @@ void ReviewHistoryDetail::refresh()
     if (!m_review)
         return;
     m_day->setText(ReviewHistoryPresenter::longDayText(m_review->date(), UserCalendar::current()));
+    // The scrolling pane is named after the day it shows.
+    setAccessibleName(m_day->text());
     const std::vector<ReviewPresenter::Metric> metrics = ReviewHistoryPresenter::detailMetrics(*m_review);
     for (size_t i = 0; i < metrics.size() && i < m_tileValues.size(); ++i) {
         m_tileTitles[i]->setText(metrics[i].title);

@@ -145,6 +145,13 @@ TEST_F(ReviewHistoryViewTest, ReviewsGivenOldestFirstAreListedNewestFirstAndTheN
     EXPECT_GE(view->detail()->width(), ReviewHistoryDetail::kMinimumWidth);
     EXPECT_EQ(view->list()->parentWidget()->width(), ReviewHistoryView::kListWidth);
     EXPECT_EQ(view->list()->parentWidget()->accessibleName(), QStringLiteral("過去のふりかえり記録"));
+    EXPECT_EQ(view->detail()->accessibleName(), QStringLiteral("2026年12月14日 (月)"));
+    for (const QWidget *w : view->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
+            EXPECT_FALSE(w->accessibleName().isEmpty())
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(ReviewHistoryViewTest, ATapChoosesAReviewAndTheChosenReviewLeavingFallsBackToTheNewest)
