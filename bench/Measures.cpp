@@ -6,6 +6,7 @@
 #include "engine/AppRoot.h"
 #include "integration/CalendarIntegration.h"
 #include "learning/LearningInsights.h"
+#include "learning/WeeklySnapshot.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 #include "planning/PlanningEdits.h"
@@ -79,6 +80,9 @@ const MeasureName kMeasures[] = {
     {"today_lists_read", "today lists, pure read", false, false},
     {"planning_cancel", "planning session opened, one estimate changed, cancelled (save included)", false, false},
     {"planning_hints", "planning hints inputs (estimates for the 30 routines and today's 16 tasks)", false, true},
+    {"weekly_comparison", "weekly comparison (the 7 days ending today beside the 7 before, from the day index)", false,
+     true},
+    {"review_history_list", "review history list (every closed review up to today, newest first)", false, false},
     {"calendar_minute", "the minute's calendar work: 20 events read (unchanged), mirrored, saved, completed", false,
      false},
 };
@@ -616,6 +620,35 @@ void planningHints(benchmark::State &state, const QString &source, const QString
     state.counters["task_suggestions"] = double(taskSuggestions);
 }
 
+// The review history's weekly strip: both snapshots, read from the fourteen days of the day index.
+void weeklyComparison(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    LearningInsights::WeeklyComparison comparison;
+    for (auto _ : state) {
+        comparison = root.reviewHistory().weeklyComparison();
+        benchmark::DoNotOptimize(comparison);
+    }
+    state.counters["recent_planned"] = double(comparison.recent.plannedTaskCount);
+    state.counters["previous_planned"] = double(comparison.previous.plannedTaskCount);
+}
+
+// The review history's list, read again after a review changed: every closed review up to today,
+// newest first.
+void reviewHistoryList(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    size_t listed = 0;
+    for (auto _ : state) {
+        const std::vector<DayReview *> list = root.reviewHistory().closedReviews();
+        listed = list.size();
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["reviews"] = double(listed);
+}
+
 // ---- The project and tag managers
 
 // The reference of the managers' statistics: one pass over every task of the store adding up the
@@ -863,6 +896,10 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"today_lists_read", [workDir, &clock](auto &s, auto &p) { todayListsRead(s, p, workDir, clock); }, false, 0,
          0},
         {"planning_hints", [workDir, &clock](auto &s, auto &p) { planningHints(s, p, workDir, clock); }, false, 0, 0},
+        {"weekly_comparison", [workDir, &clock](auto &s, auto &p) { weeklyComparison(s, p, workDir, clock); }, false, 0,
+         0},
+        {"review_history_list", [workDir, &clock](auto &s, auto &p) { reviewHistoryList(s, p, workDir, clock); }, false,
+         0, 0},
         {"calendar_minute", [workDir, &clock](auto &s, auto &p) { calendarMinute(s, p, workDir, clock); }, true, 0, 0},
         {"planning_cancel", [workDir, &clock](auto &s, auto &p) { planningCancel(s, p, workDir, clock); }, true, 0, 0},
         {"archive_write", [workDir](auto &s, auto &p) { archiveWrite(s, p, workDir); }, true, kArchiveIterations, 0},

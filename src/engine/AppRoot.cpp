@@ -39,6 +39,7 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_listEditing(m_day, m_execution, m_order)
     , m_lifecycle(m_day, m_execution, m_routineOperations, [this] { Q_EMIT nowChanged(); })
     , m_taskEntry(m_day, m_listEditing)
+    , m_reviewHistory(m_day)
     , m_archiveExport(std::make_unique<ArchiveExport>(
           *m_context,
           ArchiveExport::LiveLists{m_day.tasks, m_day.entries, m_day.dayPlans, m_day.dayReviews, m_day.routines,

@@ -11,6 +11,7 @@
 #include "integration/CalendarManager.h"
 #include "integration/CompactExecutionPanel.h"
 #include "planning/TaskEntry.h"
+#include "review/ReviewHistoryOperations.h"
 
 #include <QObject>
 
@@ -87,6 +88,8 @@ public:
     RoutineOperations &routineOperations() { return m_routineOperations; }
     Interruptions &interruptions() { return m_interruptions; }
     TaskEntry &taskEntry() { return m_taskEntry; }
+    // The review history's reads (the closed reviews, the weekly comparison) and its save.
+    ReviewHistoryOperations &reviewHistory() { return m_reviewHistory; }
     // Adding, moving and deleting backlog items.
     BacklogOperations &backlog() { return *m_backlog; }
 
@@ -246,6 +249,12 @@ public:
         return m_lifecycle.closeDay(reviewText, varianceSummary, taskActions);
     }
 
+    // ---- The review history
+    void saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary)
+    {
+        m_reviewHistory.saveReview(review, reviewText, varianceSummary);
+    }
+
     // ---- Task-list editing
     double nextSortOrder(const std::optional<QDateTime> &day = std::nullopt)
     {
@@ -321,6 +330,7 @@ private:
     TaskListEditing m_listEditing;
     DailyLifecycle m_lifecycle;
     TaskEntry m_taskEntry;
+    ReviewHistoryOperations m_reviewHistory;
     std::unique_ptr<ArchiveExport> m_archiveExport;
     std::unique_ptr<ClassificationCatalog> m_classificationCatalog;
     std::unique_ptr<AutomaticBackup> m_automaticBackup;

@@ -17,6 +17,7 @@
 #include "model/Clock.h"
 #include "platform/CrashReporter.h"
 #include "platform/Updater.h"
+#include "review/ui/ReviewHistoryView.h"
 #include "review/ui/ReviewView.h"
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
@@ -123,6 +124,8 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
             m_destinations->addWidget(buildTodayPage());
         else if (item == TodaySidebarItem::backlog)
             m_destinations->addWidget(new BacklogView(m_root, m_destinations));
+        else if (item == TodaySidebarItem::review)
+            m_destinations->addWidget(new ReviewHistoryView(m_root, m_destinations));
         else if (item == TodaySidebarItem::projects)
             m_destinations->addWidget(
                 new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
@@ -417,10 +420,15 @@ void MainWindow::syncDestination()
     if (index == m_shownDestination)
         return;
     m_shownDestination = index;
-    if (m_root.selectedSidebarItem() == TodaySidebarItem::backlog) {
-        // The backlog screen starts afresh each time it is chosen.
+    const TodaySidebarItem item = m_root.selectedSidebarItem();
+    if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review) {
+        // The backlog and the review history start afresh each time they are chosen (the history
+        // with its newest review and no editor).
         QWidget *previous = m_destinations->widget(index);
-        m_destinations->insertWidget(index, new BacklogView(m_root, m_destinations));
+        QWidget *fresh = item == TodaySidebarItem::backlog
+            ? static_cast<QWidget *>(new BacklogView(m_root, m_destinations))
+            : new ReviewHistoryView(m_root, m_destinations);
+        m_destinations->insertWidget(index, fresh);
         m_destinations->removeWidget(previous);
         previous->deleteLater();
     }

@@ -1,0 +1,31 @@
+#include "review/ReviewHistoryOperations.h"
+
+#include "engine/DayState.h"
+#include "model/Clock.h"
+#include "model/UserCalendar.h"
+#include "review/ReviewLearning.h"
+
+ReviewHistoryOperations::ReviewHistoryOperations(DayState &day)
+    : m_day(day)
+{
+}
+
+std::vector<DayReview *> ReviewHistoryOperations::closedReviews()
+{
+    return ReviewLearning::closedReviews(m_day.dayReviews.records(), m_day.now, UserCalendar::current());
+}
+
+LearningInsights::WeeklyComparison ReviewHistoryOperations::weeklyComparison()
+{
+    return LearningInsights::weeklyComparison(m_day.index, m_day.now);
+}
+
+void ReviewHistoryOperations::saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary)
+{
+    if (!review)
+        return;
+    review->setReviewText(reviewText);
+    review->setVarianceSummary(varianceSummary);
+    review->setUpdatedAt(Clock::now());
+    m_day.saveChanges(QStringLiteral("ふりかえり"));
+}
