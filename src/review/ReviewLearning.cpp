@@ -8,9 +8,13 @@
 #include <algorithm>
 
 ReviewLearningSummary::ReviewLearningSummary(const DayReview &review)
-    : id(review.id()), date(review.date()), reviewText(review.reviewText()),
-      varianceSummary(review.varianceSummary()), postponedCount(review.postponedCount()),
-      totalEstimatedMinutes(review.totalEstimatedMinutes()), totalActualMinutes(review.totalActualMinutes())
+    : id(review.id())
+    , date(review.date())
+    , reviewText(review.reviewText())
+    , varianceSummary(review.varianceSummary())
+    , postponedCount(review.postponedCount())
+    , totalEstimatedMinutes(review.totalEstimatedMinutes())
+    , totalActualMinutes(review.totalActualMinutes())
 {
 }
 

@@ -110,7 +110,8 @@ TEST_F(ReviewLearningTest, SummaryKeepsTextsAndJudgesInsightAfterTrimming)
         {"", " 見積が甘い", true},
     };
     for (const Case &c : cases) {
-        DayReview review(tokyoOn(12, 0), QString::fromUtf8(c.reviewText), 2, 90, 120, QString::fromUtf8(c.varianceSummary));
+        DayReview review(tokyoOn(12, 0), QString::fromUtf8(c.reviewText), 2, 90, 120,
+                         QString::fromUtf8(c.varianceSummary));
         const ReviewLearningSummary summary(review);
         EXPECT_EQ(summary.hasWrittenInsight(), c.insight) << c.reviewText << "|" << c.varianceSummary;
         EXPECT_EQ(s(summary.reviewText), c.reviewText);
