@@ -4,13 +4,16 @@
 #        scripts/screenshot.sh --today [folder]   the window over a sample day (running, planned,
 #                                                  completed and calendar tasks, inspector open)
 #        scripts/screenshot.sh --panel [folder]   the floating panel over a running task
+#        scripts/screenshot.sh --planning [folder] the planning sheet (tasks, an event, a backlog
+#                                                  item, the previous review)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ "${1:-}" == "--today" || "${1:-}" == "--panel" ]]; then
+if [[ "${1:-}" == "--today" || "${1:-}" == "--panel" || "${1:-}" == "--planning" ]]; then
   # Pictures drawn by a widget suite's screenshot test: the suite, the test and the file it saves.
   case "$1" in
     --today) suite=app_ui_tests test='WindowScreenshot.*' picture=today-window.png ;;
     --panel) suite=integration_ui_tests test='CompactPanelScreenshot.*' picture=compact-panel.png ;;
+    --planning) suite=planning_ui_tests test='PlanningSheetTest.Screenshot' picture=planning-sheet.png ;;
   esac
   folder="$(realpath -m "${2:-.}")"
   mkdir -p "$folder"
