@@ -6,14 +6,16 @@
 #        scripts/screenshot.sh --panel [folder]   the floating panel over a running task
 #        scripts/screenshot.sh --planning [folder] the planning sheet (tasks, an event, a backlog
 #                                                  item, the previous review)
+#        scripts/screenshot.sh --replanning [folder] the Today pane with the replanning banner open
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ "${1:-}" == "--today" || "${1:-}" == "--panel" || "${1:-}" == "--planning" ]]; then
+if [[ "${1:-}" == "--today" || "${1:-}" == "--panel" || "${1:-}" == "--planning" || "${1:-}" == "--replanning" ]]; then
   # Pictures drawn by a widget suite's screenshot test: the suite, the test and the file it saves.
   case "$1" in
     --today) suite=app_ui_tests test='WindowScreenshot.*' picture=today-window.png ;;
     --panel) suite=integration_ui_tests test='CompactPanelScreenshot.*' picture=compact-panel.png ;;
     --planning) suite=planning_ui_tests test='PlanningSheetTest.Screenshot' picture=planning-sheet.png ;;
+    --replanning) suite=app_ui_tests test='ReplanningBannerTest.Screenshot' picture=replanning-banner.png ;;
   esac
   folder="$(realpath -m "${2:-.}")"
   mkdir -p "$folder"
