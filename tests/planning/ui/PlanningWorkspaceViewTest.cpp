@@ -399,6 +399,16 @@ TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIs
     EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("planning.row.source"))->text(), QStringLiteral("Calendar"));
     EXPECT_TRUE(row->estimateField()->isReadOnly());
     EXPECT_TRUE(row->findChild<QToolButton *>(QStringLiteral("planning.row.menu"))->isEnabled());
+    EXPECT_TRUE(part<QWidget>("planning.calendar")->isVisibleTo(sheet()));
+
+    // With no active task left, the empty state stands alone: no calendar summary, although the
+    // event is still ahead.
+    for (TaskItem *task : std::vector<TaskItem *>(root->activeTasks()))
+        root->deleteTask(task);
+    settle();
+    EXPECT_TRUE(part<QWidget>("planning.empty")->isVisibleTo(sheet()));
+    EXPECT_FALSE(part<QWidget>("planning.calendar")->isVisibleTo(sheet()));
+    EXPECT_FALSE(root->visibleCalendarBlocks().isEmpty());
 }
 
 // Draws the sheet with tasks, an event, a backlog item and the previous review; the picture is
