@@ -5,14 +5,20 @@
 #                                                  completed and calendar tasks, inspector open)
 #        scripts/screenshot.sh --panel [folder]   the floating panel over a running task
 #        scripts/screenshot.sh --review [folder]  the review history with the weekly strip
+#        scripts/screenshot.sh --planning [folder] the planning sheet (tasks, an event, a backlog
+#                                                  item, the previous review)
+#        scripts/screenshot.sh --replanning [folder] the Today pane with the replanning banner open
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ "${1:-}" == "--today" || "${1:-}" == "--panel" || "${1:-}" == "--review" ]]; then
+case "${1:-}" in --today | --panel | --review | --planning | --replanning) pictures=1 ;; *) pictures= ;; esac
+if [[ -n "$pictures" ]]; then
   # Pictures drawn by a widget suite's screenshot test: the suite, the test and the file it saves.
   case "$1" in
     --today) suite=app_ui_tests test='WindowScreenshot.*' picture=today-window.png ;;
     --panel) suite=integration_ui_tests test='CompactPanelScreenshot.*' picture=compact-panel.png ;;
     --review) suite=review_ui_tests test='ReviewHistoryViewTest.Screenshot*' picture=review-history.png ;;
+    --planning) suite=planning_ui_tests test='PlanningSheetTest.Screenshot' picture=planning-sheet.png ;;
+    --replanning) suite=app_ui_tests test='ReplanningBannerTest.Screenshot' picture=replanning-banner.png ;;
   esac
   folder="$(realpath -m "${2:-.}")"
   mkdir -p "$folder"

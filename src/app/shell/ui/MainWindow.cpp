@@ -15,6 +15,8 @@
 #include "engine/AppRoot.h"
 #include "integration/CalendarIntegration.h"
 #include "model/Clock.h"
+#include "planning/PlanningSession.h"
+#include "planning/ui/PlanningWorkspaceView.h"
 #include "platform/CrashReporter.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewHistoryView.h"
@@ -188,6 +190,8 @@ QWidget *MainWindow::buildTodayPage()
             return CalendarAccessStatus{permission, calendar.isRequestingAccess()};
         },
         [this] { m_root.calendarIntegration().controls().reconnectCalendar(); });
+    // "計画を見直す" opens the planning sheet afresh.
+    m_todayPane->setReviewPlanAction([this] { m_root.planningSession().presentPlanning(); });
     connect(&calendar, &CalendarManager::permissionStateChanged, m_todayPane, &TodayPane::refresh);
     connect(&calendar, &CalendarManager::isRequestingAccessChanged, m_todayPane, &TodayPane::refresh);
     row->addWidget(m_todayPane, 1);
@@ -558,9 +562,9 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingSentryFeedback(false); };
         break;
     case planSheet:
-        sheet = new FixedSheet(QStringLiteral("今日の計画"), QStringLiteral("計画の画面はまだ利用できません。"), this);
-        sheet->setMinimumSize(780, 640);
-        clear = [this] { m_root.setShowingPlan(false); };
+        // Only the session's end closes it (see PlanningWorkspaceView), so it never finishes.
+        sheet = new PlanningWorkspaceView(m_root, this);
+        clear = [] {};
         break;
     default: return;
     }

@@ -4,6 +4,7 @@
 #include "FocusBar.h"
 #include "InterruptionRecoveryBanner.h"
 #include "QuickAddBar.h"
+#include "ReplanningSupportView.h"
 #include "SummaryBar.h"
 #include "TaskRow.h"
 #include "TodayCalendarBlockRow.h"
@@ -68,6 +69,22 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
 
     m_focus = new FocusBar(this);
     layout->addWidget(m_focus);
+
+    // The replanning banner, below the focus bar, only while it has something to say.
+    m_replanningGroup = new QWidget(this);
+    m_replanningGroup->setObjectName(QStringLiteral("today.replanning"));
+    auto *replanningLayout = new QVBoxLayout(m_replanningGroup);
+    replanningLayout->setContentsMargins(0, 0, 0, 0);
+    replanningLayout->setSpacing(0);
+    replanningLayout->addWidget(makeDivider(Qt::Horizontal, m_replanningGroup));
+    auto *replanningPadding = new QVBoxLayout;
+    replanningPadding->setContentsMargins(18, 10, 18, 10);
+    m_replanning = new ReplanningSupportView(m_replanningGroup);
+    replanningPadding->addWidget(m_replanning);
+    replanningLayout->addLayout(replanningPadding);
+    replanningLayout->addWidget(makeDivider(Qt::Horizontal, m_replanningGroup));
+    m_replanningGroup->hide();
+    layout->addWidget(m_replanningGroup);
 
     m_quickAdd = new QuickAddBar(this);
     layout->addWidget(m_quickAdd);
@@ -168,6 +185,11 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
             m_root.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
     });
     connect(m_focus, &FocusBar::actionRequested, this, &TodayPane::perform);
+    connect(m_replanning, &ReplanningSupportView::toggleRequested, this, [this] {
+        m_replanningExpanded = !m_replanningExpanded;
+        refresh();
+    });
+    connect(m_replanning, &ReplanningSupportView::actionRequested, this, &TodayPane::performReplanning);
     connect(m_quickAdd, &QuickAddBar::titleEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
             [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
@@ -285,6 +307,17 @@ void TodayPane::refresh()
         m_banner->setTaskTitle(s.interruptionRecovery->taskTitle);
 
     m_focus->setPresentation(presentFocusBar(s.activeTasks, s.executionEnabled));
+
+    // The banner comes into view collapsed and stays as the user left it while it shows.
+    const std::optional<ReplanningBanner::Presentation> banner = ReplanningBanner::present(
+        s.replanning.suggestion, s.replanning.trigger, m_replanningExpanded);
+    if (!banner)
+        m_replanningExpanded = false;
+    m_replanningGroup->setVisible(banner.has_value());
+    if (banner) {
+        m_replanning->setPresentation(*banner);
+        m_replanning->setEnabled(s.modificationEnabled);
+    }
     m_quickAdd->setState(s.newTaskTitle, s.newTaskEstimateText,
                          presentQuickAdd(s.canAddTask, s.executionEnabled, s.modificationEnabled));
 
@@ -430,6 +463,17 @@ void TodayPane::select(const QUuid &taskID)
 {
     m_root.setSelectedTaskID(taskID);
     m_root.setInspectorVisible(true);
+}
+
+void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action action)
+{
+    switch (action) {
+    case ReplanningBanner::Action::moveLater: m_root.moveSuggestedTaskLater(taskID); break;
+    case ReplanningBanner::Action::shortenEstimate: m_root.shortenSuggestedTaskEstimate(taskID); break;
+    case ReplanningBanner::Action::removeFromToday: m_root.removeSuggestedTaskFromToday(taskID); break;
+    case ReplanningBanner::Action::moveToBacklog: m_root.moveSuggestedTaskToBacklog(taskID); break;
+    case ReplanningBanner::Action::sendToTomorrow: m_root.sendSuggestedTaskToTomorrow(taskID); break;
+    }
 }
 
 void TodayPane::perform(const QUuid &taskID, TaskAction action)

@@ -2,6 +2,7 @@
 
 #include "app/today/TaskRowPresenter.h"
 #include "app/today/TodayPaneState.h"
+#include "planning/ReplanningBanner.h"
 
 #include <QHash>
 #include <QStringList>
@@ -20,6 +21,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QuickAddBar;
+class ReplanningSupportView;
 class SummaryBar;
 class TaskRow;
 class TodayCalendarBlockRow;
@@ -27,9 +29,10 @@ class TodaySection;
 class TodayTableHeader;
 
 // The Today destination's pane. From top to bottom: the summary bar, the interruption banner (while
-// an ended interruption offers to go back), the focus bar, quick add, the table header, the
-// scrollable timeline of today's open tasks with an insertion target in front of each row and after
-// the last, the completed and adjusted sections, and a footer with counts and minute totals.
+// an ended interruption offers to go back), the focus bar, the replanning banner (while the day
+// runs late or has reasons to be rethought), quick add, the table header, the scrollable timeline
+// of today's open tasks with an insertion target in front of each row and after the last, the
+// completed and adjusted sections, and a footer with counts and minute totals.
 //
 // The pane owns no data: it reads everything from the root, redraws after every change of the
 // root (state, records, tick) and calls the root's operations. A tick rewrites texts in place; row
@@ -55,6 +58,8 @@ public:
     DropZone *dropZone(const TaskDropTarget &target) const;
     TodaySection *completedSection() const { return m_completedSection; }
     TodaySection *adjustedSection() const { return m_adjustedSection; }
+    // The replanning banner (hidden while it has nothing to say).
+    ReplanningSupportView *replanningBanner() const { return m_replanning; }
     // The timeline's task ids in the order shown.
     QList<QUuid> timelineTaskIDs() const;
 
@@ -67,6 +72,7 @@ private:
     void rebuildTimeline(const std::vector<TodayTimelineItem> &items);
     void updateDropZones();
     void perform(const QUuid &taskID, TaskAction action);
+    void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
     TaskRow *makeRow(const QUuid &taskID);
@@ -83,6 +89,9 @@ private:
     QWidget *m_bannerGroup;
     InterruptionRecoveryBanner *m_banner;
     FocusBar *m_focus;
+    QWidget *m_replanningGroup;
+    ReplanningSupportView *m_replanning;
+    bool m_replanningExpanded = false;
     QuickAddBar *m_quickAdd;
     QWidget *m_headerStrip;
     TodayTableHeader *m_header;

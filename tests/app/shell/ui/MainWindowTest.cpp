@@ -248,9 +248,10 @@ TEST_F(MainWindowTest, SheetsOpenFromTheirFlagsAndClearThemWhenClosed)
     root->setShowingPlan(true);
     settle();
     ASSERT_TRUE(window->openSheet());
-    QTest::keyClick(window->openSheet(), Qt::Key_Escape); // the planning sheet ignores Escape
+    window->openSheet()->close(); // the planning sheet ignores the window's close
     settle();
     EXPECT_TRUE(root->showingPlan());
+    EXPECT_TRUE(window->openSheet());
     root->setShowingPlan(false); // closed by its own operations
     settle();
     EXPECT_FALSE(window->openSheet());

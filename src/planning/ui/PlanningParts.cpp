@@ -1,0 +1,73 @@
+#include "PlanningParts.h"
+
+#include "app/kit/ui/Widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+QLabel *planningLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppFonts::font(style, weight));
+    setTextColor(label, color);
+    return label;
+}
+
+ElidedLabel *planningTitle(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new ElidedLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppFonts::font(style, weight));
+    label->setText(text);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style, const QColor &color, QWidget *parent,
+                    QFont::Weight weight, QLabel **textLabel)
+{
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    auto *icon = new QLabel(line);
+    setSymbol(icon, symbol, AppFonts::pixelSize(style) + 1, color);
+    QLabel *label = planningLabel(text, style, color, line, weight);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    if (textLabel)
+        *textLabel = label;
+    return line;
+}
+
+QPushButton *planningButton(const QString &text, const QString &objectName, QWidget *parent,
+                            const QString &accessibleName)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setAccessibleName(accessibleName.isEmpty() ? text : accessibleName);
+    return button;
+}
+
+FilledShape::FilledShape(const QColor &fill, qreal radius, bool outlined, QWidget *parent)
+    : QWidget(parent)
+    , m_fill(fill)
+    , m_radius(radius)
+    , m_outlined(outlined)
+{
+}
+
+void FilledShape::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(m_outlined ? QPen(AppTheme::border(), 1) : Qt::NoPen);
+    painter.setBrush(m_fill);
+    painter.drawRoundedRect(box, m_radius, m_radius);
+}

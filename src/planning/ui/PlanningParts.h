@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/kit/ui/DesignSystem.h"
+
+#include <QColor>
+#include <QWidget>
+
+class ElidedLabel;
+class QLabel;
+class QPushButton;
+
+// Small pieces the planning sheet's sections and rows share.
+
+// A label of plain text (never rich text) in a text style and colour.
+QLabel *planningLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent,
+                      QFont::Weight weight = QFont::Normal);
+// One line of plain text cut with an ellipsis when it does not fit.
+ElidedLabel *planningTitle(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent);
+// A symbol beside a text, both in one colour: the sections' labelled headings and lines. The
+// text stays on one line unless the caller lets it wrap.
+QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style, const QColor &color, QWidget *parent,
+                    QFont::Weight weight = QFont::Normal, QLabel **textLabel = nullptr);
+// A button that never takes Return for itself (a sheet routes Return on its own), named for
+// accessibility by its text unless given another name.
+QPushButton *planningButton(const QString &text, const QString &objectName, QWidget *parent,
+                            const QString &accessibleName = {});
+
+// A rounded rectangle filled with a colour and optionally outlined in the border colour.
+class FilledShape : public QWidget
+{
+public:
+    FilledShape(const QColor &fill, qreal radius, bool outlined, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+    bool m_outlined;
+};

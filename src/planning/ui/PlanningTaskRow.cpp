@@ -1,0 +1,153 @@
+#include "PlanningTaskRow.h"
+
+#include "PlanningParts.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SymbolIcons.h"
+#include "app/kit/ui/Widgets.h"
+#include "model/TextHelpers.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QToolButton *plainToolButton(const QString &symbol, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(symbolIcon(symbol));
+    button->setIconSize(QSize(14, 14));
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"
+                                         " QToolButton::menu-indicator { image: none; width: 0; }"));
+    return button;
+}
+
+} // namespace
+
+PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
+    : QWidget(parent)
+    , m_taskID(taskID)
+{
+    setObjectName(QStringLiteral("planning.row.") + uuidText(taskID));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(11, 11, 11, 11);
+    row->setSpacing(12);
+
+    m_position = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this, QFont::DemiBold);
+    m_position->setObjectName(QStringLiteral("planning.row.position"));
+    m_position->setFixedWidth(24);
+    m_position->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_position);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    m_title = planningTitle(QString(), TextStyle::body, QFont::Medium, this);
+    m_title->setObjectName(QStringLiteral("planning.row.title"));
+    m_source = planningLabel(QString(), TextStyle::caption2, AppTheme::secondaryText(), this);
+    m_source->setObjectName(QStringLiteral("planning.row.source"));
+    titles->addWidget(m_title);
+    titles->addWidget(m_source);
+    row->addLayout(titles, 1);
+
+    auto *estimate = new QHBoxLayout;
+    estimate->setSpacing(5);
+    m_estimate = new QLineEdit(this);
+    m_estimate->setObjectName(QStringLiteral("planning.row.estimate"));
+    m_estimate->setFixedWidth(54);
+    m_estimate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_estimate->setPlaceholderText(QStringLiteral("見積"));
+    estimate->addWidget(m_estimate);
+    estimate->addWidget(planningLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), this));
+    row->addLayout(estimate);
+    connect(m_estimate, &QLineEdit::editingFinished, this, &PlanningTaskRow::commitEstimate);
+
+    m_up = plainToolButton(QStringLiteral("chevron.up"), QStringLiteral("planning.row.up"), this);
+    m_up->setToolTip(QStringLiteral("ひとつ上へ"));
+    m_down = plainToolButton(QStringLiteral("chevron.down"), QStringLiteral("planning.row.down"), this);
+    m_down->setToolTip(QStringLiteral("ひとつ下へ"));
+    connect(m_up, &QToolButton::clicked, this, &PlanningTaskRow::moveUpRequested);
+    connect(m_down, &QToolButton::clicked, this, &PlanningTaskRow::moveDownRequested);
+    row->addWidget(m_up);
+    row->addWidget(m_down);
+
+    m_menu = plainToolButton(QStringLiteral("ellipsis.circle"), QStringLiteral("planning.row.menu"), this);
+    m_menu->setFixedWidth(28);
+    m_menu->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new TodayMenu(m_menu);
+    QAction *tomorrow = menu->addAction(symbolIcon(QStringLiteral("arrow.right")), QStringLiteral("明日へ送る"));
+    tomorrow->setObjectName(QStringLiteral("planning.row.tomorrow"));
+    QAction *remove = menu->addAction(symbolIcon(QStringLiteral("tray")), QStringLiteral("今日から外す"));
+    remove->setObjectName(QStringLiteral("planning.row.remove"));
+    connect(tomorrow, &QAction::triggered, this, &PlanningTaskRow::carryToTomorrowRequested);
+    connect(remove, &QAction::triggered, this, &PlanningTaskRow::removeFromTodayRequested);
+    m_menu->setMenu(menu);
+    row->addWidget(m_menu);
+}
+
+void PlanningTaskRow::setPresentation(const PlanningSheet::TaskRow &row)
+{
+    m_row = row;
+    m_position->setText(row.position);
+    m_title->setText(row.title);
+    m_title->update();
+    m_source->setText(row.sourceLabel);
+    m_estimate->setReadOnly(!row.estimateEditable);
+    m_estimate->setToolTip(row.estimateEditable ? QString()
+                                                : QStringLiteral("Calendarの予定の長さに合わせて更新されます"));
+    m_estimate->setAccessibleName(row.title + QStringLiteral("の見積時間"));
+    if (!m_estimate->hasFocus())
+        showEstimate();
+    m_up->setEnabled(row.canMoveUp);
+    m_up->setAccessibleName(row.title + QStringLiteral("をひとつ上へ"));
+    m_down->setEnabled(row.canMoveDown);
+    m_down->setAccessibleName(row.title + QStringLiteral("をひとつ下へ"));
+    m_menu->setAccessibleName(row.title + QStringLiteral("の調整"));
+    m_menu->setToolTip(row.title + QStringLiteral("の調整"));
+}
+
+void PlanningTaskRow::showEstimate()
+{
+    m_estimate->setText(DirectMinuteField::format(m_row.estimate, locale()));
+}
+
+void PlanningTaskRow::commitEstimate()
+{
+    if (!m_row.estimateEditable) {
+        showEstimate();
+        return;
+    }
+    const std::optional<qint64> typed = DirectMinuteField::parse(m_estimate->text(), locale());
+    if (!typed) {
+        showEstimate();
+        return;
+    }
+    const qint64 minutes = std::max<qint64>(*typed, 1);
+    m_row.estimate = minutes;
+    showEstimate();
+    Q_EMIT estimateCommitted(minutes);
+}
+
+void PlanningTaskRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange && !m_estimate->hasFocus())
+        showEstimate();
+}
+
+void PlanningTaskRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::border(), 1));
+    painter.setBrush(AppTheme::panel());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}

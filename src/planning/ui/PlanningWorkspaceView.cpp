@@ -1,0 +1,682 @@
+#include "PlanningWorkspaceView.h"
+
+#include "PlanningParts.h"
+#include "PlanningTaskRow.h"
+#include "app/kit/ui/ContentUnavailableView.h"
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SegmentedControl.h"
+#include "app/kit/ui/SoftPanel.h"
+#include "app/kit/ui/StatusPill.h"
+#include "app/kit/ui/Widgets.h"
+#include "engine/AppRoot.h"
+#include "model/BacklogItem.h"
+#include "model/UserCalendar.h"
+#include "planning/PlanningEdits.h"
+#include "planning/PlanningSession.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace PlanningSheet;
+
+namespace {
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// The heading of a candidate panel: its labelled title and the caption below it.
+QWidget *panelHeading(const QString &symbol, const QString &title, const QString &caption, QWidget *parent)
+{
+    auto *heading = new QWidget(parent);
+    auto *column = new QVBoxLayout(heading);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(
+        symbolLine(symbol, title, TextStyle::headline, AppTheme::primaryText(), heading, QFont::DemiBold));
+    QLabel *text = planningLabel(caption, TextStyle::caption, AppTheme::secondaryText(), heading);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    return heading;
+}
+
+// A candidate row: a title over a detail line, then its buttons; at least 36 high.
+QWidget *candidateRow(const QString &objectName, const QString &title, QWidget *detail, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(objectName);
+    row->setMinimumHeight(36);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    ElidedLabel *titleLabel = planningTitle(title, TextStyle::subheadline, QFont::Medium, row);
+    titleLabel->setObjectName(QStringLiteral("planning.candidate.title"));
+    texts->addWidget(titleLabel);
+    texts->addWidget(detail);
+    line->addLayout(texts, 1);
+    return row;
+}
+
+QPushButton *smallButton(const QString &text, const QString &objectName, QWidget *parent,
+                         const QString &accessibleName = {})
+{
+    QPushButton *button = planningButton(text, objectName, parent, accessibleName);
+    styleButton(button, ButtonLook::bordered, ControlSize::small);
+    return button;
+}
+
+} // namespace
+
+PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, QWidget *parent)
+    : QDialog(parent)
+    , m_root(root)
+{
+    setObjectName(QStringLiteral("planning"));
+    setWindowTitle(QStringLiteral("今日を計画する"));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(860, 760);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    setPalette(palette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(18);
+    layout->addWidget(buildHeader());
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("planning.scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *column = new QWidget(scroll);
+    column->setObjectName(QStringLiteral("planning.column"));
+    column->setAutoFillBackground(true);
+    column->setPalette(palette);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 8, 0);
+    stack->setSpacing(18);
+
+    stack->addWidget(buildConditionPicker(column));
+    stack->addWidget(buildTaskEntry(column));
+    stack->addWidget(buildCapacityPanel(column));
+
+    m_guidance = new QWidget(column);
+    m_guidance->setObjectName(QStringLiteral("planning.guidance"));
+    m_guidance->setAccessibleName(QStringLiteral("計画を整えるための案内"));
+    auto *guidance = new QVBoxLayout(m_guidance);
+    guidance->setContentsMargins(0, 0, 0, 0);
+    guidance->setSpacing(6);
+    m_guidanceTaskCountLine = symbolLine(QStringLiteral("leaf"), QString(), TextStyle::caption,
+                                         AppTheme::secondaryText(), m_guidance, QFont::Normal, &m_guidanceTaskCount);
+    m_guidanceTaskCount->setObjectName(QStringLiteral("planning.guidance.taskCount"));
+    m_guidanceCapacityLine = symbolLine(QStringLiteral("slider.horizontal.3"), QString(), TextStyle::caption,
+                                        AppTheme::secondaryText(), m_guidance, QFont::Normal, &m_guidanceCapacity);
+    m_guidanceCapacity->setObjectName(QStringLiteral("planning.guidance.capacity"));
+    m_guidanceTaskCount->setWordWrap(true);
+    m_guidanceCapacity->setWordWrap(true);
+    guidance->addWidget(m_guidanceTaskCountLine);
+    guidance->addWidget(m_guidanceCapacityLine);
+    stack->addWidget(m_guidance);
+
+    m_previousLog = new SoftPanel(column);
+    m_previousLog->setObjectName(QStringLiteral("planning.previousLog"));
+    m_previousLog->setAccessibleName(QStringLiteral("昨日の記録から今日を整える候補"));
+    m_previousLog->contentLayout()->setSpacing(10);
+    m_previousLog->contentLayout()->addWidget(
+        panelHeading(QStringLiteral("arrow.uturn.forward.circle"), QStringLiteral("昨日の記録から今日を整える"),
+                     QStringLiteral("昨日から残ったものは、今日扱うか、明日・バックログへ戻すかをここで選べます。"
+                                    "採用するまで計画は変わりません。"),
+                     m_previousLog));
+    m_previousLogBody = new QVBoxLayout;
+    m_previousLogBody->setSpacing(10);
+    m_previousLog->contentLayout()->addLayout(m_previousLogBody);
+    stack->addWidget(m_previousLog);
+
+    // The learned estimate hints take this place once they exist.
+    m_learningHints = new QWidget(column);
+    m_learningHints->setObjectName(QStringLiteral("planning.learningHints"));
+    auto *hints = new QVBoxLayout(m_learningHints);
+    hints->setContentsMargins(0, 0, 0, 0);
+    m_learningHints->hide();
+    stack->addWidget(m_learningHints);
+
+    m_backlog = new SoftPanel(column);
+    m_backlog->setObjectName(QStringLiteral("planning.backlog"));
+    m_backlog->setAccessibleName(QStringLiteral("バックログから今日へ追加する候補"));
+    m_backlog->contentLayout()->setSpacing(10);
+    m_backlog->contentLayout()->addWidget(
+        panelHeading(QStringLiteral("tray.full"), QStringLiteral("バックログから今日の候補"),
+                     QStringLiteral("追加するものだけを選べます。候補は自動では計画に入りません。"), m_backlog));
+    m_backlogBody = new QVBoxLayout;
+    m_backlogBody->setSpacing(10);
+    m_backlog->contentLayout()->addLayout(m_backlogBody);
+    stack->addWidget(m_backlog);
+
+    stack->addWidget(makeDivider(Qt::Horizontal, column));
+    auto *listHeading = new QHBoxLayout;
+    listHeading->addWidget(planningLabel(QStringLiteral("今日の時間の流れ"), TextStyle::headline,
+                                         AppTheme::primaryText(), column, QFont::DemiBold),
+                           0, Qt::AlignBottom);
+    listHeading->addStretch(1);
+    listHeading->addWidget(
+        planningLabel(QStringLiteral("上から実行する順番です"), TextStyle::caption, AppTheme::secondaryText(), column),
+        0, Qt::AlignBottom);
+    stack->addLayout(listHeading);
+
+    m_emptyList = new ContentUnavailableView(
+        QStringLiteral("clock.arrow.circlepath"), QStringLiteral("今日の流れはまだ空です"),
+        QStringLiteral("まず、今日触れておきたいことを1つ追加してください。"), column);
+    m_emptyList->setObjectName(QStringLiteral("planning.empty"));
+    m_emptyList->setMinimumHeight(160);
+    stack->addWidget(m_emptyList);
+
+    m_list = new QWidget(column);
+    m_list->setObjectName(QStringLiteral("planning.list"));
+    m_rowsLayout = new QVBoxLayout(m_list);
+    m_rowsLayout->setContentsMargins(0, 1, 0, 1);
+    m_rowsLayout->setSpacing(8);
+    m_calendar = new FilledShape(themeColor(ThemeColor::violet, 0.07), 8, false, m_list);
+    m_calendar->setObjectName(QStringLiteral("planning.calendar"));
+    m_calendar->setAccessibleName(QStringLiteral("今日のCalendar予定"));
+    auto *calendar = new QVBoxLayout(m_calendar);
+    calendar->setContentsMargins(12, 12, 12, 12);
+    calendar->setSpacing(8);
+    calendar->addWidget(symbolLine(QStringLiteral("calendar"), QStringLiteral("Calendarの予定"), TextStyle::caption,
+                                   AppTheme::secondaryText(), m_calendar, QFont::DemiBold));
+    m_calendarBody = new QVBoxLayout;
+    m_calendarBody->setSpacing(8);
+    calendar->addLayout(m_calendarBody);
+    m_rowsLayout->addWidget(m_calendar);
+    stack->addWidget(m_list);
+    stack->addStretch(1);
+
+    scroll->setWidget(column);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(buildFooter());
+
+    // Buttons of a dialog take Return by default; here Return goes where keyPressEvent sends it.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+
+    connect(&m_root.modelContext(), &ModelContext::changed, this, &PlanningWorkspaceView::scheduleRefresh);
+    connect(&m_root, &AppRoot::stateChanged, this, &PlanningWorkspaceView::scheduleRefresh);
+    connect(&m_root, &AppRoot::nowChanged, this, &PlanningWorkspaceView::scheduleRefresh);
+    connect(&m_root.settings(), &AppSettings::changed, this, &PlanningWorkspaceView::scheduleRefresh);
+    refresh();
+}
+
+PlanningWorkspaceView::~PlanningWorkspaceView() = default;
+
+QWidget *PlanningWorkspaceView::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *column = new QVBoxLayout(header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(planningLabel(QStringLiteral("今日を計画する"), TextStyle::title2, AppTheme::primaryText(),
+                                    header, QFont::Bold));
+    QLabel *caption = planningLabel(QStringLiteral("予定と使える時間を見ながら、今日の流れを整えます。"
+                                                   "始めたあともTodayから調整できます。"),
+                                    TextStyle::body, AppTheme::secondaryText(), header);
+    caption->setWordWrap(true);
+    column->addWidget(caption);
+    return header;
+}
+
+QWidget *PlanningWorkspaceView::buildConditionPicker(QWidget *parent)
+{
+    auto *panel = new SoftPanel(parent);
+    panel->setObjectName(QStringLiteral("planning.condition"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(14);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(symbolLine(QStringLiteral("heart.text.square"), QStringLiteral("今日のコンディション"),
+                                TextStyle::headline, AppTheme::primaryText(), panel, QFont::DemiBold));
+    m_conditionCaption = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), panel);
+    m_conditionCaption->setObjectName(QStringLiteral("planning.condition.caption"));
+    m_conditionCaption->setWordWrap(true);
+    texts->addWidget(m_conditionCaption);
+    row->addLayout(texts, 1);
+    m_condition = new SegmentedControl(QStringLiteral("今日のコンディション"), panel);
+    m_condition->setObjectName(QStringLiteral("planning.condition.picker"));
+    m_condition->setSegments(conditionPicker(DayCondition::normal).segments);
+    m_condition->setFixedWidth(220);
+    connect(m_condition, &SegmentedControl::activated, this, [this](int index) {
+        m_root.setDayCondition(conditionAt(index));
+        // A refused write shows the stored condition again.
+        scheduleRefresh();
+    });
+    row->addWidget(m_condition);
+    panel->contentLayout()->addLayout(row);
+    return panel;
+}
+
+QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
+{
+    auto *entry = new QWidget(parent);
+    entry->setObjectName(QStringLiteral("planning.entry"));
+    auto *row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_entryTitle = new QLineEdit(entry);
+    m_entryTitle->setObjectName(QStringLiteral("planning.entry.title"));
+    m_entryTitle->setPlaceholderText(QStringLiteral("今日触れておきたいこと"));
+    m_entryTitle->setAccessibleName(m_entryTitle->placeholderText());
+    m_entryMinutes = new QLineEdit(entry);
+    m_entryMinutes->setObjectName(QStringLiteral("planning.entry.minutes"));
+    m_entryMinutes->setPlaceholderText(QStringLiteral("空なら25"));
+    m_entryMinutes->setAccessibleName(m_entryMinutes->placeholderText());
+    m_entryMinutes->setFixedWidth(60);
+    m_entryAdd = planningButton(QStringLiteral("追加"), QStringLiteral("planning.entry.add"), entry);
+    row->addWidget(m_entryTitle, 1);
+    row->addWidget(m_entryMinutes);
+    row->addWidget(planningLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), entry));
+    row->addWidget(m_entryAdd);
+
+    connect(m_entryTitle, &QLineEdit::textEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
+    connect(m_entryMinutes, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
+    // Return in the title field adds the task when the entry allows it, and nothing else.
+    connect(m_entryTitle, &QLineEdit::returnPressed, this, [this] {
+        if (m_root.canAddTask())
+            addTask();
+    });
+    connect(m_entryAdd, &QPushButton::clicked, this, &PlanningWorkspaceView::addTask);
+    return entry;
+}
+
+QWidget *PlanningWorkspaceView::buildCapacityPanel(QWidget *parent)
+{
+    auto *panel = new SoftPanel(parent);
+    panel->setObjectName(QStringLiteral("planning.capacity"));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(24);
+    const std::array<Metric, 3> headings = capacityMetricHeadings();
+    for (size_t i = 0; i < headings.size(); ++i) {
+        auto *metric = new QVBoxLayout;
+        metric->setSpacing(5);
+        metric->addWidget(
+            symbolLine(headings[i].symbol, headings[i].title, TextStyle::caption, AppTheme::secondaryText(), panel));
+        m_metricValues[i] = planningLabel(QString(), TextStyle::title3, AppTheme::primaryText(), panel,
+                                          QFont::DemiBold);
+        m_metricValues[i]->setFont(AppFonts::monospacedDigits(m_metricValues[i]->font()));
+        m_metricValues[i]->setObjectName(QStringLiteral("planning.capacity.metric%1").arg(i));
+        m_metricValues[i]->setAccessibleName(headings[i].title);
+        metric->addWidget(m_metricValues[i]);
+        row->addLayout(metric);
+    }
+    row->addSpacing(12);
+    row->addStretch(1);
+    m_pill = new StatusPill(panel);
+    m_pill->setObjectName(QStringLiteral("planning.capacity.pill"));
+    row->addWidget(m_pill);
+    panel->contentLayout()->addLayout(row);
+    return panel;
+}
+
+QWidget *PlanningWorkspaceView::buildFooter()
+{
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("planning.footer"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(symbolLine(QStringLiteral("scope"), QString(), TextStyle::caption, AppTheme::secondaryText(), footer,
+                              QFont::Normal, &m_footerTarget));
+    m_footerTarget->setObjectName(QStringLiteral("planning.footer.target"));
+    m_footerTarget->setWordWrap(false);
+    row->addStretch(1);
+    m_cancel = planningButton(QStringLiteral("キャンセル"), QStringLiteral("planning.cancel"), footer);
+    styleButton(m_cancel, ButtonLook::bordered, ControlSize::large);
+    m_save = planningButton(QStringLiteral("計画を保存"), QStringLiteral("planning.save"), footer);
+    styleButton(m_save, ButtonLook::bordered, ControlSize::large);
+    m_start = planningButton(QStringLiteral("この計画で一日を始める"), QStringLiteral("planning.start"), footer);
+    styleButton(m_start, ButtonLook::prominent, ControlSize::large);
+    connect(m_cancel, &QPushButton::clicked, this, &PlanningWorkspaceView::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { m_root.saveTodayPlan(); });
+    connect(m_start, &QPushButton::clicked, this, [this] { m_root.startToday(); });
+    row->addWidget(m_cancel);
+    row->addWidget(m_save);
+    row->addWidget(m_start);
+    return footer;
+}
+
+void PlanningWorkspaceView::reject()
+{
+    m_root.planningSession().cancelPlanning();
+}
+
+void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        reject();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        // A text field keeps Return: the title field has added the task already, the minutes and
+        // estimate fields only commit their text.
+        if (qobject_cast<QLineEdit *>(focusWidget()))
+            return;
+        m_root.startToday();
+        return;
+    default: QDialog::keyPressEvent(event);
+    }
+}
+
+void PlanningWorkspaceView::closeEvent(QCloseEvent *event)
+{
+    // Only the end of the session closes the sheet; the window's close button is ignored.
+    if (m_root.showingPlan()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void PlanningWorkspaceView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlanningWorkspaceView::addTask()
+{
+    m_root.addPlannedTask();
+    scheduleRefresh();
+}
+
+TaskItem *PlanningWorkspaceView::activeTask(const QUuid &id)
+{
+    for (TaskItem *task : activeTasks(m_root.activeTasks())) {
+        if (task->id() == id)
+            return task;
+    }
+    return nullptr;
+}
+
+QList<QUuid> PlanningWorkspaceView::taskRowIDs() const
+{
+    return m_rowIDs;
+}
+
+void PlanningWorkspaceView::refresh()
+{
+    const Inputs in = gather(m_root);
+    const std::vector<TaskItem *> active = activeTasks(in.tasks);
+    refreshTexts(in, active);
+    refreshPreviousLog(previousLogPanel(active, in.previousReview, UserCalendar::current()));
+    refreshBacklog(backlogPanel(in.backlogItems));
+
+    m_emptyList->setVisible(active.empty());
+    m_list->setVisible(!active.empty());
+    refreshCalendar(active.empty() ? std::vector<CalendarRow>{}
+                                   : calendarSummary(upcomingBlocks(in.calendarBlocks, in.now)));
+    refreshTaskRows(taskRows(active));
+}
+
+void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<TaskItem *> &active)
+{
+    const ConditionPicker picker = conditionPicker(in.condition);
+    m_condition->setCurrentIndex(picker.selectedIndex);
+    m_conditionCaption->setText(picker.caption);
+
+    if (m_entryTitle->text() != m_root.newTaskTitle())
+        m_entryTitle->setText(m_root.newTaskTitle());
+    if (m_entryMinutes->text() != m_root.newTaskEstimateText())
+        m_entryMinutes->setText(m_root.newTaskEstimateText());
+    m_entryAdd->setEnabled(in.canAddTask);
+
+    const CapacityPanel capacity = capacityPanel(in.now, in.targetEndTime, active, in.calendarBlocks);
+    for (size_t i = 0; i < capacity.metrics.size(); ++i)
+        m_metricValues[i]->setText(capacity.metrics[i].value);
+    m_pill->setTitle(capacity.pillTitle);
+    m_pill->setColor(AppTheme::color(capacity.pillColor));
+    m_pill->setSystemImage(capacity.pillSymbol);
+    m_pill->setAccessibleName(capacity.pillTitle);
+
+    const MorningPlanningGuidance guidance = MorningPlanningGuidance::make(qsizetype(active.size()), capacity.margin);
+    m_guidance->setVisible(!guidance.isEmpty());
+    m_guidanceTaskCountLine->setVisible(guidance.taskCountMessage.has_value());
+    m_guidanceTaskCount->setText(guidance.taskCountMessage.value_or(QString()));
+    m_guidanceCapacityLine->setVisible(guidance.capacityMessage.has_value());
+    m_guidanceCapacity->setText(guidance.capacityMessage.value_or(QString()));
+
+    m_footerTarget->setText(footerTargetText(in.targetEndTime));
+}
+
+void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPanel> &panel)
+{
+    m_previousLog->setVisible(panel.has_value());
+    if (panel == m_shownPreviousLog)
+        return;
+    m_shownPreviousLog = panel;
+    clearLayout(m_previousLogBody);
+    if (!panel)
+        return;
+    QWidget *body = m_previousLog;
+    if (panel->summary) {
+        auto *summary = new QWidget(body);
+        summary->setObjectName(QStringLiteral("planning.previousLog.summary"));
+        auto *row = new QHBoxLayout(summary);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        QLabel *postponed = nullptr;
+        QLabel *difference = nullptr;
+        row->addWidget(symbolLine(QStringLiteral("tray.and.arrow.up"), panel->summary->postponed, TextStyle::caption,
+                                  AppTheme::primaryText(), summary, QFont::Normal, &postponed));
+        row->addWidget(symbolLine(QStringLiteral("clock"), panel->summary->difference, TextStyle::caption,
+                                  AppTheme::color(panel->summary->differenceColor), summary, QFont::Normal,
+                                  &difference));
+        postponed->setObjectName(QStringLiteral("planning.previousLog.postponed"));
+        difference->setObjectName(QStringLiteral("planning.previousLog.difference"));
+        row->addStretch(1);
+        QLabel *day = planningLabel(panel->summary->day, TextStyle::caption, AppTheme::secondaryText(), summary);
+        day->setObjectName(QStringLiteral("planning.previousLog.day"));
+        row->addWidget(day);
+        for (QLabel *label : {postponed, difference, day})
+            label->setFont(AppFonts::monospacedDigits(label->font()));
+        m_previousLogBody->addWidget(summary);
+    }
+    if (panel->rows.empty()) {
+        QLabel *empty = planningLabel(QStringLiteral("前回から自動で戻ってきた未着手タスクはありません。"
+                                                     "今日の量を見ながら進められます。"),
+                                      TextStyle::caption, AppTheme::secondaryText(), body);
+        empty->setObjectName(QStringLiteral("planning.previousLog.empty"));
+        empty->setWordWrap(true);
+        m_previousLogBody->addWidget(empty);
+        return;
+    }
+    for (const CandidateRow &candidate : panel->rows) {
+        QLabel *detail = planningLabel(candidate.detail, TextStyle::caption, AppTheme::secondaryText(), body);
+        detail->setObjectName(QStringLiteral("planning.candidate.detail"));
+        QWidget *row = candidateRow(QStringLiteral("planning.previousLog.row"), candidate.title, detail, body);
+        auto *line = static_cast<QHBoxLayout *>(row->layout());
+        const QUuid id = candidate.id;
+        const auto act = [this, id](const std::function<void(TaskItem *)> &operation) {
+            if (TaskItem *task = activeTask(id))
+                operation(task);
+        };
+        QPushButton *tomorrow = smallButton(QStringLiteral("明日へ"), QStringLiteral("planning.previousLog.tomorrow"),
+                                            row);
+        QPushButton *remove = smallButton(QStringLiteral("今日から外す"), QStringLiteral("planning.previousLog.remove"),
+                                          row);
+        QPushButton *backlog = smallButton(QStringLiteral("バックログへ"),
+                                           QStringLiteral("planning.previousLog.backlog"), row);
+        connect(tomorrow, &QPushButton::clicked, this,
+                [this, act] { act([this](TaskItem *task) { m_root.carryOverTomorrow(task); }); });
+        connect(remove, &QPushButton::clicked, this,
+                [this, act] { act([this](TaskItem *task) { m_root.removeFromToday(task); }); });
+        connect(backlog, &QPushButton::clicked, this,
+                [this, act] { act([this](TaskItem *task) { m_root.moveTaskToBacklog(task); }); });
+        line->addWidget(tomorrow);
+        line->addWidget(remove);
+        line->addWidget(backlog);
+        m_previousLogBody->addWidget(row);
+    }
+}
+
+void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &panel)
+{
+    m_backlog->setVisible(panel.has_value());
+    if (panel == m_shownBacklog)
+        return;
+    m_shownBacklog = panel;
+    clearLayout(m_backlogBody);
+    if (!panel)
+        return;
+    QWidget *body = m_backlog;
+    for (const BacklogRow &item : panel->rows) {
+        auto *detail = new QWidget(body);
+        auto *detailRow = new QHBoxLayout(detail);
+        detailRow->setContentsMargins(0, 0, 0, 0);
+        detailRow->setSpacing(8);
+        QLabel *estimate = planningLabel(item.estimate, TextStyle::caption, AppTheme::secondaryText(), detail);
+        estimate->setObjectName(QStringLiteral("planning.candidate.detail"));
+        detailRow->addWidget(estimate);
+        if (item.hasNote) {
+            QWidget *note = symbolLine(QStringLiteral("note.text"), QStringLiteral("メモあり"), TextStyle::caption,
+                                       AppTheme::secondaryText(), detail);
+            note->setObjectName(QStringLiteral("planning.backlog.note"));
+            detailRow->addWidget(note);
+        }
+        detailRow->addStretch(1);
+        QWidget *row = candidateRow(QStringLiteral("planning.backlog.row"), item.title, detail, body);
+        static_cast<QHBoxLayout *>(row->layout())->setSpacing(12);
+        QPushButton *add = smallButton(QStringLiteral("今日へ追加"), QStringLiteral("planning.backlog.add"), row,
+                                       item.addAccessibleName);
+        const QUuid id = item.id;
+        connect(add, &QPushButton::clicked, this, [this, id] {
+            for (BacklogItem *candidate : m_root.backlogItems()) {
+                if (candidate->id() == id) {
+                    m_root.planningEdits().addBacklogItemToPlan(*candidate);
+                    return;
+                }
+            }
+        });
+        row->layout()->addWidget(add);
+        m_backlogBody->addWidget(row);
+    }
+    if (panel->moreText) {
+        QLabel *more = planningLabel(*panel->moreText, TextStyle::caption, AppTheme::secondaryText(), body);
+        more->setObjectName(QStringLiteral("planning.backlog.more"));
+        m_backlogBody->addWidget(more);
+    }
+}
+
+void PlanningWorkspaceView::refreshCalendar(const std::vector<CalendarRow> &rows)
+{
+    m_calendar->setVisible(!rows.empty());
+    if (rows == m_shownCalendar)
+        return;
+    m_shownCalendar = rows;
+    clearLayout(m_calendarBody);
+    for (const CalendarRow &event : rows) {
+        auto *row = new QWidget(m_calendar);
+        row->setObjectName(QStringLiteral("planning.calendar.row"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        QLabel *start = planningLabel(event.start, TextStyle::caption, AppTheme::primaryText(), row);
+        start->setObjectName(QStringLiteral("planning.calendar.start"));
+        start->setFont(AppFonts::monospacedDigits(start->font()));
+        start->setFixedWidth(48);
+        start->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *bar = new FilledShape(themeColor(ThemeColor::violet, 0.7), 0, false, row);
+        bar->setFixedSize(3, 24);
+        ElidedLabel *title = planningTitle(event.title, TextStyle::caption, QFont::Normal, row);
+        title->setObjectName(QStringLiteral("planning.calendar.title"));
+        QLabel *end = planningLabel(event.end, TextStyle::caption, AppTheme::secondaryText(), row);
+        end->setObjectName(QStringLiteral("planning.calendar.end"));
+        end->setFont(AppFonts::monospacedDigits(end->font()));
+        line->addWidget(start);
+        line->addWidget(bar);
+        line->addWidget(title, 1);
+        line->addWidget(end);
+        m_calendarBody->addWidget(row);
+    }
+}
+
+void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
+{
+    QList<QUuid> ids;
+    for (const TaskRow &row : rows)
+        ids << row.id;
+    if (ids != m_rowIDs) {
+        // Take the rows out (the calendar summary stays first) and put them back in the new order,
+        // keeping the widgets of the tasks that stay.
+        while (m_rowsLayout->count() > 1)
+            delete m_rowsLayout->takeAt(1);
+        QHash<QUuid, PlanningTaskRow *> kept;
+        for (const QUuid &id : ids) {
+            PlanningTaskRow *row = m_rows.take(id);
+            if (!row) {
+                row = new PlanningTaskRow(id, m_list);
+                connect(row, &PlanningTaskRow::estimateCommitted, this,
+                        [this, id](qint64 minutes) { m_root.planningEdits().updateEstimate(activeTask(id), minutes); });
+                const auto move = [this, id](qsizetype shift) {
+                    const std::vector<TaskItem *> active = activeTasks(m_root.activeTasks());
+                    for (size_t i = 0; i < active.size(); ++i) {
+                        if (active[i]->id() == id) {
+                            m_root.planningEdits().movePlanTasks({qsizetype(i)}, qsizetype(i) + shift);
+                            return;
+                        }
+                    }
+                };
+                // The destination counts places before the move: one place later is two on.
+                connect(row, &PlanningTaskRow::moveUpRequested, this, [move] { move(-1); });
+                connect(row, &PlanningTaskRow::moveDownRequested, this, [move] { move(+2); });
+                connect(row, &PlanningTaskRow::carryToTomorrowRequested, this, [this, id] {
+                    if (TaskItem *task = activeTask(id))
+                        m_root.carryOverTomorrow(task);
+                });
+                connect(row, &PlanningTaskRow::removeFromTodayRequested, this, [this, id] {
+                    if (TaskItem *task = activeTask(id))
+                        m_root.removeFromToday(task);
+                });
+            }
+            kept.insert(id, row);
+            m_rowsLayout->addWidget(row);
+            row->show();
+        }
+        for (PlanningTaskRow *gone : std::as_const(m_rows)) {
+            gone->hide();
+            gone->deleteLater();
+        }
+        m_rows = kept;
+        m_rowIDs = ids;
+    }
+    for (const TaskRow &row : rows)
+        m_rows.value(row.id)->setPresentation(row);
+}

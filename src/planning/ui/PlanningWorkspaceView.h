@@ -1,0 +1,121 @@
+#pragma once
+
+#include "planning/PlanningSheetPresenter.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QUuid>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class AppRoot;
+class ContentUnavailableView;
+class ElidedLabel;
+class PlanningTaskRow;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class SegmentedControl;
+class SoftPanel;
+class StatusPill;
+class TaskItem;
+
+// The planning sheet: the day's condition, the task entry, the capacity of the time left with its
+// guidance, the tasks that came back from the previous day, the place of the learned estimate
+// hints, backlog items to take in, and today's tasks in execution order with the events still ahead;
+// below, the target end and the three ways out ("キャンセル", "計画を保存", "この計画で一日を始める").
+//
+// It owns no data: it draws the root's state and calls the root's operations, which change the
+// live records while the planning session can still undo them. The user cannot dismiss it: the
+// window's close button does nothing and Escape is "キャンセル"; it closes when the root's
+// `showingPlan` is cleared. Return adds a task from the title field, does nothing in the minutes
+// and estimate fields, and elsewhere starts the day.
+//
+// It redraws after every change of the records or the root's state; the tick rewrites texts in
+// place, and the rows of a list are rebuilt only when their ids change.
+class PlanningWorkspaceView : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kMinimumWidth = 780;
+    static constexpr int kMinimumHeight = 640;
+
+    PlanningWorkspaceView(AppRoot &root, QWidget *parent = nullptr);
+    ~PlanningWorkspaceView() override;
+
+    // Recomputes and redraws now; the sheet also does this after every change.
+    void refresh();
+
+    // Where the learned estimate hints go once they exist: an empty column between the previous
+    // log and the backlog candidates.
+    QWidget *learningHintsSlot() const { return m_learningHints; }
+    PlanningTaskRow *taskRow(const QUuid &taskID) const { return m_rows.value(taskID); }
+    QList<QUuid> taskRowIDs() const;
+
+public Q_SLOTS:
+    // Anything that would dismiss the sheet cancels the planning session instead.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildConditionPicker(QWidget *parent);
+    QWidget *buildTaskEntry(QWidget *parent);
+    QWidget *buildCapacityPanel(QWidget *parent);
+    QWidget *buildFooter();
+
+    void scheduleRefresh();
+    void refreshTexts(const PlanningSheet::Inputs &in, const std::vector<TaskItem *> &active);
+    void refreshPreviousLog(const std::optional<PlanningSheet::PreviousLogPanel> &panel);
+    void refreshBacklog(const std::optional<PlanningSheet::BacklogPanel> &panel);
+    void refreshCalendar(const std::vector<PlanningSheet::CalendarRow> &rows);
+    void refreshTaskRows(const std::vector<PlanningSheet::TaskRow> &rows);
+    void addTask();
+    TaskItem *activeTask(const QUuid &id);
+
+    AppRoot &m_root;
+    bool m_refreshPending = false;
+
+    SegmentedControl *m_condition = nullptr;
+    QLabel *m_conditionCaption = nullptr;
+    QLineEdit *m_entryTitle = nullptr;
+    QLineEdit *m_entryMinutes = nullptr;
+    QPushButton *m_entryAdd = nullptr;
+    std::array<QLabel *, 3> m_metricValues{};
+    StatusPill *m_pill = nullptr;
+    QWidget *m_guidance = nullptr;
+    QLabel *m_guidanceTaskCount = nullptr;
+    QLabel *m_guidanceCapacity = nullptr;
+    QWidget *m_guidanceTaskCountLine = nullptr;
+    QWidget *m_guidanceCapacityLine = nullptr;
+
+    SoftPanel *m_previousLog = nullptr;
+    QVBoxLayout *m_previousLogBody = nullptr;
+    std::optional<PlanningSheet::PreviousLogPanel> m_shownPreviousLog;
+
+    QWidget *m_learningHints = nullptr;
+
+    SoftPanel *m_backlog = nullptr;
+    QVBoxLayout *m_backlogBody = nullptr;
+    std::optional<PlanningSheet::BacklogPanel> m_shownBacklog;
+
+    ContentUnavailableView *m_emptyList = nullptr;
+    QWidget *m_list = nullptr;
+    QWidget *m_calendar = nullptr;
+    QVBoxLayout *m_calendarBody = nullptr;
+    std::vector<PlanningSheet::CalendarRow> m_shownCalendar;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QHash<QUuid, PlanningTaskRow *> m_rows;
+    QList<QUuid> m_rowIDs;
+
+    QLabel *m_footerTarget = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_start = nullptr;
+};

@@ -1,0 +1,232 @@
+// The Today pane's replanning banner: when it shows, its toggle, and what each candidate button
+// changes in the store.
+
+#include "app/today/ui/ReplanningSupportView.h"
+
+#include "app/kit/MotionSystem.h"
+#include "app/today/ui/TodayPane.h"
+#include "model/BacklogItem.h"
+#include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ReplanningBannerTest : public EngineFixture
+{
+public:
+    std::unique_ptr<TodayPane> pane;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        SystemReduceMotion::setReader([] { return true; });
+        startDay();
+    }
+    void TearDown() override
+    {
+        pane.reset();
+        SystemReduceMotion::setReader({});
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    void showPane()
+    {
+        pane = std::make_unique<TodayPane>(*root);
+        pane->resize(1000, 800);
+        pane->show();
+        settle();
+    }
+    ReplanningSupportView *banner() const { return pane->replanningBanner(); }
+    bool bannerShown() const { return banner()->isVisibleTo(pane.get()); }
+    // From 9:00 against the 18:00 default: 8 hours, then "候補" (60) and a started task (30) end
+    // at 18:30; without "候補" the day fits, so it is the one candidate.
+    TaskItem *overfullDay()
+    {
+        addTask(QStringLiteral("大きな仕事"), 480, 0);
+        TaskItem *candidate = addTask(QStringLiteral("候補"), 60, 1);
+        TaskItem *started = addTask(QStringLiteral("着手済み"), 30, 2);
+        started->setStatusRaw(QStringLiteral("paused"));
+        started->setHasStarted(true);
+        EXPECT_TRUE(root->saveChanges(QStringLiteral("test")));
+        return candidate;
+    }
+    QPushButton *actionButton(const QString &title) const
+    {
+        for (QPushButton *button : banner()->findChildren<QPushButton *>(QStringLiteral("replanning.action"))) {
+            if (button->text() == title && button->isVisibleTo(pane.get()))
+                return button;
+        }
+        return nullptr;
+    }
+    QStringList activeTitles()
+    {
+        QStringList titles;
+        for (const TaskItem *task : root->activeTasks())
+            titles << task->title();
+        return titles;
+    }
+};
+
+} // namespace
+
+TEST_F(ReplanningBannerTest, HiddenWhileTheDayFitsAndCollapsedWhenItAppears)
+{
+    TaskItem *small = addTask(QStringLiteral("小さな仕事"), 60, 0);
+    showPane();
+    EXPECT_FALSE(bannerShown());
+    root->modelContext().remove(small);
+
+    TaskItem *candidate = overfullDay();
+    settle();
+    ASSERT_TRUE(bannerShown());
+    auto *compact = banner()->findChild<QLabel *>(QStringLiteral("replanning.compact"));
+    EXPECT_TRUE(compact->isVisibleTo(pane.get()));
+    EXPECT_EQ(compact->text(), QStringLiteral("1件の未着手タスクから調整できます。必要な時だけ候補を開けます。"));
+    EXPECT_EQ(banner()->findChild<QLabel *>(QStringLiteral("replanning.projectedEnd"))->text(),
+              QStringLiteral("終了見込み 18:30"));
+    EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("候補を見る"));
+    EXPECT_FALSE(actionButton(QStringLiteral("後ろへ")));
+
+    banner()->toggleButton()->click();
+    settle();
+    EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("閉じる"));
+    EXPECT_FALSE(compact->isVisibleTo(pane.get()));
+    ASSERT_TRUE(actionButton(QStringLiteral("後ろへ")));
+    auto *adjusted = banner()->findChild<QWidget *>(QStringLiteral("replanning.adjustedEnd"));
+    ASSERT_TRUE(adjusted);
+    EXPECT_EQ(adjusted->findChildren<QLabel *>().last()->text(),
+              QStringLiteral("候補を送ると、終了見込みは 17:30 です"));
+    // The tick redraws without collapsing.
+    tick(60);
+    settle();
+    EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("閉じる"));
+
+    // Once the candidate leaves, the day fits and the banner goes; it comes back collapsed.
+    actionButton(QStringLiteral("明日へ送る"))->click();
+    settle();
+    EXPECT_FALSE(bannerShown());
+    root->restoreToToday(candidate);
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    settle();
+    ASSERT_TRUE(bannerShown());
+    EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("候補を見る"));
+}
+
+TEST_F(ReplanningBannerTest, EachButtonChangesTheStore)
+{
+    struct Case
+    {
+        const char *button;
+        std::function<void(ReplanningBannerTest &, const QUuid &)> check;
+    };
+    const std::vector<Case> cases{
+        {"後ろへ",
+         [](ReplanningBannerTest &t, const QUuid &) {
+             EXPECT_EQ(t.activeTitles(), (QStringList{"大きな仕事", "着手済み", "候補"}));
+         }},
+        {"見積を短く",
+         [](ReplanningBannerTest &t, const QUuid &) {
+             EXPECT_EQ(t.taskNamed(QStringLiteral("候補"))->estimatedMinutes(), 50);
+         }},
+        {"今日から外す",
+         [](ReplanningBannerTest &t, const QUuid &) {
+             EXPECT_EQ(t.taskNamed(QStringLiteral("候補"))->status(), TaskStatus::removedFromToday);
+         }},
+        {"バックログへ",
+         [](ReplanningBannerTest &t, const QUuid &) {
+             EXPECT_EQ(t.taskNamed(QStringLiteral("候補"))->isDeleted(), true);
+             ASSERT_EQ(t.root->backlogItems().size(), 1u);
+             EXPECT_EQ(t.root->backlogItems()[0]->title(), QStringLiteral("候補"));
+         }},
+        {"明日へ送る",
+         [](ReplanningBannerTest &t, const QUuid &id) {
+             TaskItem *original = nullptr;
+             qsizetype copies = 0;
+             for (TaskItem *task : t.root->tasks()) {
+                 if (task->id() == id)
+                     original = task;
+                 else if (task->carriedOverFromTaskId() == std::optional<QUuid>(id))
+                     ++copies;
+             }
+             ASSERT_TRUE(original);
+             EXPECT_EQ(original->status(), TaskStatus::carriedOver);
+             EXPECT_EQ(copies, 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        // A fresh store for each button.
+        pane.reset();
+        for (TaskItem *task : std::vector<TaskItem *>(root->tasks()))
+            root->modelContext().remove(task);
+        for (BacklogItem *item : std::vector<BacklogItem *>(root->backlogItems()))
+            root->modelContext().remove(item);
+        const QUuid id = overfullDay()->id();
+        showPane();
+        banner()->toggleButton()->click();
+        settle();
+        QPushButton *button = actionButton(QString::fromUtf8(c.button));
+        ASSERT_TRUE(button);
+        button->click();
+        settle();
+        c.check(*this, id);
+        // Saved: the store read again holds the same.
+        pane.reset();
+        reopen();
+        c.check(*this, id);
+    }
+}
+
+TEST_F(ReplanningBannerTest, NothingReactsOnceTheReviewIsClosed)
+{
+    overfullDay();
+    showPane();
+    banner()->toggleButton()->click();
+    settle();
+    ASSERT_TRUE(actionButton(QStringLiteral("今日から外す")));
+    auto *review = root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()));
+    review->setClosedAt(clock.current());
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    settle();
+    ASSERT_TRUE(bannerShown());
+    EXPECT_FALSE(banner()->isEnabled());
+    QTest::mouseClick(actionButton(QStringLiteral("今日から外す")), Qt::LeftButton);
+    QTest::mouseClick(banner()->toggleButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(taskNamed(QStringLiteral("候補"))->status(), TaskStatus::planned);
+    EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("閉じる"));
+    // The operations themselves refuse as well.
+    root->removeSuggestedTaskFromToday(taskNamed(QStringLiteral("候補"))->id());
+    root->shortenSuggestedTaskEstimate(taskNamed(QStringLiteral("候補"))->id());
+    EXPECT_EQ(taskNamed(QStringLiteral("候補"))->status(), TaskStatus::planned);
+    EXPECT_EQ(taskNamed(QStringLiteral("候補"))->estimatedMinutes(), 60);
+}
+
+// Draws the expanded banner over a day that runs late; written only when LUMENRAKE_SCREENSHOT_DIR
+// names a folder.
+TEST_F(ReplanningBannerTest, Screenshot)
+{
+    overfullDay();
+    addTask(
+        QStringLiteral("とても長いタイトルのタスクでも一行に収まり、はみ出した分は省略されることを確かめるための行"),
+        45, 3);
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    showPane();
+    banner()->toggleButton()->click();
+    settle();
+    const QImage image = pane->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("replanning-banner.png"))));
+    }
+}

@@ -1,0 +1,446 @@
+// The planning sheet end to end in the main window: opening at launch, the keys, the sections'
+// actions and the three ways out, checked on the store.
+
+#include "planning/ui/PlanningWorkspaceView.h"
+
+#include "app/kit/MotionSystem.h"
+#include "app/kit/ui/ContentUnavailableView.h"
+#include "app/kit/ui/SegmentedControl.h"
+#include "app/kit/ui/StatusPill.h"
+#include "app/shell/ui/MainWindow.h"
+#include "integration/FakeCalendarStore.h"
+#include "model/BacklogItem.h"
+#include "model/TextHelpers.h"
+#include "planning/PlanningSession.h"
+#include "planning/ui/PlanningTaskRow.h"
+#include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class PlanningSheetTest : public EngineFixture
+{
+public:
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        SystemReduceMotion::setReader([] { return true; });
+        root->settings().setHasCompletedOnboarding(true);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SystemReduceMotion::setReader({});
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    void showWindow()
+    {
+        window = std::make_unique<MainWindow>(*root);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+    }
+    // Opens the sheet the way the launch does on a day without a plan.
+    PlanningWorkspaceView *launch()
+    {
+        root->runStartupSequence();
+        runQueued();
+        if (!window)
+            showWindow();
+        settle();
+        return sheet();
+    }
+    PlanningWorkspaceView *sheet() const
+    {
+        return window ? qobject_cast<PlanningWorkspaceView *>(window->openSheet()) : nullptr;
+    }
+    template<class W>
+    W *part(const char *name) const
+    {
+        return sheet() ? sheet()->findChild<W *>(QString::fromLatin1(name)) : nullptr;
+    }
+    void click(const char *name)
+    {
+        auto *button = part<QAbstractButton>(name);
+        ASSERT_TRUE(button) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+        settle();
+    }
+    QStringList activeTitles()
+    {
+        QStringList titles;
+        for (const TaskItem *task : root->activeTasks())
+            titles << task->title();
+        return titles;
+    }
+    BacklogItem *addBacklog(const QString &title, const QString &note = {}, qint64 estimate = 25)
+    {
+        auto *item = root->modelContext().insert(
+            std::make_unique<BacklogItem>(title, note, QString(), estimate, std::nullopt, QList<QUuid>{}));
+        return item;
+    }
+    DayReview *addClosedReview(int day, qint64 postponed, qint64 estimated, qint64 actual)
+    {
+        auto *review = root->modelContext().insert(std::make_unique<DayReview>(
+            at(day, 0), QStringLiteral("ふりかえり"), postponed, estimated, actual, QString()));
+        review->setClosedAt(at(day, 19));
+        return review;
+    }
+    void typeInto(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        field->selectAll();
+        // Typed as one key event carrying the whole text: key clicks take ASCII only.
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
+    }
+};
+
+} // namespace
+
+TEST_F(PlanningSheetTest, OpensAtLaunchOnAnUnplannedDayAndCannotBeClosedByTheWindow)
+{
+    PlanningWorkspaceView *view = launch();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->windowModality(), Qt::WindowModal);
+    EXPECT_GE(view->minimumWidth(), 780);
+    EXPECT_GE(view->minimumHeight(), 640);
+    EXPECT_EQ(part<QLabel>("planning.footer.target")->text(), QStringLiteral("終了目標 18:00"));
+
+    // The window's close button changes nothing.
+    view->close();
+    settle();
+    EXPECT_EQ(sheet(), view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(root->showingPlan());
+
+    // No task yet: only the empty state stands in the list's place.
+    auto *empty = part<ContentUnavailableView>("planning.empty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisibleTo(view));
+    EXPECT_EQ(empty->title(), QStringLiteral("今日の流れはまだ空です"));
+    EXPECT_FALSE(part<QWidget>("planning.list")->isVisibleTo(view));
+
+    // Every interactive widget is named for accessibility.
+    for (QWidget *w : view->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+            ASSERT_TRUE(accessible);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
+{
+    ASSERT_TRUE(launch());
+    auto *title = part<QLineEdit>("planning.entry.title");
+    auto *minutes = part<QLineEdit>("planning.entry.minutes");
+    ASSERT_TRUE(title && minutes);
+    EXPECT_EQ(minutes->text(), QStringLiteral("25"));
+    EXPECT_FALSE(part<QPushButton>("planning.entry.add")->isEnabled());
+
+    // Return in an empty title adds nothing and does not start the day.
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(root->activeTasks().empty());
+    EXPECT_TRUE(root->showingPlan());
+
+    typeInto(title, QStringLiteral("資料を読む"));
+    typeInto(minutes, QStringLiteral(" 30 "));
+    settle();
+    EXPECT_TRUE(part<QPushButton>("planning.entry.add")->isEnabled());
+    // Return in the minutes field neither adds the task nor starts the day.
+    minutes->setFocus();
+    QTest::keyClick(minutes, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(root->activeTasks().empty());
+    EXPECT_TRUE(root->showingPlan());
+
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(activeTitles(), (QStringList{"資料を読む"}));
+    EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 30);
+    EXPECT_TRUE(root->showingPlan());
+    EXPECT_EQ(title->text(), QString());
+    EXPECT_EQ(minutes->text(), QStringLiteral("25"));
+    ASSERT_TRUE(sheet()->taskRow(root->activeTasks()[0]->id()));
+
+    // Return in a row's estimate field commits the estimate and nothing else.
+    QLineEdit *estimate = sheet()->taskRow(root->activeTasks()[0]->id())->estimateField();
+    typeInto(estimate, QStringLiteral("0"));
+    QTest::keyClick(estimate, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 1); // raised to at least 1
+    EXPECT_EQ(activeTitles().size(), 1);
+    EXPECT_TRUE(root->showingPlan());
+
+    // Elsewhere Return starts the day.
+    auto *cancel = part<QPushButton>("planning.cancel");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(root->showingPlan());
+    ASSERT_TRUE(root->todayPlan());
+    EXPECT_TRUE(root->todayPlan()->dayStartedAt());
+    EXPECT_FALSE(sheet());
+}
+
+TEST_F(PlanningSheetTest, ArrowsReorderAndTheMenuSendsAway)
+{
+    addTask(QStringLiteral("a"), 20, 0);
+    addTask(QStringLiteral("b"), 20, 1);
+    addTask(QStringLiteral("c"), 20, 2);
+    ASSERT_TRUE(launch());
+    EXPECT_EQ(sheet()->taskRowIDs().size(), 3);
+    PlanningTaskRow *first = sheet()->taskRow(taskNamed(QStringLiteral("a"))->id());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->findChild<QToolButton *>(QStringLiteral("planning.row.up"))->isEnabled());
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("planning.row.position"))->text(), QStringLiteral("1"));
+
+    first->findChild<QToolButton *>(QStringLiteral("planning.row.down"))->click();
+    settle();
+    EXPECT_EQ(activeTitles(), (QStringList{"b", "a", "c"}));
+    // The row widget is kept and shows its new place.
+    EXPECT_EQ(sheet()->taskRow(taskNamed(QStringLiteral("a"))->id()), first);
+    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("planning.row.position"))->text(), QStringLiteral("2"));
+
+    PlanningTaskRow *last = sheet()->taskRow(taskNamed(QStringLiteral("c"))->id());
+    EXPECT_FALSE(last->findChild<QToolButton *>(QStringLiteral("planning.row.down"))->isEnabled());
+    last->findChild<QToolButton *>(QStringLiteral("planning.row.up"))->click();
+    settle();
+    EXPECT_EQ(activeTitles(), (QStringList{"b", "c", "a"}));
+
+    QMenu *menu = last->findChild<QToolButton *>(QStringLiteral("planning.row.menu"))->menu();
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"明日へ送る", "今日から外す"}));
+    menu->actions().at(1)->trigger();
+    settle();
+    EXPECT_EQ(activeTitles(), (QStringList{"b", "a"}));
+    EXPECT_FALSE(sheet()->taskRow(taskNamed(QStringLiteral("c"))->id()));
+}
+
+TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheStoreBack)
+{
+    addTask(QStringLiteral("既存"), 30, 0);
+    addBacklog(QStringLiteral("古い項目"), QStringLiteral("  "));
+    BacklogItem *item = addBacklog(QStringLiteral("新しい項目"), QStringLiteral("メモ"), 90);
+    item->setUpdatedAt(clock.current().addSecs(10));
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    ASSERT_TRUE(launch());
+
+    const auto backlogRows = [&] { return sheet()->findChildren<QWidget *>(QStringLiteral("planning.backlog.row")); };
+    ASSERT_EQ(backlogRows().size(), 2);
+    QWidget *firstRow = backlogRows().at(0);
+    EXPECT_EQ(firstRow->findChild<QLabel *>(QStringLiteral("planning.candidate.detail"))->text(),
+              QStringLiteral("見積 1時間30分"));
+    EXPECT_TRUE(firstRow->findChild<QWidget *>(QStringLiteral("planning.backlog.note")));
+    EXPECT_FALSE(backlogRows().at(1)->findChild<QWidget *>(QStringLiteral("planning.backlog.note")));
+    auto *add = firstRow->findChild<QPushButton *>(QStringLiteral("planning.backlog.add"));
+    EXPECT_EQ(add->accessibleName(), QStringLiteral("新しい項目を今日へ追加"));
+    add->click();
+    settle();
+    EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
+    ASSERT_EQ(backlogRows().size(), 1); // the pending item is no longer offered
+    EXPECT_EQ(root->backlogItems().size(), 2u);
+
+    click("planning.save");
+    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(sheet());
+    reopen();
+    ASSERT_TRUE(root->persistedPlan(root->now()));
+    EXPECT_EQ(root->persistedPlan(root->now())->plannedAt(), std::optional<QDateTime>(clock.current()));
+    EXPECT_FALSE(root->persistedPlan(root->now())->dayStartedAt());
+    ASSERT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(root->backlogItems()[0]->title(), QStringLiteral("古い項目"));
+    EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
+
+    // Reopened from the Today screen and cancelled: the store is as it was.
+    root->settings().setHasCompletedOnboarding(true);
+    showWindow();
+    auto *review = window->findChild<QPushButton *>(QStringLiteral("summary.reviewPlan"));
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(review->isEnabled());
+    review->click();
+    settle();
+    ASSERT_TRUE(sheet());
+    typeInto(part<QLineEdit>("planning.entry.title"), QStringLiteral("あとで消える"));
+    QTest::keyClick(part<QLineEdit>("planning.entry.title"), Qt::Key_Return);
+    settle();
+    part<QPushButton>("planning.backlog.add")->click();
+    settle();
+    sheet()->taskRow(taskNamed(QStringLiteral("既存"))->id())->findChild<QToolButton *>("planning.row.down")->click();
+    settle();
+    EXPECT_EQ(activeTitles(), (QStringList{"新しい項目", "既存", "あとで消える", "古い項目"}));
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(sheet());
+    EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
+    window.reset();
+    reopen();
+    EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
+    ASSERT_EQ(root->backlogItems().size(), 1u);
+}
+
+TEST_F(PlanningSheetTest, StartingTheDayFromTheFooter)
+{
+    addTask(QStringLiteral("a"), 20, 0);
+    ASSERT_TRUE(launch());
+    click("planning.start");
+    EXPECT_FALSE(root->showingPlan());
+    ASSERT_TRUE(root->todayPlan());
+    EXPECT_EQ(root->todayPlan()->dayStartedAt(), std::optional<QDateTime>(clock.current()));
+    EXPECT_TRUE(root->todayPlan()->plannedAt());
+    reopen();
+    EXPECT_TRUE(root->persistedPlan(root->now())->dayStartedAt());
+}
+
+TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
+{
+    addClosedReview(13, 2, 60, 75);
+    TaskItem *carried = addTask(QStringLiteral("昨日の続き"), 40, 0, {}, TaskSource::carryOver);
+    addTask(QStringLiteral("予定"), 500, 1);
+    ASSERT_TRUE(launch());
+
+    EXPECT_EQ(part<QLabel>("planning.previousLog.postponed")->text(), QStringLiteral("先送り 2件"));
+    EXPECT_EQ(part<QLabel>("planning.previousLog.difference")->text(), QStringLiteral("差異 15分"));
+    EXPECT_EQ(part<QLabel>("planning.previousLog.day")->text(), QStringLiteral("前回 12月13日"));
+    ASSERT_EQ(sheet()->findChildren<QWidget *>(QStringLiteral("planning.previousLog.row")).size(), 1);
+
+    // 9:00 to 18:00 is 540 minutes against 540 of tasks: a margin of 0, no guidance.
+    auto *pill = part<StatusPill>("planning.capacity.pill");
+    EXPECT_EQ(pill->title(), QStringLiteral("あと0分調整できます"));
+    EXPECT_FALSE(part<QWidget>("planning.guidance")->isVisibleTo(sheet()));
+    EXPECT_EQ(part<QLabel>("planning.capacity.metric2")->text(), QStringLiteral("18:00"));
+
+    // The tick moves the figures in place.
+    QWidget *rowBefore = sheet()->taskRow(carried->id());
+    tick(30 * 60);
+    settle();
+    EXPECT_EQ(pill->title(), QStringLiteral("30分ぶん整えると収まります"));
+    EXPECT_TRUE(part<QWidget>("planning.guidance")->isVisibleTo(sheet()));
+    EXPECT_EQ(part<QLabel>("planning.guidance.capacity")->text(),
+              QStringLiteral("使える時間を30分ほど超える見込みです。今日から外す必要はありませんが、"
+                             "順番や見積を少し整えると始めやすくなります。"));
+    EXPECT_EQ(sheet()->taskRow(carried->id()), rowBefore);
+
+    // "明日へ" sends the carried task on and saves at once; the review's line stays.
+    sheet()->findChild<QPushButton *>(QStringLiteral("planning.previousLog.tomorrow"))->click();
+    settle();
+    EXPECT_EQ(activeTitles(), (QStringList{"予定"}));
+    EXPECT_TRUE(sheet()->findChildren<QWidget *>(QStringLiteral("planning.previousLog.row")).isEmpty());
+    EXPECT_TRUE(part<QLabel>("planning.previousLog.empty"));
+
+    // The condition picker writes today's plan; the caption follows.
+    auto *picker = part<SegmentedControl>("planning.condition.picker");
+    EXPECT_EQ(picker->currentIndex(), 1);
+    picker->segment(0)->click();
+    settle();
+    EXPECT_EQ(root->dayCondition(), DayCondition::light);
+    EXPECT_EQ(part<QLabel>("planning.condition.caption")->text(),
+              QStringLiteral("今日は余白を多めに取り、候補を絞る日として計画します。"));
+}
+
+TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIsReadOnly)
+{
+    auto state = std::make_shared<FakeCalendarState>();
+    state->status = CalendarAuthorizationStatus::fullAccess;
+    const CalendarStoreCalendar work{QStringLiteral("work"), QStringLiteral("仕事"), QString()};
+    state->calendars = {work};
+    state->events = {fakeEvent("定例", work, at(14, 13), 90), fakeEvent("朝会", work, at(14, 8, 30), 30)};
+    StoreOpenError error;
+    root = std::make_unique<AppRoot>(ModelContext::open(dir.filePath(QStringLiteral("calendar.sqlite")), &error),
+                                     std::make_unique<AppSettings>(dir.filePath(QStringLiteral("calendar.conf"))),
+                                     std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
+    root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
+    root->settings().setHasCompletedOnboarding(true);
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    settle();
+    ASSERT_TRUE(launch());
+
+    // The event that ended before 9:00 is not upcoming.
+    const QList<QLabel *> starts = sheet()->findChildren<QLabel *>(QStringLiteral("planning.calendar.start"));
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0]->text(), QStringLiteral("13:00"));
+    EXPECT_EQ(part<QLabel>("planning.calendar.end")->text(), QStringLiteral("〜 14:30"));
+
+    TaskItem *event = nullptr;
+    for (TaskItem *task : root->activeTasks()) {
+        if (task->source() == TaskSource::calendar)
+            event = task;
+    }
+    ASSERT_TRUE(event);
+    PlanningTaskRow *row = sheet()->taskRow(event->id());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("planning.row.source"))->text(), QStringLiteral("Calendar"));
+    EXPECT_TRUE(row->estimateField()->isReadOnly());
+    EXPECT_TRUE(row->findChild<QToolButton *>(QStringLiteral("planning.row.menu"))->isEnabled());
+    EXPECT_TRUE(part<QWidget>("planning.calendar")->isVisibleTo(sheet()));
+
+    // With no active task left, the empty state stands alone: no calendar summary, although the
+    // event is still ahead.
+    for (TaskItem *task : std::vector<TaskItem *>(root->activeTasks()))
+        root->deleteTask(task);
+    settle();
+    EXPECT_TRUE(part<QWidget>("planning.empty")->isVisibleTo(sheet()));
+    EXPECT_FALSE(part<QWidget>("planning.calendar")->isVisibleTo(sheet()));
+    EXPECT_FALSE(root->visibleCalendarBlocks().isEmpty());
+}
+
+// Draws the sheet with tasks, an event, a backlog item and the previous review; the picture is
+// written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+TEST_F(PlanningSheetTest, Screenshot)
+{
+    auto state = std::make_shared<FakeCalendarState>();
+    state->status = CalendarAuthorizationStatus::fullAccess;
+    const CalendarStoreCalendar work{QStringLiteral("work"), QStringLiteral("仕事"), QString()};
+    state->calendars = {work};
+    state->events = {fakeEvent("定例ミーティング", work, at(14, 13), 60)};
+    StoreOpenError error;
+    root = std::make_unique<AppRoot>(ModelContext::open(dir.filePath(QStringLiteral("shot.sqlite")), &error),
+                                     std::make_unique<AppSettings>(dir.filePath(QStringLiteral("shot.conf"))),
+                                     std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
+    root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
+    root->settings().setHasCompletedOnboarding(true);
+    addClosedReview(13, 1, 120, 150);
+    addTask(QStringLiteral("昨日の資料の続き"), 45, 0, {}, TaskSource::carryOver);
+    addTask(QStringLiteral("企画書を書く"), 90, 1);
+    addTask(QStringLiteral("メールの返信"), 20, 2);
+    addBacklog(QStringLiteral("読みたい記事"), QStringLiteral("URLあり"), 30);
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    settle();
+    ASSERT_TRUE(launch());
+    sheet()->resize(860, 980);
+    settle();
+    const QImage image = sheet()->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(part<QWidget>("planning.calendar")->isVisibleTo(sheet()));
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("planning-sheet.png"))));
+    }
+}
