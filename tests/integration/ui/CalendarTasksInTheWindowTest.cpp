@@ -102,20 +102,20 @@ TEST_F(CalendarTasksInTheWindowTest, EventsOfTheFoldersBecomeTasksThatFollowTheF
     open();
     EXPECT_EQ(calendarRows(), (QStringList{QStringLiteral("10:00 朝会"), QStringLiteral("13:00 レビュー")}));
 
-    // An edited file moves its task at the next minute. The event's identifier holds its start, so
-    // the moved event is mirrored afresh and the task of its old start vanishes.
+    // An edited file moves its task at the next minute: the moved event keeps its identifier, so
+    // its task follows it instead of vanishing and being made anew.
     write(QStringLiteral("data/calendars/work/review.ics"),
           calendarText(event("review-1", "レビュー（変更）", "20261214T150000", "20261214T153000")));
     setModified(review, clock.current().toSecsSinceEpoch() + 5);
     nextMinute();
     EXPECT_EQ(calendarRows(), (QStringList{QStringLiteral("10:00 朝会"), QStringLiteral("15:00 レビュー（変更）")}));
-    EXPECT_EQ(deletedCalendarTasks(), 1);
+    EXPECT_EQ(deletedCalendarTasks(), 0);
 
     // A deleted file takes its task with it.
     ASSERT_TRUE(QFile::remove(review));
     nextMinute();
     EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
-    EXPECT_EQ(deletedCalendarTasks(), 2);
+    EXPECT_EQ(deletedCalendarTasks(), 1);
 }
 
 TEST_F(CalendarTasksInTheWindowTest, TheTodayCalendarLinkConnectsTheCalendar)
