@@ -13,8 +13,8 @@
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningTaskRow.h"
-#include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -29,33 +29,13 @@
 
 namespace {
 
-class PlanningSheetTest : public EngineFixture
+class PlanningSheetTest : public WindowFixture
 {
 public:
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
+        WindowFixture::SetUp();
         root->settings().setHasCompletedOnboarding(true);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SystemReduceMotion::setReader({});
-    }
-    void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
-    }
-    void showWindow()
-    {
-        window = std::make_unique<MainWindow>(*root);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
     }
     // Opens the sheet the way the launch does on a day without a plan.
     PlanningWorkspaceView *launch()

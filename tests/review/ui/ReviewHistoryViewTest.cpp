@@ -8,8 +8,8 @@
 #include "review/ui/ReviewDraftEditor.h"
 #include "review/ui/ReviewHistoryDetail.h"
 #include "review/ui/ReviewHistoryList.h"
-#include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,26 +25,9 @@ namespace {
 
 // The main window over a store of closed reviews; the history is chosen in the sidebar as the user
 // chooses it.
-class ReviewHistoryViewTest : public EngineFixture
+class ReviewHistoryViewTest : public WindowFixture
 {
 public:
-    std::unique_ptr<MainWindow> window;
-
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SystemReduceMotion::setReader({});
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
     DayReview *review(int day, int closedHour = 20, const QString &text = QStringLiteral("気づき"),
                       qint64 estimated = 60, qint64 actual = 75)
     {

@@ -6,7 +6,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
-#include "support/EngineFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -25,33 +25,13 @@
 namespace {
 
 // The main window over a started day; the review sheet is opened as the user opens it.
-class ReviewSheet : public EngineFixture
+class ReviewSheet : public WindowFixture
 {
 public:
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
+        WindowFixture::SetUp();
         startDay();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SystemReduceMotion::setReader({});
-    }
-    void showWindow()
-    {
-        window = std::make_unique<MainWindow>(*root);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
     }
     // Opens the sheet from the summary bar's "一日を終える".
     ReviewView *openReview()

@@ -3,7 +3,7 @@
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
 #include "settings/ui/SentryFeedbackView.h"
-#include "support/EngineFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,30 +18,13 @@ namespace {
 
 // The main window presenting the screens of this folder from the root's flags, with a fixed clock
 // and the root's queued work run explicitly.
-class SettingsPresentationTest : public EngineFixture
+class SettingsPresentationTest : public WindowFixture
 {
 public:
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
-        window = std::make_unique<MainWindow>(*root);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SystemReduceMotion::setReader({});
-        setCurrentAppMotionPolicy(AppMotionPolicy{});
-    }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        WindowFixture::SetUp();
+        showWindow();
     }
     OnboardingSheet *onboarding() const { return qobject_cast<OnboardingSheet *>(window->openSheet()); }
 };

@@ -7,7 +7,7 @@
 #include "app/shell/ui/Sidebar.h"
 #include "model/TextHelpers.h"
 #include "platform/InstanceLock.h"
-#include "support/EngineFixture.h"
+#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -34,32 +34,13 @@
 
 namespace {
 
-class MainWindowTest : public EngineFixture
+class MainWindowTest : public WindowFixture
 {
 public:
-    std::unique_ptr<MainWindow> window;
-
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        // The window reads the system's setting; these tests want changes applied at once.
-        SystemReduceMotion::setReader([] { return true; });
-        window = std::make_unique<MainWindow>(*root);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        settle();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SystemReduceMotion::setReader({});
-        setCurrentAppMotionPolicy(AppMotionPolicy{});
-    }
-    // Lets the coalesced change notifications reach the widgets.
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        WindowFixture::SetUp();
+        showWindow();
     }
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/kit/MotionSystem.h"
+#include "app/shell/ui/MainWindow.h"
+#include "support/EngineFixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <memory>
+
+// The main window over the engine fixture's root, with the reduce-motion setting on so that every
+// change shows at once; showWindow() opens it, settle() lets the coalesced change notifications
+// reach the widgets.
+class WindowFixture : public EngineFixture
+{
+public:
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        SystemReduceMotion::setReader([] { return true; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SystemReduceMotion::setReader({});
+        setCurrentAppMotionPolicy(AppMotionPolicy{});
+    }
+    void showWindow()
+    {
+        window = std::make_unique<MainWindow>(*root);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+};
