@@ -145,9 +145,5 @@ void PlanningTaskRow::changeEvent(QEvent *event)
 
 void PlanningTaskRow::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppTheme::border(), 1));
-    painter.setBrush(AppTheme::panel());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintOutlinedBox(this, AppTheme::panel(), 8);
 }

@@ -26,14 +26,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppTheme::border(), 1));
-        painter.setBrush(AppTheme::subtlePanel());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
+    void paintEvent(QPaintEvent *) override { paintOutlinedBox(this, AppTheme::subtlePanel(), 8); }
 };
 
 } // namespace

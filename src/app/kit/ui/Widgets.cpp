@@ -187,6 +187,15 @@ private:
 
 } // namespace
 
+void paintOutlinedBox(QWidget *widget, const QColor &fill, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::border(), 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
 QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)
 {
     return new Divider(orientation, parent);

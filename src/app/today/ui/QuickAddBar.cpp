@@ -19,14 +19,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppTheme::border(), 1));
-        painter.setBrush(AppTheme::panel());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
+    void paintEvent(QPaintEvent *) override { paintOutlinedBox(this, AppTheme::panel(), 6); }
 };
 
 } // namespace

@@ -145,9 +145,5 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
 
 void ReplanningSupportView::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(AppTheme::border(), 1));
-    painter.setBrush(AppTheme::subtlePanel());
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    paintOutlinedBox(this, AppTheme::subtlePanel(), 10);
 }
