@@ -51,11 +51,11 @@ for size in 16 48 512; do
   file --brief "$png" | grep -q "PNG image data, $size x $size" || fail "$png is not a $size×$size PNG"
 done
 
-# The entry follows the Desktop Entry specification 1.5 (for SingleMainWindow). A validator that
-# knows only an older version (Debian 12's knows 1.4) calls exactly those two things errors; every
-# other message still fails the test.
+# The entry is written in version 1.5 of the desktop-entry format (for SingleMainWindow). A validator
+# that knows only an older version (Debian 12's knows 1.4) calls exactly those two things errors;
+# every other message still fails the test. The validator's help names the version it knows.
 validation=$(desktop-file-validate "$desktop" 2>&1 || true)
-known=$(desktop-file-validate --help | sed -n 's/.*Desktop Entry specification \([0-9.]*\)\./\1/p')
+known=$(desktop-file-validate --help | sed -n 's/.*Desktop Entry [a-z]* \([0-9.]*\)\./\1/p')
 if dpkg --compare-versions "$known" lt 1.5; then
   validation=$(grep -v -e 'value "1.5" for key "Version" in group "Desktop Entry" is not a known version' \
     -e 'file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' \
