@@ -254,7 +254,8 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     // Redraw from what changed elsewhere; the latest-backup line is read only at opening and after
     // each data action.
     connect(&m_root, &AppRoot::stateChanged, this, &SettingsSheet::refresh);
-    connect(&m_root, &AppRoot::nowChanged, this, &SettingsSheet::refresh);
+    // The tick only moves the day the pickers read; the rest waits for a change.
+    connect(&m_root, &AppRoot::nowChanged, this, &SettingsSheet::refreshDayHours);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &SettingsSheet::refresh);
     connect(&m_root.settings(), &AppSettings::changed, this, &SettingsSheet::refresh);
     CalendarManager &calendar = m_root.calendarManager();
@@ -310,12 +311,18 @@ QLabel *SettingsSheet::latestBackupLabel() const
     return m_latest;
 }
 
-void SettingsSheet::refresh()
+void SettingsSheet::refreshDayHours()
 {
+    // A field the user is editing keeps what is typed until the edit ends.
     if (!m_start->hasFocus())
         showTime(m_start, m_presenter.startTime());
     if (!m_end->hasFocus())
         showTime(m_end, m_presenter.endTime());
+}
+
+void SettingsSheet::refresh()
+{
+    refreshDayHours();
     {
         const QSignalBlocker blocker(m_panel);
         m_panel->setCurrentIndex(m_presenter.panelMode() == CompactPanelDisplayMode::off ? 0 : 1);

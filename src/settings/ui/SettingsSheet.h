@@ -56,6 +56,7 @@ public:
 
 private:
     void buildDayHours(QWidget *column);
+    void refreshDayHours();
     void refreshDataSection();
 
     AppRoot &m_root;

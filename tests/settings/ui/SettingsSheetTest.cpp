@@ -99,6 +99,12 @@ TEST_F(SettingsSheetTest, OpensAtItsFixedSizeAndEachOpeningStartsWithoutAResultL
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->transferMessageLabel()->isVisibleTo(second));
     EXPECT_TRUE(second->latestBackupRow()->isVisibleTo(second)) << "read again at opening";
+
+    // Escape closes it as "閉じる" does.
+    QTest::keyClick(second, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(root->showingSettings());
+    EXPECT_FALSE(window->openSheet());
 }
 
 TEST_F(SettingsSheetTest, DataButtonsStoreExactlyWhatTheirActionReturns)
