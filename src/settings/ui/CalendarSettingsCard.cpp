@@ -4,7 +4,7 @@
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/Widgets.h"
 #include "settings/SettingsSheetPresenter.h"
-#include "settings/ui/SettingsParts.h"
+#include "settings/ui/SettingsCards.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -53,22 +53,22 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
     connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { m_presenter.setCalendarIntegrationEnabled(on); });
     column->addWidget(m_switch);
 
-    m_description = SettingsParts::caption(QString(), this);
+    m_description = SettingsCards::caption(QString(), this);
     m_description->setObjectName(QStringLiteral("calendar.description"));
     column->addWidget(m_description);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_reload = SettingsParts::button(QStringLiteral("再読み込み"), QStringLiteral("arrow.clockwise"), this);
+    m_reload = SettingsCards::button(QStringLiteral("再読み込み"), QStringLiteral("arrow.clockwise"), this);
     m_reload->setObjectName(QStringLiteral("calendar.reload"));
     styleButton(m_reload, ButtonLook::bordered, ControlSize::small);
     connect(m_reload, &QPushButton::clicked, this, [this] { m_presenter.refreshCalendar(); });
-    m_disconnect = SettingsParts::button(QStringLiteral("Lumenrakeで解除"), QStringLiteral("calendar.badge.minus"),
+    m_disconnect = SettingsCards::button(QStringLiteral("Lumenrakeで解除"), QStringLiteral("calendar.badge.minus"),
                                          this);
     m_disconnect->setObjectName(QStringLiteral("calendar.disconnect"));
     styleButton(m_disconnect, ButtonLook::bordered, ControlSize::small);
     connect(m_disconnect, &QPushButton::clicked, this, [this] { m_presenter.disconnectCalendar(); });
-    m_reconnect = SettingsParts::button(QStringLiteral("再接続"), QStringLiteral("calendar.badge.plus"), this);
+    m_reconnect = SettingsCards::button(QStringLiteral("再接続"), QStringLiteral("calendar.badge.plus"), this);
     m_reconnect->setObjectName(QStringLiteral("calendar.reconnect"));
     styleButton(m_reconnect, ButtonLook::prominent, ControlSize::small);
     connect(m_reconnect, &QPushButton::clicked, this, [this] { m_presenter.reconnectCalendar(); });
@@ -86,7 +86,7 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
     column->addLayout(buttons);
 
     m_calendarBlock = block(QStringLiteral("読み込むCalendar"), QStringLiteral("calendar.list"), m_calendarRows, this);
-    auto *note = new SettingsParts::WrappingLabel(CalendarSettings::kSelectionNote, TextStyle::caption2,
+    auto *note = new SettingsCards::WrappingLabel(CalendarSettings::kSelectionNote, TextStyle::caption2,
                                                   ThemeColor::secondaryText, m_calendarBlock);
     note->setObjectName(QStringLiteral("calendar.list.note"));
     qobject_cast<QVBoxLayout *>(m_calendarBlock->layout())->addWidget(note);
@@ -169,7 +169,7 @@ void CalendarSettingsCard::rebuildHiddenTasks(const std::vector<HiddenCalendarTa
         title->setTextFormat(Qt::PlainText);
         title->setFont(AppFonts::font(TextStyle::caption));
         title->setText(task.title);
-        auto *restore = SettingsParts::button(QStringLiteral("再表示"), QString(), row);
+        auto *restore = SettingsCards::button(QStringLiteral("再表示"), QString(), row);
         restore->setObjectName(QStringLiteral("calendar.hidden.restore"));
         restore->setAccessibleName(QStringLiteral("再表示: ") + task.title);
         styleButton(restore, ButtonLook::bordered, ControlSize::small);

@@ -12,7 +12,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class SettingsSheetPresenter;
-namespace SettingsParts {
+namespace SettingsCards {
 class WrappingLabel;
 }
 
@@ -41,7 +41,7 @@ private:
 
     SettingsSheetPresenter &m_presenter;
     QCheckBox *m_switch = nullptr;
-    SettingsParts::WrappingLabel *m_description = nullptr;
+    SettingsCards::WrappingLabel *m_description = nullptr;
     QPushButton *m_reload = nullptr;
     QPushButton *m_disconnect = nullptr;
     QPushButton *m_reconnect = nullptr;

@@ -3,7 +3,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
 #include "settings/CrashReportPolicy.h"
-#include "settings/ui/SettingsParts.h"
+#include "settings/ui/SettingsCards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +43,7 @@ QWidget *policyList(const QString &title, const QString &systemImage, ThemeColor
         auto *bullet = new QLabel(CrashReportPolicy::bullet(), block);
         bullet->setFont(AppFonts::font(TextStyle::body));
         setTextColor(bullet, AppTheme::secondaryText());
-        auto *text = SettingsParts::caption(item, block);
+        auto *text = SettingsCards::caption(item, block);
         text->setObjectName(name + QStringLiteral(".item"));
         row->addWidget(bullet, 0, Qt::AlignTop);
         row->addWidget(text, 1);
@@ -66,7 +66,7 @@ CrashReportPolicySection::CrashReportPolicySection(QWidget *parent)
     title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
     column->addWidget(title);
 
-    auto *intro = SettingsParts::caption(CrashReportPolicy::introduction(), this);
+    auto *intro = SettingsCards::caption(CrashReportPolicy::introduction(), this);
     intro->setObjectName(QStringLiteral("crashPolicy.introduction"));
     column->addWidget(intro);
     column->addWidget(policyList(CrashReportPolicy::sentTitle(), CrashReportPolicy::sentSymbol(), ThemeColor::green,
@@ -74,7 +74,7 @@ CrashReportPolicySection::CrashReportPolicySection(QWidget *parent)
     column->addWidget(policyList(CrashReportPolicy::neverSentTitle(), CrashReportPolicy::neverSentSymbol(),
                                  ThemeColor::blue, CrashReportPolicy::neverSentItems(),
                                  QStringLiteral("crashPolicy.neverSent"), this));
-    auto *footer = new SettingsParts::WrappingLabel(CrashReportPolicy::footer(), TextStyle::caption2,
+    auto *footer = new SettingsCards::WrappingLabel(CrashReportPolicy::footer(), TextStyle::caption2,
                                                     ThemeColor::secondaryText, this);
     footer->setObjectName(QStringLiteral("crashPolicy.footer"));
     column->addWidget(footer);

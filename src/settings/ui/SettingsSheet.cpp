@@ -10,7 +10,7 @@
 #include "settings/ui/CalendarSettingsCard.h"
 #include "settings/ui/CrashReportPolicySection.h"
 #include "settings/ui/SentryFeedbackView.h"
-#include "settings/ui/SettingsParts.h"
+#include "settings/ui/SettingsCards.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,8 +22,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-using SettingsParts::addItem;
-using SettingsParts::caption;
+using SettingsCards::addItem;
+using SettingsCards::caption;
 
 namespace {
 
@@ -114,7 +114,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     buildDayHours(content);
 
     // Floating panel.
-    SoftPanel *panelCard = SettingsParts::card(QString(), 10, content);
+    SoftPanel *panelCard = SettingsCards::card(QString(), 10, content);
     panelCard->setObjectName(QStringLiteral("settings.panel"));
     m_panel = new QComboBox(panelCard);
     m_panel->setObjectName(QStringLiteral("settings.panelMode"));
@@ -137,9 +137,9 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     column->addWidget(m_calendar, 0, Qt::AlignLeft);
 
     // Feedback: the form opens over the sheet, new and empty each time.
-    SoftPanel *feedbackCard = SettingsParts::card(QStringLiteral("フィードバック"), 12, content);
+    SoftPanel *feedbackCard = SettingsCards::card(QStringLiteral("フィードバック"), 12, content);
     feedbackCard->setObjectName(QStringLiteral("settings.feedback"));
-    QPushButton *sendFeedback = SettingsParts::button(QStringLiteral("フィードバックを送る"),
+    QPushButton *sendFeedback = SettingsCards::button(QStringLiteral("フィードバックを送る"),
                                                       QStringLiteral("paperplane"), feedbackCard);
     sendFeedback->setObjectName(QStringLiteral("settings.sendFeedback"));
     connect(sendFeedback, &QPushButton::clicked, this, [this] {
@@ -158,13 +158,13 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     column->addWidget(new CrashReportPolicySection(content));
 
     // Onboarding replay: the root closes this sheet and shows onboarding a moment later.
-    SoftPanel *onboardingCard = SettingsParts::card(QStringLiteral("初回体験"), 10, content);
+    SoftPanel *onboardingCard = SettingsCards::card(QStringLiteral("初回体験"), 10, content);
     onboardingCard->setObjectName(QStringLiteral("settings.onboarding"));
     addItem(onboardingCard,
             caption(QStringLiteral("Lumenrakeの考え方と、最初の一日の始め方をもう一度確認できます。"
                                    "データは作成・変更されません。"),
                     onboardingCard));
-    QPushButton *replay = SettingsParts::button(QStringLiteral("オンボーディングをもう一度見る"),
+    QPushButton *replay = SettingsCards::button(QStringLiteral("オンボーディングをもう一度見る"),
                                                 QStringLiteral("sparkles"), onboardingCard);
     replay->setObjectName(QStringLiteral("settings.replayOnboarding"));
     connect(replay, &QPushButton::clicked, this, [this] { m_presenter.showOnboarding(); });
@@ -172,7 +172,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     column->addWidget(onboardingCard, 0, Qt::AlignLeft);
 
     // Notifications: the box shows the manager's state only.
-    SoftPanel *notifyCard = SettingsParts::card(QString(), 10, content);
+    SoftPanel *notifyCard = SettingsCards::card(QString(), 10, content);
     notifyCard->setObjectName(QStringLiteral("settings.notifications"));
     m_notify = new QCheckBox(QStringLiteral("タスクと終了目標を通知"), notifyCard);
     m_notify->setObjectName(QStringLiteral("settings.notify"));
@@ -193,7 +193,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     column->addWidget(notifyCard, 0, Qt::AlignLeft);
 
     // Data.
-    SoftPanel *dataCard = SettingsParts::card(QStringLiteral("データ共有"), 12, content);
+    SoftPanel *dataCard = SettingsCards::card(QStringLiteral("データ共有"), 12, content);
     dataCard->setObjectName(QStringLiteral("settings.data"));
     addItem(
         dataCard,
@@ -217,7 +217,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
          &SettingsSheetPresenter::createBackup},
     };
     for (const auto &a : actions) {
-        QPushButton *b = SettingsParts::button(a.title, a.symbol, dataCard);
+        QPushButton *b = SettingsCards::button(a.title, a.symbol, dataCard);
         b->setObjectName(QString::fromLatin1(a.name));
         connect(b, &QPushButton::clicked, this, [this, action = a.action] {
             (m_presenter.*action)();
@@ -273,7 +273,7 @@ SettingsSheet::~SettingsSheet() = default;
 
 void SettingsSheet::buildDayHours(QWidget *column)
 {
-    SoftPanel *card = SettingsParts::card(QStringLiteral("一日の時間"), 14, column);
+    SoftPanel *card = SettingsCards::card(QStringLiteral("一日の時間"), 14, column);
     card->setObjectName(QStringLiteral("settings.dayHours"));
     m_start = timeEdit(QStringLiteral("開始時間"), QStringLiteral("settings.startTime"), card);
     m_end = timeEdit(QStringLiteral("終了時間"), QStringLiteral("settings.endTime"), card);

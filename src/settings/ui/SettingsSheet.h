@@ -15,7 +15,7 @@ class QPushButton;
 class QScrollArea;
 class QTimeEdit;
 class SentryFeedbackView;
-namespace SettingsParts {
+namespace SettingsCards {
 class WrappingLabel;
 }
 
@@ -67,9 +67,9 @@ private:
     QComboBox *m_panel = nullptr;
     CalendarSettingsCard *m_calendar = nullptr;
     QCheckBox *m_notify = nullptr;
-    SettingsParts::WrappingLabel *m_notifyStatus = nullptr;
+    SettingsCards::WrappingLabel *m_notifyStatus = nullptr;
     QWidget *m_latestRow = nullptr;
     QLabel *m_latest = nullptr;
-    SettingsParts::WrappingLabel *m_transfer = nullptr;
+    SettingsCards::WrappingLabel *m_transfer = nullptr;
     QPointer<SentryFeedbackView> m_feedback;
 };

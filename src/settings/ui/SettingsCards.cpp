@@ -1,4 +1,4 @@
-#include "SettingsParts.h"
+#include "SettingsCards.h"
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SoftPanel.h"
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace SettingsParts {
+namespace SettingsCards {
 
 WrappingLabel::WrappingLabel(const QString &text, TextStyle style, ThemeColor color, QWidget *parent)
     : QLabel(parent)
@@ -76,4 +76,4 @@ QPushButton *button(const QString &title, const QString &symbol, QWidget *parent
     return b;
 }
 
-} // namespace SettingsParts
+} // namespace SettingsCards

@@ -9,8 +9,8 @@ class QLayout;
 class QPushButton;
 class SoftPanel;
 
-// The pieces the settings sheet's cards share.
-namespace SettingsParts {
+// The building blocks of the settings sheet's cards.
+namespace SettingsCards {
 
 // A text that wraps onto as many lines as it needs: as wide as its one-line text wants, at most
 // as wide as it is given, and as high as its lines at that width. Plain text always.
@@ -36,4 +36,4 @@ void addItem(SoftPanel *card, QLayout *item);
 // A push button with a symbol before its label, named by its label, that Return never presses.
 QPushButton *button(const QString &title, const QString &symbol, QWidget *parent);
 
-} // namespace SettingsParts
+} // namespace SettingsCards
