@@ -195,6 +195,7 @@ int LumenrakeApp::run()
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    m_window->setNotificationManager(&m_desktop->notificationManager());
     CalendarConsentPage::install(m_window.get());
     new CalendarAccessAlert(m_root->calendarManager(), m_window.get());
     m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));

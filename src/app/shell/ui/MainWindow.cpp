@@ -8,7 +8,6 @@
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/FeedbackToast.h"
-#include "app/shell/ui/PlaceholderSheet.h"
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
@@ -24,6 +23,7 @@
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
 #include "settings/ui/SentryFeedbackView.h"
+#include "settings/ui/SettingsSheet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,6 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,19 +63,6 @@ QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
     layout->addStretch();
     return page;
 }
-
-// A sheet that the user may only leave through its own buttons, not with Escape.
-class FixedSheet : public PlaceholderSheet
-{
-public:
-    using PlaceholderSheet::PlaceholderSheet;
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Escape)
-            return;
-        PlaceholderSheet::keyPressEvent(event);
-    }
-};
 
 enum SheetKind { reviewSheet, settingsSheet, onboardingSheet, feedbackSheet, planSheet };
 
@@ -547,8 +533,8 @@ void MainWindow::syncSheets()
         clear = [this] { m_root.setShowingReview(false); };
         break;
     case settingsSheet:
-        sheet = new PlaceholderSheet(QStringLiteral("設定"), QStringLiteral("設定の画面はまだ利用できません。"), this);
-        sheet->setFixedSize(640, 720);
+        // Built afresh at each opening: no result line and no feedback form are carried over.
+        sheet = new SettingsSheet(m_root, m_notifications, this);
         clear = [this] { m_root.setShowingSettings(false); };
         break;
     case onboardingSheet:

@@ -8,6 +8,7 @@
 
 class AppRoot;
 class FeedbackToast;
+class NotificationManager;
 class QAction;
 class QDialog;
 class QGraphicsOpacityEffect;
@@ -51,6 +52,8 @@ public:
     }
     QDialog *openSheet() const { return m_sheet.data(); }
     QTimer &tickTimer() { return m_tick; }
+    // The reminders' manager that the settings sheet switches; without one its switch stays off.
+    void setNotificationManager(NotificationManager *manager) { m_notifications = manager; }
 
     // Quits the application the way Ctrl+Q and a termination signal do: the window closes first,
     // writing what is pending; when that cannot be written the quit question decides, and the
@@ -80,6 +83,7 @@ private:
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
+    NotificationManager *m_notifications = nullptr;
     QTimer m_tick;
     bool m_started = false;
 

@@ -1,0 +1,78 @@
+#include "CalendarSettingsSection.h"
+
+#include "model/Models.h"
+
+namespace CalendarSettings {
+
+QString description(bool integrationEnabled, CalendarManager::PermissionState permission)
+{
+    if (!integrationEnabled)
+        return QStringLiteral("Lumenrake内ではCalendar予定を使っていません。"
+                              "OSの権限は変更していないため、再接続すると予定を読み直せます。");
+    switch (permission) {
+    case CalendarManager::PermissionState::unknown:
+        return QStringLiteral("まだCalendar予定を読み込んでいません。再読み込みまたは再接続でアクセスを確認します。");
+    case CalendarManager::PermissionState::allowed:
+        return QStringLiteral("接続中です。予定が変わった時は再読み込みできます。"
+                              "解除するとLumenrake内の予定表示と終了予定時刻への反映だけを止めます。");
+    case CalendarManager::PermissionState::denied:
+        return QStringLiteral("OSでCalendarアクセスが許可されていません。再接続するとシステム設定を開きます。");
+    }
+    return {};
+}
+
+bool isChecked(const QSet<QString> &selection, const QString &id)
+{
+    return selection.isEmpty() || selection.contains(id);
+}
+
+CalendarSettingsSection section(const CalendarSettingsInputs &inputs)
+{
+    CalendarSettingsSection out;
+    out.integrationEnabled = inputs.integrationEnabled;
+    out.description = description(inputs.integrationEnabled, inputs.permission);
+    out.showsReload = inputs.integrationEnabled;
+    out.reloadEnabled = inputs.integrationEnabled && !inputs.isRequestingAccess;
+    out.showsDisconnect = inputs.integrationEnabled;
+    out.showsReconnect = !inputs.integrationEnabled;
+    out.showsProgress = inputs.isRequestingAccess;
+    out.showsCalendarList = inputs.integrationEnabled && !inputs.availableCalendars.isEmpty();
+    if (out.showsCalendarList) {
+        for (const CalendarSourceOption &option : inputs.availableCalendars)
+            out.calendars.push_back(
+                {option.id, option.displayName(), isChecked(inputs.selectedCalendarIDs, option.id)});
+    }
+    out.hiddenTasks = inputs.hiddenTasks;
+    return out;
+}
+
+std::vector<QSet<QString>> selectionWrites(const QSet<QString> &selection,
+                                           const QList<CalendarSourceOption> &availableCalendars, const QString &id,
+                                           bool checked)
+{
+    std::vector<QSet<QString>> writes;
+    QSet<QString> current = selection;
+    if (current.isEmpty()) {
+        for (const CalendarSourceOption &option : availableCalendars)
+            current.insert(option.id);
+        writes.push_back(current);
+    }
+    if (checked)
+        current.insert(id);
+    else
+        current.remove(id);
+    writes.push_back(current);
+    return writes;
+}
+
+std::vector<HiddenCalendarTaskRow> hiddenCalendarTasks(const std::vector<TaskItem *> &tasks)
+{
+    std::vector<HiddenCalendarTaskRow> rows;
+    for (const TaskItem *task : tasks) {
+        if (task->isCalendarTask() && task->isDeleted())
+            rows.push_back({task->id(), task->title()});
+    }
+    return rows;
+}
+
+} // namespace CalendarSettings

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "integration/CalendarManager.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <vector>
+
+class TaskItem;
+
+// One calendar the user may tick in the settings' calendar card.
+struct CalendarChoiceRow
+{
+    QString id;
+    QString title; // the calendar's display name
+    bool checked = false;
+    bool operator==(const CalendarChoiceRow &) const = default;
+};
+
+// One calendar task that was removed from its day and can be brought back.
+struct HiddenCalendarTaskRow
+{
+    QUuid id;
+    QString title;
+    bool operator==(const HiddenCalendarTaskRow &) const = default;
+};
+
+// What the calendar card shows, as plain values.
+struct CalendarSettingsSection
+{
+    bool integrationEnabled = true;
+    QString description;
+    // On: "再読み込み" (enabled unless a request is pending) and "Lumenrakeで解除". Off: "再接続" alone.
+    bool showsReload = false;
+    bool reloadEnabled = false;
+    bool showsDisconnect = false;
+    bool showsReconnect = false;
+    bool showsProgress = false;
+    // The "読み込むCalendar" block: only while on and the manager lists calendars.
+    bool showsCalendarList = false;
+    std::vector<CalendarChoiceRow> calendars;
+    // The "非表示のCalendarタスク" block, whatever the switch: shown while it has rows.
+    std::vector<HiddenCalendarTaskRow> hiddenTasks;
+};
+
+// What the card is made from.
+struct CalendarSettingsInputs
+{
+    bool integrationEnabled = true;
+    CalendarManager::PermissionState permission = CalendarManager::PermissionState::unknown;
+    bool isRequestingAccess = false;
+    QList<CalendarSourceOption> availableCalendars;
+    QSet<QString> selectedCalendarIDs;
+    std::vector<HiddenCalendarTaskRow> hiddenTasks;
+};
+
+namespace CalendarSettings {
+
+inline const QString kSelectionNote = QStringLiteral("未選択の状態では、アクセス可能なCalendarをすべて読み込みます。");
+
+// The status line under the switch, by the switch and the manager's permission.
+QString description(bool integrationEnabled, CalendarManager::PermissionState permission);
+
+CalendarSettingsSection section(const CalendarSettingsInputs &inputs);
+
+// Whether a calendar shows ticked: every calendar while the selection is empty (which means all).
+bool isChecked(const QSet<QString> &selection, const QString &id);
+
+// The selections that one tick or untick of calendar `id` writes, in order. From the empty
+// selection the first write spells out every listed calendar, so that unticking one leaves the
+// others chosen; the last write adds or removes `id`. Unticking the last ticked calendar empties
+// the selection, which means every calendar again.
+std::vector<QSet<QString>> selectionWrites(const QSet<QString> &selection,
+                                           const QList<CalendarSourceOption> &availableCalendars, const QString &id,
+                                           bool checked);
+
+// The calendar tasks removed from their day, every day, in the list's order: source calendar and a
+// deletion time.
+std::vector<HiddenCalendarTaskRow> hiddenCalendarTasks(const std::vector<TaskItem *> &tasks);
+
+} // namespace CalendarSettings

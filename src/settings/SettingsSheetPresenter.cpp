@@ -1,0 +1,182 @@
+#include "SettingsSheetPresenter.h"
+
+#include "engine/AppRoot.h"
+#include "integration/CalendarControls.h"
+#include "integration/CalendarIntegration.h"
+#include "integration/NotificationManager.h"
+#include "model/DateHelpers.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImportFlow.h"
+#include "transfer/AutomaticBackup.h"
+
+#include <QPointer>
+
+SettingsDataActions SettingsDataActions::of(AppRoot &root)
+{
+    return {
+        [&root] { return root.archiveExport().exportData(); },
+        [&root] { return root.archiveImport().importData(); },
+        [&root] { return root.automaticBackup().createAutomaticBackupIfNeeded(true); },
+        [&root] { return root.automaticBackup().latestBackupDescription(); },
+    };
+}
+
+SettingsSheetPresenter::SettingsSheetPresenter(AppRoot &root, NotificationManager *notifications,
+                                               SettingsDataActions data)
+    : m_root(root)
+    , m_notifications(notifications)
+    , m_data(std::move(data))
+{
+    readLatestBackup();
+}
+
+namespace {
+
+QDateTime atMinutes(const QDateTime &day, qint64 minutes)
+{
+    return settingTime(day, minutes / 60, minutes % 60);
+}
+
+} // namespace
+
+QDateTime SettingsSheetPresenter::shownStartTime(AppRoot &root)
+{
+    if (const DayPlan *plan = root.todayPlan())
+        return plan->startTime();
+    return atMinutes(root.now(), root.settings().defaultDayStartMinutes());
+}
+
+QDateTime SettingsSheetPresenter::shownEndTime(AppRoot &root)
+{
+    if (const DayPlan *plan = root.todayPlan())
+        return plan->targetEndTime();
+    return atMinutes(root.now(), root.settings().defaultDayEndMinutes());
+}
+
+QDateTime SettingsSheetPresenter::onRootDay(const QTime &time) const
+{
+    return settingTime(m_root.now(), time.hour(), time.minute());
+}
+
+void SettingsSheetPresenter::chooseStartTime(const QTime &time)
+{
+    if (time.isValid())
+        m_root.setDayStartTime(onRootDay(time));
+}
+
+void SettingsSheetPresenter::chooseEndTime(const QTime &time)
+{
+    if (time.isValid())
+        m_root.setDayEndTime(onRootDay(time));
+}
+
+const std::array<PanelModeChoice, 2> &SettingsSheetPresenter::panelModeChoices()
+{
+    static const std::array<PanelModeChoice, 2> choices{{
+        {CompactPanelDisplayMode::off, QStringLiteral("表示しない")},
+        {CompactPanelDisplayMode::runningOnly, QStringLiteral("実行中のみ表示")},
+    }};
+    return choices;
+}
+
+CompactPanelDisplayMode SettingsSheetPresenter::panelMode() const
+{
+    return m_root.compactPanelDisplayMode();
+}
+
+void SettingsSheetPresenter::choosePanelMode(CompactPanelDisplayMode mode)
+{
+    m_root.setCompactPanelDisplayMode(mode);
+}
+
+CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
+{
+    CalendarManager &manager = m_root.calendarManager();
+    CalendarControls &controls = m_root.calendarIntegration().controls();
+    return CalendarSettings::section({
+        controls.integrationEnabled(),
+        manager.permissionState(),
+        manager.isRequestingAccess(),
+        manager.availableCalendars(),
+        controls.selectedCalendarIDs(),
+        CalendarSettings::hiddenCalendarTasks(m_root.tasks()),
+    });
+}
+
+void SettingsSheetPresenter::setCalendarIntegrationEnabled(bool enabled)
+{
+    m_root.calendarIntegration().controls().setIntegrationEnabled(enabled);
+}
+
+void SettingsSheetPresenter::setCalendarChecked(const QString &id, bool checked)
+{
+    CalendarControls &controls = m_root.calendarIntegration().controls();
+    // Each write stores the selection and reloads, so leaving the empty selection reloads twice.
+    for (const QSet<QString> &selection : CalendarSettings::selectionWrites(
+             controls.selectedCalendarIDs(), m_root.calendarManager().availableCalendars(), id, checked))
+        controls.setSelectedCalendarIDs(selection);
+}
+
+void SettingsSheetPresenter::refreshCalendar()
+{
+    m_root.calendarIntegration().controls().refreshCalendarFromSettings();
+}
+
+void SettingsSheetPresenter::disconnectCalendar()
+{
+    m_root.calendarIntegration().controls().disconnectCalendar();
+}
+
+void SettingsSheetPresenter::reconnectCalendar()
+{
+    m_root.calendarIntegration().controls().reconnectCalendar();
+}
+
+void SettingsSheetPresenter::restoreCalendarTask(const QUuid &taskID)
+{
+    for (TaskItem *task : m_root.tasks()) {
+        if (task->id() == taskID && task->isCalendarTask() && task->isDeleted()) {
+            m_root.calendarIntegration().mirror().restoreCalendarTask(task);
+            return;
+        }
+    }
+}
+
+bool SettingsSheetPresenter::notificationsEnabled() const
+{
+    return m_notifications && m_notifications->isEnabled();
+}
+
+std::optional<QString> SettingsSheetPresenter::notificationStatus() const
+{
+    return m_notifications ? m_notifications->statusMessage() : std::nullopt;
+}
+
+void SettingsSheetPresenter::setNotificationsEnabled(bool enabled)
+{
+    if (!m_notifications)
+        return;
+    // The answer may come after the sheet has closed; the root and the manager outlive it.
+    AppRoot *root = &m_root;
+    QPointer<NotificationManager> manager = m_notifications;
+    m_notifications->setEnabled(enabled, [root, manager] {
+        if (manager && manager->isEnabled())
+            manager->scheduleDayEnd(shownEndTime(*root));
+    });
+}
+
+void SettingsSheetPresenter::runDataAction(const SettingsDataActions::Action &action)
+{
+    m_transferMessage = action ? action() : std::nullopt;
+    readLatestBackup();
+}
+
+void SettingsSheetPresenter::readLatestBackup()
+{
+    m_latestBackup = m_data.latestBackup ? m_data.latestBackup() : std::nullopt;
+}
+
+void SettingsSheetPresenter::showOnboarding()
+{
+    m_root.presentOnboardingFromSettings();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "integration/CompactExecutionPanel.h"
+#include "settings/CalendarSettingsSection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QUuid>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class AppRoot;
+class NotificationManager;
+
+// The settings sheet's data actions: each runs its whole operation (file panels and questions
+// included) and returns the line the sheet shows, or nothing.
+struct SettingsDataActions
+{
+    using Action = std::function<std::optional<QString>()>;
+    Action exportData;
+    Action importData;
+    Action createBackup;
+    // The newest backup's description, read anew at each call.
+    Action latestBackup;
+
+    // The root's export, import, forced backup and latest-backup description.
+    static SettingsDataActions of(AppRoot &root);
+};
+
+// One choice of the floating panel's picker.
+struct PanelModeChoice
+{
+    CompactPanelDisplayMode mode;
+    QString title;
+};
+
+// The settings sheet without its widgets. It owns no data: every value comes from the root, the
+// notification manager and the calendar manager when asked, and every change goes to them at once.
+// Its only state is the data section's result line and the latest-backup line it read, both
+// forgotten with the sheet.
+class SettingsSheetPresenter
+{
+public:
+    // `notifications` may be null (no notification service plugged in): the switch then stays off.
+    SettingsSheetPresenter(AppRoot &root, NotificationManager *notifications, SettingsDataActions data);
+
+    // ---- Day hours
+    // Today's plan's start (target end), or else today at the default minutes.
+    static QDateTime shownStartTime(AppRoot &root);
+    static QDateTime shownEndTime(AppRoot &root);
+    QDateTime startTime() const { return shownStartTime(m_root); }
+    QDateTime endTime() const { return shownEndTime(m_root); }
+    // A time picked in the sheet, on the root's day: stores its minutes as the default, then
+    // rewrites today's plan unless today is closed. The pickers then show the plan again.
+    void chooseStartTime(const QTime &time);
+    void chooseEndTime(const QTime &time);
+
+    // ---- Floating panel
+    static const std::array<PanelModeChoice, 2> &panelModeChoices();
+    CompactPanelDisplayMode panelMode() const;
+    void choosePanelMode(CompactPanelDisplayMode mode);
+
+    // ---- Calendar
+    CalendarSettingsSection calendarSection() const;
+    // On connects; off turns the integration off in Lumenrake, removes the day's unstarted calendar
+    // tasks and says so.
+    void setCalendarIntegrationEnabled(bool enabled);
+    void setCalendarChecked(const QString &id, bool checked);
+    void refreshCalendar();
+    void disconnectCalendar();
+    void reconnectCalendar();
+    void restoreCalendarTask(const QUuid &taskID);
+
+    // ---- Notifications
+    bool notificationsAvailable() const { return m_notifications != nullptr; }
+    bool notificationsEnabled() const;
+    std::optional<QString> notificationStatus() const;
+    // Asks the manager; once it has decided and reminders are on, schedules the day-end reminder
+    // for the end time shown then. The switch follows the manager, never the click.
+    void setNotificationsEnabled(bool enabled);
+
+    // ---- Data
+    const std::optional<QString> &transferMessage() const { return m_transferMessage; }
+    const std::optional<QString> &latestBackup() const { return m_latestBackup; }
+    void exportData() { runDataAction(m_data.exportData); }
+    void importData() { runDataAction(m_data.importData); }
+    void createBackup() { runDataAction(m_data.createBackup); }
+
+    // ---- Onboarding replay (closes the sheet)
+    void showOnboarding();
+
+private:
+    void runDataAction(const SettingsDataActions::Action &action);
+    void readLatestBackup();
+    QDateTime onRootDay(const QTime &time) const;
+
+    AppRoot &m_root;
+    NotificationManager *m_notifications;
+    SettingsDataActions m_data;
+    std::optional<QString> m_transferMessage;
+    std::optional<QString> m_latestBackup;
+};

@@ -1,0 +1,349 @@
+#include "SettingsSheet.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/SoftPanel.h"
+#include "app/kit/ui/Widgets.h"
+#include "engine/AppRoot.h"
+#include "integration/NotificationManager.h"
+#include "model/UserCalendar.h"
+#include "platform/CrashReporter.h"
+#include "settings/ui/CalendarSettingsCard.h"
+#include "settings/ui/CrashReportPolicySection.h"
+#include "settings/ui/SentryFeedbackView.h"
+#include "settings/ui/SettingsCards.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+using SettingsCards::addItem;
+using SettingsCards::caption;
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("H:mm");
+
+QTimeEdit *timeEdit(const QString &label, const QString &name, QWidget *parent)
+{
+    auto *edit = new QTimeEdit(parent);
+    edit->setObjectName(name);
+    edit->setDisplayFormat(kTimeFormat);
+    edit->setAccessibleName(label);
+    edit->setKeyboardTracking(false);
+    return edit;
+}
+
+QHBoxLayout *labelled(const QString &label, QWidget *control, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto *text = new QLabel(label, parent);
+    text->setTextFormat(Qt::PlainText);
+    text->setBuddy(control);
+    row->addWidget(text);
+    row->addWidget(control);
+    row->addStretch();
+    return row;
+}
+
+void showTime(QTimeEdit *edit, const QDateTime &time)
+{
+    // Showing a value never writes: the change signal is held back.
+    const QSignalBlocker blocker(edit);
+    edit->setTime(UserCalendar::current().toLocal(time).time());
+}
+
+} // namespace
+
+SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, QWidget *parent,
+                             std::optional<SettingsDataActions> data)
+    : QDialog(parent)
+    , m_root(root)
+    , m_presenter(root, notifications, data ? std::move(*data) : SettingsDataActions::of(root))
+{
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("設定"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(kWidth, kHeight);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("settings.scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    m_scroll->viewport()->setPalette(palette);
+    outer->addWidget(m_scroll);
+
+    auto *content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("settings.column"));
+    content->setAutoFillBackground(true);
+    content->setPalette(palette);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(22);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("設定"), content);
+    title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
+    header->addWidget(title);
+    header->addStretch();
+    auto *close = new QPushButton(QStringLiteral("閉じる"), content);
+    close->setObjectName(QStringLiteral("sheet.close"));
+    close->setAutoDefault(false);
+    close->setAccessibleName(close->text());
+    connect(close, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects the dialog too
+    header->addWidget(close);
+    column->addLayout(header);
+
+    // Day hours.
+    buildDayHours(content);
+
+    // Floating panel.
+    SoftPanel *panelCard = SettingsCards::card(QString(), 10, content);
+    panelCard->setObjectName(QStringLiteral("settings.panel"));
+    m_panel = new QComboBox(panelCard);
+    m_panel->setObjectName(QStringLiteral("settings.panelMode"));
+    m_panel->setAccessibleName(QStringLiteral("ミニ実行パネル"));
+    for (const PanelModeChoice &choice : SettingsSheetPresenter::panelModeChoices())
+        m_panel->addItem(choice.title, int(choice.mode));
+    connect(m_panel, &QComboBox::activated, this, [this](int index) {
+        m_presenter.choosePanelMode(CompactPanelDisplayMode(m_panel->itemData(index).toInt()));
+        refresh();
+    });
+    addItem(panelCard, labelled(QStringLiteral("ミニ実行パネル"), m_panel, panelCard));
+    addItem(panelCard,
+            caption(QStringLiteral("実行中に別のアプリへ移ると、操作だけをまとめた小さなパネルを表示します。"
+                                   "位置は移動後も記憶されます。"),
+                    panelCard));
+    column->addWidget(panelCard, 0, Qt::AlignLeft);
+
+    // Calendar.
+    m_calendar = new CalendarSettingsCard(m_presenter, content);
+    column->addWidget(m_calendar, 0, Qt::AlignLeft);
+
+    // Feedback: the form opens over the sheet, new and empty each time.
+    SoftPanel *feedbackCard = SettingsCards::card(QStringLiteral("フィードバック"), 12, content);
+    feedbackCard->setObjectName(QStringLiteral("settings.feedback"));
+    QPushButton *sendFeedback = SettingsCards::button(QStringLiteral("フィードバックを送る"),
+                                                      QStringLiteral("paperplane"), feedbackCard);
+    sendFeedback->setObjectName(QStringLiteral("settings.sendFeedback"));
+    connect(sendFeedback, &QPushButton::clicked, this, [this] {
+        if (m_feedback)
+            return;
+        auto *form = new SentryFeedbackView(CrashReporter::active(), this);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        m_feedback = form;
+        form->open();
+    });
+    addItem(feedbackCard, sendFeedback);
+    addItem(feedbackCard, caption(QStringLiteral("バグや要望を開発チームへ送れます。"), feedbackCard));
+    column->addWidget(feedbackCard, 0, Qt::AlignLeft);
+
+    // The crash-report disclosure, as wide as the column.
+    column->addWidget(new CrashReportPolicySection(content));
+
+    // Onboarding replay: the root closes this sheet and shows onboarding a moment later.
+    SoftPanel *onboardingCard = SettingsCards::card(QStringLiteral("初回体験"), 10, content);
+    onboardingCard->setObjectName(QStringLiteral("settings.onboarding"));
+    addItem(onboardingCard,
+            caption(QStringLiteral("Lumenrakeの考え方と、最初の一日の始め方をもう一度確認できます。"
+                                   "データは作成・変更されません。"),
+                    onboardingCard));
+    QPushButton *replay = SettingsCards::button(QStringLiteral("オンボーディングをもう一度見る"),
+                                                QStringLiteral("sparkles"), onboardingCard);
+    replay->setObjectName(QStringLiteral("settings.replayOnboarding"));
+    connect(replay, &QPushButton::clicked, this, [this] { m_presenter.showOnboarding(); });
+    addItem(onboardingCard, replay);
+    column->addWidget(onboardingCard, 0, Qt::AlignLeft);
+
+    // Notifications: the box shows the manager's state only.
+    SoftPanel *notifyCard = SettingsCards::card(QString(), 10, content);
+    notifyCard->setObjectName(QStringLiteral("settings.notifications"));
+    m_notify = new QCheckBox(QStringLiteral("タスクと終了目標を通知"), notifyCard);
+    m_notify->setObjectName(QStringLiteral("settings.notify"));
+    m_notify->setAccessibleName(m_notify->text());
+    m_notify->setEnabled(m_presenter.notificationsAvailable());
+    connect(m_notify, &QCheckBox::clicked, this, [this](bool on) {
+        m_presenter.setNotificationsEnabled(on);
+        refresh();
+    });
+    addItem(notifyCard, m_notify);
+    addItem(notifyCard,
+            caption(QStringLiteral("有効にした時だけOSの通知許可を確認します。"
+                                   "タスクの見積終了時刻と、一日の終了目標を通知します。"),
+                    notifyCard));
+    m_notifyStatus = caption(QString(), notifyCard);
+    m_notifyStatus->setObjectName(QStringLiteral("settings.notifyStatus"));
+    addItem(notifyCard, m_notifyStatus);
+    column->addWidget(notifyCard, 0, Qt::AlignLeft);
+
+    // Data.
+    SoftPanel *dataCard = SettingsCards::card(QStringLiteral("データ共有"), 12, content);
+    dataCard->setObjectName(QStringLiteral("settings.data"));
+    addItem(
+        dataCard,
+        caption(QStringLiteral("全タスク、バックログ、実行ログ、日次プラン、レビュー、ルーチン、プロジェクト、タグを"
+                               "1つのJSONファイルで別のコンピュータへ移せます。"
+                               "読み込み時は既存データを残し、同じIDの項目を更新します。"),
+                dataCard));
+    auto *buttons = new QHBoxLayout;
+    const struct
+    {
+        const char *name;
+        QString title;
+        QString symbol;
+        void (SettingsSheetPresenter::*action)();
+    } actions[] = {
+        {"settings.export", QStringLiteral("JSONを書き出す"), QStringLiteral("square.and.arrow.up"),
+         &SettingsSheetPresenter::exportData},
+        {"settings.import", QStringLiteral("JSONを読み込む"), QStringLiteral("square.and.arrow.down"),
+         &SettingsSheetPresenter::importData},
+        {"settings.backup", QStringLiteral("今すぐバックアップ"), QStringLiteral("externaldrive.badge.timemachine"),
+         &SettingsSheetPresenter::createBackup},
+    };
+    for (const auto &a : actions) {
+        QPushButton *b = SettingsCards::button(a.title, a.symbol, dataCard);
+        b->setObjectName(QString::fromLatin1(a.name));
+        connect(b, &QPushButton::clicked, this, [this, action = a.action] {
+            (m_presenter.*action)();
+            refreshDataSection();
+        });
+        buttons->addWidget(b);
+    }
+    addItem(dataCard, buttons);
+    m_latestRow = new QWidget(dataCard);
+    m_latestRow->setObjectName(QStringLiteral("settings.latestBackup"));
+    auto *latest = new QHBoxLayout(m_latestRow);
+    latest->setContentsMargins(0, 0, 0, 0);
+    latest->setSpacing(4);
+    auto *shield = new QLabel(m_latestRow);
+    setSymbol(shield, QStringLiteral("checkmark.shield"), AppFonts::pixelSize(TextStyle::caption) + 2,
+              AppTheme::secondaryText());
+    m_latest = new QLabel(m_latestRow);
+    m_latest->setObjectName(QStringLiteral("settings.latestBackup.text"));
+    m_latest->setTextFormat(Qt::PlainText);
+    m_latest->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(m_latest, AppTheme::secondaryText());
+    latest->addWidget(shield);
+    latest->addWidget(m_latest);
+    addItem(dataCard, m_latestRow);
+    m_transfer = caption(QString(), dataCard);
+    m_transfer->setObjectName(QStringLiteral("settings.transferMessage"));
+    m_transfer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    addItem(dataCard, m_transfer);
+    column->addWidget(dataCard, 0, Qt::AlignLeft);
+
+    column->addStretch();
+    m_scroll->setWidget(content);
+
+    // Redraw from what changed elsewhere; the latest-backup line is read only at opening and after
+    // each data action.
+    connect(&m_root, &AppRoot::stateChanged, this, &SettingsSheet::refresh);
+    // The tick only moves the day the pickers read; the rest waits for a change.
+    connect(&m_root, &AppRoot::nowChanged, this, &SettingsSheet::refreshDayHours);
+    connect(&m_root.modelContext(), &ModelContext::changed, this, &SettingsSheet::refresh);
+    connect(&m_root.settings(), &AppSettings::changed, this, &SettingsSheet::refresh);
+    CalendarManager &calendar = m_root.calendarManager();
+    for (auto signal : {&CalendarManager::permissionStateChanged, &CalendarManager::availableCalendarsChanged,
+                        &CalendarManager::isRequestingAccessChanged})
+        connect(&calendar, signal, m_calendar, &CalendarSettingsCard::refresh);
+    if (notifications)
+        connect(notifications, &NotificationManager::changed, this, &SettingsSheet::refresh);
+
+    refresh();
+    refreshDataSection();
+}
+
+SettingsSheet::~SettingsSheet() = default;
+
+void SettingsSheet::buildDayHours(QWidget *column)
+{
+    SoftPanel *card = SettingsCards::card(QStringLiteral("一日の時間"), 14, column);
+    card->setObjectName(QStringLiteral("settings.dayHours"));
+    m_start = timeEdit(QStringLiteral("開始時間"), QStringLiteral("settings.startTime"), card);
+    m_end = timeEdit(QStringLiteral("終了時間"), QStringLiteral("settings.endTime"), card);
+    addItem(card, labelled(QStringLiteral("開始時間"), m_start, card));
+    addItem(card, labelled(QStringLiteral("終了時間"), m_end, card));
+    // A picked time is written at once; the picker then shows today's plan again (which differs
+    // when the day is closed or the end had to move), once the user has left the field.
+    connect(m_start, &QTimeEdit::timeChanged, this, [this](QTime time) {
+        m_presenter.chooseStartTime(time);
+        if (!m_start->hasFocus())
+            refresh();
+    });
+    connect(m_end, &QTimeEdit::timeChanged, this, [this](QTime time) {
+        m_presenter.chooseEndTime(time);
+        if (!m_end->hasFocus())
+            refresh();
+    });
+    connect(m_start, &QTimeEdit::editingFinished, this, &SettingsSheet::refresh);
+    connect(m_end, &QTimeEdit::editingFinished, this, &SettingsSheet::refresh);
+    qobject_cast<QVBoxLayout *>(column->layout())->addWidget(card, 0, Qt::AlignLeft);
+}
+
+QLabel *SettingsSheet::notificationStatusLabel() const
+{
+    return m_notifyStatus;
+}
+
+QLabel *SettingsSheet::transferMessageLabel() const
+{
+    return m_transfer;
+}
+
+QLabel *SettingsSheet::latestBackupLabel() const
+{
+    return m_latest;
+}
+
+void SettingsSheet::refreshDayHours()
+{
+    // A field the user is editing keeps what is typed until the edit ends.
+    if (!m_start->hasFocus())
+        showTime(m_start, m_presenter.startTime());
+    if (!m_end->hasFocus())
+        showTime(m_end, m_presenter.endTime());
+}
+
+void SettingsSheet::refresh()
+{
+    refreshDayHours();
+    {
+        const QSignalBlocker blocker(m_panel);
+        m_panel->setCurrentIndex(m_presenter.panelMode() == CompactPanelDisplayMode::off ? 0 : 1);
+    }
+    m_calendar->refresh();
+    {
+        const QSignalBlocker blocker(m_notify);
+        m_notify->setChecked(m_presenter.notificationsEnabled());
+    }
+    const std::optional<QString> status = m_presenter.notificationStatus();
+    m_notifyStatus->setText(status.value_or(QString()));
+    m_notifyStatus->setVisible(status.has_value());
+}
+
+void SettingsSheet::refreshDataSection()
+{
+    const std::optional<QString> &latest = m_presenter.latestBackup();
+    m_latest->setText(latest.value_or(QString()));
+    m_latestRow->setVisible(latest.has_value());
+    const std::optional<QString> &message = m_presenter.transferMessage();
+    m_transfer->setText(message.value_or(QString()));
+    m_transfer->setAccessibleName(message.value_or(QString()));
+    m_transfer->setVisible(message.has_value());
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "settings/SettingsSheetPresenter.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class AppRoot;
+class CalendarSettingsCard;
+class NotificationManager;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimeEdit;
+class SentryFeedbackView;
+namespace SettingsCards {
+class WrappingLabel;
+}
+
+// The settings sheet: a window-modal dialog of 640 × 720 that scrolls over its cards (day hours,
+// floating panel, calendar, feedback, the crash-report disclosure, onboarding replay,
+// notifications, data). It is built afresh at every opening and keeps nothing but the data
+// section's result line and the feedback form over it, both gone when it closes. Every change
+// takes effect at once through the presenter; the sheet redraws when the root, the calendar
+// manager or the notification manager change.
+class SettingsSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 720;
+
+    // `notifications` may be null (no notification service): the switch then stays off and disabled.
+    // `data` defaults to the root's export, import and backups.
+    SettingsSheet(AppRoot &root, NotificationManager *notifications, QWidget *parent = nullptr,
+                  std::optional<SettingsDataActions> data = std::nullopt);
+    ~SettingsSheet() override;
+
+    SettingsSheetPresenter &presenter() { return m_presenter; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QTimeEdit *startTimeEdit() const { return m_start; }
+    QTimeEdit *endTimeEdit() const { return m_end; }
+    QComboBox *panelPicker() const { return m_panel; }
+    CalendarSettingsCard *calendarCard() const { return m_calendar; }
+    QCheckBox *notificationSwitch() const { return m_notify; }
+    QLabel *notificationStatusLabel() const;
+    QLabel *transferMessageLabel() const;
+    QLabel *latestBackupLabel() const;
+    QWidget *latestBackupRow() const { return m_latestRow; }
+    // The feedback form over the sheet, while it is open.
+    SentryFeedbackView *feedbackForm() const { return m_feedback.data(); }
+
+    void refresh();
+
+private:
+    void buildDayHours(QWidget *column);
+    void refreshDayHours();
+    void refreshDataSection();
+
+    AppRoot &m_root;
+    SettingsSheetPresenter m_presenter;
+    QScrollArea *m_scroll = nullptr;
+    QTimeEdit *m_start = nullptr;
+    QTimeEdit *m_end = nullptr;
+    QComboBox *m_panel = nullptr;
+    CalendarSettingsCard *m_calendar = nullptr;
+    QCheckBox *m_notify = nullptr;
+    SettingsCards::WrappingLabel *m_notifyStatus = nullptr;
+    QWidget *m_latestRow = nullptr;
+    QLabel *m_latest = nullptr;
+    SettingsCards::WrappingLabel *m_transfer = nullptr;
+    QPointer<SentryFeedbackView> m_feedback;
+};

@@ -1,0 +1,392 @@
+#include "settings/ui/SettingsSheet.h"
+#include "settings/CrashReportPolicy.h"
+#include "settings/ui/CalendarSettingsCard.h"
+#include "settings/ui/OnboardingView.h"
+#include "settings/ui/SentryFeedbackView.h"
+#include "support/QStringPrinter.h"
+#include "support/SettingsSheetServices.h"
+#include "support/WindowFixture.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The main window over a root whose calendar store, notification center and panel the test
+// answers; the settings sheet opens from the root's flag.
+class SettingsSheetTest : public WindowFixture
+{
+public:
+    SettingsSheetServices services;
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        services.install(*this);
+        root->settings().setHasCompletedOnboarding(true);
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        services.uninstall(*this);
+        root.reset();
+    }
+    void show()
+    {
+        showWindow();
+        window->setNotificationManager(services.notifications.get());
+    }
+    SettingsSheet *open()
+    {
+        root->setShowingSettings(true);
+        settle();
+        return sheet();
+    }
+    SettingsSheet *sheet() const { return qobject_cast<SettingsSheet *>(window->openSheet()); }
+    template<class T>
+    T *part(const char *name) const
+    {
+        T *found = sheet() ? sheet()->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QStringList texts(const char *name) const
+    {
+        QStringList out;
+        for (QLabel *label : sheet()->findChildren<QLabel *>(QString::fromLatin1(name)))
+            out << label->text();
+        return out;
+    }
+    static QString hm(QTimeEdit *edit) { return edit->time().toString(u"H:mm"); }
+};
+
+TEST_F(SettingsSheetTest, OpensAtItsFixedSizeAndEachOpeningStartsWithoutAResultLine)
+{
+    show();
+    SettingsSheet *first = open();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(640, 720));
+    EXPECT_TRUE(first->isModal() || first->windowModality() == Qt::WindowModal);
+    EXPECT_FALSE(first->latestBackupRow()->isVisibleTo(first)) << "no backup yet";
+
+    part<QPushButton>("settings.backup")->click();
+    settle();
+    EXPECT_TRUE(first->transferMessageLabel()->isVisibleTo(first));
+    EXPECT_TRUE(first->transferMessageLabel()->text().startsWith(u"バックアップ: Lumenrake-Auto-"_s))
+        << s(first->transferMessageLabel()->text());
+    EXPECT_TRUE(first->transferMessageLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(first->latestBackupRow()->isVisibleTo(first));
+    EXPECT_EQ(s(first->latestBackupLabel()->text()), "最新: 12/14 9:00");
+
+    part<QPushButton>("sheet.close")->click();
+    settle();
+    EXPECT_FALSE(root->showingSettings());
+    EXPECT_FALSE(window->openSheet());
+
+    SettingsSheet *second = open();
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->transferMessageLabel()->isVisibleTo(second));
+    EXPECT_TRUE(second->latestBackupRow()->isVisibleTo(second)) << "read again at opening";
+
+    // Escape closes it as "閉じる" does.
+    QTest::keyClick(second, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(root->showingSettings());
+    EXPECT_FALSE(window->openSheet());
+}
+
+TEST_F(SettingsSheetTest, DataButtonsStoreExactlyWhatTheirActionReturns)
+{
+    std::optional<QString> result;
+    SettingsDataActions data{[&] { return result; }, [&] { return result; }, [&] { return result; },
+                             [] { return std::optional<QString>(); }};
+    SettingsSheet sheet(*root, nullptr, nullptr, data);
+    QLabel *line = sheet.transferMessageLabel();
+    const struct
+    {
+        const char *button;
+        std::optional<QString> returns;
+    } steps[] = {
+        {"settings.export", u"書き出しました: /tmp/a.json"_s}, {"settings.import", std::nullopt},
+        {"settings.import", u"3件を読み込みました"_s},         {"settings.backup", std::nullopt},
+        {"settings.backup", u"バックアップ: x.json"_s},        {"settings.export", std::nullopt},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.button);
+        result = step.returns;
+        sheet.findChild<QPushButton *>(QString::fromLatin1(step.button))->click();
+        EXPECT_EQ(line->isVisibleTo(&sheet), step.returns.has_value());
+        EXPECT_EQ(s(line->text()), s(step.returns.value_or(QString())));
+    }
+    EXPECT_FALSE(sheet.latestBackupRow()->isVisibleTo(&sheet));
+}
+
+TEST_F(SettingsSheetTest, TimePickersShowThePlanAfterAWrite)
+{
+    startDay();
+    show();
+    SettingsSheet *settings = open();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->startTimeEdit()->displayFormat(), u"H:mm"_s);
+    EXPECT_EQ(hm(settings->startTimeEdit()), u"9:00"_s);
+    EXPECT_EQ(hm(settings->endTimeEdit()), u"18:00"_s);
+
+    settings->endTimeEdit()->setTime(QTime(8, 30)); // before the start
+    settle();
+    EXPECT_EQ(root->settings().defaultDayEndMinutes(), 510);
+    EXPECT_EQ(hm(settings->endTimeEdit()), u"10:00"_s) << "the plan's end moved an hour after its start";
+    ASSERT_EQ(notifications.calls.size(), 0u) << "the services' manager, not the fixture's, is plugged in";
+
+    settings->startTimeEdit()->setTime(QTime(7, 15));
+    settle();
+    EXPECT_EQ(root->settings().defaultDayStartMinutes(), 435);
+    EXPECT_EQ(hm(settings->startTimeEdit()), u"7:15"_s);
+    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 7, 15));
+}
+
+TEST_F(SettingsSheetTest, PanelPickerShowsTheStoredModeAndStoresAChoice)
+{
+    root->settings().setCompactPanelDisplayMode(u"sometimes"_s);
+    show();
+    QComboBox *picker = open()->panelPicker();
+    EXPECT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->currentText(), u"実行中のみ表示"_s);
+    EXPECT_EQ(picker->itemText(0), u"表示しない"_s);
+    services.surfaces.panelUpdates.clear();
+    picker->setCurrentIndex(0);
+    emit picker->activated(0);
+    settle();
+    EXPECT_EQ(root->settings().compactPanelDisplayMode(), u"off"_s);
+    EXPECT_EQ(services.surfaces.panelUpdates.size(), 1u);
+    EXPECT_EQ(picker->currentText(), u"表示しない"_s);
+}
+
+TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
+{
+    startDay();
+    services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    show();
+    SettingsSheet *settings = open();
+    CalendarSettingsCard *card = settings->calendarCard();
+    EXPECT_TRUE(card->reloadButton()->isVisibleTo(settings));
+    EXPECT_TRUE(card->disconnectButton()->isVisibleTo(settings));
+    EXPECT_FALSE(card->reconnectButton()->isVisibleTo(settings));
+    EXPECT_FALSE(card->progress()->isVisibleTo(settings));
+    ASSERT_TRUE(card->calendarList()->isVisibleTo(settings));
+    EXPECT_FALSE(card->hiddenTaskList()->isVisibleTo(settings));
+    const QList<QCheckBox *> boxes = card->calendarList()->findChildren<QCheckBox *>();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[1]->text(), u"iCloud / 仕事"_s);
+    for (QCheckBox *box : boxes)
+        EXPECT_TRUE(box->isChecked()) << "nothing chosen means every calendar";
+
+    boxes[1]->click();
+    settle();
+    EXPECT_EQ(root->settings().selectedCalendarIDs(), u"club\nhome"_s);
+    EXPECT_FALSE(card->calendarList()->findChild<QCheckBox *>(u"calendar.choice.work"_s)->isChecked());
+
+    // Off: the day's unstarted event task is removed and listed, only "再接続" remains.
+    card->integrationSwitch()->click();
+    settle();
+    EXPECT_FALSE(root->settings().calendarIntegrationEnabled());
+    EXPECT_FALSE(card->integrationSwitch()->isChecked());
+    EXPECT_FALSE(card->reloadButton()->isVisibleTo(settings));
+    EXPECT_TRUE(card->reconnectButton()->isVisibleTo(settings));
+    EXPECT_FALSE(card->calendarList()->isVisibleTo(settings));
+    ASSERT_TRUE(card->hiddenTaskList()->isVisibleTo(settings));
+    EXPECT_EQ(
+        s(part<QLabel>("calendar.description")->text()),
+        "Lumenrake内ではCalendar予定を使っていません。OSの権限は変更していないため、再接続すると予定を読み直せます。");
+    EXPECT_EQ(root->feedbackMessage(), u"Calendar連携をLumenrake内で解除しました"_s);
+
+    QPushButton *restore = part<QPushButton>("calendar.hidden.restore");
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->accessibleName(), u"再表示: 朝会"_s);
+    restore->click();
+    settle();
+    EXPECT_FALSE(card->hiddenTaskList()->isVisibleTo(settings));
+    EXPECT_EQ(titles(root->activeTasks()), QStringList{u"朝会"_s});
+
+    // Reconnecting while the answer is pending: busy, and "再読み込み" waits.
+    services.calendar->status = CalendarAuthorizationStatus::notDetermined;
+    card->reconnectButton()->click();
+    settle();
+    EXPECT_TRUE(root->settings().calendarIntegrationEnabled());
+    EXPECT_TRUE(card->progress()->isVisibleTo(settings));
+    EXPECT_TRUE(card->reloadButton()->isVisibleTo(settings));
+    EXPECT_FALSE(card->reloadButton()->isEnabled());
+    EXPECT_TRUE(card->disconnectButton()->isEnabled());
+    services.calendar->answer(true);
+    settle();
+    EXPECT_FALSE(card->progress()->isVisibleTo(settings));
+    EXPECT_TRUE(card->reloadButton()->isEnabled());
+}
+
+TEST_F(SettingsSheetTest, NotificationBoxShowsTheManagersAnswerOnly)
+{
+    root->ensureTodayPlan();
+    show();
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted);
+        services.center.state = NotificationAuthorizationState::notDetermined;
+        services.center.permissionAnswer = granted;
+        SettingsSheet *settings = open();
+        QCheckBox *box = settings->notificationSwitch();
+        EXPECT_TRUE(box->isEnabled());
+        box->click();
+        settle();
+        EXPECT_FALSE(box->isChecked()) << "not on before the answer";
+        services.center.answerAll();
+        settle();
+        EXPECT_EQ(box->isChecked(), granted);
+        EXPECT_EQ(settings->notificationStatusLabel()->isVisibleTo(settings), !granted);
+        if (!granted) {
+            EXPECT_EQ(settings->notificationStatusLabel()->text(), NotificationManager::kNotAllowedMessage);
+            EXPECT_FALSE(services.center.pending.count(NotificationManager::kDayEndIdentifier));
+        } else {
+            services.center.answerAll();
+            ASSERT_TRUE(services.center.pending.count(NotificationManager::kDayEndIdentifier));
+            EXPECT_EQ(services.center.pending[NotificationManager::kDayEndIdentifier].deliveryDate, at(14, 18));
+        }
+        root->setShowingSettings(false);
+        settle();
+    }
+}
+
+TEST_F(SettingsSheetTest, OnboardingReplayClosesTheSheetAndFeedbackOpensOverIt)
+{
+    root->ensureTodayPlan();
+    root->persistedPlan(root->now())->setPlannedAt(clock.current()); // no planning sheet at launch
+    show();
+    runQueued();
+    SettingsSheet *settings = open();
+    part<QPushButton>("settings.sendFeedback")->click();
+    settle();
+    ASSERT_TRUE(settings->feedbackForm());
+    EXPECT_TRUE(settings->feedbackForm()->isVisible());
+    EXPECT_EQ(settings->feedbackForm()->parentWidget(), settings);
+    settings->feedbackForm()->reject();
+    settle();
+    EXPECT_EQ(window->openSheet(), settings) << "closing the form leaves the sheet open";
+
+    part<QPushButton>("settings.replayOnboarding")->click();
+    settle();
+    EXPECT_FALSE(root->showingSettings());
+    EXPECT_FALSE(window->openSheet());
+    runQueued();
+    settle();
+    EXPECT_TRUE(root->showingOnboarding());
+    auto *onboarding = qobject_cast<OnboardingSheet *>(window->openSheet());
+    ASSERT_TRUE(onboarding) << (window->openSheet() ? window->openSheet()->metaObject()->className() : "none");
+    EXPECT_EQ(onboarding->view()->selectedCardID(), 0);
+    EXPECT_FALSE(root->showingSettings()) << "the settings sheet does not come back";
+}
+
+TEST_F(SettingsSheetTest, DisclosureShowsItsTextsInOrder)
+{
+    show();
+    ASSERT_TRUE(open());
+    const QStringList sent{
+        u"クラッシュ／フリーズのスタックトレース"_s,
+        u"OS のバージョン"_s,
+        u"Lumenrake のアプリバージョン・ビルド番号"_s,
+        u"デバイスのモデル（例: ノートPC）"_s,
+        u"発生した日時"_s,
+        u"操作の流れ（並び替えなどの件数のみ。具体的な内容は含みません）"_s,
+    };
+    const QStringList neverSent{
+        u"タスク名・タスクの内容"_s,
+        u"メモの内容"_s,
+        u"タグ名"_s,
+        u"プロジェクト名"_s,
+        u"あなたが入力したテキストや記録の中身"_s,
+        u"メールアドレス・氏名などの個人を特定する情報（自分から送らない限り）"_s,
+        u"IP アドレス"_s,
+    };
+    EXPECT_EQ(texts("crashPolicy.sent.item"), sent);
+    EXPECT_EQ(texts("crashPolicy.neverSent.item"), neverSent);
+    EXPECT_EQ(s(part<QLabel>("crashPolicy.title")->text()), "クラッシュレポートとプライバシー");
+    EXPECT_EQ(s(part<QLabel>("crashPolicy.sent.title")->text()), "送る情報（不具合調査のため）");
+    EXPECT_EQ(s(part<QLabel>("crashPolicy.neverSent.title")->text()), "送らない情報（あなたの記録）");
+    EXPECT_EQ(s(part<QLabel>("crashPolicy.introduction")->text()),
+              "Lumenrake は不具合の調査のために、クラッシュやフリーズが起きたときの技術情報だけを送ります。"
+              "タスク名・メモ・タグ名・プロジェクト名など、あなたが入力した記録の中身は一切送りません。");
+    EXPECT_EQ(s(part<QLabel>("crashPolicy.footer")->text()),
+              "氏名やメールアドレスは、設定画面の「フィードバックを送る」で自分から入力したときだけ、"
+              "その内容と一緒に届きます。クラッシュレポートには含まれません。");
+    // Every item line starts with the bullet, kept on the item's first line.
+    const QList<QLabel *> bullets = part<QWidget>("crashPolicy.sent")->findChildren<QLabel *>();
+    const auto bulletCount = std::count_if(bullets.begin(), bullets.end(),
+                                           [](QLabel *l) { return l->text() == u"\u2022"_s; });
+    EXPECT_EQ(bulletCount, 6);
+}
+
+TEST_F(SettingsSheetTest, EveryInteractiveWidgetHasAnAccessibleName)
+{
+    startDay();
+    services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    TaskItem *hidden = addTask(u"消した予定"_s, 30, 50, at(12, 9), TaskSource::calendar);
+    hidden->setDeletedAt(at(12, 10));
+    show();
+    SettingsSheet *settings = open();
+    part<QPushButton>("settings.backup")->click();
+    settle();
+    int checked = 0;
+    for (QWidget *w : settings->findChildren<QWidget *>()) {
+        const bool interactive = !qobject_cast<QScrollBar *>(w)
+            && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                || qobject_cast<QComboBox *>(w));
+        if (!interactive || !w->isVisibleTo(settings))
+            continue;
+        ++checked;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(accessible);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+    EXPECT_GE(checked, 15);
+}
+
+// The sheet at the top and scrolled to the bottom, over a connected calendar with a removed task
+// and a backup; written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+TEST_F(SettingsSheetTest, Screenshots)
+{
+    startDay();
+    services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    TaskItem *hidden = addTask(u"先週のレビュー会"_s, 30, 50, at(10, 9), TaskSource::calendar);
+    hidden->setDeletedAt(at(10, 10));
+    show();
+    SettingsSheet *settings = open();
+    part<QPushButton>("settings.backup")->click();
+    settle();
+    QScrollBar *bar = settings->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0) << "the cards are taller than the sheet";
+    const QImage top = settings->grab().toImage();
+    bar->setValue(bar->maximum());
+    settle();
+    const QImage bottom = settings->grab().toImage();
+    EXPECT_EQ(top.size(), QSize(640, 720) * top.devicePixelRatio());
+    EXPECT_NE(top, bottom);
+    const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        ASSERT_TRUE(top.save(QDir(folder).filePath(u"settings-top.png"_s)));
+        ASSERT_TRUE(bottom.save(QDir(folder).filePath(u"settings-bottom.png"_s)));
+    }
+}
+
+} // namespace
