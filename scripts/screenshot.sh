@@ -8,9 +8,11 @@
 #        scripts/screenshot.sh --planning [folder] the planning sheet (tasks, an event, a backlog
 #                                                  item, the previous review)
 #        scripts/screenshot.sh --replanning [folder] the Today pane with the replanning banner open
+#        scripts/screenshot.sh --hints [folder]   the planning sheet's "今日へのヒント" with both
+#                                                  suggestion cards and an open row
 set -euo pipefail
 cd "$(dirname "$0")/.."
-case "${1:-}" in --today | --panel | --review | --planning | --replanning) pictures=1 ;; *) pictures= ;; esac
+case "${1:-}" in --today | --panel | --review | --planning | --replanning | --hints) pictures=1 ;; *) pictures= ;; esac
 if [[ -n "$pictures" ]]; then
   # Pictures drawn by a widget suite's screenshot test: the suite, the test and the file it saves.
   case "$1" in
@@ -19,6 +21,7 @@ if [[ -n "$pictures" ]]; then
     --review) suite=review_ui_tests test='ReviewHistoryViewTest.Screenshot*' picture=review-history.png ;;
     --planning) suite=planning_ui_tests test='PlanningSheetTest.Screenshot' picture=planning-sheet.png ;;
     --replanning) suite=app_ui_tests test='ReplanningBannerTest.Screenshot' picture=replanning-banner.png ;;
+    --hints) suite=learning_ui_tests test='PlanningLearningHintsViewTest.Screenshot' picture=planning-learning-hints.png ;;
   esac
   folder="$(realpath -m "${2:-.}")"
   mkdir -p "$folder"

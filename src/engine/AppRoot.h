@@ -292,9 +292,13 @@ public:
     void unmakeRoutine(TaskItem *task) { m_routineOperations.unmakeRoutine(task); }
     void deleteRoutine(RoutineItem *routine) { m_routineOperations.deleteRoutine(routine); }
     void toggleRoutine(RoutineItem *routine) { m_routineOperations.toggleRoutine(routine); }
-    void applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
+    std::optional<RoutineEstimateAdoption> applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
     {
-        m_routineOperations.applyRoutineEstimate(routineID, minutes);
+        return m_routineOperations.applyRoutineEstimate(routineID, minutes);
+    }
+    bool undoRoutineEstimate(const RoutineEstimateAdoption &adoption)
+    {
+        return m_routineOperations.undoRoutineEstimate(adoption);
     }
 
     // ---- Interruptions

@@ -85,21 +85,50 @@ void RoutineOperations::toggleRoutine(RoutineItem *routine)
     routine->setUpdatedAt(Clock::now());
 }
 
-void RoutineOperations::applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
+std::optional<RoutineEstimateAdoption> RoutineOperations::applyRoutineEstimate(const QUuid &routineID, qint64 minutes)
 {
     if (!m_day.canModifyToday())
-        return;
+        return std::nullopt;
     RoutineItem *routine = routineWithId(routineID);
     if (!routine)
-        return;
+        return std::nullopt;
+    RoutineEstimateAdoption adoption{routineID, routine->estimatedMinutes(), {}};
     const qint64 v = std::max<qint64>(1, minutes);
+    const QDateTime now = Clock::now();
     routine->setEstimatedMinutes(v);
-    routine->setUpdatedAt(Clock::now());
+    routine->setUpdatedAt(now);
     for (TaskItem *task : m_day.todayTasks()) {
         if (task->routineId() == routineID && !task->hasStarted()) {
+            adoption.previousTaskMinutes.emplace_back(task->id(), task->estimatedMinutes());
             task->setEstimatedMinutes(v);
-            task->setUpdatedAt(Clock::now());
+            task->setUpdatedAt(now);
         }
     }
     m_day.saveChanges(QStringLiteral("実績からの見積更新"));
+    return adoption;
+}
+
+bool RoutineOperations::undoRoutineEstimate(const RoutineEstimateAdoption &adoption)
+{
+    if (!m_day.canModifyToday())
+        return false;
+    RoutineItem *routine = routineWithId(adoption.routineID);
+    if (!routine)
+        return false;
+    const QDateTime now = Clock::now();
+    routine->setEstimatedMinutes(adoption.previousMinutes);
+    routine->setUpdatedAt(now);
+    for (TaskItem *task : m_day.todayTasks()) {
+        if (task->hasStarted())
+            continue;
+        for (const auto &[id, minutes] : adoption.previousTaskMinutes) {
+            if (task->id() == id) {
+                task->setEstimatedMinutes(minutes);
+                task->setUpdatedAt(now);
+                break;
+            }
+        }
+    }
+    m_day.saveChanges(QStringLiteral("実績からの見積更新"));
+    return true;
 }

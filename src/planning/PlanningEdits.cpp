@@ -61,22 +61,23 @@ void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizet
     }
 }
 
-void PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
+bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
 {
     if (!m_root.canModifyToday())
-        return;
+        return false;
     const std::vector<TaskItem *> &today = m_root.todayTasks();
     const auto found = std::find_if(today.begin(), today.end(),
                                     [&taskID](const TaskItem *t) { return t->id() == taskID; });
     if (found == today.end())
-        return;
+        return false;
     TaskItem *task = *found;
     const TaskStatus status = task->status();
     if (task->hasStarted() || status == TaskStatus::completed || isAdjustedFromToday(status))
-        return;
+        return false;
     task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
     task->setUpdatedAt(Clock::now());
     m_root.saveChanges(QStringLiteral("実績からのタスク見積更新"));
+    return true;
 }
 
 void PlanningEdits::addBacklogItemToPlan(const BacklogItem &item)

@@ -28,8 +28,10 @@ public:
     void movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizetype toOffset);
 
     // A learned estimate for one of today's tasks that has not started and still belongs to today:
-    // at least 1 minute, saved.
-    void applyTaskEstimate(const QUuid &taskID, qint64 minutes);
+    // at least 1 minute, saved. False, writing nothing, when today is closed or the task is not such
+    // a task (any more); a failed save still counts as written, since the value stays in memory and
+    // the save alert speaks.
+    bool applyTaskEstimate(const QUuid &taskID, qint64 minutes);
 
     // The first phase of taking a backlog item into today, once per item and session, only while
     // the sheet shows: a planned task made from the item, linked to it, selected and saved. The item

@@ -21,6 +21,13 @@ Inputs gather(AppRoot &root)
     in.targetEndTime = root.dayEndTime();
     in.condition = root.dayCondition();
     in.previousReview = ReviewLearning::latestBefore(in.now, root.dayReviews(), UserCalendar::current());
+    const LearningInsights::EstimateHistory history = LearningInsights::EstimateHistory::fromContext(
+        root.modelContext(), in.now);
+    in.routineEstimates = history.routineEstimates(root.routines());
+    for (const TaskItem *task : activeTasks(in.tasks)) {
+        if (std::optional<LearningInsights::TaskEstimate> estimate = history.taskEstimate(*task))
+            in.taskEstimates.push_back(std::move(*estimate));
+    }
     const auto &pending = root.planningSession().planningBacklogMoves().pendingItemIDs;
     for (BacklogItem *item : root.backlogItems()) {
         if (!pending.count(item->id()))

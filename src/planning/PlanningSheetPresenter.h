@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/ThemeTokens.h"
+#include "learning/LearningInsights.h"
 #include "model/CalendarBlock.h"
 #include "model/StoredEnums.h"
 #include "review/ReviewLearning.h"
@@ -34,12 +35,17 @@ struct Inputs
     QDateTime targetEndTime; // today's plan's, or the default day end a new plan would get
     DayCondition condition = DayCondition::normal;
     std::optional<ReviewLearningSummary> previousReview;
+    // The learned estimates before `now`: one per routine that has one (routines in creation
+    // order), and one per active task that has one, in list order.
+    std::vector<LearningInsights::RoutineEstimate> routineEstimates;
+    std::vector<LearningInsights::TaskEstimate> taskEstimates;
     // Most recently changed first, without the items taken into today in the open session.
     std::vector<BacklogItem *> backlogItems;
     bool canAddTask = false;
 };
 
-// Reads the inputs from the root. The closed reviews are the one read of the whole history here.
+// Reads the inputs from the root. The closed reviews are the one read of the whole history here;
+// the learned estimates read the 90 days before `now` through the context's day index.
 Inputs gather(AppRoot &root);
 
 // The tasks, in order, that are neither completed nor adjusted away from today: the records are

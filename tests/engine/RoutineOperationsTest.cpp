@@ -84,3 +84,59 @@ TEST_F(RoutineOperationsTest, DeletingSwitchingAndAdoptingEstimates)
         EXPECT_FALSE(t->routineId());
     }
 }
+
+// Taking an adoption back restores what it changed: the routine's old default and each task's own
+// old estimate, not the default on all of them; a task started meanwhile keeps what it has.
+TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstimate)
+{
+    auto *routine = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("r"), 30, RecurrenceType::daily, 1));
+    const auto routineTask = [&](const QString &title, qint64 estimate, double order) {
+        TaskItem *task = addTask(title, estimate, order, {}, TaskSource::routine);
+        task->setRoutineId(routine->id());
+        return task;
+    };
+    TaskItem *edited = routineTask(QStringLiteral("edited"), 45, 0);
+    TaskItem *plain = routineTask(QStringLiteral("plain"), 30, 1);
+    TaskItem *startsLater = routineTask(QStringLiteral("starts later"), 20, 2);
+    TaskItem *started = routineTask(QStringLiteral("started"), 10, 3);
+    started->setHasStarted(true);
+
+    const std::optional<RoutineEstimateAdoption> adoption = root->applyRoutineEstimate(routine->id(), 50);
+    ASSERT_TRUE(adoption);
+    EXPECT_EQ(adoption->previousMinutes, 30);
+    EXPECT_EQ(adoption->previousTaskMinutes.size(), 3u);
+    for (TaskItem *t : {edited, plain, startsLater})
+        EXPECT_EQ(t->estimatedMinutes(), 50) << t->title().toStdString();
+
+    startsLater->setHasStarted(true);
+    clock.advanceSeconds(5);
+    EXPECT_TRUE(root->undoRoutineEstimate(*adoption));
+    EXPECT_EQ(routine->estimatedMinutes(), 30);
+    EXPECT_EQ(routine->updatedAt(), clock.current());
+    EXPECT_EQ(edited->estimatedMinutes(), 45);
+    EXPECT_EQ(plain->estimatedMinutes(), 30);
+    EXPECT_EQ(startsLater->estimatedMinutes(), 50);
+    EXPECT_EQ(started->estimatedMinutes(), 10);
+    EXPECT_FALSE(root->modelContext().hasChanges()); // saved
+
+    // A failed save still reports the adoption: the values stay and the alert speaks.
+    failSaves(QStringLiteral("disk full"));
+    EXPECT_TRUE(root->applyRoutineEstimate(routine->id(), 40));
+    EXPECT_EQ(routine->estimatedMinutes(), 40);
+    EXPECT_TRUE(root->persistenceErrorMessage());
+    failSaves(std::nullopt);
+
+    // Refusals: no such routine, a deleted routine, a closed day.
+    EXPECT_FALSE(root->applyRoutineEstimate(QUuid::createUuid(), 10));
+    RoutineEstimateAdoption gone = *adoption;
+    gone.routineID = QUuid::createUuid();
+    EXPECT_FALSE(root->undoRoutineEstimate(gone));
+    root->modelContext()
+        .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
+        ->setClosedAt(clock.current());
+    EXPECT_FALSE(root->applyRoutineEstimate(routine->id(), 70));
+    EXPECT_FALSE(root->undoRoutineEstimate(*adoption));
+    EXPECT_EQ(routine->estimatedMinutes(), 40);
+    EXPECT_EQ(plain->estimatedMinutes(), 40);
+}

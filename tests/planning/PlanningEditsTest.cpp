@@ -137,22 +137,29 @@ TEST_F(PlanningEditsTest, ALearnedEstimateReachesOnlyTodaysUntouchedTasks)
 
     failSaves(QStringLiteral("disk full")); // any save shows up as the alert
     for (TaskItem *refused : {started, completed, adjusted, yesterday}) {
-        edits().applyTaskEstimate(refused->id(), 10);
+        EXPECT_FALSE(edits().applyTaskEstimate(refused->id(), 10)) << refused->title().toStdString();
         EXPECT_EQ(refused->estimatedMinutes(), 30) << refused->title().toStdString();
     }
-    edits().applyTaskEstimate(QUuid::createUuid(), 10);
+    EXPECT_FALSE(edits().applyTaskEstimate(QUuid::createUuid(), 10));
     EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt);
+
+    // A failed save is no refusal: the value stays in memory, the alert speaks, and the caller is
+    // told that the estimate was written.
+    EXPECT_TRUE(edits().applyTaskEstimate(planned->id(), 12));
+    EXPECT_EQ(planned->estimatedMinutes(), 12);
+    EXPECT_TRUE(root->persistenceErrorMessage());
+    root->setPersistenceErrorMessage(std::nullopt);
 
     failSaves(std::nullopt);
     clock.advanceSeconds(30);
-    edits().applyTaskEstimate(planned->id(), 0);
+    EXPECT_TRUE(edits().applyTaskEstimate(planned->id(), 0));
     EXPECT_EQ(planned->estimatedMinutes(), 1);
     EXPECT_EQ(planned->updatedAt(), clock.current());
     reopen();
     EXPECT_EQ(taskNamed(QStringLiteral("未着手"))->estimatedMinutes(), 1); // saved
 
     closeToday();
-    edits().applyTaskEstimate(taskNamed(QStringLiteral("未着手"))->id(), 20);
+    EXPECT_FALSE(edits().applyTaskEstimate(taskNamed(QStringLiteral("未着手"))->id(), 20));
     edits().updateEstimate(taskNamed(QStringLiteral("未着手")), 20);
     EXPECT_EQ(taskNamed(QStringLiteral("未着手"))->estimatedMinutes(), 1);
 }

@@ -9,6 +9,7 @@
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
 #include "engine/AppRoot.h"
+#include "learning/ui/PlanningLearningHintsView.h"
 #include "model/BacklogItem.h"
 #include "model/UserCalendar.h"
 #include "planning/PlanningEdits.h"
@@ -153,12 +154,7 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, QWidget *parent)
     m_previousLog->contentLayout()->addLayout(m_previousLogBody);
     stack->addWidget(m_previousLog);
 
-    // The learned estimate hints take this place once they exist.
-    m_learningHints = new QWidget(column);
-    m_learningHints->setObjectName(QStringLiteral("planning.learningHints"));
-    auto *hints = new QVBoxLayout(m_learningHints);
-    hints->setContentsMargins(0, 0, 0, 0);
-    m_learningHints->hide();
+    m_learningHints = new PlanningLearningHintsView(m_root, column);
     stack->addWidget(m_learningHints);
 
     m_backlog = new SoftPanel(column);
@@ -437,6 +433,7 @@ void PlanningWorkspaceView::refresh()
     const std::vector<TaskItem *> active = activeTasks(in.tasks);
     refreshTexts(in, active);
     refreshPreviousLog(previousLogPanel(active, in.previousReview, UserCalendar::current()));
+    m_learningHints->setInputs(in.previousReview, in.routineEstimates, in.taskEstimates);
     refreshBacklog(backlogPanel(in.backlogItems));
 
     m_emptyList->setVisible(active.empty());

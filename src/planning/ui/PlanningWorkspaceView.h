@@ -13,6 +13,7 @@
 class AppRoot;
 class ContentUnavailableView;
 class ElidedLabel;
+class PlanningLearningHintsView;
 class PlanningTaskRow;
 class QLabel;
 class QLineEdit;
@@ -24,8 +25,8 @@ class StatusPill;
 class TaskItem;
 
 // The planning sheet: the day's condition, the task entry, the capacity of the time left with its
-// guidance, the tasks that came back from the previous day, the place of the learned estimate
-// hints, backlog items to take in, and today's tasks in execution order with the events still ahead;
+// guidance, the tasks that came back from the previous day, the hints learned from earlier days,
+// backlog items to take in, and today's tasks in execution order with the events still ahead;
 // below, the target end and the three ways out ("キャンセル", "計画を保存", "この計画で一日を始める").
 //
 // It owns no data: it draws the root's state and calls the root's operations, which change the
@@ -49,9 +50,8 @@ public:
     // Recomputes and redraws now; the sheet also does this after every change.
     void refresh();
 
-    // Where the learned estimate hints go once they exist: an empty column between the previous
-    // log and the backlog candidates.
-    QWidget *learningHintsSlot() const { return m_learningHints; }
+    // The learned hints "今日へのヒント", between the previous log and the backlog candidates.
+    PlanningLearningHintsView *learningHints() const { return m_learningHints; }
     PlanningTaskRow *taskRow(const QUuid &taskID) const { return m_rows.value(taskID); }
     QList<QUuid> taskRowIDs() const;
 
@@ -99,7 +99,7 @@ private:
     QVBoxLayout *m_previousLogBody = nullptr;
     std::optional<PlanningSheet::PreviousLogPanel> m_shownPreviousLog;
 
-    QWidget *m_learningHints = nullptr;
+    PlanningLearningHintsView *m_learningHints = nullptr;
 
     SoftPanel *m_backlog = nullptr;
     QVBoxLayout *m_backlogBody = nullptr;

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/kit/ui/SoftPanel.h"
+#include "learning/EstimateSuggestionCards.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QUuid>
+
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// The face of a suggestion row: chevron, title and "current → recommended" on one clickable strip.
+// Assistive technologies read it as a button named after the title, with the change as its value
+// and what a press does as its description.
+class SuggestionToggleButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit SuggestionToggleButton(QWidget *parent = nullptr);
+    QString accessibleValue() const { return m_accessibleValue; }
+    void setAccessibleValue(const QString &value) { m_accessibleValue = value; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_accessibleValue;
+};
+
+// One suggestion: its button, and when open, the evidence with "採用", "後で" and the menu that hides
+// it for good.
+class SuggestionRowView : public QWidget
+{
+    Q_OBJECT
+public:
+    SuggestionRowView(EstimateSuggestions::Card &card, const EstimateSuggestions::Row &row, QWidget *parent);
+    const EstimateSuggestions::Suggestion &suggestion() const { return m_suggestion; }
+    // The open state and its texts, in place.
+    void setRow(const EstimateSuggestions::Row &row);
+
+    SuggestionToggleButton *toggleButton() const { return m_toggle; }
+    QWidget *details() const { return m_details; }
+
+private:
+    EstimateSuggestions::Suggestion m_suggestion;
+    SuggestionToggleButton *m_toggle = nullptr;
+    QLabel *m_chevron = nullptr;
+    QWidget *m_details = nullptr;
+};
+
+// A suggestion card: heading, explanation, up to three rows and the confirmation of an adopted
+// suggestion with "取り消す". It draws the card's presentation; rows are kept by id and rebuilt
+// only when their suggestion's values change.
+class EstimateSuggestionCardView : public SoftPanel
+{
+    Q_OBJECT
+public:
+    EstimateSuggestionCardView(EstimateSuggestions::Card &card, QWidget *parent = nullptr);
+
+    // Draws the card's current presentation; when the card comes into view, it first lets the card
+    // open its first row.
+    void refresh();
+    SuggestionRowView *row(const QUuid &id) const { return m_rows.value(id); }
+
+private:
+    EstimateSuggestions::Card &m_card;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QHash<QUuid, SuggestionRowView *> m_rows;
+    QList<QUuid> m_rowIDs;
+    QWidget *m_confirmation = nullptr;
+    QLabel *m_confirmationText = nullptr;
+    QPushButton *m_undo = nullptr;
+    bool m_wasShown = false;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/kit/ui/SoftPanel.h"
+#include "learning/PlanningLearningHints.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppRoot;
+class EstimateSuggestionCardView;
+class QLabel;
+class QVBoxLayout;
+
+// The last closed review as the morning sees it: its day, what was written (or that nothing was),
+// and the day's estimate, actual time and difference. Read as one element, "前回のふりかえり".
+class PreviousReviewLearningCard : public SoftPanel
+{
+    Q_OBJECT
+public:
+    explicit PreviousReviewLearningCard(QWidget *parent = nullptr);
+    // Absent hides the card.
+    void setContent(const std::optional<PlanningLearningHints::PreviousReviewCard> &content);
+
+private:
+    std::optional<PlanningLearningHints::PreviousReviewCard> m_shown;
+    QLabel *m_day = nullptr;
+    QVBoxLayout *m_written = nullptr;
+    QLabel *m_estimate = nullptr;
+    QLabel *m_actual = nullptr;
+    QLabel *m_difference = nullptr;
+};
+
+// The panel "今日へのヒント" in the planning sheet's column: heading, previous-review card, task
+// card, routine card. It takes no space when there is no advice and no confirmation. Its shared
+// state (the confirmation flag, the one open row) lives as long as the sheet.
+class PlanningLearningHintsView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PlanningLearningHintsView(AppRoot &root, QWidget *parent = nullptr);
+    ~PlanningLearningHintsView() override;
+
+    // The advice of one evaluation of the sheet; redraws what changed.
+    void setInputs(const std::optional<ReviewLearningSummary> &previousReviewSummary,
+                   const std::vector<LearningInsights::RoutineEstimate> &routineEstimates,
+                   const std::vector<LearningInsights::TaskEstimate> &taskEstimates);
+
+    PlanningLearningHints::Panel &panel() { return *m_panel; }
+    EstimateSuggestionCardView *taskCard() const { return m_taskCard; }
+    EstimateSuggestionCardView *routineCard() const { return m_routineCard; }
+
+private:
+    void redraw();
+    void scheduleRedraw();
+
+    std::unique_ptr<PlanningLearningHints::Panel> m_panel;
+    PreviousReviewLearningCard *m_previousReview = nullptr;
+    EstimateSuggestionCardView *m_taskCard = nullptr;
+    EstimateSuggestionCardView *m_routineCard = nullptr;
+    bool m_redrawPending = false;
+};
