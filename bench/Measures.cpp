@@ -1069,16 +1069,25 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir,
 
 namespace {
 
-// Whether the display shows a top-level window titled "Lumenrake" (xwininfo exits with an error while
-// there is none).
+// Whether the display shows a window titled "Lumenrake" of the application's class (Qt's unmapped
+// group leader carries the title too, without a class).
 bool windowViewable(const QString &display)
 {
-    QProcess probe;
-    probe.start(QStringLiteral("xwininfo"),
-                {QStringLiteral("-display"), display, QStringLiteral("-name"), QStringLiteral("Lumenrake")});
-    if (!probe.waitForFinished(5000))
-        return false;
-    return probe.exitCode() == 0 && probe.readAllStandardOutput().contains("IsViewable");
+    auto run = [&display](const QStringList &arguments) {
+        QProcess probe;
+        probe.start(QStringLiteral("xwininfo"), QStringList{QStringLiteral("-display"), display} + arguments);
+        if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+            return QByteArray();
+        return probe.readAllStandardOutput();
+    };
+    for (const QByteArray &line : run({QStringLiteral("-root"), QStringLiteral("-tree")}).split('\n')) {
+        if (!line.contains("\"Lumenrake\": (\"lumenrake\""))
+            continue;
+        const QByteArray id = line.trimmed().split(' ').value(0);
+        if (run({QStringLiteral("-id"), QString::fromLatin1(id)}).contains("IsViewable"))
+            return true;
+    }
+    return false;
 }
 
 // One launch: seconds to the window, or nothing when it did not appear within a minute.
