@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -49,6 +50,7 @@ struct Options
     QString peakMemoryStore; // set in the child process that measures peak memory
     bench::PeakTask peakMemoryTask = bench::PeakTask::workingDay;
     QString workDir;
+    int launches = 7; // whole-application launches per store
 };
 
 // Takes the harness's own options out of argv and leaves the rest for Qt and Google Benchmark.
@@ -75,6 +77,8 @@ Options takeOptions(int &argc, char **argv)
             options.peakMemoryStore = *v;
         else if (auto v = value("--peak-memory-task="))
             options.peakMemoryTask = bench::peakTaskNamed(*v).value_or(bench::PeakTask::workingDay);
+        else if (auto v = value("--launches="))
+            options.launches = std::max(1, v->toInt());
         else if (auto v = value("--work-dir="))
             options.workDir = *v;
         else
@@ -102,6 +106,56 @@ bool createEmptyStore(const QString &path)
     if (!context)
         std::fprintf(stderr, "lumenrake_bench: %s\n", qPrintable(error.message()));
     return bool(context);
+}
+
+// An X server of the harness's own for the launches (Xvfb picks a free display and names it).
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(10000))
+            number += m_server.readAllStandardOutput();
+        if (!number.trimmed().isEmpty())
+            m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    const QString &display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+std::optional<double> median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bench::LaunchTimes measureLaunches(const bench::StorePaths &stores, const QString &workDir, int launches)
+{
+    VirtualDisplay display;
+    if (display.display().isEmpty()) {
+        std::fprintf(stderr, "lumenrake_bench: no Xvfb, the launch is not measured\n");
+        return {};
+    }
+    const QString app = QStringLiteral(LUMENRAKE_APP_PATH);
+    return {median(bench::launchSeconds(app, stores.empty, workDir, display.display(), launches)),
+            median(bench::launchSeconds(app, stores.history, workDir, display.display(), launches))};
 }
 
 // Generates the history (or only its present, without the past) into a temporary file and
@@ -262,8 +316,11 @@ int main(int argc, char **argv)
     memory.importNew = measurePeak(bench::PeakTask::importNew);
     memory.importMatched = measurePeak(bench::PeakTask::importMatched);
 
+    std::fprintf(stderr, "Launching the application under Xvfb ...\n");
+    const bench::LaunchTimes launch = measureLaunches(stores, work.path(), options.launches);
+
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
-    const int missed = bench::printRatioTable(reporter, memory, label);
+    const int missed = bench::printRatioTable(reporter, memory, launch, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;
 }

@@ -18,9 +18,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -133,10 +135,10 @@ void copyStore(const QString &from, const QString &to)
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::unique_ptr<ModelContext> openContext(const QString &path)
+std::unique_ptr<ModelContext> openContext(const QString &path, StoreLoading loading = StoreLoading::everything)
 {
     StoreOpenError error;
-    auto context = ModelContext::open(path, &error);
+    auto context = ModelContext::open(path, &error, loading);
     if (!context)
         fail(error.message());
     // The harness saves where the day's operations save; autosave would only add noise.
@@ -226,12 +228,13 @@ void prepareWorkingDay(AppRoot &root, FixedClock &clock)
 // A root over a fresh copy of a store, on a prepared working morning.
 struct Session
 {
-    Session(const QString &source, const QString &workDir, FixedClock &clock)
+    Session(const QString &source, const QString &workDir, FixedClock &clock,
+            StoreLoading loading = StoreLoading::everything)
         : workspace(workDir, QStringLiteral("session"))
     {
         clock.set(benchMorning());
         copyStore(source, workspace.store());
-        root = makeRoot(openContext(workspace.store()), workspace.freshSettings());
+        root = makeRoot(openContext(workspace.store(), loading), workspace.freshSettings());
         prepareWorkingDay(*root, clock);
     }
 
@@ -1064,11 +1067,101 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir,
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the display shows a window titled "Lumenrake" of the application's class (Qt's unmapped
+// group leader carries the title too, without a class).
+bool windowViewable(const QString &display)
+{
+    auto run = [&display](const QStringList &arguments) {
+        QProcess probe;
+        probe.start(QStringLiteral("xwininfo"), QStringList{QStringLiteral("-display"), display} + arguments);
+        if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+            return QByteArray();
+        return probe.readAllStandardOutput();
+    };
+    for (const QByteArray &line : run({QStringLiteral("-root"), QStringLiteral("-tree")}).split('\n')) {
+        if (!line.contains("\"Lumenrake\": (\"lumenrake\""))
+            continue;
+        const QByteArray id = line.trimmed().split(' ').value(0);
+        if (run({QStringLiteral("-id"), QString::fromLatin1(id)}).contains("IsViewable"))
+            return true;
+    }
+    return false;
+}
+
+// One launch: seconds to the window, or nothing when it did not appear within a minute.
+std::optional<double> launchOnce(const QString &app, const QProcessEnvironment &environment, const QString &display)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(app, {});
+    std::optional<double> seconds;
+    while (timer.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        if (windowViewable(display)) {
+            seconds = double(timer.nsecsElapsed()) / 1e9;
+            break;
+        }
+        QThread::msleep(2);
+    }
+    // SIGTERM quits in order (the store saved and closed), so the next launch finds it free.
+    process.terminate();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return seconds;
+}
+
+} // namespace
+
+std::vector<double> launchSeconds(const QString &app, const QString &store, const QString &workDir,
+                                  const QString &display, int launches)
+{
+    const QDir home(QDir(workDir).filePath(QStringLiteral("launch-") + QFileInfo(store).completeBaseName()));
+    const QString data = home.filePath(QStringLiteral("data"));
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(data + QStringLiteral("/Lumenrake"));
+    QDir().mkpath(home.filePath(QStringLiteral("config")));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("TZ"), QLatin1String(kZone));
+    const QString target = data + QStringLiteral("/Lumenrake/Lumenrake.sqlite");
+
+    std::vector<double> seconds;
+    for (int i = 0; i <= launches; ++i) {
+        copyStore(store, target);
+        const std::optional<double> launch = launchOnce(app, environment, display);
+        if (!launch)
+            return {};
+        if (i > 0) // the first took the day's backup
+            seconds.push_back(*launch);
+    }
+    removeStore(target);
+    QDir(home.path()).removeRecursively();
+    return seconds;
+}
+
 int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task)
 {
     switch (task) {
     case PeakTask::workingDay: {
-        Session session(store, workDir, clock);
+        // Opened as the application opens it: the history stays in the store until read.
+        Session session(store, workDir, clock, StoreLoading::recent);
+        // The planning sheet, opened and cancelled as a morning may: it snapshots what it may change.
+        session.root->planningSession().presentPlanning();
+        session.root->planningSession().cancelPlanning();
         std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
         return 0;
     }

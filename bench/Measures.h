@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class FixedClock;
 
@@ -90,6 +91,14 @@ std::optional<PeakTask> peakTaskNamed(const QString &name);
 std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task = PeakTask::workingDay);
 // The body of that process: prints "peak_kb=<VmHWM>" and returns its exit code.
 int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task);
+
+// The whole application launched on a copy of `store` with data, settings and runtime folders of its
+// own under `workDir`, on the X display `display`: the seconds from starting the process to its first
+// viewable top-level window titled "Lumenrake", one value per launch. A first launch (not counted)
+// takes the day's backup, as the first start of a day does; every counted one starts from the same
+// copy of the store with that backup already there. Empty when the application could not be run.
+std::vector<double> launchSeconds(const QString &app, const QString &store, const QString &workDir,
+                                  const QString &display, int launches);
 
 // The archive measures, each on the empty store and the history, paired iteration by iteration with
 // the JSON library's own writing or parsing of the same data as their reference: the benchmark

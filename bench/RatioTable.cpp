@@ -105,7 +105,8 @@ void row(const std::string &measure, const std::string &empty, const std::string
 
 } // namespace
 
-int printRatioTable(const CollectingReporter &results, const PeakMemories &memories, const std::string &historyLabel)
+int printRatioTable(const CollectingReporter &results, const PeakMemories &memories, const LaunchTimes &launch,
+                    const std::string &historyLabel)
 {
     const PeakMemory &memory = memories.workingDay;
     int missed = 0;
@@ -160,8 +161,13 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
     std::optional<double> memoryRatio;
     if (memory.emptyKb && memory.historyKb)
         memoryRatio = double(*memory.historyKb) / double(*memory.emptyKb);
-    row("peak memory (VmHWM of a process that loads, starts up and works)", megabytes(memory.emptyKb),
-        megabytes(memory.historyKb), times(memoryRatio), "≤ 150 MB at " + historyLabel, verdict(peak, 150.0));
+    row("peak memory (VmHWM of a process that loads, starts up, opens and cancels the planning sheet and works)",
+        megabytes(memory.emptyKb), megabytes(memory.historyKb), times(memoryRatio), "≤ 80 MB at " + historyLabel,
+        verdict(peak, 80.0));
+    const auto launchRatio = ratio(launch.historySeconds, launch.emptySeconds);
+    row("launch of the application: exec to its first viewable window \"Lumenrake\" (median)",
+        duration(launch.emptySeconds), duration(launch.historySeconds), times(launchRatio), "≤ 1.2×",
+        verdict(launchRatio, 1.2));
 
     // Where today's work itself differs from an empty store's, the history's present without its
     // past shows what the history alone adds.

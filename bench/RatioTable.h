@@ -45,8 +45,17 @@ struct PeakMemories
     PeakMemory importMatched;
 };
 
+// The whole application's launch: the median seconds from starting it to its first viewable window
+// titled "Lumenrake", on each store.
+struct LaunchTimes
+{
+    std::optional<double> emptySeconds;
+    std::optional<double> historySeconds;
+};
+
 // Prints the ratio tables as Markdown (they read as well in a terminal and go into the README as
 // they are). Returns the number of targets missed among those measured.
-int printRatioTable(const CollectingReporter &results, const PeakMemories &memory, const std::string &historyLabel);
+int printRatioTable(const CollectingReporter &results, const PeakMemories &memory, const LaunchTimes &launch,
+                    const std::string &historyLabel);
 
 } // namespace bench

@@ -66,6 +66,11 @@ public:
         m_connections[1] = QObject::connect(&context, &ModelContext::recordRemoved, [this](Record *r) { removed(r); });
         m_connections[2] = QObject::connect(&context, &ModelContext::attributeWritten,
                                             [this](Record *r, int a) { written(r, a); });
+        // The history brings records and a new order of arrival: the list is made again.
+        m_connections[3] = QObject::connect(&context, &ModelContext::historyLoaded, [this] {
+            m_made = false;
+            m_records = {};
+        });
     }
 
     ~LiveQuery()
@@ -146,5 +151,5 @@ private:
     SortDirection m_direction;
     mutable std::vector<T *> m_records;
     mutable bool m_made = false;
-    QMetaObject::Connection m_connections[3];
+    QMetaObject::Connection m_connections[4];
 };

@@ -1,5 +1,6 @@
 #include "ModelContext.h"
 
+#include "Clock.h"
 #include "SqliteStore.h"
 #include "UserCalendar.h"
 
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kDefaultAutosaveDelayMs = 1000;
@@ -52,7 +54,7 @@ QString ModelContext::defaultStorePath()
         .filePath(QStringLiteral("Lumenrake.sqlite"));
 }
 
-std::unique_ptr<ModelContext> ModelContext::open(const QString &path, StoreOpenError *error)
+std::unique_ptr<ModelContext> ModelContext::open(const QString &path, StoreOpenError *error, StoreLoading loading)
 {
     auto store = SqliteStore::open(path, error);
     if (!store)
@@ -60,9 +62,15 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString &path, StoreOpenE
     SqliteStore *sqlite = store.get();
     std::unique_ptr<ModelContext> context(new ModelContext(path, std::move(store)));
     QString detail;
+    if (loading == StoreLoading::recent) {
+        const UserCalendar &calendar = UserCalendar::current();
+        context->m_recentFrom = calendar.startOfDay(calendar.dayOf(Clock::now()).addDays(-kRecentHistoryDays));
+    }
     // The indexes see every record as it arrives, so they are built in the loading pass.
     context->m_index.beginLoading();
-    const bool loaded = sqlite->loadInto(*context, &detail);
+    const bool loaded = context->m_recentFrom.isValid()
+        ? sqlite->loadRecentInto(*context, context->m_recentFrom, &detail)
+        : sqlite->loadInto(*context, &detail);
     context->m_index.finishLoading();
     if (!loaded) {
         if (error)
@@ -70,6 +78,78 @@ std::unique_ptr<ModelContext> ModelContext::open(const QString &path, StoreOpenE
         return nullptr;
     }
     return context;
+}
+
+template<class T>
+std::vector<qint64> ModelContext::rowKeysInMemory()
+{
+    // Deleted records count too: until the next save their rows are still there.
+    std::vector<qint64> keys;
+    keys.reserve(store<T>().owned.size());
+    for (const auto &record : store<T>().owned) {
+        if (record->m_rowKey != 0)
+            keys.push_back(record->m_rowKey);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+template<class T>
+void ModelContext::mergeHistory(std::vector<std::unique_ptr<T>> &rows)
+{
+    TypeStore<T> &typeStore = store<T>();
+    for (auto &row : rows) {
+        row->m_context = this;
+        row->m_cameWithHistory = true;
+        typeStore.live.push_back(row.get());
+        typeStore.owned.push_back(std::move(row));
+    }
+    // A whole load meets the stored rows by row key and then what was inserted since; rows saved
+    // since the open got keys above every row that was there, so the order by key (unsaved ones
+    // last, as they came) is that order.
+    auto key = [](const T *record) {
+        return record->m_rowKey != 0 ? record->m_rowKey : std::numeric_limits<qint64>::max();
+    };
+    std::stable_sort(typeStore.live.begin(), typeStore.live.end(), [&key](const T *a, const T *b) {
+        const qint64 x = key(a);
+        const qint64 y = key(b);
+        return x != y ? x < y : a->sequence() < b->sequence();
+    });
+    for (T *record : typeStore.live)
+        record->m_sequence = ++m_sequence;
+}
+
+bool ModelContext::ensureHistoryLoaded(QString *error)
+{
+    if (isHistoryComplete() || m_loadingHistory)
+        return true;
+    QString detail;
+    SqliteStore::History history;
+    if (!m_sqlite->readHistory(rowKeysInMemory<TaskItem>(), rowKeysInMemory<TimeEntry>(), &history, &detail)) {
+        qWarning("Lumenrake: the history could not be read: %s", qUtf8Printable(detail));
+        if (error)
+            *error = detail;
+        Q_EMIT historyLoadFailed(detail);
+        return false;
+    }
+    m_loadingHistory = true;
+    mergeHistory(history.tasks);
+    mergeHistory(history.entries);
+    m_recentFrom = QDateTime();
+    m_index.rebuild();
+    m_loadingHistory = false;
+    Q_EMIT historyLoaded();
+    return true;
+}
+
+bool ModelContext::storeMayHoldTaskId(const QUuid &id) const
+{
+    return !isHistoryComplete() && m_sqlite->holdsTaskId(id);
+}
+
+bool ModelContext::storeMayHoldCopyOf(const QUuid &id) const
+{
+    return !isHistoryComplete() && m_sqlite->holdsCopyOf(id);
 }
 
 void ModelContext::adopt(Record *record)

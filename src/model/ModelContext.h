@@ -46,22 +46,57 @@ struct StoreFaults
     std::function<std::optional<QString>()> save;
 };
 
-// The application's one model context, on the main thread. At open it loads every record of the
-// eight types into memory; records are then inserted, changed and deleted in memory and written by
-// save() in one transaction. Record objects stay valid for the life of the context, also after
-// they were deleted, so a view holding one never dangles.
+// How much of the store ModelContext::open reads.
+enum class StoreLoading {
+    // Every record.
+    everything,
+    // Every plan, review, routine, project, tag and backlog item, but of the tasks and time entries
+    // only what the day's work reads: those of the recent days (from kRecentHistoryDays before
+    // today on, the future included), the open entries, the running tasks, the tasks a carry-over
+    // can take, the tasks linked to a backlog item while planning, and with every task the other
+    // tasks of its id, its lineage and its copies. The rest (the history) is read on first need.
+    recent,
+};
+
+// The application's one model context, on the main thread. At open it loads the records of the
+// eight types into memory (all of them, or all but the older history, see StoreLoading); records
+// are then inserted, changed and deleted in memory and written by save() in one transaction.
+// Record objects stay valid for the life of the context, also after they were deleted, so a view
+// holding one never dangles.
+//
+// While the history is not loaded, every read that could reach it loads it first, synchronously:
+// records() and fetchAll() of tasks and time entries (and so every live query over them), and the
+// index's days before the recent ones and ids it does not know. What is in memory then is exactly
+// what a context that loaded everything would hold, in the same order. Saves write only records in
+// memory, so rows not loaded are never written or deleted.
 class ModelContext : public QObject
 {
     Q_OBJECT
 public:
+    // The recent days a StoreLoading::recent open reads in whole: the 90 days the learned estimates
+    // look back over, and a few more.
+    static constexpr int kRecentHistoryDays = 98;
+
     ~ModelContext() override;
 
     // The store file in the user's data folder.
     static QString defaultStorePath();
 
     // Opens (or creates) the store at `path` and loads it. ":memory:" opens a private store that
-    // lives only as long as the context.
-    static std::unique_ptr<ModelContext> open(const QString &path, StoreOpenError *error = nullptr);
+    // lives only as long as the context. With StoreLoading::recent, "today" is Clock::now() in
+    // UserCalendar::current().
+    static std::unique_ptr<ModelContext> open(const QString &path, StoreOpenError *error = nullptr,
+                                              StoreLoading loading = StoreLoading::everything);
+
+    // Whether every stored record is in memory.
+    bool isHistoryComplete() const { return !m_recentFrom.isValid(); }
+    // Loads the tasks and time entries the open left in the store, if any, and puts every record in
+    // the order a whole load gives (loaded rows by row key, then those inserted since). On failure
+    // nothing changes and the history stays incomplete.
+    bool ensureHistoryLoaded(QString *error = nullptr);
+    // While the history is incomplete: the instant from which on every task (by planned date) and
+    // every time entry (by start) is in memory; invalid once it is complete.
+    const QDateTime &recentFrom() const { return m_recentFrom; }
 
     const QString &path() const { return m_path; }
 
@@ -86,6 +121,10 @@ public:
     template<class T>
     std::optional<QList<T *>> fetchAll()
     {
+        if constexpr (loadsLazily<T>()) {
+            if (!isHistoryComplete() && !ensureHistoryLoaded(&m_lastFetchError))
+                return std::nullopt;
+        }
         if (m_faults.fetch) {
             if (auto error = m_faults.fetch(T::staticType)) {
                 m_lastFetchError = *error;
@@ -97,11 +136,30 @@ public:
     }
     const QString &lastFetchError() const { return m_lastFetchError; }
 
-    // The same records without a failure path, for queries and indexes built over the context.
+    // The same records without a failure path, for queries and indexes built over the context. A
+    // history that cannot be read then leaves the records that are in memory (and says so in the
+    // log and through historyLoadFailed()).
     template<class T>
     const std::vector<T *> &records() const
     {
+        if constexpr (loadsLazily<T>()) {
+            if (!isHistoryComplete())
+                const_cast<ModelContext *>(this)->ensureHistoryLoaded();
+        }
         return std::get<TypeStore<T>>(m_stores).live;
+    }
+    // The records in memory now, without loading the history: for what only ever concerns records
+    // already loaded (a planning session's snapshot of what it may change, the index itself).
+    template<class T>
+    const std::vector<T *> &loadedRecords() const
+    {
+        return std::get<TypeStore<T>>(m_stores).live;
+    }
+    // Whether records of this type may wait in the store until the history is loaded.
+    template<class T>
+    static constexpr bool loadsLazily()
+    {
+        return std::is_same_v<T, TaskItem> || std::is_same_v<T, TimeEntry>;
     }
 
     // Writes every insert, change and deletion since the last save in one transaction. On failure
@@ -146,9 +204,15 @@ Q_SIGNALS:
     // A save that no operation asked for (the autosave, a retry, the save on quit) failed: no one
     // else will tell the user.
     void autosaveFailed(const QString &error);
+    // The history was loaded: every record is now in memory, the indexes rebuilt, and records of
+    // the lazily loaded types renumbered into the order a whole load gives.
+    void historyLoaded();
+    // Reading the history failed; what is in memory stays as it was.
+    void historyLoadFailed(const QString &error);
 
 private:
     friend class Record;
+    friend class RecordIndex;
     friend class SqliteStore;
 
     template<class T>
@@ -181,6 +245,15 @@ private:
         m_index.loaded(raw);
     }
 
+    template<class T>
+    std::vector<qint64> rowKeysInMemory();
+    template<class T>
+    void mergeHistory(std::vector<std::unique_ptr<T>> &rows);
+    // While the history is incomplete: whether some stored task row has this id (names it as the
+    // task it was copied from); the index then loads the history before it answers for the id.
+    bool storeMayHoldTaskId(const QUuid &id) const;
+    bool storeMayHoldCopyOf(const QUuid &id) const;
+
     void adopt(Record *record);
     void announceInsert(Record *record);
     void recordWritten(Record *record, int attribute, bool changed);
@@ -211,5 +284,7 @@ private:
     int m_autosaveDelay = 0;
     int m_retryDelay = 0;
     bool m_changePosted = false;
+    bool m_loadingHistory = false;
+    QDateTime m_recentFrom;
     RecordIndex m_index{*this};
 };

@@ -35,6 +35,9 @@ public:
     bool isInContext() const { return m_context && !m_removed; }
     // Order of arrival in the context (load order, then insertion order); keeps sorts stable.
     quint64 sequence() const { return m_sequence; }
+    // Read from the store by a later load of the history (ModelContext::ensureHistoryLoaded), not
+    // by the open: no one can have changed it before that.
+    bool cameWithHistory() const { return m_cameWithHistory; }
 
 protected:
     // Every write of a stored attribute: stores the value, then tells the context. While the context
@@ -64,6 +67,7 @@ private:
     quint64 m_sequence = 0;
     bool m_removed = false;
     bool m_dirty = false; // a stored row that has unsaved writes
+    bool m_cameWithHistory = false;
 };
 
 // Hashes ids for the standard library's unordered containers.

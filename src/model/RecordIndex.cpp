@@ -4,6 +4,7 @@
 #include "UserCalendar.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -52,6 +53,12 @@ qint64 RecordIndex::dayOf(const QDateTime &instant)
     return day(instant);
 }
 
+void RecordIndex::ensureDayLoaded(qint64 day)
+{
+    if (day < m_firstWholeDay)
+        m_context.ensureHistoryLoaded();
+}
+
 void RecordIndex::ensureCalendar()
 {
     if (UserCalendar::current().timeZone().id() != m_zoneId)
@@ -63,6 +70,13 @@ void RecordIndex::beginLoading()
     const QTimeZone &zone = UserCalendar::current().timeZone();
     m_zoneId = zone.id();
     m_days.setZone(zone);
+    m_firstWholeDay = std::numeric_limits<qint64>::min();
+    if (const QDateTime &from = m_context.recentFrom(); from.isValid()) {
+        // In another zone the first recent instant may fall inside a day, which is then not whole.
+        m_firstWholeDay = day(from);
+        if (UserCalendar::current().startOfDay(QDate::fromJulianDay(m_firstWholeDay)) != from)
+            ++m_firstWholeDay;
+    }
     m_tasksByDay.clear();
     m_entriesByDay.clear();
     m_plansByDay.clear();
@@ -128,13 +142,13 @@ void RecordIndex::finishLoading()
 void RecordIndex::rebuild()
 {
     beginLoading();
-    for (TaskItem *task : m_context.records<TaskItem>())
+    for (TaskItem *task : m_context.loadedRecords<TaskItem>())
         loaded(task);
-    for (TimeEntry *entry : m_context.records<TimeEntry>())
+    for (TimeEntry *entry : m_context.loadedRecords<TimeEntry>())
         loaded(entry);
-    for (DayPlan *plan : m_context.records<DayPlan>())
+    for (DayPlan *plan : m_context.loadedRecords<DayPlan>())
         loaded(plan);
-    for (DayReview *review : m_context.records<DayReview>())
+    for (DayReview *review : m_context.loadedRecords<DayReview>())
         loaded(review);
     finishLoading();
 }
@@ -205,7 +219,35 @@ void RecordIndex::removeFromId(TaskItem *task, const QUuid &id)
         m_sharedIds.erase(shared);
 }
 
+void RecordIndex::loadHistoryForId(const QUuid &id, bool copies) const
+{
+    // Every task of an id the index knows is in memory with all its copies (the partial load takes
+    // them together); an id it does not know may still be in the history.
+    if (m_context.isHistoryComplete() || m_taskById.contains(id))
+        return;
+    if (m_context.storeMayHoldTaskId(id) || (copies && m_context.storeMayHoldCopyOf(id)))
+        m_context.ensureHistoryLoaded();
+}
+
 std::span<TaskItem *const> RecordIndex::tasksWithId(const QUuid &id) const
+{
+    loadHistoryForId(id, false);
+    return tasksInMemoryWithId(id);
+}
+
+bool RecordIndex::hasCopy(const QUuid &id) const
+{
+    loadHistoryForId(id, true);
+    return m_copyCounts.contains(id);
+}
+
+bool RecordIndex::isCalendarTaskId(const QUuid &id) const
+{
+    loadHistoryForId(id, false);
+    return m_calendarIdCounts.contains(id);
+}
+
+std::span<TaskItem *const> RecordIndex::tasksInMemoryWithId(const QUuid &id) const
 {
     auto shared = m_sharedIds.find(id);
     if (shared != m_sharedIds.end())
@@ -326,7 +368,7 @@ void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
 
 void RecordIndex::refreshPoolFor(const QUuid &id)
 {
-    for (TaskItem *task : tasksWithId(id)) {
+    for (TaskItem *task : tasksInMemoryWithId(id)) {
         TaskState &state = m_taskStates[task->sequence()];
         const bool inPool = belongsInPool(task, state);
         if (inPool == state.inPool)
@@ -478,12 +520,14 @@ void RecordIndex::written(Record *record, int attribute)
 const std::vector<TaskItem *> &RecordIndex::tasksOn(qint64 day)
 {
     ensureCalendar();
+    ensureDayLoaded(day);
     return bucket(m_tasksByDay, day);
 }
 
 const std::vector<TimeEntry *> &RecordIndex::entriesOn(qint64 day)
 {
     ensureCalendar();
+    ensureDayLoaded(day);
     return bucket(m_entriesByDay, day);
 }
 

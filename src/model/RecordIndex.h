@@ -32,6 +32,9 @@ public:
     // The calendar day of an instant in the user's calendar, as a Julian day number.
     qint64 dayOf(const QDateTime &instant);
 
+    // While the context's history is incomplete, the lists of a day before the recent ones, and the
+    // answers for an id no task in memory holds, load the history first (see ModelContext).
+
     // Every task planned on the day, soft-deleted ones included.
     const std::vector<TaskItem *> &tasksOn(qint64 day);
     const std::vector<TimeEntry *> &entriesOn(qint64 day);
@@ -44,9 +47,9 @@ public:
     // The tasks with this id, in arrival order; valid until the next change to a task.
     std::span<TaskItem *const> tasksWithId(const QUuid &id) const;
     // Whether some task names this id as the task it was copied from.
-    bool hasCopy(const QUuid &id) const { return m_copyCounts.contains(id); }
+    bool hasCopy(const QUuid &id) const;
     // Whether some task with this id mirrors a calendar event.
-    bool isCalendarTaskId(const QUuid &id) const { return m_calendarIdCounts.contains(id); }
+    bool isCalendarTaskId(const QUuid &id) const;
     // Live tasks that are not calendar tasks, neither completed nor closed today, and have no copy:
     // everything a carry-over can take, before the day and lineage tests.
     const std::vector<TaskItem *> &carryOverPool() const { return m_pool; }
@@ -131,6 +134,9 @@ private:
     void written(Record *record, int attribute);
 
     void ensureCalendar();
+    void ensureDayLoaded(qint64 day);
+    void loadHistoryForId(const QUuid &id, bool copies) const;
+    std::span<TaskItem *const> tasksInMemoryWithId(const QUuid &id) const;
     void rebuild();
     qint64 day(const QDateTime &instant) { return m_days.dayOf(instant); }
 
@@ -156,6 +162,7 @@ private:
     QByteArray m_zoneId;
     DayNumbers m_days;
     bool m_loading = false;
+    qint64 m_firstWholeDay = 0;                 // the first day whose tasks and entries are all in memory
     std::vector<TaskItem *> m_loadedCandidates; // pool candidates met while loading, before copies are known
 
     DayBuckets<TaskItem> m_tasksByDay;

@@ -18,6 +18,16 @@ struct sqlite3_stmt;
 //   integers and Booleans  INTEGER (Booleans 0 or 1)
 //   sortOrder  REAL (NULL stands for NaN)
 // Absent values are NULL. PRAGMA user_version holds the schema version.
+//
+// Indexes the store creates (when missing, at every open) for reading the recent part of a long
+// history without a pass over it; `id` stays non-unique:
+//   TaskItem_plannedDate             TaskItem(plannedDate)
+//   TaskItem_id                      TaskItem(id COLLATE NOCASE)
+//   TaskItem_carriedOverFromTaskId   TaskItem(carriedOverFromTaskId COLLATE NOCASE)
+//   TaskItem_unfinished              TaskItem(statusRaw) WHERE statusRaw NOT IN ('completed', 'closedToday')
+//   TaskItem_planningBacklogSourceId TaskItem(planningBacklogSourceId) WHERE planningBacklogSourceId IS NOT NULL
+//   TimeEntry_startedAt              TimeEntry(startedAt)
+//   TimeEntry_open                   TimeEntry(taskId) WHERE endedAt IS NULL
 class SqliteStore
 {
 public:
@@ -29,6 +39,22 @@ public:
 
     // Materialises every stored row into the context, each type in row-key order.
     bool loadInto(ModelContext &context, QString *error);
+    // The same, but of the tasks and time entries only those StoreLoading::recent names, with
+    // `recentFrom` as the first instant of the recent days.
+    bool loadRecentInto(ModelContext &context, const QDateTime &recentFrom, QString *error);
+
+    // The task and time entry rows whose row keys are not in memory, each type in row-key order,
+    // built but not yet handed to the context.
+    struct History
+    {
+        std::vector<std::unique_ptr<TaskItem>> tasks;
+        std::vector<std::unique_ptr<TimeEntry>> entries;
+    };
+    bool readHistory(const std::vector<qint64> &taskKeysInMemory, const std::vector<qint64> &entryKeysInMemory,
+                     History *history, QString *error);
+    // Whether some task row holds this id, or names it as the task it was copied from.
+    bool holdsTaskId(const QUuid &id);
+    bool holdsCopyOf(const QUuid &id);
 
     struct Changes
     {
@@ -59,6 +85,14 @@ private:
     bool deleteRow(Record *record, QString *error);
     template<class T>
     bool loadType(ModelContext &context, QString *error);
+    // Builds the rows of one type that `where` selects (an SQL condition, or empty for every row),
+    // in row-key order, skipping the row keys in the sorted `skip`.
+    template<class T>
+    bool readRows(const QString &where, const std::vector<qint64> &skip, std::vector<std::unique_ptr<T>> *out,
+                  QString *error);
+    bool recentTaskKeys(const QDateTime &recentFrom, std::vector<qint64> *keys, QString *error);
+    bool anyRow(const char *sql, const QUuid &id);
+    void createIndexes();
 
     sqlite3 *m_db = nullptr;
     std::array<Statements, kRecordTypeCount> m_statements{};

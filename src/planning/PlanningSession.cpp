@@ -23,6 +23,17 @@ std::vector<T *> storedOr(ModelContext &context, const std::function<const std::
 
 // A text the session did not touch still shares its characters with the saved copy, which tells
 // without reading them.
+// The tasks a session can change: every stored one, or while the history has not been read only
+// those in memory (a task still in the store cannot have been touched by it).
+std::vector<TaskItem *> sessionTasks(ModelContext &context,
+                                     const std::function<const std::vector<TaskItem *> &()> &live)
+{
+    if (context.isHistoryComplete())
+        return storedOr<TaskItem>(context, live);
+    const auto &inMemory = context.loadedRecords<TaskItem>();
+    return std::vector<TaskItem *>(inMemory.begin(), inMemory.end());
+}
+
 bool sameText(const QString &a, const QString &b)
 {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
@@ -92,13 +103,14 @@ void PlanningSession::presentPlanning()
     if (!m_root.canModifyToday())
         return;
     ModelContext &context = m_root.modelContext();
-    const std::vector<TaskItem *> tasks = storedOr<TaskItem>(
+    const std::vector<TaskItem *> tasks = sessionTasks(
         context, [this]() -> auto & { return m_root.tasks(); });
     const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
         context, [this]() -> auto & { return m_root.routines(); });
     const std::vector<BacklogItem *> backlog = storedOr<BacklogItem>(
         context, [this]() -> auto & { return m_root.backlogItems(); });
     m_snapshot.emplace(tasks, routines, backlog);
+    m_snapshotBeforeHistory = !context.isHistoryComplete();
     m_entrySnapshot = EntryTexts{m_root.newTaskTitle(), m_root.newTaskEstimateText()};
     m_moves = {};
     m_root.setShowingPlan(true);
@@ -146,13 +158,13 @@ void PlanningSession::cancelPlanning()
     ModelContext &context = m_root.modelContext();
     const PlanningSessionSnapshot &saved = *m_snapshot;
 
-    const std::vector<TaskItem *> tasks = storedOr<TaskItem>(
+    const std::vector<TaskItem *> tasks = sessionTasks(
         context, [this]() -> auto & { return m_root.tasks(); });
     for (TaskItem *task : tasks) {
         const auto entry = saved.tasks.constFind(task->id());
         if (entry != saved.tasks.cend())
             writeBack(*task, *entry);
-        else
+        else if (!task->cameWithHistory() || !m_snapshotBeforeHistory)
             context.remove(task); // made during the session, whatever made it: gone for good
     }
 

@@ -64,6 +64,9 @@ public:
 private:
     AppRoot &m_root;
     std::optional<PlanningSessionSnapshot> m_snapshot;
+    // The session opened while the history was still in the store: tasks it brought later were never
+    // in the snapshot, and are not the session's to remove.
+    bool m_snapshotBeforeHistory = false;
     std::optional<EntryTexts> m_entrySnapshot;
     PlanningBacklogMoveSession m_moves;
 };

@@ -16,18 +16,25 @@ OnboardingFlow::OnboardingFlow(DayState &day, FlagSetter setShowingSettings, Fla
 
 bool OnboardingFlow::hasMeaningfulExistingData(const ModelContext &context)
 {
-    const auto &tasks = context.records<TaskItem>();
-    if (std::any_of(tasks.begin(), tasks.end(), [](const TaskItem *task) { return !task->deletedAt(); }))
+    auto anyLiveTask = [](const std::vector<TaskItem *> &tasks) {
+        return std::any_of(tasks.begin(), tasks.end(), [](const TaskItem *task) { return !task->deletedAt(); });
+    };
+    // What is in memory first: most stores answer there, and only a store whose recent part holds
+    // nothing of the kind makes the history be read.
+    if (anyLiveTask(context.loadedRecords<TaskItem>()) || !context.loadedRecords<TimeEntry>().empty())
         return true;
-    if (!context.records<TimeEntry>().empty() || !context.records<RoutineItem>().empty())
+    if (!context.records<RoutineItem>().empty())
         return true;
     const auto &plans = context.records<DayPlan>();
     if (std::any_of(plans.begin(), plans.end(), [](const DayPlan *plan) {
             return plan->plannedAt() || plan->dayStartedAt() || !plan->reviewNote().isEmpty();
         }))
         return true;
-    return !context.records<DayReview>().empty() || !context.records<ProjectItem>().empty()
-        || !context.records<TagItem>().empty() || !context.records<BacklogItem>().empty();
+    if (!context.records<DayReview>().empty() || !context.records<ProjectItem>().empty()
+        || !context.records<TagItem>().empty() || !context.records<BacklogItem>().empty())
+        return true;
+    return !context.isHistoryComplete()
+        && (anyLiveTask(context.records<TaskItem>()) || !context.records<TimeEntry>().empty());
 }
 
 void OnboardingFlow::presentOnboardingFromSettings()

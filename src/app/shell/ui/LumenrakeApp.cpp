@@ -186,7 +186,8 @@ int LumenrakeApp::run()
 
     // A store that cannot be used is never recreated or overwritten: say so and quit.
     StoreOpenError error;
-    auto context = ModelContext::open(storePath, &error);
+    // The history waits in the store until a screen or an operation reads it (see ModelContext).
+    auto context = ModelContext::open(storePath, &error, StoreLoading::recent);
     if (!context)
         return refuse(error.message());
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());

@@ -110,17 +110,20 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         if (item == TodaySidebarItem::today)
             m_destinations->addWidget(buildTodayPage());
-        else if (item == TodaySidebarItem::backlog)
-            m_destinations->addWidget(new BacklogView(m_root, m_destinations));
-        else if (item == TodaySidebarItem::review)
-            m_destinations->addWidget(new ReviewHistoryView(m_root, m_destinations));
+        else if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review)
+            // Both are built afresh each time they are chosen, so the window does not open with a
+            // row per backlog item and review behind the Today screen.
+            m_destinations->addWidget(item == m_root.selectedSidebarItem() ? freshDestination(item)
+                                                                           : new QWidget(m_destinations));
         else if (item == TodaySidebarItem::projects)
             m_destinations->addWidget(
                 new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
         else if (item == TodaySidebarItem::tags)
             m_destinations->addWidget(new ClassificationDestination(m_root, ClassificationKind::tag, m_destinations));
         else if (item == TodaySidebarItem::routines)
-            m_destinations->addWidget(new RoutineManagerView(m_root, false, m_destinations));
+            // Built the first time it is chosen, then kept.
+            m_destinations->addWidget(item == m_root.selectedSidebarItem() ? freshDestination(item)
+                                                                           : new QWidget(m_destinations));
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
     }
@@ -404,6 +407,15 @@ void MainWindow::refreshToolbar()
     m_moveDown->setEnabled(onToday && m_root.canMoveSelectedTask(1));
 }
 
+QWidget *MainWindow::freshDestination(TodaySidebarItem item)
+{
+    if (item == TodaySidebarItem::backlog)
+        return new BacklogView(m_root, m_destinations);
+    if (item == TodaySidebarItem::routines)
+        return new RoutineManagerView(m_root, false, m_destinations);
+    return new ReviewHistoryView(m_root, m_destinations);
+}
+
 void MainWindow::syncDestination()
 {
     const int index = int(m_root.selectedSidebarItem());
@@ -411,13 +423,13 @@ void MainWindow::syncDestination()
         return;
     m_shownDestination = index;
     const TodaySidebarItem item = m_root.selectedSidebarItem();
-    if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review) {
+    const bool firstRoutines = item == TodaySidebarItem::routines
+        && !qobject_cast<RoutineManagerView *>(m_destinations->widget(index));
+    if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review || firstRoutines) {
         // The backlog and the review history start afresh each time they are chosen (the history
         // with its newest review and no editor).
         QWidget *previous = m_destinations->widget(index);
-        QWidget *fresh = item == TodaySidebarItem::backlog
-            ? static_cast<QWidget *>(new BacklogView(m_root, m_destinations))
-            : new ReviewHistoryView(m_root, m_destinations);
+        QWidget *fresh = freshDestination(item);
         m_destinations->insertWidget(index, fresh);
         m_destinations->removeWidget(previous);
         previous->deleteLater();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Presentation.h"
+
 #include <QDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -74,6 +76,8 @@ private:
     void refresh();
     void refreshToolbar();
     void syncDestination();
+    // The backlog, the review history or the routine manager as it starts when chosen.
+    QWidget *freshDestination(TodaySidebarItem item);
     void syncSidebar();
     void syncInspector();
     void syncAlert();
