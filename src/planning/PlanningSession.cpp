@@ -77,7 +77,7 @@ void PlanningSession::launchPresentationCheck()
 {
     AppSettings &settings = m_root.settings();
     if (!settings.hasCompletedOnboarding() && !hasMeaningfulExistingData(m_root.modelContext())) {
-        m_root.setShowingOnboarding(true);
+        m_root.window().setShowingOnboarding(true);
         return;
     }
     const DayPlan *plan = m_root.persistedPlan(m_root.now());
@@ -99,9 +99,9 @@ void PlanningSession::presentPlanning()
     const std::vector<BacklogItem *> backlog = storedOr<BacklogItem>(
         context, [this]() -> auto & { return m_root.backlogItems(); });
     m_snapshot.emplace(tasks, routines, backlog);
-    m_entrySnapshot = EntryTexts{m_root.newTaskTitle(), m_root.newTaskEstimateText()};
+    m_entrySnapshot = EntryTexts{m_root.window().newTaskTitle(), m_root.window().newTaskEstimateText()};
     m_moves = {};
-    m_root.setShowingPlan(true);
+    m_root.window().setShowingPlan(true);
 }
 
 bool PlanningSession::notePendingMove(const QUuid &itemID)
@@ -140,7 +140,7 @@ void PlanningSession::closePlanningSession()
 void PlanningSession::cancelPlanning()
 {
     if (!m_snapshot) {
-        m_root.setShowingPlan(false);
+        m_root.window().setShowingPlan(false);
         return;
     }
     ModelContext &context = m_root.modelContext();
@@ -187,11 +187,11 @@ void PlanningSession::cancelPlanning()
     }
 
     if (m_entrySnapshot) {
-        m_root.setNewTaskTitle(m_entrySnapshot->title);
-        m_root.setNewTaskEstimateText(m_entrySnapshot->estimate);
+        m_root.window().setNewTaskTitle(m_entrySnapshot->title);
+        m_root.window().setNewTaskEstimateText(m_entrySnapshot->estimate);
     }
     closePlanningSession();
-    m_root.setShowingPlan(false);
+    m_root.window().setShowingPlan(false);
     m_root.saveChanges(QStringLiteral("計画のキャンセル"));
 }
 

@@ -141,7 +141,7 @@ TEST_F(PlanningEditsTest, ALearnedEstimateReachesOnlyTodaysUntouchedTasks)
         EXPECT_EQ(refused->estimatedMinutes(), 30) << refused->title().toStdString();
     }
     edits().applyTaskEstimate(QUuid::createUuid(), 10);
-    EXPECT_EQ(root->persistenceErrorMessage(), std::nullopt);
+    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt);
 
     failSaves(std::nullopt);
     clock.advanceSeconds(30);

@@ -64,7 +64,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     layout->addWidget(m_stack, 1);
 
     // Closing only hides the panel; the selection stays.
-    connect(m_close, &QToolButton::clicked, this, [this] { m_root.setInspectorVisible(false); });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_root.window().setInspectorVisible(false); });
 
     // The actions apply to the task shown when the user acts. The panel redraws after the root's
     // change signals arrive, once the click that led to the action is over.
@@ -97,7 +97,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     };
     m_form->setActions(std::move(actions));
 
-    connect(&m_root, &AppRoot::stateChanged, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&m_root.window(), &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_root, &AppRoot::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
     refresh();
@@ -189,4 +189,5 @@ void TaskInspectorPanel::refresh()
         break;
     }
     }
+    Q_EMIT refreshed();
 }

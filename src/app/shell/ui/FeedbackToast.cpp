@@ -43,7 +43,7 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     setGraphicsEffect(m_opacity);
     hide();
     parent->installEventFilter(this);
-    connect(&m_root, &AppRoot::stateChanged, this, &FeedbackToast::refresh);
+    connect(&m_root.window(), &WindowState::feedbackMessageChanged, this, &FeedbackToast::refresh);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
         if (m_leaving) {
             m_leaving = false;
@@ -83,7 +83,7 @@ void FeedbackToast::place()
 
 void FeedbackToast::refresh()
 {
-    const auto &message = m_root.feedbackMessage();
+    const auto &message = m_root.window().feedbackMessage();
     const QString text = message.value_or(QString());
     if (text == m_shown && (message ? isVisible() && !m_leaving : !isVisible() || m_leaving))
         return;

@@ -189,7 +189,7 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     navigation->addWidget(caption);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         auto *row = new SidebarNavRow(item, content);
-        connect(row, &QAbstractButton::clicked, this, [this, item] { m_root.setSelectedSidebarItem(item); });
+        connect(row, &QAbstractButton::clicked, this, [this, item] { m_root.window().setSelectedSidebarItem(item); });
         navigation->addWidget(row);
         m_rows.push_back(row);
     }
@@ -205,18 +205,19 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
                                   QStringLiteral("sidebar.feedback"), this);
     auto *settings = bottomButton(QStringLiteral("gearshape"), QStringLiteral("設定"),
                                   QStringLiteral("sidebar.settings"), this);
-    connect(feedback, &QToolButton::clicked, this, [this] { m_root.setShowingSentryFeedback(true); });
-    connect(settings, &QToolButton::clicked, this, [this] { m_root.setShowingSettings(true); });
+    connect(feedback, &QToolButton::clicked, this, [this] { m_root.window().setShowingSentryFeedback(true); });
+    connect(settings, &QToolButton::clicked, this, [this] { m_root.window().setShowingSettings(true); });
     bar->addWidget(feedback);
     bar->addWidget(settings);
     outer->addLayout(bar);
 
-    connect(&m_root, &AppRoot::stateChanged, this, &Sidebar::refresh);
+    connect(&m_root.window(), &WindowState::selectedSidebarItemChanged, this, &Sidebar::refresh);
     refresh();
 }
 
 void Sidebar::refresh()
 {
     for (SidebarNavRow *row : m_rows)
-        row->setSelected(row->item() == m_root.selectedSidebarItem());
+        row->setSelected(row->item() == m_root.window().selectedSidebarItem());
+    Q_EMIT refreshed();
 }

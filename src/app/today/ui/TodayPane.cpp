@@ -190,9 +190,10 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
         refresh();
     });
     connect(m_replanning, &ReplanningSupportView::actionRequested, this, &TodayPane::performReplanning);
-    connect(m_quickAdd, &QuickAddBar::titleEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
+    connect(m_quickAdd, &QuickAddBar::titleEdited, this,
+            [this](const QString &text) { m_root.window().setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
-            [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
+            [this](const QString &text) { m_root.window().setNewTaskEstimateText(text); });
     connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.addPlannedTask(); });
     connect(m_quickAdd, &QuickAddBar::interruptionRequested, this, [this] { m_root.addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
@@ -200,12 +201,15 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
     }
     connect(m_completedSection, &TodaySection::toggleRequested, this,
-            [this] { m_root.setCompletedExpanded(!m_root.completedExpanded()); });
+            [this] { m_root.window().setCompletedExpanded(!m_root.window().completedExpanded()); });
     connect(m_adjustedSection, &TodaySection::toggleRequested, this,
-            [this] { m_root.setAdjustedExpanded(!m_root.adjustedExpanded()); });
+            [this] { m_root.window().setAdjustedExpanded(!m_root.window().adjustedExpanded()); });
 
-    // ---- Redraw after every change of the root
-    connect(&m_root, &AppRoot::stateChanged, this, &TodayPane::scheduleRefresh);
+    // ---- Redraw after every change of the records, `now` and the window's state the pane shows
+    const WindowState &state = m_root.window();
+    for (auto change : {&WindowState::selectedTaskChanged, &WindowState::sectionsChanged,
+                        &WindowState::newTaskTextsChanged, &WindowState::activeDropTargetChanged})
+        connect(&state, change, this, &TodayPane::scheduleRefresh);
     connect(&m_root, &AppRoot::nowChanged, this, &TodayPane::scheduleRefresh);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &TodayPane::scheduleRefresh);
     connect(&m_root.settings(), &AppSettings::changed, this, &TodayPane::scheduleRefresh);
@@ -462,7 +466,7 @@ void TodayPane::updateDropZones()
 void TodayPane::select(const QUuid &taskID)
 {
     m_root.setSelectedTaskID(taskID);
-    m_root.setInspectorVisible(true);
+    m_root.window().setInspectorVisible(true);
 }
 
 void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action action)
