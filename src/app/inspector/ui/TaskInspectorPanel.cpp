@@ -1,5 +1,6 @@
 #include "TaskInspectorPanel.h"
 
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include "CalendarEventInspectorView.h"
@@ -26,9 +27,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     palette.setColor(QPalette::Window, AppTheme::subtlePanel());
     setPalette(palette);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = flushColumn(this, 0);
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("inspector.header"));

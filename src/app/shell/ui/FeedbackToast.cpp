@@ -1,6 +1,7 @@
 #include "FeedbackToast.h"
 
 #include "app/kit/MotionSystem.h"
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
@@ -59,7 +60,7 @@ void FeedbackToast::paintEvent(QPaintEvent *)
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.fillPath(path, QColor(255, 255, 255, 235));
+    painter.fillPath(path, AppTheme::toastFill());
     QColor outline = AppTheme::green();
     outline.setAlphaF(0.3f);
     painter.setPen(QPen(outline, 1));

@@ -4,6 +4,7 @@
 #include "app/inspector/ui/TaskInspectorPanel.h"
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
@@ -106,14 +107,10 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     QPalette palette = central->palette();
     palette.setColor(QPalette::Window, AppTheme::background());
     central->setPalette(palette);
-    auto *row = new QHBoxLayout(central);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(central, 0);
 
     m_sidebarColumn = new QWidget(central);
-    auto *sidebarRow = new QHBoxLayout(m_sidebarColumn);
-    sidebarRow->setContentsMargins(0, 0, 0, 0);
-    sidebarRow->setSpacing(0);
+    auto *sidebarRow = flushRow(m_sidebarColumn, 0);
     m_sidebar = new Sidebar(m_root, m_sidebarColumn);
     sidebarRow->addWidget(m_sidebar);
     sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
@@ -185,9 +182,7 @@ QWidget *MainWindow::buildTodayPage()
 {
     auto *page = new QWidget(m_destinations);
     page->setObjectName(QStringLiteral("destination.today"));
-    auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(page, 0);
     m_todayPane = new TodayPane(m_root, page);
     m_todayPane->setMinimumWidth(560);
     // The calendar link connects the calendar (turning the integration on) and follows the
@@ -211,9 +206,7 @@ QWidget *MainWindow::buildTodayPage()
 
     m_inspectorColumn = new QWidget(page);
     m_inspectorColumn->setObjectName(QStringLiteral("inspectorColumn"));
-    auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
-    inspectorRow->setContentsMargins(0, 0, 0, 0);
-    inspectorRow->setSpacing(0);
+    auto *inspectorRow = flushRow(m_inspectorColumn, 0);
     inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
     m_inspector = new TaskInspectorPanel(m_root, m_inspectorColumn);
     m_inspector->setFixedWidth(kInspectorWidth);

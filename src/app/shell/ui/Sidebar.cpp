@@ -1,6 +1,8 @@
 #include "Sidebar.h"
 
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
@@ -60,7 +62,7 @@ void SidebarNavRow::paintEvent(QPaintEvent *)
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, AppTheme::blue());
     }
-    const QColor foreground = m_selected ? QColor(Qt::white) : AppTheme::primaryText();
+    const QColor foreground = m_selected ? AppTheme::onAccent() : AppTheme::primaryText();
     const int iconSize = 15;
     const QRect iconFrame(10, 0, 18, height());
     const QPixmap icon = symbolPixmap(SidebarModel::symbol(m_item), iconSize, foreground, devicePixelRatioF());
@@ -118,7 +120,7 @@ QWidget *identityHeader(QWidget *parent)
     icon->setFixedSize(34, 34);
     icon->setPixmap(appIconImage().pixmap(34, 34));
     auto *shadow = new QGraphicsDropShadowEffect(icon);
-    shadow->setColor(QColor(0, 0, 0, 26));
+    shadow->setColor(AppTheme::cardShadow());
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 1);
     icon->setGraphicsEffect(shadow);
@@ -164,9 +166,7 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     palette.setColor(QPalette::Window, AppTheme::subtlePanel());
     setPalette(palette);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = flushColumn(this, 0);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
