@@ -369,9 +369,9 @@ void startupBackup(benchmark::State &state, const QString &source, const QString
         root->setBackupHooks(&root->automaticBackup());
         root->runStartupSequence();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
-        if (root->persistenceErrorMessage() || root->settings().lastAutomaticBackupTimestamp() == 0)
+        if (root->window().persistenceErrorMessage() || root->settings().lastAutomaticBackupTimestamp() == 0)
             fail(QStringLiteral("start-up wrote no backup: %1")
-                     .arg(root->persistenceErrorMessage().value_or(QString())));
+                     .arg(root->window().persistenceErrorMessage().value_or(QString())));
         root.reset();
         turnEventLoop();
     }
@@ -421,8 +421,8 @@ void startStop(benchmark::State &state, const QString &source, const QString &wo
         clock.advanceMilliseconds(250);
         turnEventLoop();
     }
-    if (root.persistenceErrorMessage())
-        state.SkipWithError(qPrintable(*root.persistenceErrorMessage()));
+    if (root.window().persistenceErrorMessage())
+        state.SkipWithError(qPrintable(*root.window().persistenceErrorMessage()));
 }
 
 // Each iteration works today down to four open tasks, one of them running since the morning, and
@@ -513,8 +513,8 @@ void planningCancel(benchmark::State &state, const QString &source, const QStrin
         clock.advanceMilliseconds(250);
         turnEventLoop();
     }
-    if (root.persistenceErrorMessage())
-        state.SkipWithError(qPrintable(*root.persistenceErrorMessage()));
+    if (root.window().persistenceErrorMessage())
+        state.SkipWithError(qPrintable(*root.window().persistenceErrorMessage()));
     state.counters["tasks"] = double(snapshotTasks);
 }
 

@@ -30,7 +30,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_context(std::move(context))
     , m_settings(std::move(settings))
     , m_calendarManager(std::move(calendarManager))
-    , m_day(*m_context, *m_settings, *this,
+    , m_window([this](std::function<void()> work, int delayMs) { m_day.queue(std::move(work), delayMs); })
+    , m_day(*m_context, *m_settings, m_window,
             [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_execution(m_day)
     , m_order(m_day)
@@ -48,23 +49,23 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           *m_context, [this](const QString &label) { return saveChanges(label); }))
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_day.now; },
-          [this](const QString &message) { setPersistenceErrorMessage(message); }))
+          [this](const QString &message) { m_window.setPersistenceErrorMessage(message); }))
     , m_archiveImport(
           std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, [this] { repairAfterImport(); }))
     , m_backlog(std::make_unique<BacklogOperations>(BacklogOperations::Root{
           *m_context, [this] { return m_day.now; },
           [this](const BacklogItem &item, const QDateTime &date) { return makeTask(item, date); },
           [this](const QString &label) { return saveChanges(label); },
-          [this](const QString &text) { showFeedback(text); },
+          [this](const QString &text) { m_window.showFeedback(text); },
           [this](const QUuid &taskID) {
-              setSelectedSidebarItem(TodaySidebarItem::today);
+              m_window.setSelectedSidebarItem(TodaySidebarItem::today);
               setSelectedTaskID(taskID);
           }}))
     , m_planningSession(std::make_unique<PlanningSession>(*this))
     , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
     , m_onboarding(std::make_unique<OnboardingFlow>(
-          m_day, [this](bool value) { setShowingSettings(value); },
-          [this](bool value) { setShowingOnboarding(value); }))
+          m_day, [this](bool value) { m_window.setShowingSettings(value); },
+          [this](bool value) { m_window.setShowingOnboarding(value); }))
 {
     m_day.services.planning = m_planningSession.get();
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
@@ -97,128 +98,6 @@ void AppRoot::shortenSuggestedTaskEstimate(const QUuid &id)
             return;
         }
     }
-}
-
-// ---- State
-
-void AppRoot::noteStateChange()
-{
-    if (m_statePosted)
-        return;
-    m_statePosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_statePosted = false;
-            Q_EMIT stateChanged();
-        },
-        Qt::QueuedConnection);
-}
-
-void AppRoot::setSelectedSidebarItem(TodaySidebarItem item)
-{
-    m_selectedSidebarItem = item;
-    noteStateChange();
-}
-
-void AppRoot::setShowingReview(bool value)
-{
-    m_showingReview = value;
-    noteStateChange();
-}
-
-void AppRoot::setShowingPlan(bool value)
-{
-    m_showingPlan = value;
-    noteStateChange();
-}
-
-void AppRoot::setInspectorVisible(bool value)
-{
-    m_isInspectorVisible = value;
-    noteStateChange();
-}
-
-void AppRoot::setSidebarVisible(bool value)
-{
-    m_isSidebarVisible = value;
-    noteStateChange();
-}
-
-void AppRoot::setShowingSettings(bool value)
-{
-    m_showingSettings = value;
-    noteStateChange();
-}
-
-void AppRoot::setShowingOnboarding(bool value)
-{
-    m_showingOnboarding = value;
-    noteStateChange();
-}
-
-void AppRoot::setShowingSentryFeedback(bool value)
-{
-    m_showingSentryFeedback = value;
-    noteStateChange();
-}
-
-void AppRoot::setCompletedExpanded(bool value)
-{
-    m_completedExpanded = value;
-    noteStateChange();
-}
-
-void AppRoot::setAdjustedExpanded(bool value)
-{
-    m_adjustedExpanded = value;
-    noteStateChange();
-}
-
-void AppRoot::setNewTaskTitle(const QString &text)
-{
-    m_newTaskTitle = text;
-    noteStateChange();
-}
-
-void AppRoot::setNewTaskEstimateText(const QString &text)
-{
-    m_newTaskEstimateText = text;
-    noteStateChange();
-}
-
-void AppRoot::setActiveDropTarget(std::optional<TaskDropTarget> target)
-{
-    m_activeDropTarget = std::move(target);
-    noteStateChange();
-}
-
-void AppRoot::setPersistenceErrorMessage(std::optional<QString> message)
-{
-    m_persistenceErrorMessage = std::move(message);
-    noteStateChange();
-}
-
-QString AppRoot::persistenceAlertText() const
-{
-    if (!m_persistenceErrorMessage || m_persistenceErrorMessage->isEmpty())
-        return DayState::saveFallbackText();
-    return *m_persistenceErrorMessage;
-}
-
-void AppRoot::showFeedback(const QString &text)
-{
-    const quint64 token = ++m_feedbackToken;
-    m_feedbackMessage = text;
-    noteStateChange();
-    m_day.queue(
-        [this, token] {
-            if (token != m_feedbackToken)
-                return;
-            m_feedbackMessage.reset();
-            noteStateChange();
-        },
-        2400);
 }
 
 QList<CalendarBlock> AppRoot::visibleCalendarBlocks() const
@@ -323,20 +202,16 @@ void AppRoot::setCompactPanelDisplayMode(CompactPanelDisplayMode mode)
 
 void AppRoot::addInterruptionAndStart()
 {
-    if (m_interruptions.addInterruptionAndStart(m_newTaskTitle, m_newTaskEstimateText)) {
-        setNewTaskTitle(QString());
-        setNewTaskEstimateText(QStringLiteral("25"));
-    }
+    if (m_interruptions.addInterruptionAndStart(m_window.newTaskTitle(), m_window.newTaskEstimateText()))
+        m_window.resetNewTaskTexts();
 }
 
 // ---- Task entry
 
 TaskItem *AppRoot::addPlannedTask()
 {
-    TaskItem *task = m_taskEntry.addPlannedTask(m_newTaskTitle, m_newTaskEstimateText);
-    if (task) {
-        setNewTaskTitle(QString());
-        setNewTaskEstimateText(QStringLiteral("25"));
-    }
+    TaskItem *task = m_taskEntry.addPlannedTask(m_window.newTaskTitle(), m_window.newTaskEstimateText());
+    if (task)
+        m_window.resetNewTaskTexts();
     return task;
 }

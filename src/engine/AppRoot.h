@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowState.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
 #include "engine/DayState.h"
@@ -37,10 +38,10 @@ class OnboardingFlow;
 // (TaskExecution, DailyLifecycle, TaskListEditing, ExecutionOrder, RoutineOperations,
 // Interruptions, and the planning subsystem's TaskEntry), each given only the state and the other operations it needs. The root forwards
 // their operations under their own names, so callers write `root.start(task)`, and exposes the
-// objects for callers that want one capability. Until the window keeps its own state, the root
-// also holds the window's flags and texts and is the engine's Presentation. Everything runs on the
-// main thread.
-class AppRoot : public QObject, public Presentation
+// objects for callers that want one capability. The window's own state (sheets, columns, entry
+// texts, the drop highlight, the alert and the toast) is a WindowState the root owns for its
+// life, which the operations reach as their Presentation. Everything runs on the main thread.
+class AppRoot : public QObject
 {
     Q_OBJECT
 public:
@@ -79,7 +80,9 @@ public:
     void presentOnboardingFromSettings();
     void completeOnboarding(bool shouldStartPlanning);
 
-    // ---- The operation objects and the state they share
+    // ---- The window's state (a fresh one with each root) and the operation objects
+    WindowState &window() { return m_window; }
+    const WindowState &window() const { return m_window; }
     DayState &day() { return m_day; }
     TaskExecution &execution() { return m_execution; }
     DailyLifecycle &lifecycle() { return m_lifecycle; }
@@ -118,38 +121,6 @@ public:
     const QDateTime &now() const { return m_day.now; }
     const std::optional<QUuid> &selectedTaskID() const { return m_day.selectedTaskID(); }
     void setSelectedTaskID(std::optional<QUuid> id) { m_day.setSelectedTaskID(std::move(id)); }
-    TodaySidebarItem selectedSidebarItem() const { return m_selectedSidebarItem; }
-    void setSelectedSidebarItem(TodaySidebarItem item) override;
-    bool showingReview() const { return m_showingReview; }
-    void setShowingReview(bool value) override;
-    bool showingPlan() const { return m_showingPlan; }
-    void setShowingPlan(bool value) override;
-    bool isInspectorVisible() const { return m_isInspectorVisible; }
-    void setInspectorVisible(bool value);
-    bool isSidebarVisible() const { return m_isSidebarVisible; }
-    void setSidebarVisible(bool value);
-    bool showingSettings() const { return m_showingSettings; }
-    void setShowingSettings(bool value);
-    bool showingOnboarding() const { return m_showingOnboarding; }
-    void setShowingOnboarding(bool value);
-    bool showingSentryFeedback() const { return m_showingSentryFeedback; }
-    void setShowingSentryFeedback(bool value);
-    // Whether the Today list's completed and adjusted sections are open.
-    bool completedExpanded() const { return m_completedExpanded; }
-    void setCompletedExpanded(bool value);
-    bool adjustedExpanded() const { return m_adjustedExpanded; }
-    void setAdjustedExpanded(bool value);
-    const QString &newTaskTitle() const { return m_newTaskTitle; }
-    void setNewTaskTitle(const QString &text);
-    const QString &newTaskEstimateText() const { return m_newTaskEstimateText; }
-    void setNewTaskEstimateText(const QString &text);
-    const std::optional<TaskDropTarget> &activeDropTarget() const { return m_activeDropTarget; }
-    void setActiveDropTarget(std::optional<TaskDropTarget> target) override;
-    const std::optional<QString> &persistenceErrorMessage() const { return m_persistenceErrorMessage; }
-    void setPersistenceErrorMessage(std::optional<QString> message) override;
-    // The alert's text: the message, or the fallback sentence while it is empty.
-    QString persistenceAlertText() const;
-    const std::optional<QString> &feedbackMessage() const { return m_feedbackMessage; }
 
     // ---- The floating panel's setting (the settings sheet's picker is bound to these)
     // The stored `compactPanelDisplayMode`: "off" is off, every other text allows the panel.
@@ -168,8 +139,6 @@ public:
     {
         return DayState::saveFailureText(label, error);
     }
-    // Shows the confirmation toast for 2.4 seconds; a newer text replaces an older one.
-    void showFeedback(const QString &text) override;
 
     // ---- Today's lists (current for `now`)
     const std::vector<TaskItem *> &todayTasks() { return m_day.todayTasks(); }
@@ -276,7 +245,7 @@ public:
     void shortenSuggestedTaskEstimate(const QUuid &id);
 
     // ---- Task entry (from the entry texts, which are reset after an add)
-    bool canAddTask() { return m_taskEntry.canAddTask(m_newTaskTitle, m_newTaskEstimateText); }
+    bool canAddTask() { return m_taskEntry.canAddTask(m_window.newTaskTitle(), m_window.newTaskEstimateText()); }
     TaskItem *addPlannedTask();
 
     // ---- Execution order
@@ -314,18 +283,14 @@ public:
     }
 
 Q_SIGNALS:
-    // Root state other than the records changed (selection, flags, messages); coalesced.
-    void stateChanged();
     // The tick moved `now`.
     void nowChanged();
 
 private:
-    void selectionChanged() override { noteStateChange(); }
-    void noteStateChange();
-
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<CalendarManager> m_calendarManager;
+    WindowState m_window;
     DayState m_day;
     TaskExecution m_execution;
     ExecutionOrder m_order;
@@ -343,24 +308,6 @@ private:
     std::unique_ptr<PlanningSession> m_planningSession;
     std::unique_ptr<PlanningEdits> m_planningEdits;
     std::unique_ptr<OnboardingFlow> m_onboarding;
-
-    TodaySidebarItem m_selectedSidebarItem = TodaySidebarItem::today;
-    bool m_showingReview = false;
-    bool m_showingPlan = false;
-    bool m_isInspectorVisible = false;
-    bool m_isSidebarVisible = true;
-    bool m_showingSettings = false;
-    bool m_showingOnboarding = false;
-    bool m_showingSentryFeedback = false;
-    bool m_completedExpanded = true;
-    bool m_adjustedExpanded = false;
-    QString m_newTaskTitle;
-    QString m_newTaskEstimateText = QStringLiteral("25");
-    std::optional<TaskDropTarget> m_activeDropTarget;
-    std::optional<QString> m_persistenceErrorMessage;
-    std::optional<QString> m_feedbackMessage;
-    quint64 m_feedbackToken = 0;
-    bool m_statePosted = false;
 
     // Last, so that it goes first: it listens to the calendar manager and writes to the context.
     std::unique_ptr<CalendarIntegration> m_calendarIntegration;

@@ -207,18 +207,19 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("disk I/O error"));
     root->start(task);
-    ASSERT_TRUE(root->persistenceErrorMessage());
-    EXPECT_EQ(*root->persistenceErrorMessage(), QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
+    ASSERT_TRUE(root->window().persistenceErrorMessage());
+    EXPECT_EQ(*root->window().persistenceErrorMessage(),
+              QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
     EXPECT_EQ(task->status(), TaskStatus::running); // nothing is rolled back
     runQueued();
     EXPECT_EQ(notifications.calls.size(), 1u); // the reminder is still scheduled
 
     failSaves(QString());
     root->stop(task);
-    EXPECT_EQ(*root->persistenceErrorMessage(),
+    EXPECT_EQ(*root->window().persistenceErrorMessage(),
               QStringLiteral("停止記録を保存できませんでした。\n変更内容を確認して、もう一度お試しください。"));
-    root->setPersistenceErrorMessage(std::nullopt);
-    EXPECT_EQ(root->persistenceAlertText(), QStringLiteral("変更内容を確認して、もう一度お試しください。"));
+    root->window().setPersistenceErrorMessage(std::nullopt);
+    EXPECT_EQ(root->window().persistenceAlertText(), QStringLiteral("変更内容を確認して、もう一度お試しください。"));
 
     // Once saving works again the pending changes reach the store.
     root->modelContext().setFaults({});
@@ -326,8 +327,8 @@ TEST_F(TaskExecutionTest, AFailedAutosaveShowsTheAlertLikeALabelledSave)
     failSaves(QStringLiteral("database or disk is full"));
     root->modelContext().setAutosaveDelay(1);
     addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
-    ASSERT_TRUE(processEventsUntil([&] { return root->persistenceErrorMessage().has_value(); }));
-    EXPECT_EQ(*root->persistenceErrorMessage(),
+    ASSERT_TRUE(processEventsUntil([&] { return root->window().persistenceErrorMessage().has_value(); }));
+    EXPECT_EQ(*root->window().persistenceErrorMessage(),
               QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
     EXPECT_TRUE(root->modelContext().hasChanges());
 }

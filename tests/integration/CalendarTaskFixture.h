@@ -80,12 +80,12 @@ public:
     {
         TaskItem *marker = addTask(QStringLiteral("marker"), 5, 0, at(1, 9));
         marker->softDelete(at(1, 9));
-        root->setPersistenceErrorMessage(std::nullopt);
+        root->window().setPersistenceErrorMessage(std::nullopt);
         failSaves(QStringLiteral("disk full"));
         operation();
         failSaves(std::nullopt);
-        const std::optional<QString> message = root->persistenceErrorMessage();
-        root->setPersistenceErrorMessage(std::nullopt);
+        const std::optional<QString> message = root->window().persistenceErrorMessage();
+        root->window().setPersistenceErrorMessage(std::nullopt);
         return message ? message->section(QStringLiteral("を保存できませんでした"), 0, 0) : QString();
     }
 };

@@ -150,7 +150,7 @@ int main(int argc, char **argv)
                        });
             }
         } else if (action < 53) {
-            root.setNewTaskTitle(QStringLiteral("割り込み %1").arg(step));
+            root.window().setNewTaskTitle(QStringLiteral("割り込み %1").arg(step));
             commit([&] { root.addInterruptionAndStart(); });
         } else if (action < 57) {
             if (const auto recovery = root.interruptionRecovery())

@@ -15,7 +15,7 @@ ClassificationDestination::ClassificationDestination(AppRoot &root, Classificati
                                                       : QStringLiteral("destination.tags"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&root, &AppRoot::stateChanged, this, &ClassificationDestination::follow);
+    connect(&root.window(), &WindowState::selectedSidebarItemChanged, this, &ClassificationDestination::follow);
     follow();
 }
 
@@ -23,7 +23,7 @@ void ClassificationDestination::follow()
 {
     const TodaySidebarItem mine = m_kind == ClassificationKind::project ? TodaySidebarItem::projects
                                                                         : TodaySidebarItem::tags;
-    const bool chosen = m_root.selectedSidebarItem() == mine;
+    const bool chosen = m_root.window().selectedSidebarItem() == mine;
     if (chosen == (m_screen != nullptr))
         return;
     if (!chosen) {

@@ -23,14 +23,14 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &cal
     s.calendarAccessTitle = calendarAccessTitle(calendarIntegrationEnabled, calendar.permission);
     s.calendarAccessInProgress = calendar.requestingAccess;
 
-    s.newTaskTitle = root.newTaskTitle();
-    s.newTaskEstimateText = root.newTaskEstimateText();
+    s.newTaskTitle = root.window().newTaskTitle();
+    s.newTaskEstimateText = root.window().newTaskEstimateText();
     s.canAddTask = root.canAddTask();
 
     s.selectedTaskID = root.selectedTaskID();
-    s.completedExpanded = root.completedExpanded();
-    s.adjustedExpanded = root.adjustedExpanded();
-    s.activeDropTarget = root.activeDropTarget();
+    s.completedExpanded = root.window().completedExpanded();
+    s.adjustedExpanded = root.window().adjustedExpanded();
+    s.activeDropTarget = root.window().activeDropTarget();
 
     s.activeTasks = root.activeTasks();
     s.completedTasks = root.completedTasks();

@@ -1,6 +1,7 @@
 #include "BacklogInspector.h"
 
 #include "app/kit/ui/AdaptiveChipGrid.h"
+#include "app/kit/ui/ButtonStyle.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
@@ -317,8 +318,9 @@ void BacklogInspector::applyTags()
             continue;
         button->setProperty("selectedTag", chip.selected);
         button->setAccessibleDescription(chip.selected ? QStringLiteral("選択中") : QString());
-        button->setStyleSheet(InspectorStyle::borderedButtonStyleSheet(
-            chip.selected ? std::optional<QColor>(AppTheme::violet()) : std::nullopt));
+        button->setStyleSheet(
+            buttonStyleSheet(ButtonLook::bordered, ControlSize::small,
+                             chip.selected ? std::optional<QColor>(AppTheme::violet()) : std::nullopt));
     }
 }
 

@@ -216,7 +216,10 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, QWidget *parent)
         button->setAutoDefault(false);
 
     connect(&m_root.modelContext(), &ModelContext::changed, this, &PlanningWorkspaceView::scheduleRefresh);
-    connect(&m_root, &AppRoot::stateChanged, this, &PlanningWorkspaceView::scheduleRefresh);
+    const WindowState &state = m_root.window();
+    for (auto change :
+         {&WindowState::selectedTaskChanged, &WindowState::newTaskTextsChanged, &WindowState::sheetsChanged})
+        connect(&state, change, this, &PlanningWorkspaceView::scheduleRefresh);
     connect(&m_root, &AppRoot::nowChanged, this, &PlanningWorkspaceView::scheduleRefresh);
     connect(&m_root.settings(), &AppSettings::changed, this, &PlanningWorkspaceView::scheduleRefresh);
     refresh();
@@ -291,9 +294,10 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
     row->addWidget(planningLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), entry));
     row->addWidget(m_entryAdd);
 
-    connect(m_entryTitle, &QLineEdit::textEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
+    connect(m_entryTitle, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_root.window().setNewTaskTitle(text); });
     connect(m_entryMinutes, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
+            [this](const QString &text) { m_root.window().setNewTaskEstimateText(text); });
     // Return in the title field adds the task when the entry allows it, and nothing else.
     connect(m_entryTitle, &QLineEdit::returnPressed, this, [this] {
         if (m_root.canAddTask())
@@ -386,7 +390,7 @@ void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
 void PlanningWorkspaceView::closeEvent(QCloseEvent *event)
 {
     // Only the end of the session closes the sheet; the window's close button is ignored.
-    if (m_root.showingPlan()) {
+    if (m_root.window().showingPlan()) {
         event->ignore();
         return;
     }
@@ -449,10 +453,10 @@ void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<Tas
     m_condition->setCurrentIndex(picker.selectedIndex);
     m_conditionCaption->setText(picker.caption);
 
-    if (m_entryTitle->text() != m_root.newTaskTitle())
-        m_entryTitle->setText(m_root.newTaskTitle());
-    if (m_entryMinutes->text() != m_root.newTaskEstimateText())
-        m_entryMinutes->setText(m_root.newTaskEstimateText());
+    if (m_entryTitle->text() != m_root.window().newTaskTitle())
+        m_entryTitle->setText(m_root.window().newTaskTitle());
+    if (m_entryMinutes->text() != m_root.window().newTaskEstimateText())
+        m_entryMinutes->setText(m_root.window().newTaskEstimateText());
     m_entryAdd->setEnabled(in.canAddTask);
 
     const CapacityPanel capacity = capacityPanel(in.now, in.targetEndTime, active, in.calendarBlocks);

@@ -1,5 +1,7 @@
 #include "RoutineManagerView.h"
 
+#include "app/kit/ui/ButtonStyle.h"
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/SymbolIcons.h"
@@ -49,11 +51,11 @@ protected:
         const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = track.height() / 2;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? AppTheme::blue() : QColor(0, 0, 0, 40));
+        painter.setBrush(isChecked() ? AppTheme::blue() : AppTheme::switchTrackOff());
         painter.drawRoundedRect(track, radius, radius);
         const qreal knob = track.height() - 4;
         const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-        painter.setBrush(Qt::white);
+        painter.setBrush(AppTheme::onAccent());
         painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
         if (hasFocus()) {
             painter.setBrush(Qt::NoBrush);
@@ -96,7 +98,8 @@ private:
 
 QString dayToggleStyle(bool selected)
 {
-    return InspectorStyle::borderedButtonStyleSheet(selected ? std::optional<QColor>(AppTheme::blue()) : std::nullopt);
+    return buttonStyleSheet(ButtonLook::bordered, ControlSize::small,
+                            selected ? std::optional<QColor>(AppTheme::blue()) : std::nullopt);
 }
 
 } // namespace

@@ -251,11 +251,10 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     column->addStretch();
     m_scroll->setWidget(content);
 
-    // Redraw from what changed elsewhere; the latest-backup line is read only at opening and after
-    // each data action.
-    connect(&m_root, &AppRoot::stateChanged, this, &SettingsSheet::refresh);
     // The tick only moves the day the pickers read; the rest waits for a change.
     connect(&m_root, &AppRoot::nowChanged, this, &SettingsSheet::refreshDayHours);
+    // Redraw from what changed elsewhere; the latest-backup line is read only at opening and after
+    // each data action.
     connect(&m_root.modelContext(), &ModelContext::changed, this, &SettingsSheet::refresh);
     connect(&m_root.settings(), &AppSettings::changed, this, &SettingsSheet::refresh);
     CalendarManager &calendar = m_root.calendarManager();

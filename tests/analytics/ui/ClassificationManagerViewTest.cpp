@@ -352,7 +352,7 @@ TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
     ASSERT_TRUE(projects && tags);
     EXPECT_FALSE(projects->screen());
 
-    root->setSelectedSidebarItem(TodaySidebarItem::projects);
+    root->window().setSelectedSidebarItem(TodaySidebarItem::projects);
     settle();
     ASSERT_TRUE(projects->screen());
     EXPECT_EQ(window->destinations()->currentWidget(), projects);
@@ -360,13 +360,13 @@ TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
     projects->screen()->manager().setPeriod(ClassificationPeriod::today);
     projects->screen()->manager().setNewName(QStringLiteral("draft"));
 
-    root->setSelectedSidebarItem(TodaySidebarItem::tags);
+    root->window().setSelectedSidebarItem(TodaySidebarItem::tags);
     settle();
     EXPECT_FALSE(projects->screen());
     ASSERT_TRUE(tags->screen());
     EXPECT_EQ(tags->screen()->manager().kind(), ClassificationKind::tag);
 
-    root->setSelectedSidebarItem(TodaySidebarItem::projects);
+    root->window().setSelectedSidebarItem(TodaySidebarItem::projects);
     settle();
     ASSERT_TRUE(projects->screen());
     EXPECT_EQ(projects->screen()->manager().period(), ClassificationPeriod::last30Days);
@@ -403,7 +403,7 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     for (const auto &[item, file] : {std::pair{TodaySidebarItem::projects, "projects-window.png"},
                                      std::pair{TodaySidebarItem::tags, "tags-window.png"}}) {
-        root->setSelectedSidebarItem(item);
+        root->window().setSelectedSidebarItem(item);
         // The switch fades the destination in.
         QTest::qWait(400);
         auto *page = qobject_cast<ClassificationDestination *>(window.destinations()->currentWidget());

@@ -110,7 +110,7 @@ TEST_F(TodayPaneStateTest, InterruptionOfferOnlyWhileTheDayRuns)
     startDay();
     TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
     root->start(a);
-    root->setNewTaskTitle(QStringLiteral("電話"));
+    root->window().setNewTaskTitle(QStringLiteral("電話"));
     root->addInterruptionAndStart();
     EXPECT_FALSE(state(*root).interruptionRecovery); // still running
     root->stop(taskNamed(QStringLiteral("電話")));

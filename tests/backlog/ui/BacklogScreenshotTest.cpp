@@ -39,7 +39,7 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     add(QStringLiteral("牛乳と卵を買う"), home->id(), {shopping->id(), urgent->id()}, QString(), 25);
     report->setNote(QStringLiteral("前回の資料は共有フォルダ"));
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
-    root->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
 
     MainWindow window(*root);
     window.resize(1440, 900);

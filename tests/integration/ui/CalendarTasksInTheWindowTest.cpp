@@ -134,7 +134,7 @@ TEST_F(CalendarTasksInTheWindowTest, TheTodayCalendarLinkConnectsTheCalendar)
     link->click();
     settle();
     EXPECT_TRUE(root->settings().calendarIntegrationEnabled());
-    EXPECT_EQ(root->feedbackMessage(), QStringLiteral("Calendarを確認しています"));
+    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("Calendarを確認しています"));
     EXPECT_TRUE(root->calendarManager().isRequestingAccess());
 
     // The consent page asks; once allowed, the events arrive as tasks.

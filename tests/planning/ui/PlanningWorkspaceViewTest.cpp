@@ -110,7 +110,7 @@ TEST_F(PlanningSheetTest, OpensAtLaunchOnAnUnplannedDayAndCannotBeClosedByTheWin
     settle();
     EXPECT_EQ(sheet(), view);
     EXPECT_TRUE(view->isVisible());
-    EXPECT_TRUE(root->showingPlan());
+    EXPECT_TRUE(root->window().showingPlan());
 
     // No task yet: only the empty state stands in the list's place.
     auto *empty = part<ContentUnavailableView>("planning.empty");
@@ -143,7 +143,7 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     QTest::keyClick(title, Qt::Key_Return);
     settle();
     EXPECT_TRUE(root->activeTasks().empty());
-    EXPECT_TRUE(root->showingPlan());
+    EXPECT_TRUE(root->window().showingPlan());
 
     typeInto(title, QStringLiteral("資料を読む"));
     typeInto(minutes, QStringLiteral(" 30 "));
@@ -154,14 +154,14 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     QTest::keyClick(minutes, Qt::Key_Return);
     settle();
     EXPECT_TRUE(root->activeTasks().empty());
-    EXPECT_TRUE(root->showingPlan());
+    EXPECT_TRUE(root->window().showingPlan());
 
     title->setFocus();
     QTest::keyClick(title, Qt::Key_Return);
     settle();
     ASSERT_EQ(activeTitles(), (QStringList{"資料を読む"}));
     EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 30);
-    EXPECT_TRUE(root->showingPlan());
+    EXPECT_TRUE(root->window().showingPlan());
     EXPECT_EQ(title->text(), QString());
     EXPECT_EQ(minutes->text(), QStringLiteral("25"));
     ASSERT_TRUE(sheet()->taskRow(root->activeTasks()[0]->id()));
@@ -173,14 +173,14 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     settle();
     EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 1); // raised to at least 1
     EXPECT_EQ(activeTitles().size(), 1);
-    EXPECT_TRUE(root->showingPlan());
+    EXPECT_TRUE(root->window().showingPlan());
 
     // Elsewhere Return starts the day.
     auto *cancel = part<QPushButton>("planning.cancel");
     cancel->setFocus();
     QTest::keyClick(cancel, Qt::Key_Return);
     settle();
-    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(root->window().showingPlan());
     ASSERT_TRUE(root->todayPlan());
     EXPECT_TRUE(root->todayPlan()->dayStartedAt());
     EXPECT_FALSE(sheet());
@@ -248,7 +248,7 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     EXPECT_EQ(root->backlogItems().size(), 2u);
 
     click("planning.save");
-    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(root->window().showingPlan());
     EXPECT_FALSE(sheet());
     reopen();
     ASSERT_TRUE(root->persistedPlan(root->now()));
@@ -277,7 +277,7 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     EXPECT_EQ(activeTitles(), (QStringList{"新しい項目", "既存", "あとで消える", "古い項目"}));
     QTest::keyClick(sheet(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(root->window().showingPlan());
     EXPECT_FALSE(sheet());
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
     window.reset();
@@ -291,7 +291,7 @@ TEST_F(PlanningSheetTest, StartingTheDayFromTheFooter)
     addTask(QStringLiteral("a"), 20, 0);
     ASSERT_TRUE(launch());
     click("planning.start");
-    EXPECT_FALSE(root->showingPlan());
+    EXPECT_FALSE(root->window().showingPlan());
     ASSERT_TRUE(root->todayPlan());
     EXPECT_EQ(root->todayPlan()->dayStartedAt(), std::optional<QDateTime>(clock.current()));
     EXPECT_TRUE(root->todayPlan()->plannedAt());

@@ -39,7 +39,7 @@ public:
     }
     void choose(TodaySidebarItem item)
     {
-        root->setSelectedSidebarItem(item);
+        root->window().setSelectedSidebarItem(item);
         settle();
     }
     // Opens the window on the history.

@@ -47,7 +47,7 @@ TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
     for (TaskItem *task : root->tasks()) {
         SCOPED_TRACE(task->title().toStdString());
         root->setSelectedTaskID(task->id());
-        root->setInspectorVisible(true);
+        root->window().setInspectorVisible(true);
         QCoreApplication::processEvents();
         EXPECT_FALSE(window->grab().isNull());
     }

@@ -1,5 +1,8 @@
 #include "CalendarEventInspectorView.h"
 
+#include "app/kit/ui/ButtonStyle.h"
+#include "app/kit/ui/ControlColors.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include "app/kit/ui/DesignSystem.h"
@@ -30,9 +33,7 @@ QLabel *symbolLabel(const QString &symbol, const QColor &color, QWidget *parent)
 QWidget *section(const QString &title, QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    auto *layout = flushColumn(box, 12);
     layout->addWidget(InspectorStyle::sectionTitle(title, box));
     return box;
 }
@@ -90,13 +91,9 @@ void CalendarEventInspectorView::rebuild()
 
     // Header: the kind of item, the title, the state.
     auto *header = new QWidget(content);
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(0, 0, 0, 0);
-    headerLayout->setSpacing(8);
+    auto *headerLayout = flushColumn(header, 8);
     auto *kind = new QWidget(header);
-    auto *kindLayout = new QHBoxLayout(kind);
-    kindLayout->setContentsMargins(0, 0, 0, 0);
-    kindLayout->setSpacing(4);
+    auto *kindLayout = flushRow(kind, 4);
     kindLayout->addWidget(symbolLabel(QStringLiteral("calendar"), AppTheme::violet(), kind));
     auto *kindText = new QLabel(QStringLiteral("Calendar予定"), kind);
     kindText->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
@@ -118,11 +115,11 @@ void CalendarEventInspectorView::rebuild()
     if (p.meetingJoinURL) {
         auto *join = new QPushButton(QStringLiteral("会議に参加する"), content);
         join->setObjectName(QStringLiteral("inspector.calendar.join"));
-        join->setIcon(QIcon(symbolPixmap(QStringLiteral("video.fill"), 16, Qt::white, devicePixelRatioF())));
+        join->setIcon(QIcon(symbolPixmap(QStringLiteral("video.fill"), 16, AppTheme::onAccent(), devicePixelRatioF())));
         join->setIconSize(QSize(16, 16));
+        styleButton(join, ButtonLook::prominent, ControlSize::large);
         join->setFont(AppFonts::font(TextStyle::body, QFont::DemiBold));
         join->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        join->setStyleSheet(InspectorStyle::prominentButtonStyleSheet(AppTheme::blue()));
         join->setCursor(Qt::PointingHandCursor);
         const QUrl url = *p.meetingJoinURL;
         connect(join, &QPushButton::clicked, this, [this, url] { open(url, CalendarLinkKind::meetingLink); });
@@ -175,16 +172,12 @@ void CalendarEventInspectorView::rebuild()
         layout->addWidget(InspectorStyle::divider(content));
         QWidget *people = section(QStringLiteral("参加者"), content);
         auto *list = new QWidget(people);
-        auto *listLayout = new QVBoxLayout(list);
-        listLayout->setContentsMargins(0, 0, 0, 0);
-        listLayout->setSpacing(6);
+        auto *listLayout = flushColumn(list, 6);
         // Rows are kept by position, so two attendees of the same name are both listed.
         for (const QString &attendee : p.attendees) {
             auto *row = new QWidget(list);
             row->setObjectName(QStringLiteral("inspector.calendar.attendee"));
-            auto *rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(6);
+            auto *rowLayout = flushRow(row, 6);
             rowLayout->addWidget(symbolLabel(QStringLiteral("person"), AppTheme::primaryText(), row), 0, Qt::AlignTop);
             auto *name = new InspectorTextLabel(attendee, row);
             name->setObjectName(QStringLiteral("inspector.calendar.attendee.name"));
@@ -208,8 +201,10 @@ void CalendarEventInspectorView::rebuild()
         QIcon::Disabled);
     hide->setIcon(hideIcon);
     hide->setIconSize(QSize(12, 12));
+    styleButton(hide, ButtonLook::bordered, ControlSize::small);
     hide->setFont(AppFonts::font(TextStyle::callout));
-    hide->setStyleSheet(InspectorStyle::borderedButtonStyleSheet()
+    // A destructive action: red while it can be used.
+    hide->setStyleSheet(hide->styleSheet()
                         + QStringLiteral(" QPushButton:enabled { color: %1; }").arg(AppTheme::red().name()));
     hide->setEnabled(p.hideEnabled);
     connect(hide, &QPushButton::clicked, this, [this] {

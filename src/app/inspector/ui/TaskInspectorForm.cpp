@@ -1,5 +1,7 @@
 #include "TaskInspectorForm.h"
 
+#include "app/kit/ui/ButtonStyle.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include "app/kit/ui/AdaptiveChipGrid.h"
@@ -24,8 +26,7 @@ constexpr int kPadding = 18;
 QWidget *stack(QWidget *parent, int spacing)
 {
     auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(box);
     layout->setSpacing(spacing);
     return box;
 }
@@ -65,8 +66,8 @@ QPushButton *actionButton(const QString &title, const QString &symbol, const QSt
     button->setObjectName(name);
     button->setIcon(symbolIcon(symbol));
     button->setIconSize(QSize(12, 12));
+    styleButton(button, ButtonLook::bordered, ControlSize::small);
     button->setFont(AppFonts::font(TextStyle::callout));
-    button->setStyleSheet(InspectorStyle::borderedButtonStyleSheet());
     return button;
 }
 
@@ -135,9 +136,7 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
 
     // Execution.
     auto *actions = new QWidget(content);
-    auto *actionsLayout = new QHBoxLayout(actions);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    actionsLayout->setSpacing(8);
+    auto *actionsLayout = flushRow(actions, 8);
     m_start = actionButton(QStringLiteral("開始"), QStringLiteral("play.fill"), QStringLiteral("inspector.form.start"),
                            actions);
     m_complete = actionButton(QStringLiteral("完了"), QStringLiteral("checkmark"),
@@ -217,8 +216,7 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
 
     // Footer: the running clock at the trailing edge.
     auto *footer = new QWidget(content);
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
+    auto *footerLayout = flushRow(footer);
     footerLayout->addStretch(1);
     m_clock = valueLabel(AppFonts::monospacedDigits(AppFonts::systemFont(13, QFont::DemiBold)), AppTheme::blue(),
                          QStringLiteral("inspector.form.clock"));
@@ -390,7 +388,8 @@ void TaskInspectorForm::applyTags()
             continue;
         button->setProperty("selectedTag", chip.selected);
         button->setAccessibleDescription(chip.selected ? QStringLiteral("選択中") : QString());
-        button->setStyleSheet(InspectorStyle::borderedButtonStyleSheet(
-            chip.selected ? std::optional<QColor>(AppTheme::violet()) : std::nullopt));
+        button->setStyleSheet(
+            buttonStyleSheet(ButtonLook::bordered, ControlSize::small,
+                             chip.selected ? std::optional<QColor>(AppTheme::violet()) : std::nullopt));
     }
 }

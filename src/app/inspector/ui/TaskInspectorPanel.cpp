@@ -1,5 +1,6 @@
 #include "TaskInspectorPanel.h"
 
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include "CalendarEventInspectorView.h"
@@ -26,9 +27,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     palette.setColor(QPalette::Window, AppTheme::subtlePanel());
     setPalette(palette);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = flushColumn(this, 0);
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("inspector.header"));
@@ -64,7 +63,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     layout->addWidget(m_stack, 1);
 
     // Closing only hides the panel; the selection stays.
-    connect(m_close, &QToolButton::clicked, this, [this] { m_root.setInspectorVisible(false); });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_root.window().setInspectorVisible(false); });
 
     // The actions apply to the task shown when the user acts. The panel redraws after the root's
     // change signals arrive, once the click that led to the action is over.
@@ -97,7 +96,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     };
     m_form->setActions(std::move(actions));
 
-    connect(&m_root, &AppRoot::stateChanged, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&m_root.window(), &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_root, &AppRoot::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
     refresh();
@@ -189,4 +188,5 @@ void TaskInspectorPanel::refresh()
         break;
     }
     }
+    Q_EMIT refreshed();
 }

@@ -33,6 +33,10 @@ public:
     CalendarEventInspectorView *calendarInspector() const { return m_calendar; }
     TaskInspectorForm *form() const { return m_form; }
 
+Q_SIGNALS:
+    // After every redraw from the root's state: what changes it, and how often, is observable.
+    void refreshed();
+
 protected:
     void showEvent(QShowEvent *event) override;
 

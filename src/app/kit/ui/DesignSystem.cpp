@@ -1,5 +1,6 @@
 #include "DesignSystem.h"
 
+#include "ControlColors.h"
 #include "SymbolIcons.h"
 
 #include <QApplication>
@@ -143,6 +144,29 @@ QString styleSheetColor(ThemeColor token)
 {
     return color(token).name(QColor::HexArgb);
 }
+
+// ---- The controls' own shades (ControlColors.h)
+
+#define LUMENRAKE_CONTROL_COLOR(name, ...)      \
+    const QColor &name()                        \
+    {                                           \
+        static const QColor color(__VA_ARGS__); \
+        return color;                           \
+    }
+LUMENRAKE_CONTROL_COLOR(onAccent, 0xFF, 0xFF, 0xFF)
+LUMENRAKE_CONTROL_COLOR(controlBorder, 0, 0, 0, 0x33)
+LUMENRAKE_CONTROL_COLOR(controlPressed, 0xE8, 0xE8, 0xE8)
+LUMENRAKE_CONTROL_COLOR(accentPressed, 0x15, 0x65, 0xC0)
+LUMENRAKE_CONTROL_COLOR(disabledText, 0, 0, 0, 0x40)
+LUMENRAKE_CONTROL_COLOR(disabledFill, 0, 0, 0, 0x33)
+LUMENRAKE_CONTROL_COLOR(link, 0x00, 0x68, 0xDA)
+LUMENRAKE_CONTROL_COLOR(textSelection, 0xB3, 0xD7, 0xFF)
+LUMENRAKE_CONTROL_COLOR(disabledFieldFill, 0xF6, 0xF6, 0xF6)
+LUMENRAKE_CONTROL_COLOR(segmentBorder, 0, 0, 0, 0x1F)
+LUMENRAKE_CONTROL_COLOR(toastFill, 0xFF, 0xFF, 0xFF, 235)
+LUMENRAKE_CONTROL_COLOR(cardShadow, 0, 0, 0, 26)
+LUMENRAKE_CONTROL_COLOR(switchTrackOff, 0, 0, 0, 40)
+#undef LUMENRAKE_CONTROL_COLOR
 
 } // namespace AppTheme
 

@@ -1,7 +1,9 @@
 #include "InspectorInputs.h"
 
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
+#include "ControlColors.h"
 #include "DesignSystem.h"
 #include "model/TextHelpers.h"
 
@@ -62,31 +64,9 @@ QString textFieldStyleSheet()
                           " background: %2; selection-background-color: %3; }"
                           " QLineEdit:focus, QTextEdit:focus { border: 1px solid %4; }"
                           " QLineEdit:disabled, QTextEdit:disabled { color: %5; background: %6; }")
-        .arg(css(withAlpha(Qt::black, 0.16f)), css(AppTheme::panel()), css(QColor(0xB3, 0xD7, 0xFF)),
-             css(withAlpha(AppTheme::blue(), 0.8f)), css(withAlpha(Qt::black, 0.3f)), css(QColor(0xF6, 0xF6, 0xF6)));
-}
-
-QString borderedButtonStyleSheet(const std::optional<QColor> &tint)
-{
-    const QColor text = tint ? *tint : AppTheme::primaryText();
-    const QColor fill = tint ? withAlpha(*tint, 0.16f) : withAlpha(Qt::black, 0.05f);
-    const QColor pressed = tint ? withAlpha(*tint, 0.26f) : withAlpha(Qt::black, 0.11f);
-    const QColor border = tint ? withAlpha(*tint, 0.30f) : withAlpha(Qt::black, 0.13f);
-    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 5px;"
-                          " padding: 3px 8px; }"
-                          " QPushButton:pressed { background: %4; }"
-                          " QPushButton:disabled { color: %5; background: %6; border: 1px solid %7; }")
-        .arg(css(text), css(fill), css(border), css(pressed), css(withAlpha(Qt::black, 0.25f)),
-             css(withAlpha(Qt::black, 0.03f)), css(withAlpha(Qt::black, 0.07f)));
-}
-
-QString prominentButtonStyleSheet(const QColor &tint)
-{
-    return QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px;"
-                          " padding: 7px 12px; }"
-                          " QPushButton:pressed { background: %2; }"
-                          " QPushButton:disabled { background: %3; }")
-        .arg(css(tint), css(tint.darker(115)), css(withAlpha(tint, 0.4f)));
+        .arg(css(withAlpha(Qt::black, 0.16f)), css(AppTheme::panel()), css(AppTheme::textSelection()),
+             css(withAlpha(AppTheme::blue(), 0.8f)), css(withAlpha(Qt::black, 0.3f)),
+             css(AppTheme::disabledFieldFill()));
 }
 
 } // namespace InspectorStyle
@@ -98,8 +78,7 @@ InspectorValueRow::InspectorValueRow(const QString &title, QWidget *content, QWi
     , m_title(new QLabel(this))
     , m_content(content)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushRow(this);
     layout->setSpacing(kSpacing);
     m_title->setObjectName(QStringLiteral("inspectorRow.title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -115,9 +94,7 @@ InspectorValueRow::InspectorValueRow(const QString &title, QWidget *content, QWi
     const bool grows = content->sizePolicy().horizontalPolicy() & QSizePolicy::GrowFlag;
     if (grows && content->maximumWidth() < QWIDGETSIZE_MAX) {
         auto *bounded = new QWidget(this);
-        auto *boundedLayout = new QHBoxLayout(bounded);
-        boundedLayout->setContentsMargins(0, 0, 0, 0);
-        boundedLayout->setSpacing(0);
+        auto *boundedLayout = flushRow(bounded, 0);
         content->setParent(bounded);
         boundedLayout->addWidget(content, 1);
         boundedLayout->addStretch(0);
@@ -141,8 +118,7 @@ InspectorTextField::InspectorTextField(const QString &title, QWidget *parent)
     m_edit->setObjectName(QStringLiteral("inspectorTextField.edit"));
     m_edit->setStyleSheet(InspectorStyle::textFieldStyleSheet());
     m_edit->setAccessibleName(title);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(this);
     layout->addWidget(new InspectorValueRow(title, m_edit, this));
     connect(m_edit, &QLineEdit::textEdited, this, &InspectorTextField::textEdited);
 }
@@ -167,9 +143,7 @@ DirectMinuteField::DirectMinuteField(const QString &title, QWidget *parent)
     , m_edit(new QLineEdit)
 {
     auto *box = new QWidget;
-    auto *boxLayout = new QHBoxLayout(box);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    boxLayout->setSpacing(6);
+    auto *boxLayout = flushRow(box, 6);
     m_edit->setObjectName(QStringLiteral("directMinuteField.edit"));
     m_edit->setFixedWidth(kFieldWidth);
     m_edit->setPlaceholderText(QStringLiteral("分"));
@@ -183,8 +157,7 @@ DirectMinuteField::DirectMinuteField(const QString &title, QWidget *parent)
     boxLayout->addWidget(unit, 0, Qt::AlignVCenter);
     boxLayout->addStretch(1);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(this);
     layout->addWidget(new InspectorValueRow(title, box, this));
 
     connect(m_edit, &QLineEdit::textEdited, this, [this] { m_editing = true; });
@@ -257,9 +230,7 @@ MinuteInput::MinuteInput(const QString &title, int width, QWidget *parent)
     : QWidget(parent)
     , m_edit(new QLineEdit(this))
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto *layout = flushRow(this, 6);
     auto *titleLabel = new QLabel(this);
     titleLabel->setObjectName(QStringLiteral("minuteInput.title"));
     titleLabel->setTextFormat(Qt::PlainText);
@@ -594,7 +565,7 @@ InspectorTextEditor::InspectorTextEditor(int minimumHeight, QWidget *parent)
                                  " QPlainTextEdit:focus { border: 1px solid %4; }"
                                  " QPlainTextEdit:disabled { color: %5; }")
                       .arg(AppTheme::panel().name(QColor::HexArgb), border.name(QColor::HexArgb),
-                           QColor(0xB3, 0xD7, 0xFF).name(),
+                           AppTheme::textSelection().name(),
                            QColor::fromRgbF(0.11f, 0.52f, 0.98f, 0.8f).name(QColor::HexArgb),
                            QColor::fromRgbF(0, 0, 0, 0.3f).name(QColor::HexArgb)));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {

@@ -243,9 +243,5 @@ QLabel *sectionTitle(const QString &text, QWidget *parent = nullptr);
 QWidget *divider(QWidget *parent = nullptr);
 // The rounded-border style of the one-line fields.
 QString textFieldStyleSheet();
-// A bordered button at the small control size; `tint` colours its text and fill when given.
-QString borderedButtonStyleSheet(const std::optional<QColor> &tint = std::nullopt);
-// A prominent bordered button at the large size, filled with `tint`, text in white.
-QString prominentButtonStyleSheet(const QColor &tint);
 
 } // namespace InspectorStyle

@@ -1,5 +1,6 @@
 #include "SegmentedControl.h"
 
+#include "ControlColors.h"
 #include "DesignSystem.h"
 
 #include <QButtonGroup>
@@ -17,9 +18,10 @@ QString segmentStyleSheet()
 {
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid transparent;"
                           " border-radius: 5px; padding: 2px 8px; }"
-                          " QPushButton:checked { background: #FFFFFF; border: 1px solid #1F000000; }"
+                          " QPushButton:checked { background: %3; border: 1px solid %4; }"
                           " QPushButton:focus { border: 1px solid %2; }")
-        .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(ThemeColor::blue));
+        .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(ThemeColor::blue),
+             AppTheme::styleSheetColor(ThemeColor::panel), AppTheme::segmentBorder().name(QColor::HexArgb));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include "ButtonStyle.h"
+#include "ControlColors.h"
 #include "DesignSystem.h"
 #include "SymbolIcons.h"
 
@@ -226,40 +228,68 @@ void TodayMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *act
 
 // ---- Buttons
 
+namespace {
+
+QString cssColor(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QColor tinted(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<QColor> &tint)
+{
+    const int horizontal = size == ControlSize::small ? 8 : 12;
+    const int vertical = size == ControlSize::small ? 3 : 0;
+    switch (look) {
+    case ButtonLook::bordered: {
+        const QColor text = tint ? *tint : AppTheme::primaryText();
+        const QColor fill = tint ? tinted(*tint, 0.16f) : AppTheme::panel();
+        const QColor edge = tint ? tinted(*tint, 0.30f) : AppTheme::controlBorder();
+        const QColor pressed = tint ? tinted(*tint, 0.26f) : AppTheme::controlPressed();
+        return QStringLiteral("QPushButton, QToolButton { background: %1; color: %2; border: 1px solid %3;"
+                              " border-radius: 5px; padding: %4px %5px; }"
+                              " QPushButton:pressed, QToolButton:pressed { background: %6; }"
+                              " QPushButton:disabled, QToolButton:disabled { color: %7; }")
+            .arg(cssColor(fill), cssColor(text), cssColor(edge))
+            .arg(vertical)
+            .arg(horizontal)
+            .arg(cssColor(pressed), cssColor(AppTheme::disabledText()));
+    }
+    case ButtonLook::prominent: {
+        const QColor fill = tint ? *tint : AppTheme::blue();
+        const QColor pressed = tint ? tint->darker(115) : AppTheme::accentPressed();
+        return QStringLiteral("QPushButton, QToolButton { background: %1; color: %2; border: 1px solid %1;"
+                              " border-radius: 5px; padding: %3px %4px; font-weight: 600; }"
+                              " QPushButton:pressed, QToolButton:pressed { background: %5; }"
+                              " QPushButton:disabled, QToolButton:disabled { background: %6;"
+                              " border-color: transparent; }")
+            .arg(cssColor(fill), cssColor(AppTheme::onAccent()))
+            .arg(vertical)
+            .arg(horizontal)
+            .arg(cssColor(pressed), cssColor(AppTheme::disabledFill()));
+    }
+    case ButtonLook::link:
+        return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
+                              " padding: 0; text-align: left; }"
+                              " QPushButton:disabled, QToolButton:disabled { color: %2; }")
+            .arg(cssColor(tint ? *tint : AppTheme::link()), cssColor(AppTheme::disabledText()));
+    }
+    return {};
+}
+
 void styleButton(QWidget *button, ButtonLook look, ControlSize size)
 {
     const int fontSize = size == ControlSize::small ? 11 : 13;
     const int height = size == ControlSize::small ? 22 : size == ControlSize::large ? 30 : 26;
-    const int padding = size == ControlSize::small ? 8 : 12;
     button->setFont(AppFonts::systemFont(fontSize, QFont::Normal));
-    const QString blue = AppTheme::styleSheetColor(ThemeColor::blue);
-    QString sheet;
-    switch (look) {
-    case ButtonLook::bordered:
+    if (look != ButtonLook::link)
         button->setMinimumHeight(height);
-        sheet = QStringLiteral("QPushButton, QToolButton { background: #FFFFFF; color: %1; border: 1px solid %2;"
-                               " border-radius: 5px; padding: 0 %3px; }"
-                               " QPushButton:pressed, QToolButton:pressed { background: #E8E8E8; }"
-                               " QPushButton:disabled, QToolButton:disabled { color: #40000000; }")
-                    .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), QStringLiteral("#33000000"))
-                    .arg(padding);
-        break;
-    case ButtonLook::prominent:
-        button->setMinimumHeight(height);
-        sheet = QStringLiteral("QPushButton, QToolButton { background: %1; color: #FFFFFF; border: 1px solid %1;"
-                               " border-radius: 5px; padding: 0 %2px; font-weight: 600; }"
-                               " QPushButton:pressed, QToolButton:pressed { background: #1565C0; }"
-                               " QPushButton:disabled, QToolButton:disabled { background: #33000000;"
-                               " border-color: transparent; }")
-                    .arg(blue)
-                    .arg(padding);
-        break;
-    case ButtonLook::link:
-        sheet = QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
-                               " padding: 0; text-align: left; }"
-                               " QPushButton:disabled, QToolButton:disabled { color: #40000000; }")
-                    .arg(QStringLiteral("#0068DA"));
-        break;
-    }
-    button->setStyleSheet(sheet);
+    button->setStyleSheet(buttonStyleSheet(look, size));
 }

@@ -1,6 +1,7 @@
 #include "FeedbackToast.h"
 
 #include "app/kit/MotionSystem.h"
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
@@ -43,7 +44,7 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     setGraphicsEffect(m_opacity);
     hide();
     parent->installEventFilter(this);
-    connect(&m_root, &AppRoot::stateChanged, this, &FeedbackToast::refresh);
+    connect(&m_root.window(), &WindowState::feedbackMessageChanged, this, &FeedbackToast::refresh);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
         if (m_leaving) {
             m_leaving = false;
@@ -59,7 +60,7 @@ void FeedbackToast::paintEvent(QPaintEvent *)
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.fillPath(path, QColor(255, 255, 255, 235));
+    painter.fillPath(path, AppTheme::toastFill());
     QColor outline = AppTheme::green();
     outline.setAlphaF(0.3f);
     painter.setPen(QPen(outline, 1));
@@ -83,7 +84,7 @@ void FeedbackToast::place()
 
 void FeedbackToast::refresh()
 {
-    const auto &message = m_root.feedbackMessage();
+    const auto &message = m_root.window().feedbackMessage();
     const QString text = message.value_or(QString());
     if (text == m_shown && (message ? isVisible() && !m_leaving : !isVisible() || m_leaving))
         return;

@@ -4,6 +4,7 @@
 #include "app/inspector/ui/TaskInspectorPanel.h"
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
@@ -92,14 +93,10 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     QPalette palette = central->palette();
     palette.setColor(QPalette::Window, AppTheme::background());
     central->setPalette(palette);
-    auto *row = new QHBoxLayout(central);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(central, 0);
 
     m_sidebarColumn = new QWidget(central);
-    auto *sidebarRow = new QHBoxLayout(m_sidebarColumn);
-    sidebarRow->setContentsMargins(0, 0, 0, 0);
-    sidebarRow->setSpacing(0);
+    auto *sidebarRow = flushRow(m_sidebarColumn, 0);
     m_sidebar = new Sidebar(m_root, m_sidebarColumn);
     sidebarRow->addWidget(m_sidebar);
     sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
@@ -113,7 +110,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
         else if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review)
             // Both are built afresh each time they are chosen, so the window does not open with a
             // row per backlog item and review behind the Today screen.
-            m_destinations->addWidget(item == m_root.selectedSidebarItem() ? freshDestination(item)
+            m_destinations->addWidget(item == m_root.window().selectedSidebarItem() ? freshDestination(item)
                                                                            : new QWidget(m_destinations));
         else if (item == TodaySidebarItem::projects)
             m_destinations->addWidget(
@@ -122,7 +119,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
             m_destinations->addWidget(new ClassificationDestination(m_root, ClassificationKind::tag, m_destinations));
         else if (item == TodaySidebarItem::routines)
             // Built the first time it is chosen, then kept.
-            m_destinations->addWidget(item == m_root.selectedSidebarItem() ? freshDestination(item)
+            m_destinations->addWidget(item == m_root.window().selectedSidebarItem() ? freshDestination(item)
                                                                            : new QWidget(m_destinations));
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
@@ -144,14 +141,27 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
         setCurrentAppMotionPolicy(systemMotionPolicy());
         m_root.applicationBecameActive();
     });
-    connect(&m_root, &AppRoot::stateChanged, this, &MainWindow::refresh);
+    // Each part of the window follows only the state it shows.
+    const WindowState &state = m_root.window();
+    connect(&state, &WindowState::selectedSidebarItemChanged, this, [this] {
+        syncDestination();
+        refreshToolbar();
+    });
+    connect(&state, &WindowState::selectedTaskChanged, this, &MainWindow::refreshToolbar);
+    connect(&state, &WindowState::sidebarVisibilityChanged, this, [this] {
+        syncSidebar();
+        refreshToolbar();
+    });
+    connect(&state, &WindowState::inspectorVisibilityChanged, this, &MainWindow::syncInspector);
+    connect(&state, &WindowState::persistenceErrorMessageChanged, this, &MainWindow::syncAlert);
+    connect(&state, &WindowState::sheetsChanged, this, &MainWindow::syncSheets);
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
 
-    m_shownDestination = int(m_root.selectedSidebarItem());
+    m_shownDestination = int(m_root.window().selectedSidebarItem());
     m_destinations->setCurrentIndex(m_shownDestination);
-    m_sidebarColumn->setVisible(m_root.isSidebarVisible());
-    m_inspectorColumn->setVisible(m_root.isInspectorVisible());
+    m_sidebarColumn->setVisible(m_root.window().isSidebarVisible());
+    m_inspectorColumn->setVisible(m_root.window().isInspectorVisible());
     refresh();
 }
 
@@ -161,9 +171,7 @@ QWidget *MainWindow::buildTodayPage()
 {
     auto *page = new QWidget(m_destinations);
     page->setObjectName(QStringLiteral("destination.today"));
-    auto *row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(page, 0);
     m_todayPane = new TodayPane(m_root, page);
     m_todayPane->setMinimumWidth(560);
     // The calendar link connects the calendar (turning the integration on) and follows the
@@ -187,9 +195,7 @@ QWidget *MainWindow::buildTodayPage()
 
     m_inspectorColumn = new QWidget(page);
     m_inspectorColumn->setObjectName(QStringLiteral("inspectorColumn"));
-    auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
-    inspectorRow->setContentsMargins(0, 0, 0, 0);
-    inspectorRow->setSpacing(0);
+    auto *inspectorRow = flushRow(m_inspectorColumn, 0);
     inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
     m_inspector = new TaskInspectorPanel(m_root, m_inspectorColumn);
     m_inspector->setFixedWidth(kInspectorWidth);
@@ -212,7 +218,7 @@ void MainWindow::buildToolbar()
     m_sidebarToggle = new QAction(symbolIcon(QStringLiteral("sidebar.left")), QString(), this);
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
     connect(m_sidebarToggle, &QAction::triggered, this,
-            [this] { m_root.setSidebarVisible(!m_root.isSidebarVisible()); });
+            [this] { m_root.window().setSidebarVisible(!m_root.window().isSidebarVisible()); });
     toolbar->addAction(m_sidebarToggle);
     m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
     if (m_sidebarButton)
@@ -386,12 +392,12 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    const QString sidebarHelp = m_root.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
-                                                          : QStringLiteral("サイドバーを開く");
+    const QString sidebarHelp = m_root.window().isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
+                                                                   : QStringLiteral("サイドバーを開く");
     m_sidebarToggle->setToolTip(sidebarHelp);
     if (m_sidebarButton)
         m_sidebarButton->setAccessibleName(sidebarHelp);
-    const bool onToday = m_root.selectedSidebarItem() == TodaySidebarItem::today;
+    const bool onToday = m_root.window().selectedSidebarItem() == TodaySidebarItem::today;
     const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
     const bool calendarTask = task && task->isCalendarTask();
     m_startStop->setVisible(onToday && !calendarTask);
@@ -418,11 +424,11 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
 
 void MainWindow::syncDestination()
 {
-    const int index = int(m_root.selectedSidebarItem());
+    const int index = int(m_root.window().selectedSidebarItem());
     if (index == m_shownDestination)
         return;
     m_shownDestination = index;
-    const TodaySidebarItem item = m_root.selectedSidebarItem();
+    const TodaySidebarItem item = m_root.window().selectedSidebarItem();
     const bool firstRoutines = item == TodaySidebarItem::routines
         && !qobject_cast<RoutineManagerView *>(m_destinations->widget(index));
     if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review || firstRoutines) {
@@ -471,17 +477,17 @@ void MainWindow::animateWidth(QWidget *column, int target, bool visible)
 
 void MainWindow::syncSidebar()
 {
-    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_root.isSidebarVisible());
+    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_root.window().isSidebarVisible());
 }
 
 void MainWindow::syncInspector()
 {
-    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_root.isInspectorVisible());
+    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_root.window().isInspectorVisible());
 }
 
 void MainWindow::syncAlert()
 {
-    const bool wanted = m_root.persistenceErrorMessage().has_value();
+    const bool wanted = m_root.window().persistenceErrorMessage().has_value();
     if (!wanted) {
         if (m_alert)
             m_alert->close();
@@ -489,7 +495,7 @@ void MainWindow::syncAlert()
     }
     if (m_alert) {
         // A newer error replaces the text of the one on screen.
-        m_alert->setText(m_root.persistenceAlertText());
+        m_alert->setText(m_root.window().persistenceAlertText());
         return;
     }
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"),
@@ -498,11 +504,11 @@ void MainWindow::syncAlert()
     box->setWindowModality(Qt::WindowModal);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QString());
-    box->setText(m_root.persistenceAlertText());
+    box->setText(m_root.window().persistenceAlertText());
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *close = box->addButton(QStringLiteral("閉じる"), QMessageBox::RejectRole);
     close->setObjectName(QStringLiteral("alert.close"));
-    connect(box, &QMessageBox::finished, this, [this] { m_root.setPersistenceErrorMessage(std::nullopt); });
+    connect(box, &QMessageBox::finished, this, [this] { m_root.window().setPersistenceErrorMessage(std::nullopt); });
     m_alert = box;
     box->open();
 }
@@ -510,21 +516,21 @@ void MainWindow::syncAlert()
 void MainWindow::syncSheets()
 {
     int wanted = -1;
-    if (m_root.showingPlan())
+    if (m_root.window().showingPlan())
         wanted = planSheet;
-    else if (m_root.showingOnboarding())
+    else if (m_root.window().showingOnboarding())
         wanted = onboardingSheet;
-    else if (m_root.showingReview())
+    else if (m_root.window().showingReview())
         wanted = reviewSheet;
-    else if (m_root.showingSettings())
+    else if (m_root.window().showingSettings())
         wanted = settingsSheet;
-    else if (m_root.showingSentryFeedback())
+    else if (m_root.window().showingSentryFeedback())
         wanted = feedbackSheet;
     if (m_sheet && m_sheetKind == wanted)
         return;
     // The review keeps its notes and decisions on screen until the user leaves it: a sheet that
     // comes due meanwhile (the new day's planning) waits for it.
-    if (m_sheet && m_sheetKind == reviewSheet && m_root.showingReview())
+    if (m_sheet && m_sheetKind == reviewSheet && m_root.window().showingReview())
         return;
     if (m_sheet) {
         QDialog *old = m_sheet;
@@ -542,22 +548,22 @@ void MainWindow::syncSheets()
     switch (wanted) {
     case reviewSheet:
         sheet = new ReviewView(m_root, this);
-        clear = [this] { m_root.setShowingReview(false); };
+        clear = [this] { m_root.window().setShowingReview(false); };
         break;
     case settingsSheet:
         // Built afresh at each opening: no result line and no feedback form are carried over.
         sheet = new SettingsSheet(m_root, m_notifications, this);
-        clear = [this] { m_root.setShowingSettings(false); };
+        clear = [this] { m_root.window().setShowingSettings(false); };
         break;
     case onboardingSheet:
         // Only its two actions end onboarding; each clears the flag through the root.
         sheet = new OnboardingSheet([this] { m_root.completeOnboarding(false); },
                                     [this] { m_root.completeOnboarding(true); }, this);
-        clear = [this] { m_root.setShowingOnboarding(false); };
+        clear = [this] { m_root.window().setShowingOnboarding(false); };
         break;
     case feedbackSheet:
         sheet = new SentryFeedbackView(CrashReporter::active(), this);
-        clear = [this] { m_root.setShowingSentryFeedback(false); };
+        clear = [this] { m_root.window().setShowingSentryFeedback(false); };
         break;
     case planSheet:
         // Only the session's end closes it (see PlanningWorkspaceView), so it never finishes.

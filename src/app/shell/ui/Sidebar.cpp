@@ -1,6 +1,8 @@
 #include "Sidebar.h"
 
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
@@ -60,7 +62,7 @@ void SidebarNavRow::paintEvent(QPaintEvent *)
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, AppTheme::blue());
     }
-    const QColor foreground = m_selected ? QColor(Qt::white) : AppTheme::primaryText();
+    const QColor foreground = m_selected ? AppTheme::onAccent() : AppTheme::primaryText();
     const int iconSize = 15;
     const QRect iconFrame(10, 0, 18, height());
     const QPixmap icon = symbolPixmap(SidebarModel::symbol(m_item), iconSize, foreground, devicePixelRatioF());
@@ -118,7 +120,7 @@ QWidget *identityHeader(QWidget *parent)
     icon->setFixedSize(34, 34);
     icon->setPixmap(appIconImage().pixmap(34, 34));
     auto *shadow = new QGraphicsDropShadowEffect(icon);
-    shadow->setColor(QColor(0, 0, 0, 26));
+    shadow->setColor(AppTheme::cardShadow());
     shadow->setBlurRadius(6);
     shadow->setOffset(0, 1);
     icon->setGraphicsEffect(shadow);
@@ -164,9 +166,7 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     palette.setColor(QPalette::Window, AppTheme::subtlePanel());
     setPalette(palette);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto *outer = flushColumn(this, 0);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -189,7 +189,7 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     navigation->addWidget(caption);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         auto *row = new SidebarNavRow(item, content);
-        connect(row, &QAbstractButton::clicked, this, [this, item] { m_root.setSelectedSidebarItem(item); });
+        connect(row, &QAbstractButton::clicked, this, [this, item] { m_root.window().setSelectedSidebarItem(item); });
         navigation->addWidget(row);
         m_rows.push_back(row);
     }
@@ -205,18 +205,19 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
                                   QStringLiteral("sidebar.feedback"), this);
     auto *settings = bottomButton(QStringLiteral("gearshape"), QStringLiteral("設定"),
                                   QStringLiteral("sidebar.settings"), this);
-    connect(feedback, &QToolButton::clicked, this, [this] { m_root.setShowingSentryFeedback(true); });
-    connect(settings, &QToolButton::clicked, this, [this] { m_root.setShowingSettings(true); });
+    connect(feedback, &QToolButton::clicked, this, [this] { m_root.window().setShowingSentryFeedback(true); });
+    connect(settings, &QToolButton::clicked, this, [this] { m_root.window().setShowingSettings(true); });
     bar->addWidget(feedback);
     bar->addWidget(settings);
     outer->addLayout(bar);
 
-    connect(&m_root, &AppRoot::stateChanged, this, &Sidebar::refresh);
+    connect(&m_root.window(), &WindowState::selectedSidebarItemChanged, this, &Sidebar::refresh);
     refresh();
 }
 
 void Sidebar::refresh()
 {
     for (SidebarNavRow *row : m_rows)
-        row->setSelected(row->item() == m_root.selectedSidebarItem());
+        row->setSelected(row->item() == m_root.window().selectedSidebarItem());
+    Q_EMIT refreshed();
 }

@@ -41,6 +41,10 @@ public:
     explicit Sidebar(AppRoot &root, QWidget *parent = nullptr);
     const std::vector<SidebarNavRow *> &rows() const { return m_rows; }
 
+Q_SIGNALS:
+    // After every redraw from the window's state: what changes it, and how often, is observable.
+    void refreshed();
+
 private:
     void refresh();
 

@@ -28,7 +28,7 @@ DropZone::DropZone(AppRoot &root, const TaskDropTarget &target, QWidget *parent)
 
 bool DropZone::isActive() const
 {
-    return m_root.activeDropTarget() == m_target;
+    return m_root.window().activeDropTarget() == m_target;
 }
 
 void DropZone::updateHighlight()
@@ -59,9 +59,9 @@ void DropZone::resizeEvent(QResizeEvent *event)
 
 void DropZone::setActiveTarget(std::optional<TaskDropTarget> target)
 {
-    if (m_root.activeDropTarget() == target)
+    if (m_root.window().activeDropTarget() == target)
         return;
-    m_root.setActiveDropTarget(std::move(target));
+    m_root.window().setActiveDropTarget(std::move(target));
     Q_EMIT activeTargetChanged();
 }
 
@@ -86,7 +86,7 @@ void DropZone::dragMoveEvent(QDragMoveEvent *event)
 
 void DropZone::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setActiveTarget(TodayDropTargeting::afterLeave(m_root.activeDropTarget(), m_target));
+    setActiveTarget(TodayDropTargeting::afterLeave(m_root.window().activeDropTarget(), m_target));
     event->accept();
 }
 
@@ -100,7 +100,7 @@ void DropZone::dropEvent(QDropEvent *event)
     } else {
         event->ignore();
     }
-    setActiveTarget(TodayDropTargeting::afterDrop(m_root.activeDropTarget(), m_target));
+    setActiveTarget(TodayDropTargeting::afterDrop(m_root.window().activeDropTarget(), m_target));
 }
 
 void DropZone::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #include "FocusBar.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -44,9 +45,7 @@ FocusBar::Half FocusBar::makeHalf(const QString &name)
     Half half;
     auto *column = new QWidget(this);
     column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto *layout = flushColumn(column, 4);
 
     half.label = new QLabel(column);
     half.label->setTextFormat(Qt::PlainText);
@@ -54,9 +53,7 @@ FocusBar::Half FocusBar::makeHalf(const QString &name)
     setTextColor(half.label, AppTheme::secondaryText());
 
     auto *row = new QWidget(column);
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(8);
+    auto *rowLayout = flushRow(row, 8);
     half.title = new ElidedLabel(row);
     half.title->setObjectName(name + QStringLiteral(".title"));
     half.title->setFont(AppFonts::systemFont(14, QFont::DemiBold));
@@ -67,9 +64,7 @@ FocusBar::Half FocusBar::makeHalf(const QString &name)
     rowLayout->addWidget(half.button);
 
     half.firstActionLine = new QWidget(column);
-    auto *firstLayout = new QHBoxLayout(half.firstActionLine);
-    firstLayout->setContentsMargins(0, 0, 0, 0);
-    firstLayout->setSpacing(4);
+    auto *firstLayout = flushRow(half.firstActionLine, 4);
     auto *sparkle = new QLabel(half.firstActionLine);
     setSymbol(sparkle, QStringLiteral("sparkle"), 10, AppTheme::secondaryText());
     half.firstAction = new ElidedLabel(half.firstActionLine);

@@ -1,6 +1,7 @@
 #include "InterruptionRecoveryBanner.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "engine/InterruptionRecovery.h"
 
@@ -25,9 +26,7 @@ InterruptionRecoveryBanner::InterruptionRecoveryBanner(QWidget *parent)
 
     auto *texts = new QWidget(this);
     texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *textLayout = new QVBoxLayout(texts);
-    textLayout->setContentsMargins(0, 0, 0, 0);
-    textLayout->setSpacing(2);
+    auto *textLayout = flushColumn(texts, 2);
     m_question = new ElidedLabel(texts);
     m_question->setObjectName(QStringLiteral("interruptionBanner.question"));
     m_question->setFont(AppFonts::font(TextStyle::callout, QFont::DemiBold));

@@ -1,6 +1,7 @@
 #include "QuickAddBar.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -51,9 +52,7 @@ QuickAddBar::QuickAddBar(QWidget *parent)
     layout->addWidget(m_titleBox, 1);
 
     auto *minutesGroup = new QWidget(this);
-    auto *minutesLayout = new QHBoxLayout(minutesGroup);
-    minutesLayout->setContentsMargins(0, 0, 0, 0);
-    minutesLayout->setSpacing(4);
+    auto *minutesLayout = flushRow(minutesGroup, 4);
     m_minutes = new QLineEdit(minutesGroup);
     m_minutes->setObjectName(QStringLiteral("quickAdd.minutes"));
     m_minutes->setPlaceholderText(QStringLiteral("空なら25"));

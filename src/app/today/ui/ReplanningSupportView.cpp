@@ -1,6 +1,7 @@
 #include "ReplanningSupportView.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "planning/ui/PlanningParts.h"
 
@@ -42,9 +43,7 @@ ReplanningSupportView::ReplanningSupportView(QWidget *parent)
 
     m_expanded = new QWidget(this);
     m_expanded->setObjectName(QStringLiteral("replanning.expanded"));
-    m_expandedLayout = new QVBoxLayout(m_expanded);
-    m_expandedLayout->setContentsMargins(0, 0, 0, 0);
-    m_expandedLayout->setSpacing(12);
+    m_expandedLayout = flushColumn(m_expanded, 12);
     stack->addWidget(m_expanded);
 }
 
@@ -78,9 +77,7 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
 
     auto *reasons = new QWidget(m_expanded);
     reasons->setObjectName(QStringLiteral("replanning.reasons"));
-    auto *reasonLines = new QVBoxLayout(reasons);
-    reasonLines->setContentsMargins(0, 0, 0, 0);
-    reasonLines->setSpacing(4);
+    auto *reasonLines = flushColumn(reasons, 4);
     if (p.overrunSentence) {
         QLabel *overrun = planningLabel(*p.overrunSentence, TextStyle::caption, AppTheme::secondaryText(), reasons);
         overrun->setObjectName(QStringLiteral("replanning.overrun"));
@@ -104,9 +101,7 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
         return;
     }
     auto *list = new QWidget(m_expanded);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(7);
+    auto *rows = flushColumn(list, 7);
     for (const CandidateRow &candidate : p.rows) {
         auto *row = new FilledShape(AppTheme::panel(), 7, true, list);
         row->setObjectName(QStringLiteral("replanning.row"));

@@ -1,6 +1,8 @@
 #include "SummaryBar.h"
 
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -187,16 +189,12 @@ SummaryBar::SummaryBar(QWidget *parent)
     // 1. The date group: it yields width to the others.
     auto *dateGroup = new QWidget(this);
     dateGroup->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *dateLayout = new QHBoxLayout(dateGroup);
-    dateLayout->setContentsMargins(0, 0, 0, 0);
-    dateLayout->setSpacing(10);
+    auto *dateLayout = flushRow(dateGroup, 10);
     auto *calendarSymbol = new QLabel(dateGroup);
     setSymbol(calendarSymbol, QStringLiteral("calendar"), 16, AppTheme::primaryText());
     dateLayout->addWidget(calendarSymbol, 0, Qt::AlignVCenter);
     auto *dateColumn = new QWidget(dateGroup);
-    auto *dateColumnLayout = new QVBoxLayout(dateColumn);
-    dateColumnLayout->setContentsMargins(0, 0, 0, 0);
-    dateColumnLayout->setSpacing(3);
+    auto *dateColumnLayout = flushColumn(dateColumn, 3);
     m_title = new ElidedLabel(dateColumn);
     m_title->setObjectName(QStringLiteral("summary.title"));
     m_title->setFont(AppFonts::systemFont(17, QFont::DemiBold));
@@ -215,14 +213,10 @@ SummaryBar::SummaryBar(QWidget *parent)
 
     // 2. The counters.
     auto *metrics = new QWidget(this);
-    auto *metricsLayout = new QHBoxLayout(metrics);
-    metricsLayout->setContentsMargins(0, 0, 0, 0);
-    metricsLayout->setSpacing(12);
+    auto *metricsLayout = flushRow(metrics, 12);
     for (size_t i = 0; i < m_metricValues.size(); ++i) {
         auto *metric = new QWidget(metrics);
-        auto *metricLayout = new QVBoxLayout(metric);
-        metricLayout->setContentsMargins(0, 0, 0, 0);
-        metricLayout->setSpacing(2);
+        auto *metricLayout = flushColumn(metric, 2);
         m_metricTitles[i] = plainLabel(metric, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText(),
                                        QStringLiteral("summary.metric.%1.title").arg(i));
         // A huge value is cut with an ellipsis when the bar runs out of room.
@@ -242,13 +236,9 @@ SummaryBar::SummaryBar(QWidget *parent)
 
     // 3. What was achieved.
     auto *achievement = new QWidget(this);
-    auto *achievementLayout = new QVBoxLayout(achievement);
-    achievementLayout->setContentsMargins(0, 0, 0, 0);
-    achievementLayout->setSpacing(3);
+    auto *achievementLayout = flushColumn(achievement, 3);
     auto *achievementHeader = new QWidget(achievement);
-    auto *achievementHeaderLayout = new QHBoxLayout(achievementHeader);
-    achievementHeaderLayout->setContentsMargins(0, 0, 0, 0);
-    achievementHeaderLayout->setSpacing(3);
+    auto *achievementHeaderLayout = flushRow(achievementHeader, 3);
     auto *sparkles = new QLabel(achievementHeader);
     setSymbol(sparkles, QStringLiteral("sparkles"), 10, AppTheme::secondaryText());
     achievementHeaderLayout->addWidget(sparkles);
@@ -270,9 +260,7 @@ SummaryBar::SummaryBar(QWidget *parent)
     // 4. The projected end.
     auto *projected = new QWidget(this);
     projected->setFixedWidth(132);
-    auto *projectedLayout = new QVBoxLayout(projected);
-    projectedLayout->setContentsMargins(0, 0, 0, 0);
-    projectedLayout->setSpacing(1);
+    auto *projectedLayout = flushColumn(projected, 1);
     auto *projectedTitle = plainLabel(projected, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText());
     projectedTitle->setText(QStringLiteral("終了予定時刻"));
     m_projectedEnd = plainLabel(projected, AppFonts::monospacedDigits(AppFonts::systemFont(23, QFont::Bold)),
@@ -288,9 +276,7 @@ SummaryBar::SummaryBar(QWidget *parent)
     // 5. The day buttons.
     m_dayButtons = new QWidget(this);
     m_dayButtons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_dayButtonsLayout = new QHBoxLayout(m_dayButtons);
-    m_dayButtonsLayout->setContentsMargins(0, 0, 0, 0);
-    m_dayButtonsLayout->setSpacing(8);
+    m_dayButtonsLayout = flushRow(m_dayButtons, 8);
     layout->addWidget(m_dayButtons, 0, Qt::AlignVCenter);
 }
 
@@ -349,9 +335,7 @@ void SummaryBar::rebuildDayButtons()
     if (m_presentation.showsSavedLabel) {
         auto *saved = new QWidget(m_dayButtons);
         saved->setObjectName(QStringLiteral("summary.saved"));
-        auto *savedLayout = new QHBoxLayout(saved);
-        savedLayout->setContentsMargins(0, 0, 0, 0);
-        savedLayout->setSpacing(4);
+        auto *savedLayout = flushRow(saved, 4);
         auto *check = new QLabel(saved);
         setSymbol(check, QStringLiteral("checkmark.circle.fill"), 12, AppTheme::green());
         auto *text = plainLabel(saved, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::green());
@@ -365,7 +349,7 @@ void SummaryBar::rebuildDayButtons()
         button->setObjectName(dayActionName(wanted.action));
         if (!wanted.symbol.isEmpty()) {
             button->setIcon(
-                QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? QColor(Qt::white) : AppTheme::primaryText(),
+                QIcon(symbolPixmap(wanted.symbol, 14, wanted.prominent ? AppTheme::onAccent() : AppTheme::primaryText(),
                                    devicePixelRatioF())));
             button->setIconSize(QSize(14, 14));
         }

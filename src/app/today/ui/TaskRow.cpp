@@ -2,6 +2,7 @@
 
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/today/TodaySummary.h"
@@ -97,9 +98,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     // Cell 1: glyph and planned span.
     auto *timeCell = new QWidget(this);
     timeCell->setFixedWidth(TodayColumnWidths::time);
-    auto *timeLayout = new QHBoxLayout(timeCell);
-    timeLayout->setContentsMargins(0, 0, 0, 0);
-    timeLayout->setSpacing(8);
+    auto *timeLayout = flushRow(timeCell, 8);
     m_glyph = new QLabel(timeCell);
     m_glyph->setObjectName(name + QStringLiteral(".glyph"));
     m_glyph->setFixedWidth(18);
@@ -107,9 +106,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     timeLayout->addWidget(m_glyph);
     auto *span = new QWidget(timeCell);
     span->setFixedWidth(76);
-    auto *spanLayout = new QVBoxLayout(span);
-    spanLayout->setContentsMargins(0, 0, 0, 0);
-    spanLayout->setSpacing(1);
+    auto *spanLayout = flushColumn(span, 1);
     m_plannedStart = new QLabel(span);
     m_plannedStart->setObjectName(name + QStringLiteral(".plannedStart"));
     m_plannedStart->setTextFormat(Qt::PlainText);
@@ -143,9 +140,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     setTextColor(m_title, AppTheme::primaryText());
 
     m_firstActionLine = new QWidget(titleCell);
-    auto *firstLayout = new QHBoxLayout(m_firstActionLine);
-    firstLayout->setContentsMargins(0, 0, 0, 0);
-    firstLayout->setSpacing(4);
+    auto *firstLayout = flushRow(m_firstActionLine, 4);
     m_firstActionSymbol = new QLabel(m_firstActionLine);
     setSymbol(m_firstActionSymbol, QStringLiteral("sparkle"), 10, AppTheme::secondaryText());
     m_firstAction = new ElidedLabel(m_firstActionLine);
@@ -156,9 +151,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     firstLayout->addWidget(m_firstAction, 1);
 
     auto *badges = new QWidget(titleCell);
-    auto *badgeLayout = new QHBoxLayout(badges);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->setSpacing(6);
+    auto *badgeLayout = flushRow(badges, 6);
     m_calendarBadge = new CapsuleLabel(7, 2, badges);
     m_calendarBadge->setObjectName(name + QStringLiteral(".calendarBadge"));
     m_sourceSymbol = new QLabel(badges);
@@ -201,9 +194,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     // Cell 6: the status column.
     auto *statusCell = new QWidget(this);
     statusCell->setFixedWidth(TodayColumnWidths::status);
-    auto *statusLayout = new QHBoxLayout(statusCell);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->setSpacing(6);
+    auto *statusLayout = flushRow(statusCell, 6);
     m_statusDot = new StatusDot(statusCell);
     m_statusText = new QLabel(statusCell);
     m_statusText->setObjectName(name + QStringLiteral(".status"));
@@ -218,9 +209,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     // Cell 7: the row actions.
     auto *actionsCell = new QWidget(this);
     actionsCell->setFixedWidth(TodayColumnWidths::actions);
-    auto *actionsLayout = new QHBoxLayout(actionsCell);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    actionsLayout->setSpacing(8);
+    auto *actionsLayout = flushRow(actionsCell, 8);
     m_primary = new QToolButton(actionsCell);
     m_primary->setObjectName(name + QStringLiteral(".primary"));
     m_primary->setIconSize(QSize(14, 14));
@@ -234,9 +223,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     });
 
     m_moreFrame = new QWidget(actionsCell);
-    auto *moreLayout = new QHBoxLayout(m_moreFrame);
-    moreLayout->setContentsMargins(0, 0, 0, 0);
-    moreLayout->setSpacing(0);
+    auto *moreLayout = flushRow(m_moreFrame, 0);
     m_more = new QToolButton(m_moreFrame);
     m_more->setObjectName(name + QStringLiteral(".more"));
     m_more->setToolTip(QStringLiteral("その他"));

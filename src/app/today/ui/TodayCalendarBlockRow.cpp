@@ -1,6 +1,7 @@
 #include "TodayCalendarBlockRow.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -24,9 +25,7 @@ TodayCalendarBlockRow::TodayCalendarBlockRow(QWidget *parent)
     layout->addWidget(symbol);
 
     auto *inner = new QWidget(this);
-    auto *innerLayout = new QHBoxLayout(inner);
-    innerLayout->setContentsMargins(0, 0, 0, 0);
-    innerLayout->setSpacing(14);
+    auto *innerLayout = flushRow(inner, 14);
     m_timeRange = new QLabel(inner);
     m_timeRange->setTextFormat(Qt::PlainText);
     m_timeRange->setFixedWidth(92);
@@ -35,9 +34,7 @@ TodayCalendarBlockRow::TodayCalendarBlockRow(QWidget *parent)
 
     auto *texts = new QWidget(inner);
     texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *textLayout = new QVBoxLayout(texts);
-    textLayout->setContentsMargins(0, 0, 0, 0);
-    textLayout->setSpacing(4);
+    auto *textLayout = flushColumn(texts, 4);
     m_title = new ElidedLabel(texts);
     m_title->setFont(AppFonts::systemFont(14, QFont::DemiBold));
     m_length = new QLabel(texts);

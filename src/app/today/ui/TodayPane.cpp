@@ -10,6 +10,7 @@
 #include "TodayCalendarBlockRow.h"
 #include "TodaySection.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/today/TodayFocus.h"
 #include "app/today/TodaySections.h"
@@ -49,18 +50,14 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     pal.setColor(QPalette::Window, AppTheme::background());
     setPalette(pal);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = flushColumn(this, 0);
 
     m_summary = new SummaryBar(this);
     layout->addWidget(m_summary);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
 
     m_bannerGroup = new QWidget(this);
-    auto *bannerLayout = new QVBoxLayout(m_bannerGroup);
-    bannerLayout->setContentsMargins(0, 0, 0, 0);
-    bannerLayout->setSpacing(0);
+    auto *bannerLayout = flushColumn(m_bannerGroup, 0);
     m_banner = new InterruptionRecoveryBanner(m_bannerGroup);
     bannerLayout->addWidget(m_banner);
     bannerLayout->addWidget(makeDivider(Qt::Horizontal, m_bannerGroup));
@@ -73,9 +70,7 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     // The replanning banner, below the focus bar, only while it has something to say.
     m_replanningGroup = new QWidget(this);
     m_replanningGroup->setObjectName(QStringLiteral("today.replanning"));
-    auto *replanningLayout = new QVBoxLayout(m_replanningGroup);
-    replanningLayout->setContentsMargins(0, 0, 0, 0);
-    replanningLayout->setSpacing(0);
+    auto *replanningLayout = flushColumn(m_replanningGroup, 0);
     replanningLayout->addWidget(makeDivider(Qt::Horizontal, m_replanningGroup));
     auto *replanningPadding = new QVBoxLayout;
     replanningPadding->setContentsMargins(18, 10, 18, 10);
@@ -97,8 +92,7 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     m_headerStrip->setFixedHeight(TodayTableHeader::kHeight);
     m_headerStrip->setAutoFillBackground(true);
     m_headerStrip->setPalette(pal);
-    auto *stripLayout = new QVBoxLayout(m_headerStrip);
-    stripLayout->setContentsMargins(0, 0, 0, 0);
+    auto *stripLayout = flushColumn(m_headerStrip);
     stripLayout->addStretch();
     stripLayout->addWidget(makeDivider(Qt::Horizontal, m_headerStrip));
     m_header = new TodayTableHeader(m_headerStrip);
@@ -117,9 +111,7 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     m_list->installEventFilter(this);
     m_headerStrip->installEventFilter(this);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TodayPane::placeHeader);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
+    m_listLayout = flushColumn(m_list, 0);
     m_completedSection = new TodaySection(QStringLiteral("section.completed"), m_list);
     m_adjustedSection = new TodaySection(QStringLiteral("section.adjusted"), m_list);
     m_listLayout->addWidget(m_completedSection);
@@ -138,9 +130,7 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     m_footerMinutes = new ElidedLabel(footer);
     m_footerMinutes->setObjectName(QStringLiteral("today.footer.minutes"));
     auto *hint = new QWidget(footer);
-    auto *hintLayout = new QHBoxLayout(hint);
-    hintLayout->setContentsMargins(0, 0, 0, 0);
-    hintLayout->setSpacing(4);
+    auto *hintLayout = flushRow(hint, 4);
     auto *hintSymbol = new QLabel(hint);
     setSymbol(hintSymbol, QStringLiteral("arrow.up.arrow.down"), 10, AppTheme::secondaryText());
     auto *hintText = new ElidedLabel(hint);
@@ -190,9 +180,10 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
         refresh();
     });
     connect(m_replanning, &ReplanningSupportView::actionRequested, this, &TodayPane::performReplanning);
-    connect(m_quickAdd, &QuickAddBar::titleEdited, this, [this](const QString &text) { m_root.setNewTaskTitle(text); });
+    connect(m_quickAdd, &QuickAddBar::titleEdited, this,
+            [this](const QString &text) { m_root.window().setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
-            [this](const QString &text) { m_root.setNewTaskEstimateText(text); });
+            [this](const QString &text) { m_root.window().setNewTaskEstimateText(text); });
     connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.addPlannedTask(); });
     connect(m_quickAdd, &QuickAddBar::interruptionRequested, this, [this] { m_root.addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
@@ -200,12 +191,15 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
     }
     connect(m_completedSection, &TodaySection::toggleRequested, this,
-            [this] { m_root.setCompletedExpanded(!m_root.completedExpanded()); });
+            [this] { m_root.window().setCompletedExpanded(!m_root.window().completedExpanded()); });
     connect(m_adjustedSection, &TodaySection::toggleRequested, this,
-            [this] { m_root.setAdjustedExpanded(!m_root.adjustedExpanded()); });
+            [this] { m_root.window().setAdjustedExpanded(!m_root.window().adjustedExpanded()); });
 
-    // ---- Redraw after every change of the root
-    connect(&m_root, &AppRoot::stateChanged, this, &TodayPane::scheduleRefresh);
+    // ---- Redraw after every change of the records, `now` and the window's state the pane shows
+    const WindowState &state = m_root.window();
+    for (auto change : {&WindowState::selectedTaskChanged, &WindowState::sectionsChanged,
+                        &WindowState::newTaskTextsChanged, &WindowState::activeDropTargetChanged})
+        connect(&state, change, this, &TodayPane::scheduleRefresh);
     connect(&m_root, &AppRoot::nowChanged, this, &TodayPane::scheduleRefresh);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &TodayPane::scheduleRefresh);
     connect(&m_root.settings(), &AppSettings::changed, this, &TodayPane::scheduleRefresh);
@@ -462,7 +456,7 @@ void TodayPane::updateDropZones()
 void TodayPane::select(const QUuid &taskID)
 {
     m_root.setSelectedTaskID(taskID);
-    m_root.setInspectorVisible(true);
+    m_root.window().setInspectorVisible(true);
 }
 
 void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action action)

@@ -2,6 +2,7 @@
 
 #include "TaskRow.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -39,9 +40,7 @@ TodaySection::TodaySection(const QString &objectName, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(objectName);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = flushColumn(this, 0);
 
     m_header = new SectionHeaderButton(this);
     m_header->setObjectName(objectName + QStringLiteral(".header"));
@@ -67,9 +66,7 @@ TodaySection::TodaySection(const QString &objectName, QWidget *parent)
     layout->addWidget(m_header);
 
     m_rowsBox = new QWidget(this);
-    m_rowsLayout = new QVBoxLayout(m_rowsBox);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
+    m_rowsLayout = flushColumn(m_rowsBox, 0);
     layout->addWidget(m_rowsBox);
     m_rowsBox->hide();
 }

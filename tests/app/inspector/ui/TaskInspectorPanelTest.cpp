@@ -114,18 +114,18 @@ TEST_F(TaskInspectorPanelTest, CloseHidesThePanelAndKeepsTheSelection)
     TaskItem *task = addTask(QStringLiteral("資料を書く"), 25, 0);
     show();
     select(task);
-    root->setInspectorVisible(true);
+    root->window().setInspectorVisible(true);
     auto *close = child<QToolButton>("inspector.close");
     EXPECT_EQ(s(close->toolTip()), "タスク詳細を閉じる");
     EXPECT_EQ(s(close->accessibleName()), "タスク詳細を閉じる");
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_FALSE(root->isInspectorVisible());
+    EXPECT_FALSE(root->window().isInspectorVisible());
     EXPECT_EQ(root->selectedTaskID(), std::optional(task->id()));
 
     select(nullptr);
-    root->setInspectorVisible(true);
+    root->window().setInspectorVisible(true);
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_FALSE(root->isInspectorVisible());
+    EXPECT_FALSE(root->window().isInspectorVisible());
 }
 
 TEST_F(TaskInspectorPanelTest, ReadOnlyDayDisablesTheFormAndTheHideButtonButNotCloseOrLinks)

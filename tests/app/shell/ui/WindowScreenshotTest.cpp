@@ -34,7 +34,7 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
     root->complete(done);
     root->start(running);
     tick(12 * 60 + 5);
-    root->setInspectorVisible(true);
+    root->window().setInspectorVisible(true);
 
     MainWindow window(*root);
     window.resize(1440, 900);

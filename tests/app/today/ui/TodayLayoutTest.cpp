@@ -141,7 +141,7 @@ TEST_F(TodayLayoutTest, HighlightedZoneShowsTheInsertionLine)
 {
     DropZone *zone = pane->dropZone(TaskDropTarget::before(planned->id()));
     ASSERT_TRUE(zone);
-    root->setActiveDropTarget(TaskDropTarget::before(planned->id()));
+    root->window().setActiveDropTarget(TaskDropTarget::before(planned->id()));
     pane->refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(zone->height(), DropZone::kActiveHeight);
