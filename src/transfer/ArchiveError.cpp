@@ -27,6 +27,7 @@ QString reason(ArchiveError::Kind kind)
     case Kind::tooDeep: return QStringLiteral("入れ子が深すぎます");
     case Kind::nonFiniteNumber: return QStringLiteral("有限の数値ではないため、JSONで表せません");
     case Kind::dateOutOfRange: return QStringLiteral("0001年から9999年までの日時ではないため、JSONで表せません");
+    case Kind::historyUnreadable: return QStringLiteral("保存されている過去の記録を読み込めません");
     }
     return QString();
 }

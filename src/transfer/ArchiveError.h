@@ -31,6 +31,8 @@ struct ArchiveError
         // A value the archive has no form for (reading and writing).
         nonFiniteNumber,
         dateOutOfRange,
+        // Writing: the stored history could not be read, so an archive would hold only part of it.
+        historyUnreadable,
     };
 
     Kind kind = Kind::syntax;

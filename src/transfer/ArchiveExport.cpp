@@ -32,6 +32,13 @@ std::vector<T *> ArchiveExport::everyRecord(const LiveQuery<T> &fallback)
 
 std::optional<QByteArray> ArchiveExport::archiveJSON(ArchiveError *error)
 {
+    // The records in memory stand for the whole store only once the history is in; without it an
+    // archive (or a backup) would silently leave out every older task and entry.
+    if (!m_context.isHistoryComplete() && !m_context.ensureHistoryLoaded()) {
+        if (error)
+            *error = ArchiveError{ArchiveError::Kind::historyUnreadable, QString()};
+        return std::nullopt;
+    }
     const std::vector<TaskItem *> tasks = everyRecord(m_lists.tasks);
     const std::vector<TimeEntry *> entries = everyRecord(m_lists.entries);
     const std::vector<DayPlan *> plans = everyRecord(m_lists.plans);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -231,3 +232,43 @@ TEST_F(ArchiveExportTest, ANonFiniteSortOrderFailsBeforeAnyDialog)
 }
 
 } // namespace
+
+// With only the recent days in memory, an export must read the rest of the store first; when that
+// read fails it fails too, instead of writing the recent records as if they were everything.
+TEST_F(ArchiveExportTest, AHistoryThatCannotBeReadFailsTheExportInsteadOfWritingPartOfIt)
+{
+    addTask(QStringLiteral("半年前"), 25, 1, clock.current().addDays(-200));
+    addTask(QStringLiteral("今日"), 25, 2);
+    ASSERT_TRUE(root->modelContext().save());
+    root.reset();
+
+    for (const bool breakTheStore : {false, true}) {
+        auto context = ModelContext::open(storePath(), nullptr, StoreLoading::recent);
+        ASSERT_TRUE(context);
+        ASSERT_FALSE(context->isHistoryComplete());
+        if (breakTheStore) {
+            // Another program takes the tasks away under the open store.
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(storePath().toUtf8().constData(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, "DROP TABLE TaskItem", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        AppRoot lazy(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
+        ArchiveError error;
+        const std::optional<QByteArray> text = lazy.archiveExport().archiveJSON(&error);
+        if (breakTheStore) {
+            EXPECT_FALSE(text);
+            EXPECT_EQ(error.kind, ArchiveError::Kind::historyUnreadable);
+            EXPECT_FALSE(lazy.modelContext().isHistoryComplete());
+            continue;
+        }
+        ASSERT_TRUE(text) << error.description().toStdString();
+        const std::optional<Archive> archive = ArchiveReader::read(*text, &error);
+        ASSERT_TRUE(archive);
+        QStringList titles;
+        for (const TaskRecord &task : archive->tasks)
+            titles << task.title;
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("今日"), QStringLiteral("半年前")}));
+    }
+}
