@@ -111,7 +111,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
             // Both are built afresh each time they are chosen, so the window does not open with a
             // row per backlog item and review behind the Today screen.
             m_destinations->addWidget(item == m_root.window().selectedSidebarItem() ? freshDestination(item)
-                                                                           : new QWidget(m_destinations));
+                                                                                    : new QWidget(m_destinations));
         else if (item == TodaySidebarItem::projects)
             m_destinations->addWidget(
                 new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
@@ -120,7 +120,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
         else if (item == TodaySidebarItem::routines)
             // Built the first time it is chosen, then kept.
             m_destinations->addWidget(item == m_root.window().selectedSidebarItem() ? freshDestination(item)
-                                                                           : new QWidget(m_destinations));
+                                                                                    : new QWidget(m_destinations));
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
     }
