@@ -1,6 +1,7 @@
 #include "learning/ui/PlanningLearningHintsView.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "learning/ui/EstimateSuggestionCardView.h"
 #include "model/UserCalendar.h"
@@ -12,21 +13,6 @@
 #include <QVBoxLayout>
 
 using PlanningLearningHints::PreviousReviewCard;
-
-namespace {
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
-} // namespace
 
 PreviousReviewLearningCard::PreviousReviewLearningCard(QWidget *parent)
     : SoftPanel(parent)

@@ -4,6 +4,7 @@
 #include "PlanningTaskRow.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SegmentedControl.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
@@ -29,17 +30,6 @@
 using namespace PlanningSheet;
 
 namespace {
-
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // The heading of a candidate panel: its labelled title and the caption below it.
 QWidget *panelHeading(const QString &symbol, const QString &title, const QString &caption, QWidget *parent)

@@ -25,3 +25,17 @@ inline QVBoxLayout *flushColumn(QWidget *parent = nullptr, int spacing = -1)
 {
     return flushLayout<QVBoxLayout>(parent, spacing);
 }
+
+// Takes every item out of `layout` and disposes of its widgets, for a list rebuilt from new rows.
+// The widgets are hidden at once and deleted later, so one that is sending a signal right now
+// (the button whose click asked for the rebuild) outlives the call.
+inline void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
