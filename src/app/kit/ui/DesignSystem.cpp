@@ -142,7 +142,18 @@ const QColor &statusColor(TaskStatus status)
 
 QString styleSheetColor(ThemeColor token)
 {
-    return color(token).name(QColor::HexArgb);
+    return styleSheetColor(color(token));
+}
+
+QString styleSheetColor(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QColor withAlpha(QColor color, float alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
 }
 
 // ---- The controls' own shades (ControlColors.h)

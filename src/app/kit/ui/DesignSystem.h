@@ -46,6 +46,9 @@ const QColor &statusColor(TaskStatus status);
 
 // A token's colour as style-sheet text ("#AARRGGBB"), for widgets styled with style sheets.
 QString styleSheetColor(ThemeColor token);
+// Any colour as style-sheet text, and a colour with another opacity, for the kit's style sheets.
+QString styleSheetColor(const QColor &color);
+QColor withAlpha(QColor color, float alpha);
 
 } // namespace AppTheme
 

@@ -27,21 +27,6 @@
 
 namespace InspectorStyle {
 
-namespace {
-
-QString css(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-QColor withAlpha(QColor color, float alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-} // namespace
-
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -64,9 +49,11 @@ QString textFieldStyleSheet()
                           " background: %2; selection-background-color: %3; }"
                           " QLineEdit:focus, QTextEdit:focus { border: 1px solid %4; }"
                           " QLineEdit:disabled, QTextEdit:disabled { color: %5; background: %6; }")
-        .arg(css(withAlpha(Qt::black, 0.16f)), css(AppTheme::panel()), css(AppTheme::textSelection()),
-             css(withAlpha(AppTheme::blue(), 0.8f)), css(withAlpha(Qt::black, 0.3f)),
-             css(AppTheme::disabledFieldFill()));
+        .arg(AppTheme::styleSheetColor(AppTheme::withAlpha(Qt::black, 0.16f)),
+             AppTheme::styleSheetColor(AppTheme::panel()), AppTheme::styleSheetColor(AppTheme::textSelection()),
+             AppTheme::styleSheetColor(AppTheme::withAlpha(AppTheme::blue(), 0.8f)),
+             AppTheme::styleSheetColor(AppTheme::withAlpha(Qt::black, 0.3f)),
+             AppTheme::styleSheetColor(AppTheme::disabledFieldFill()));
 }
 
 } // namespace InspectorStyle

@@ -228,21 +228,6 @@ void TodayMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *act
 
 // ---- Buttons
 
-namespace {
-
-QString cssColor(const QColor &color)
-{
-    return color.name(QColor::HexArgb);
-}
-
-QColor tinted(QColor color, float alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-} // namespace
-
 QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<QColor> &tint)
 {
     const int horizontal = size == ControlSize::small ? 8 : 12;
@@ -250,17 +235,17 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
     switch (look) {
     case ButtonLook::bordered: {
         const QColor text = tint ? *tint : AppTheme::primaryText();
-        const QColor fill = tint ? tinted(*tint, 0.16f) : AppTheme::panel();
-        const QColor edge = tint ? tinted(*tint, 0.30f) : AppTheme::controlBorder();
-        const QColor pressed = tint ? tinted(*tint, 0.26f) : AppTheme::controlPressed();
+        const QColor fill = tint ? AppTheme::withAlpha(*tint, 0.16f) : AppTheme::panel();
+        const QColor edge = tint ? AppTheme::withAlpha(*tint, 0.30f) : AppTheme::controlBorder();
+        const QColor pressed = tint ? AppTheme::withAlpha(*tint, 0.26f) : AppTheme::controlPressed();
         return QStringLiteral("QPushButton, QToolButton { background: %1; color: %2; border: 1px solid %3;"
                               " border-radius: 5px; padding: %4px %5px; }"
                               " QPushButton:pressed, QToolButton:pressed { background: %6; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %7; }")
-            .arg(cssColor(fill), cssColor(text), cssColor(edge))
+            .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(text), AppTheme::styleSheetColor(edge))
             .arg(vertical)
             .arg(horizontal)
-            .arg(cssColor(pressed), cssColor(AppTheme::disabledText()));
+            .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledText()));
     }
     case ButtonLook::prominent: {
         const QColor fill = tint ? *tint : AppTheme::blue();
@@ -270,16 +255,17 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
                               " QPushButton:pressed, QToolButton:pressed { background: %5; }"
                               " QPushButton:disabled, QToolButton:disabled { background: %6;"
                               " border-color: transparent; }")
-            .arg(cssColor(fill), cssColor(AppTheme::onAccent()))
+            .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(AppTheme::onAccent()))
             .arg(vertical)
             .arg(horizontal)
-            .arg(cssColor(pressed), cssColor(AppTheme::disabledFill()));
+            .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledFill()));
     }
     case ButtonLook::link:
         return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
                               " padding: 0; text-align: left; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %2; }")
-            .arg(cssColor(tint ? *tint : AppTheme::link()), cssColor(AppTheme::disabledText()));
+            .arg(AppTheme::styleSheetColor(tint ? *tint : AppTheme::link()),
+                 AppTheme::styleSheetColor(AppTheme::disabledText()));
     }
     return {};
 }
