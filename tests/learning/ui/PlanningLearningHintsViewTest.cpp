@@ -9,8 +9,8 @@
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/ui/PlanningWorkspaceView.h"
+#include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
-#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -22,7 +22,7 @@
 
 namespace {
 
-class PlanningLearningHintsViewTest : public WindowFixture
+class PlanningLearningHintsViewTest : public PlanningSheetFixture
 {
 public:
     RoutineItem *routine = nullptr;
@@ -30,8 +30,7 @@ public:
 
     void SetUp() override
     {
-        WindowFixture::SetUp();
-        root->settings().setHasCompletedOnboarding(true);
+        PlanningSheetFixture::SetUp();
         // Three finished weekly reports of 40, 45 and 50 minutes: today's, estimated at 30, gets 45.
         for (const auto &[day, minutes] : {std::pair{10, 40}, {11, 45}, {12, 50}})
             finished(QStringLiteral("週次レポート"), day, minutes);
@@ -56,19 +55,6 @@ public:
         task->setStatus(TaskStatus::completed);
         task->setActualSeconds(minutes * 60);
         return task;
-    }
-    PlanningWorkspaceView *launch()
-    {
-        root->runStartupSequence();
-        runQueued();
-        if (!window)
-            showWindow();
-        settle();
-        return sheet();
-    }
-    PlanningWorkspaceView *sheet() const
-    {
-        return window ? qobject_cast<PlanningWorkspaceView *>(window->openSheet()) : nullptr;
     }
     PlanningLearningHintsView *hints() const { return sheet() ? sheet()->learningHints() : nullptr; }
     QList<SuggestionRowView *> rows(EstimateSuggestionCardView *card) const

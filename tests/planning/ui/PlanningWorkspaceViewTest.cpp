@@ -13,8 +13,8 @@
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningTaskRow.h"
+#include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
-#include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -29,28 +29,9 @@
 
 namespace {
 
-class PlanningSheetTest : public WindowFixture
+class PlanningSheetTest : public PlanningSheetFixture
 {
 public:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        root->settings().setHasCompletedOnboarding(true);
-    }
-    // Opens the sheet the way the launch does on a day without a plan.
-    PlanningWorkspaceView *launch()
-    {
-        root->runStartupSequence();
-        runQueued();
-        if (!window)
-            showWindow();
-        settle();
-        return sheet();
-    }
-    PlanningWorkspaceView *sheet() const
-    {
-        return window ? qobject_cast<PlanningWorkspaceView *>(window->openSheet()) : nullptr;
-    }
     template<class W>
     W *part(const char *name) const
     {
