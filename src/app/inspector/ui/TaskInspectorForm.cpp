@@ -368,7 +368,10 @@ void TaskInspectorForm::applyTags()
         for (const InspectorTagChip &chip : chips) {
             auto *button = new QPushButton;
             button->setObjectName(QStringLiteral("inspector.form.tag.") + uuidText(chip.id));
-            button->setText(chip.name);
+            // The name as plain text: an ampersand is no mnemonic.
+            QString text = chip.name;
+            button->setText(text.replace(u'&', QStringLiteral("&&")));
+            button->setAccessibleName(chip.name);
             button->setFont(AppFonts::font(TextStyle::subheadline));
             const QUuid id = chip.id;
             connect(button, &QPushButton::clicked, this, [this, id] {
