@@ -1,6 +1,7 @@
 #include "AnalysisRow.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -17,9 +18,7 @@ AnalysisRow::AnalysisRow(QWidget *parent)
     , m_name(new QLineEdit(this))
     , m_delete(new QToolButton(this))
 {
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kSpacing);
+    auto *row = flushRow(nullptr, kSpacing);
     contentLayout()->addLayout(row);
 
     m_name->setObjectName(QStringLiteral("analysisRow.name"));

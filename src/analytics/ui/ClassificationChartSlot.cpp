@@ -4,6 +4,7 @@
 #include "ClassificationValueCharts.h"
 
 #include "app/kit/MotionSystem.h"
+#include "app/kit/ui/Layouts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -30,9 +31,8 @@ ClassificationChart *makeClassificationChart(ClassificationMetric metric,
 
 ClassificationChartSlot::ClassificationChartSlot(QWidget *parent)
     : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(flushColumn(this))
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
 }
 
 void ClassificationChartSlot::showChart(ClassificationMetric metric, const std::vector<ClassificationChartDatum> &data)

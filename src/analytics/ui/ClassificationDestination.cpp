@@ -2,6 +2,7 @@
 
 #include "ClassificationManagerView.h"
 
+#include "app/kit/ui/Layouts.h"
 #include "engine/AppRoot.h"
 
 #include <QVBoxLayout>
@@ -13,8 +14,7 @@ ClassificationDestination::ClassificationDestination(AppRoot &root, Classificati
 {
     setObjectName(kind == ClassificationKind::project ? QStringLiteral("destination.projects")
                                                       : QStringLiteral("destination.tags"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    flushColumn(this);
     connect(&root.window(), &WindowState::selectedSidebarItemChanged, this, &ClassificationDestination::follow);
     follow();
 }

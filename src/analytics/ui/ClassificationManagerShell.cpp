@@ -7,6 +7,7 @@
 #include "analytics/ClassificationManager.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SegmentedControl.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -26,14 +27,6 @@ namespace {
 constexpr int kPageInset = 24;
 constexpr int kPageSpacing = 20;
 constexpr int kPeriodPickerMaximumWidth = 260;
-
-QVBoxLayout *column(QWidget *widget, int spacing)
-{
-    auto *layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 } // namespace
 
@@ -77,8 +70,7 @@ QWidget *ClassificationManagerShell::buildHeader(std::function<void()> close)
 {
     const ScreenTexts &texts = m_manager.texts();
     auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = flushRow(header);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
@@ -116,7 +108,7 @@ QWidget *ClassificationManagerShell::buildHeader(std::function<void()> close)
 QWidget *ClassificationManagerShell::buildOverview()
 {
     auto *section = new QWidget(this);
-    auto *layout = column(section, 10);
+    auto *layout = flushColumn(section, 10);
     layout->addWidget(classificationSectionTitle(QStringLiteral("概要"), QStringLiteral("sum"), section));
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
@@ -179,7 +171,7 @@ QWidget *ClassificationManagerShell::buildAnalysis()
 QWidget *ClassificationManagerShell::buildAdd()
 {
     auto *section = new QWidget(this);
-    auto *layout = column(section, 10);
+    auto *layout = flushColumn(section, 10);
     layout->addWidget(classificationSectionTitle(QStringLiteral("追加"), QStringLiteral("plus.circle"), section));
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -207,7 +199,7 @@ QWidget *ClassificationManagerShell::buildAdd()
 QWidget *ClassificationManagerShell::buildTable()
 {
     auto *section = new QWidget(this);
-    auto *layout = column(section, 10);
+    auto *layout = flushColumn(section, 10);
     layout->addWidget(
         classificationSectionTitle(QStringLiteral("詳細"), QStringLiteral("list.bullet.rectangle"), section));
     auto *header = new QWidget(section);
@@ -234,7 +226,7 @@ QWidget *ClassificationManagerShell::buildTable()
     layout->addWidget(header);
     auto *rows = new QWidget(section);
     rows->setObjectName(QStringLiteral("table.rows"));
-    m_tableContent = column(rows, 8);
+    m_tableContent = flushColumn(rows, 8);
     layout->addWidget(rows);
     return section;
 }

@@ -5,6 +5,7 @@
 #include "ClassificationManagerShell.h"
 
 #include "analytics/ClassificationManager.h"
+#include "app/kit/ui/Layouts.h"
 #include "model/TextHelpers.h"
 
 #include <QVBoxLayout>
@@ -17,8 +18,7 @@ ClassificationManagerView::ClassificationManagerView(AppRoot &root, Classificati
 {
     setObjectName(kind == ClassificationKind::project ? QStringLiteral("projectManager")
                                                       : QStringLiteral("tagManager"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(this);
     layout->addWidget(m_shell);
     connect(m_manager, &ClassificationManager::changed, this, &ClassificationManagerView::syncRows);
     syncRows();

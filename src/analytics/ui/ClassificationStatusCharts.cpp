@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/ColorDot.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -76,9 +77,7 @@ ClassificationStatusRow::ClassificationStatusRow(QWidget *parent)
     , m_figure(new QLabel(this))
     , m_bar(new ClassificationStatusStackBar(this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kLineSpacing);
+    auto *layout = flushColumn(this, kLineSpacing);
 
     auto *header = new QHBoxLayout;
     m_name->setObjectName(QStringLiteral("statusRow.name"));

@@ -3,6 +3,7 @@
 #include "app/kit/ui/ColorDot.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QBarCategoryAxis>
@@ -86,8 +87,7 @@ ClassificationBarChartBase::ClassificationBarChartBase(QWidget *parent)
     , m_values(new QValueAxis(m_chart))
     , m_rule(new QLineSeries(m_chart))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(this);
     layout->addWidget(m_view);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -419,10 +419,9 @@ void EstimateActualComparisonChart::setData(const std::vector<ClassificationChar
 ProjectTimeDistributionChart::ProjectTimeDistributionChart(const std::vector<ClassificationChartDatum> &data,
                                                            QWidget *parent)
     : ClassificationChart(parent)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(flushColumn(this))
 {
     setObjectName(QStringLiteral("chart.timeShare"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
     m_model = timeDistributionChart(data);
     rebuild();
 }
@@ -521,9 +520,7 @@ void ProjectTimeDistributionChart::rebuild()
     row->addWidget(m_ring, 0, Qt::AlignVCenter);
 
     auto *legend = new QWidget(m_content);
-    auto *column = new QVBoxLayout(legend);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = flushColumn(legend, 8);
     auto *heading = new QLabel(m_model.legendTitle, legend);
     heading->setObjectName(QStringLiteral("timeShare.legendTitle"));
     heading->setFont(AppFonts::font(TextStyle::subheadline, QFont::DemiBold));

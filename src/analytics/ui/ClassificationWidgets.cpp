@@ -1,6 +1,7 @@
 #include "ClassificationWidgets.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -71,9 +72,7 @@ QString OverviewValue::value() const
 QWidget *classificationSectionTitle(const QString &text, const QString &symbol, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    auto *layout = flushRow(row, 6);
     const QFont font = AppFonts::font(TextStyle::headline);
     auto *icon = new QLabel(row);
     setSymbol(icon, symbol, QFontMetrics(font).height(), AppTheme::primaryText());
@@ -91,9 +90,7 @@ CaptionNote::CaptionNote(const QString &text, const QString &symbol, QWidget *pa
     : QWidget(parent)
     , m_label(new QLabel(text, this))
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto *layout = flushRow(this, 4);
     const QFont font = AppFonts::font(TextStyle::caption);
     if (!symbol.isEmpty()) {
         auto *icon = new QLabel(this);

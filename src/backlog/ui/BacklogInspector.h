@@ -2,22 +2,20 @@
 
 #include "backlog/BacklogPresenter.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <vector>
 
-class AdaptiveChipGrid;
 class BacklogItem;
 class ContentUnavailableView;
 class DirectMinuteField;
 class InspectorGrowingTextField;
+class InspectorProjectPicker;
+class InspectorTagPicker;
 class InspectorTextEditor;
 class InspectorTextField;
 class ProjectItem;
-class QComboBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -50,8 +48,6 @@ protected:
 private:
     QWidget *buildForm();
     void apply();
-    void applyProjects();
-    void applyTags();
     // Shows the stored first action in place of what was typed (after editing ends).
     void settleFirstAction();
 
@@ -67,15 +63,11 @@ private:
     ContentUnavailableView *m_empty = nullptr;
     QScrollArea *m_form = nullptr;
     InspectorTextField *m_title = nullptr;
-    QComboBox *m_project = nullptr;
-    QList<InspectorProjectOption> m_projectOptions;
+    InspectorProjectPicker *m_project = nullptr;
     DirectMinuteField *m_estimate = nullptr;
     InspectorGrowingTextField *m_firstAction = nullptr;
     InspectorTextEditor *m_note = nullptr;
-    QLabel *m_tagsHint = nullptr;
-    AdaptiveChipGrid *m_tagGrid = nullptr;
-    QList<QPair<QUuid, QString>> m_tagKeys;
-    QHash<QUuid, QPushButton *> m_tagButtons;
+    InspectorTagPicker *m_tagPicker = nullptr;
     QLabel *m_createdAt = nullptr;
     QLabel *m_updatedAt = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
@@ -64,9 +65,7 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     m_title->setFont(AppFonts::font(TextStyle::callout, QFont::DemiBold));
     texts->addWidget(m_title);
     m_firstActionLine = new QWidget(this);
-    auto *firstActionLayout = new QHBoxLayout(m_firstActionLine);
-    firstActionLayout->setContentsMargins(0, 0, 0, 0);
-    firstActionLayout->setSpacing(4);
+    auto *firstActionLayout = flushRow(m_firstActionLine, 4);
     firstActionLayout->addWidget(symbolLabel(QStringLiteral("sparkle"), 10, m_firstActionLine));
     m_firstAction = new ElidedLabel(m_firstActionLine);
     m_firstAction->setObjectName(QStringLiteral("backlogRow.firstAction"));
@@ -87,13 +86,9 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     // Second line: project, tag chips and the tag menu.
     m_secondLine = new QWidget(this);
     m_secondLine->setObjectName(QStringLiteral("backlogRow.secondLine"));
-    m_secondLayout = new QHBoxLayout(m_secondLine);
-    m_secondLayout->setContentsMargins(0, 0, 0, 0);
-    m_secondLayout->setSpacing(6);
+    m_secondLayout = flushRow(m_secondLine, 6);
     m_project = new QWidget(m_secondLine);
-    auto *projectLayout = new QHBoxLayout(m_project);
-    projectLayout->setContentsMargins(0, 0, 0, 0);
-    projectLayout->setSpacing(3);
+    auto *projectLayout = flushRow(m_project, 3);
     projectLayout->addWidget(symbolLabel(QStringLiteral("folder"), 10, m_project));
     m_projectName = new QLabel(m_project);
     m_projectName->setObjectName(QStringLiteral("backlogRow.project"));

@@ -6,6 +6,7 @@
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "backlog/BacklogOperations.h"
@@ -43,9 +44,7 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     , m_root(root)
 {
     setObjectName(QStringLiteral("destination.backlog"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(this, 0);
 
     auto *main = new QWidget(this);
     main->setObjectName(QStringLiteral("backlog.main"));
@@ -131,9 +130,7 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     // Inspector column.
     m_inspectorColumn = new QWidget(this);
     m_inspectorColumn->setObjectName(QStringLiteral("backlog.inspectorColumn"));
-    auto *inspectorRow = new QHBoxLayout(m_inspectorColumn);
-    inspectorRow->setContentsMargins(0, 0, 0, 0);
-    inspectorRow->setSpacing(0);
+    auto *inspectorRow = flushRow(m_inspectorColumn, 0);
     inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
     m_inspector = new BacklogInspector(m_inspectorColumn);
     inspectorRow->addWidget(m_inspector);

@@ -1,6 +1,7 @@
 #include "CompactExecutionPanelView.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -53,9 +54,7 @@ CompactExecutionPanelView::CompactExecutionPanelView(QWidget *parent)
 
     // The first action, only when the task has one.
     m_firstActionRow = new QWidget(this);
-    auto *firstRow = new QHBoxLayout(m_firstActionRow);
-    firstRow->setContentsMargins(0, 0, 0, 0);
-    firstRow->setSpacing(4);
+    auto *firstRow = flushRow(m_firstActionRow, 4);
     auto *sparkle = new QLabel(m_firstActionRow);
     setSymbol(sparkle, QStringLiteral("sparkle"), 10, AppTheme::secondaryText());
     m_firstAction = new ElidedLabel(m_firstActionRow);
@@ -117,9 +116,7 @@ CompactExecutionPanelView::CompactExecutionPanelView(QWidget *parent)
 QWidget *CompactExecutionPanelView::makeDetail(const QString &title, QLabel *value)
 {
     auto *pair = new QWidget(this);
-    auto *row = new QHBoxLayout(pair);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    auto *row = flushRow(pair, 5);
     auto *titleLabel = new QLabel(title, pair);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(AppFonts::font(TextStyle::caption));

@@ -1,5 +1,6 @@
 #include "CompactExecutionPanelWindow.h"
 
+#include "app/kit/ui/Layouts.h"
 #include "integration/ui/CompactExecutionPanelView.h"
 
 #include <QGuiApplication>
@@ -23,8 +24,7 @@ CompactExecutionPanelWindow::CompactExecutionPanelWindow(QString settingsFile, Q
     // Closing the main window quits Lumenrake even while the panel is up.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(this);
     m_view = new CompactExecutionPanelView(this);
     layout->addWidget(m_view);
     setFixedSize(CompactExecutionPanelView::kWidth, CompactExecutionPanelView::kHeight);

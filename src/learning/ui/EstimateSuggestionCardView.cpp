@@ -1,6 +1,7 @@
 #include "learning/ui/EstimateSuggestionCardView.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "planning/ui/PlanningParts.h"
@@ -101,9 +102,7 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
 
     m_toggle = new SuggestionToggleButton(this);
     m_toggle->setObjectName(QStringLiteral("learning.suggestion.toggle"));
-    auto *face = new QHBoxLayout(m_toggle);
-    face->setContentsMargins(0, 0, 0, 0);
-    face->setSpacing(8);
+    auto *face = flushRow(m_toggle, 8);
     m_chevron = new QLabel(m_toggle);
     QWidget *title = nullptr;
     if (texts.titleWraps) {
@@ -192,17 +191,13 @@ EstimateSuggestionCardView::EstimateSuggestionCardView(Card &card, QWidget *pare
     QLabel *explanation = planningLabel(texts.explanation, TextStyle::caption, AppTheme::secondaryText(), this);
     explanation->setWordWrap(true);
     contentLayout()->addWidget(explanation);
-    m_rowsLayout = new QVBoxLayout;
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(10);
+    m_rowsLayout = flushColumn(nullptr, 10);
     contentLayout()->addLayout(m_rowsLayout);
 
     m_confirmation = new QWidget(this);
     m_confirmation->setObjectName(QStringLiteral("learning.confirmation"));
     m_confirmation->setAccessibleName(QStringLiteral("見積の更新"));
-    auto *line = new QHBoxLayout(m_confirmation);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto *line = flushRow(m_confirmation, 8);
     line->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), TextStyle::caption, AppTheme::secondaryText(),
                                 m_confirmation));
     m_confirmationText = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), m_confirmation);

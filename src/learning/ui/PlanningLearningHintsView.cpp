@@ -109,9 +109,7 @@ PlanningLearningHintsView::PlanningLearningHintsView(AppRoot &root, QWidget *par
             QTimer::singleShot(int(delay.count()), this, std::move(work));
         });
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = flushColumn(this, 8);
     QWidget *heading = symbolLine(QStringLiteral("lightbulb.min"), QStringLiteral("今日へのヒント"),
                                   TextStyle::headline, AppTheme::primaryText(), this, QFont::DemiBold);
     heading->setObjectName(QStringLiteral("learning.heading"));

@@ -1,6 +1,7 @@
 #include "learning/ui/WeeklyLearningStrip.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -30,9 +31,7 @@ WeeklyLearningStrip::WeeklyLearningStrip(QWidget *parent)
     column->setSpacing(10);
 
     m_metricRow = new QWidget(this);
-    auto *metrics = new QHBoxLayout(m_metricRow);
-    metrics->setContentsMargins(0, 0, 0, 0);
-    metrics->setSpacing(18);
+    auto *metrics = flushRow(m_metricRow, 18);
     auto *titleRow = new QHBoxLayout();
     titleRow->setSpacing(5);
     auto *symbol = new QLabel(m_metricRow);

@@ -1,5 +1,6 @@
 #include "PlanningParts.h"
 
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -30,9 +31,7 @@ QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style,
                     QFont::Weight weight, QLabel **textLabel)
 {
     auto *line = new QWidget(parent);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(5);
+    auto *row = flushRow(line, 5);
     auto *icon = new QLabel(line);
     setSymbol(icon, symbol, AppFonts::pixelSize(style) + 1, color);
     QLabel *label = planningLabel(text, style, color, line, weight);

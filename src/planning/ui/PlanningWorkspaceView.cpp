@@ -35,9 +35,7 @@ namespace {
 QWidget *panelHeading(const QString &symbol, const QString &title, const QString &caption, QWidget *parent)
 {
     auto *heading = new QWidget(parent);
-    auto *column = new QVBoxLayout(heading);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(3);
+    auto *column = flushColumn(heading, 3);
     column->addWidget(
         symbolLine(symbol, title, TextStyle::headline, AppTheme::primaryText(), heading, QFont::DemiBold));
     QLabel *text = planningLabel(caption, TextStyle::caption, AppTheme::secondaryText(), heading);
@@ -52,9 +50,7 @@ QWidget *candidateRow(const QString &objectName, const QString &title, QWidget *
     auto *row = new QWidget(parent);
     row->setObjectName(objectName);
     row->setMinimumHeight(36);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    auto *line = flushRow(row, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     ElidedLabel *titleLabel = planningTitle(title, TextStyle::subheadline, QFont::Medium, row);
@@ -115,9 +111,7 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, QWidget *parent)
     m_guidance = new QWidget(column);
     m_guidance->setObjectName(QStringLiteral("planning.guidance"));
     m_guidance->setAccessibleName(QStringLiteral("計画を整えるための案内"));
-    auto *guidance = new QVBoxLayout(m_guidance);
-    guidance->setContentsMargins(0, 0, 0, 0);
-    guidance->setSpacing(6);
+    auto *guidance = flushColumn(m_guidance, 6);
     m_guidanceTaskCountLine = symbolLine(QStringLiteral("leaf"), QString(), TextStyle::caption,
                                          AppTheme::secondaryText(), m_guidance, QFont::Normal, &m_guidanceTaskCount);
     m_guidanceTaskCount->setObjectName(QStringLiteral("planning.guidance.taskCount"));
@@ -220,9 +214,7 @@ PlanningWorkspaceView::~PlanningWorkspaceView() = default;
 QWidget *PlanningWorkspaceView::buildHeader()
 {
     auto *header = new QWidget(this);
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = flushColumn(header, 6);
     column->addWidget(planningLabel(QStringLiteral("今日を計画する"), TextStyle::title2, AppTheme::primaryText(),
                                     header, QFont::Bold));
     QLabel *caption = planningLabel(QStringLiteral("予定と使える時間を見ながら、今日の流れを整えます。"
@@ -266,9 +258,7 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
 {
     auto *entry = new QWidget(parent);
     entry->setObjectName(QStringLiteral("planning.entry"));
-    auto *row = new QHBoxLayout(entry);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto *row = flushRow(entry, 8);
     m_entryTitle = new QLineEdit(entry);
     m_entryTitle->setObjectName(QStringLiteral("planning.entry.title"));
     m_entryTitle->setPlaceholderText(QStringLiteral("今日触れておきたいこと"));
@@ -330,8 +320,7 @@ QWidget *PlanningWorkspaceView::buildFooter()
 {
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("planning.footer"));
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *row = flushRow(footer);
     row->addWidget(symbolLine(QStringLiteral("scope"), QString(), TextStyle::caption, AppTheme::secondaryText(), footer,
                               QFont::Normal, &m_footerTarget));
     m_footerTarget->setObjectName(QStringLiteral("planning.footer.target"));
@@ -480,9 +469,7 @@ void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPa
     if (panel->summary) {
         auto *summary = new QWidget(body);
         summary->setObjectName(QStringLiteral("planning.previousLog.summary"));
-        auto *row = new QHBoxLayout(summary);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(12);
+        auto *row = flushRow(summary, 12);
         QLabel *postponed = nullptr;
         QLabel *difference = nullptr;
         row->addWidget(symbolLine(QStringLiteral("tray.and.arrow.up"), panel->summary->postponed, TextStyle::caption,
@@ -550,9 +537,7 @@ void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &pa
     QWidget *body = m_backlog;
     for (const BacklogRow &item : panel->rows) {
         auto *detail = new QWidget(body);
-        auto *detailRow = new QHBoxLayout(detail);
-        detailRow->setContentsMargins(0, 0, 0, 0);
-        detailRow->setSpacing(8);
+        auto *detailRow = flushRow(detail, 8);
         QLabel *estimate = planningLabel(item.estimate, TextStyle::caption, AppTheme::secondaryText(), detail);
         estimate->setObjectName(QStringLiteral("planning.candidate.detail"));
         detailRow->addWidget(estimate);
@@ -596,9 +581,7 @@ void PlanningWorkspaceView::refreshCalendar(const std::vector<CalendarRow> &rows
     for (const CalendarRow &event : rows) {
         auto *row = new QWidget(m_calendar);
         row->setObjectName(QStringLiteral("planning.calendar.row"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
+        auto *line = flushRow(row, 10);
         QLabel *start = planningLabel(event.start, TextStyle::caption, AppTheme::primaryText(), row);
         start->setObjectName(QStringLiteral("planning.calendar.start"));
         start->setFont(AppFonts::monospacedDigits(start->font()));

@@ -1,6 +1,7 @@
 #include "DisclosureSection.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
@@ -33,9 +34,7 @@ DisclosureSection::DisclosureSection(const QString &title, const QString &symbol
     m_header->setAccessibleName(title);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto *row = flushRow(m_header, 6);
     m_chevron = headerLabel(m_header);
     m_chevron->setFixedWidth(12);
     auto *icon = headerLabel(m_header);

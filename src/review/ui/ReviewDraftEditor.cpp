@@ -1,6 +1,7 @@
 #include "review/ui/ReviewDraftEditor.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"
@@ -23,9 +24,7 @@ ReviewDraftEditor::ReviewDraftEditor(const DayReview &review, QWidget *parent)
     p.setColor(QPalette::Window, AppTheme::background());
     setPalette(p);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = flushColumn(this, 0);
 
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);

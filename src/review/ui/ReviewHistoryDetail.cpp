@@ -1,6 +1,7 @@
 #include "review/ui/ReviewHistoryDetail.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
@@ -53,9 +54,7 @@ ReviewHistoryDetail::ReviewHistoryDetail(QWidget *parent)
     // The column takes the width up to its maximum; what is left stays empty on the trailing side.
     outer->addWidget(m_column, 1);
     outer->addStretch(0);
-    auto *column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    auto *column = flushColumn(m_column, 20);
 
     auto *header = new QHBoxLayout();
     m_day = new QLabel(m_column);

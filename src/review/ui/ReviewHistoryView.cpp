@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "engine/AppRoot.h"
 #include "learning/ui/WeeklyLearningStrip.h"
@@ -75,9 +76,7 @@ ReviewHistoryView::ReviewHistoryView(AppRoot &root, QWidget *parent)
     p.setColor(QPalette::Window, AppTheme::background());
     setPalette(p);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = flushColumn(this, 0);
     column->addWidget(buildHeader());
     column->addWidget(makeDivider(Qt::Horizontal, this));
     m_strip = new WeeklyLearningStrip(this);
@@ -91,9 +90,7 @@ ReviewHistoryView::ReviewHistoryView(AppRoot &root, QWidget *parent)
     m_empty->setObjectName(QStringLiteral("reviewHistory.empty"));
     m_body->addWidget(m_empty);
     auto *split = new QWidget(m_body);
-    auto *row = new QHBoxLayout(split);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(split, 0);
     m_detail = new ReviewHistoryDetail(split);
     connect(m_detail, &ReviewHistoryDetail::editRequested, this, &ReviewHistoryView::editShownReview);
     row->addWidget(m_detail, 1);

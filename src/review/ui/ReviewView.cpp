@@ -1,6 +1,7 @@
 #include "ReviewView.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
@@ -117,9 +118,7 @@ ReviewView::ReviewView(AppRoot &root, QWidget *parent)
     palette.setColor(QPalette::Window, AppTheme::background());
     setPalette(palette);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = flushColumn(this, 0);
     layout->addWidget(buildHeader());
     m_refusal = plainLabel(QString(), TextStyle::callout, this, QFont::DemiBold);
     m_refusal->setObjectName(QStringLiteral("review.refusal"));
@@ -174,9 +173,7 @@ QWidget *ReviewView::buildHeader()
 QWidget *ReviewView::buildBody()
 {
     auto *body = new QWidget(this);
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto *row = flushRow(body, 0);
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("review.scroll"));
@@ -195,9 +192,7 @@ QWidget *ReviewView::buildBody()
     stack->setSpacing(16);
 
     m_tiles = new QWidget(column);
-    m_tileRow = new QHBoxLayout(m_tiles);
-    m_tileRow->setContentsMargins(0, 0, 0, 0);
-    m_tileRow->setSpacing(10);
+    m_tileRow = flushRow(m_tiles, 10);
     stack->addWidget(m_tiles);
 
     auto *summary = new SoftPanel(12, nullptr, column);
@@ -304,9 +299,7 @@ QWidget *ReviewView::buildNoteBlock(const QString &title, const QString &caption
                                     QPlainTextEdit **editor)
 {
     auto *block = new QWidget(this);
-    auto *stack = new QVBoxLayout(block);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(8);
+    auto *stack = flushColumn(block, 8);
     stack->addWidget(plainLabel(title, TextStyle::headline, block, QFont::DemiBold));
     QLabel *captionLabel = secondaryLabel(caption, TextStyle::caption, block);
     captionLabel->setWordWrap(true);
@@ -483,9 +476,7 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
     lines->addLayout(first);
 
     w.estimateLine = new QWidget(box);
-    auto *second = new QHBoxLayout(w.estimateLine);
-    second->setContentsMargins(0, 0, 0, 0);
-    second->setSpacing(6);
+    auto *second = flushRow(w.estimateLine, 6);
     second->addWidget(secondaryLabel(QStringLiteral("明日の見積"), TextStyle::caption, w.estimateLine));
     w.estimate = new QLineEdit(w.estimateLine);
     w.estimate->setObjectName(QStringLiteral("review.row.estimate"));
@@ -557,8 +548,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
         row->setSpacing(10);
         auto *pillColumn = new QWidget(panel);
         pillColumn->setFixedWidth(92);
-        auto *pillLayout = new QVBoxLayout(pillColumn);
-        pillLayout->setContentsMargins(0, 0, 0, 0);
+        auto *pillLayout = flushColumn(pillColumn);
         auto *pill = new StatusPill(card.statusText, themeColor(card.statusColor), QString(), pillColumn);
         pill->setObjectName(QStringLiteral("review.card.status"));
         pillLayout->addWidget(pill, 0, Qt::AlignLeft | Qt::AlignTop);

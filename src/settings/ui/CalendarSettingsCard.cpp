@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "settings/ui/SettingsCards.h"
@@ -20,9 +21,7 @@ QWidget *block(const QString &heading, const QString &name, QVBoxLayout *&rows, 
 {
     auto *widget = new QWidget(parent);
     widget->setObjectName(name);
-    auto *outer = new QVBoxLayout(widget);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(12);
+    auto *outer = flushColumn(widget, 12);
     outer->addWidget(makeDivider(Qt::Horizontal, widget));
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
@@ -162,8 +161,7 @@ void CalendarSettingsCard::rebuildHiddenTasks(const std::vector<HiddenCalendarTa
     for (const HiddenCalendarTaskRow &task : rows) {
         auto *row = new QWidget(m_hiddenBlock);
         row->setObjectName(QStringLiteral("calendar.hidden.") + task.id.toString(QUuid::WithoutBraces).toUpper());
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
+        auto *line = flushRow(row);
         auto *title = new ElidedLabel(row);
         title->setObjectName(QStringLiteral("calendar.hidden.title"));
         title->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "CrashReportPolicySection.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 #include "settings/CrashReportPolicy.h"
 #include "settings/ui/SettingsCards.h"
@@ -18,9 +19,7 @@ QWidget *policyList(const QString &title, const QString &systemImage, ThemeColor
 {
     auto *block = new QWidget(parent);
     block->setObjectName(name);
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto *column = flushColumn(block, 6);
 
     auto *label = new QHBoxLayout;
     label->setSpacing(4);

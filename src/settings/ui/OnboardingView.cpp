@@ -2,6 +2,7 @@
 
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "settings/OnboardingContent.h"
@@ -180,9 +181,7 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppTheme::background());
     setPalette(palette);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = flushColumn(this, 0);
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(32, 30, 32, 20);
@@ -232,9 +231,7 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
     m_symbol = new OnboardingSymbol(detail);
     detailColumn->addWidget(m_symbol, 0, Qt::AlignLeft);
     m_textBlock = new QWidget(detail);
-    auto *textColumn = new QVBoxLayout(m_textBlock);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(10);
+    auto *textColumn = flushColumn(m_textBlock, 10);
     m_title = wrappingLabel({}, AppFonts::font(TextStyle::title, QFont::Bold), AppTheme::primaryText(), m_textBlock);
     m_title->setObjectName(QStringLiteral("onboarding.title"));
     m_message = wrappingLabel({}, AppFonts::font(TextStyle::title3), AppTheme::secondaryText(), m_textBlock);
@@ -345,8 +342,7 @@ OnboardingSheet::OnboardingSheet(std::function<void()> skip, std::function<void(
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Lumenrakeへようこそ"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = flushColumn(this);
     layout->addWidget(m_view);
 }
 

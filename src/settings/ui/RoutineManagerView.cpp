@@ -4,6 +4,7 @@
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "engine/AppRoot.h"
@@ -114,9 +115,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     setObjectName(QStringLiteral("row.routine.") + id.toString(QUuid::WithoutBraces));
     setPadding(12);
     auto *content = new QWidget(this);
-    auto *line = new QHBoxLayout(content);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
+    auto *line = flushRow(content, 12);
     contentLayout()->addWidget(content);
 
     m_switch = new RoutineSwitch(content);
@@ -127,9 +126,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     line->addWidget(m_switch, 0, Qt::AlignVCenter);
 
     auto *editor = new QWidget(content);
-    auto *column = new QVBoxLayout(editor);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto *column = flushColumn(editor, 8);
 
     m_title = new QLineEdit(editor);
     m_title->setObjectName(QStringLiteral("routine.title"));
@@ -186,9 +183,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     recurrenceBlock->addWidget(m_weekday, 0, Qt::AlignLeft);
 
     m_dayRow = new QWidget(editor);
-    auto *days = new QHBoxLayout(m_dayRow);
-    days->setContentsMargins(0, 0, 0, 0);
-    days->setSpacing(6);
+    auto *days = flushRow(m_dayRow, 6);
     for (int d = 1; d <= 7; ++d) {
         auto *toggle = new QPushButton(QString::fromUtf16(kRoutineWeekdayLabels[size_t(d - 1)]), m_dayRow);
         toggle->setObjectName(QStringLiteral("routine.day.%1").arg(d));
@@ -338,8 +333,7 @@ RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWi
     m_content = new QStackedWidget(this);
     m_empty = new QWidget(m_content);
     m_empty->setObjectName(QStringLiteral("routines.empty"));
-    auto *emptyColumn = new QVBoxLayout(m_empty);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
+    auto *emptyColumn = flushColumn(m_empty);
     auto *emptyPanel = new SoftPanel(m_empty);
     emptyPanel->setPadding(0);
     auto *emptyBody = emptyPanel->contentLayout();
@@ -366,9 +360,7 @@ RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWi
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list = new QWidget(scroll);
     m_list->setAutoFillBackground(false);
-    m_rowsLayout = new QVBoxLayout(m_list);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(10);
+    m_rowsLayout = flushColumn(m_list, 10);
     m_rowsLayout->addStretch();
     scroll->setWidget(m_list);
     scroll->viewport()->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -99,9 +100,7 @@ SentryFeedbackView::SentryFeedbackView(CrashReporter *reporter, QWidget *parent,
     layout->addWidget(card);
 
     m_outcomeRow = new QWidget(this);
-    auto *outcome = new QHBoxLayout(m_outcomeRow);
-    outcome->setContentsMargins(0, 0, 0, 0);
-    outcome->setSpacing(6);
+    auto *outcome = flushRow(m_outcomeRow, 6);
     m_outcomeSymbol = new QLabel(m_outcomeRow);
     m_outcomeText = new QLabel(m_outcomeRow);
     m_outcomeText->setObjectName(QStringLiteral("feedback.outcome"));

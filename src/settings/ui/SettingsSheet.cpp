@@ -1,6 +1,7 @@
 #include "SettingsSheet.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/Widgets.h"
 #include "engine/AppRoot.h"
@@ -76,8 +77,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     setPalette(palette);
     setAutoFillBackground(true);
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto *outer = flushColumn(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("settings.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -228,9 +228,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     addItem(dataCard, buttons);
     m_latestRow = new QWidget(dataCard);
     m_latestRow->setObjectName(QStringLiteral("settings.latestBackup"));
-    auto *latest = new QHBoxLayout(m_latestRow);
-    latest->setContentsMargins(0, 0, 0, 0);
-    latest->setSpacing(4);
+    auto *latest = flushRow(m_latestRow, 4);
     auto *shield = new QLabel(m_latestRow);
     setSymbol(shield, QStringLiteral("checkmark.shield"), AppFonts::pixelSize(TextStyle::caption) + 2,
               AppTheme::secondaryText());

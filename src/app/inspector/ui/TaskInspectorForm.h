@@ -3,15 +3,15 @@
 #include "app/inspector/TaskInspectorPresenter.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QScrollArea>
 
 #include <functional>
 #include <vector>
 
-class AdaptiveChipGrid;
 class DirectMinuteField;
 class InspectorGrowingTextField;
+class InspectorProjectPicker;
+class InspectorTagPicker;
 class InspectorTextEditor;
 class InspectorTextField;
 class InspectorValueRow;
@@ -66,8 +66,6 @@ public:
 
 private:
     void apply();
-    void applyProjects();
-    void applyTags();
     void commitEstimate();
 
     TaskInspectorFormInputs m_inputs;
@@ -76,8 +74,7 @@ private:
     TaskItem *m_boundTask = nullptr;
 
     InspectorTextField *m_title = nullptr;
-    QComboBox *m_project = nullptr;
-    QList<InspectorProjectOption> m_projectOptions;
+    InspectorProjectPicker *m_project = nullptr;
     DirectMinuteField *m_estimate = nullptr;
     QLabel *m_actual = nullptr;
     InspectorValueRow *m_remainingRow = nullptr;
@@ -89,10 +86,7 @@ private:
     QPushButton *m_carryOver = nullptr;
     InspectorGrowingTextField *m_firstAction = nullptr;
     InspectorTextEditor *m_note = nullptr;
-    QLabel *m_tagsHint = nullptr;
-    AdaptiveChipGrid *m_tagGrid = nullptr;
-    QList<QPair<QUuid, QString>> m_tagKeys;
-    QHash<QUuid, QPushButton *> m_tagChips;
+    InspectorTagPicker *m_tagPicker = nullptr;
     QLabel *m_variance = nullptr;
     InspectorTextEditor *m_varianceComment = nullptr;
     QComboBox *m_recurrence = nullptr;

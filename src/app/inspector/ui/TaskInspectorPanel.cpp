@@ -4,13 +4,13 @@
 #include "app/kit/ui/Widgets.h"
 
 #include "CalendarEventInspectorView.h"
+#include "InspectorFormParts.h"
 #include "TaskInspectorForm.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "engine/AppRoot.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -21,36 +21,14 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     , m_root(root)
 {
     setObjectName(QStringLiteral("taskInspector"));
-    setFixedWidth(kWidth);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, AppTheme::subtlePanel());
-    setPalette(palette);
-
-    auto *layout = flushColumn(this, 0);
-
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("inspector.header"));
-    header->setFixedHeight(kHeaderHeight);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(18, 0, 18, 0);
     // One line, cut with an ellipsis: a task's title can be far longer than the panel.
-    m_title = new ElidedLabel(header);
+    m_title = new ElidedLabel;
     m_title->setObjectName(QStringLiteral("inspector.title"));
-    m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
-    headerLayout->addWidget(m_title, 1, Qt::AlignVCenter);
-    m_close = new QToolButton(header);
-    m_close->setObjectName(QStringLiteral("inspector.close"));
-    m_close->setAutoRaise(true);
-    m_close->setFixedSize(24, 24);
-    m_close->setIcon(symbolIcon(QStringLiteral("xmark")));
-    m_close->setIconSize(QSize(14, 14));
-    m_close->setToolTip(QStringLiteral("タスク詳細を閉じる"));
-    m_close->setAccessibleName(QStringLiteral("タスク詳細を閉じる"));
-    m_close->setCursor(Qt::PointingHandCursor);
-    headerLayout->addWidget(m_close, 0, Qt::AlignVCenter);
-    layout->addWidget(header);
-    layout->addWidget(InspectorStyle::divider(this));
+    const InspectorForm::PanelHeader header = InspectorForm::setUpPanel(
+        this, kWidth, kHeaderHeight, m_title, QStringLiteral("タスク詳細を閉じる"), QStringLiteral("inspector.close"));
+    header.bar->setObjectName(QStringLiteral("inspector.header"));
+    m_close = header.close;
+    QVBoxLayout *layout = header.layout;
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("inspector.content"));

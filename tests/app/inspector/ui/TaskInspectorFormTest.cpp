@@ -343,6 +343,18 @@ TEST_F(TaskInspectorFormTest, TagChipsToggleAndTheHintStandsInForNoTags)
     EXPECT_FALSE(chip(b)->property("selectedTag").toBool());
 }
 
+TEST_F(TaskInspectorFormTest, TagChipsShowTheirNameAsWrittenWithoutMnemonics)
+{
+    auto *tag = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("R&D")));
+    show();
+    auto *chip = child<QPushButton>(QStringLiteral("inspector.form.tag.") + uuidText(tag->id()));
+    ASSERT_TRUE(chip);
+    // A doubled ampersand draws one and underlines nothing; a single one would turn "D" into a
+    // shortcut and hide the ampersand from both the eye and the screen reader.
+    EXPECT_EQ(s(chip->text()), "R&&D");
+    EXPECT_EQ(s(chip->accessibleName()), "R&D");
+}
+
 TEST_F(TaskInspectorFormTest, SwitchingTheSelectionRebindsTheFormAndDropsUnfinishedTyping)
 {
     TaskItem *other = addTask(QStringLiteral("メール返信"), 10, 1);
