@@ -1,5 +1,6 @@
 #include "HistoryGenerator.h"
 
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
@@ -181,7 +182,8 @@ TEST_F(GeneratedHistory, StartUpOnTheNextMorningOnlyMovesTheWaitingCopies)
     QTemporaryDir dir;
     FixedClock clock(QDateTime(kToday, QTime(9, 0), QTimeZone(kZone)).toUTC());
     const size_t before = context->records<TaskItem>().size();
-    AppRoot root(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("s.conf"))));
+    WindowState window([](std::function<void()>, int) {});
+    AppRoot root(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("s.conf"))), window);
     root.setScheduler([](int, std::function<void()>) {});
     EXPECT_TRUE(root.index().openEntries().empty());
     EXPECT_TRUE(root.index().runningTasks().empty());

@@ -5,6 +5,7 @@
 
 #include "HistoryGenerator.h"
 
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
@@ -135,9 +136,13 @@ protected:
         if (!context)
             return nullptr;
         context->setAutosaveDelay(60 * 60 * 1000);
+        // No window: the window state only takes what the operations present, and goes with the
+        // root, its parent.
+        auto *window = new WindowState([](std::function<void()>, int) {});
         auto root = std::make_unique<AppRoot>(
             std::move(context),
-            std::make_unique<AppSettings>(dir.filePath(QLatin1String(name) + QStringLiteral(".conf"))));
+            std::make_unique<AppSettings>(dir.filePath(QLatin1String(name) + QStringLiteral(".conf"))), *window);
+        window->setParent(root.get());
         root->setScheduler([](int, std::function<void()>) {});
         return root;
     }

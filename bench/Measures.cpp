@@ -3,6 +3,7 @@
 #include "CalendarGenerator.h"
 
 #include "analytics/ClassificationPeriodStats.h"
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 #include "integration/CalendarIntegration.h"
 #include "learning/LearningInsights.h"
@@ -187,8 +188,13 @@ private:
 std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
                                   std::unique_ptr<CalendarManager> calendar = nullptr)
 {
-    auto root = calendar ? std::make_unique<AppRoot>(std::move(context), std::move(settings), std::move(calendar))
-                         : std::make_unique<AppRoot>(std::move(context), std::move(settings));
+    // No window: the window state only takes what the operations present, and goes with the root,
+    // its parent.
+    auto *window = new WindowState([](std::function<void()>, int) {});
+    auto root = calendar
+        ? std::make_unique<AppRoot>(std::move(context), std::move(settings), std::move(calendar), *window)
+        : std::make_unique<AppRoot>(std::move(context), std::move(settings), *window);
+    window->setParent(root.get());
     // Work queued for later (reminders, the planning sheet) has no one to run it here.
     root->setScheduler([](int, std::function<void()>) {});
     return root;
@@ -369,9 +375,9 @@ void startupBackup(benchmark::State &state, const QString &source, const QString
         root->setBackupHooks(&root->automaticBackup());
         root->runStartupSequence();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
-        if (root->window().persistenceErrorMessage() || root->settings().lastAutomaticBackupTimestamp() == 0)
+        if (root->presentation().persistenceErrorMessage() || root->settings().lastAutomaticBackupTimestamp() == 0)
             fail(QStringLiteral("start-up wrote no backup: %1")
-                     .arg(root->window().persistenceErrorMessage().value_or(QString())));
+                     .arg(root->presentation().persistenceErrorMessage().value_or(QString())));
         root.reset();
         turnEventLoop();
     }
@@ -421,8 +427,8 @@ void startStop(benchmark::State &state, const QString &source, const QString &wo
         clock.advanceMilliseconds(250);
         turnEventLoop();
     }
-    if (root.window().persistenceErrorMessage())
-        state.SkipWithError(qPrintable(*root.window().persistenceErrorMessage()));
+    if (root.presentation().persistenceErrorMessage())
+        state.SkipWithError(qPrintable(*root.presentation().persistenceErrorMessage()));
 }
 
 // Each iteration works today down to four open tasks, one of them running since the morning, and
@@ -513,8 +519,8 @@ void planningCancel(benchmark::State &state, const QString &source, const QStrin
         clock.advanceMilliseconds(250);
         turnEventLoop();
     }
-    if (root.window().persistenceErrorMessage())
-        state.SkipWithError(qPrintable(*root.window().persistenceErrorMessage()));
+    if (root.presentation().persistenceErrorMessage())
+        state.SkipWithError(qPrintable(*root.presentation().persistenceErrorMessage()));
     state.counters["tasks"] = double(snapshotTasks);
 }
 

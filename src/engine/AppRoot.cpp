@@ -19,19 +19,19 @@
 #include <QLocale>
 #include <QTimer>
 
-AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, QObject *parent)
-    : AppRoot(std::move(context), std::move(settings), std::make_unique<CalendarManager>(), parent)
+AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
+                 Presentation &presentation, QObject *parent)
+    : AppRoot(std::move(context), std::move(settings), std::make_unique<CalendarManager>(), presentation, parent)
 {
 }
 
 AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
-                 std::unique_ptr<CalendarManager> calendarManager, QObject *parent)
+                 std::unique_ptr<CalendarManager> calendarManager, Presentation &presentation, QObject *parent)
     : QObject(parent)
     , m_context(std::move(context))
     , m_settings(std::move(settings))
     , m_calendarManager(std::move(calendarManager))
-    , m_window([this](std::function<void()> work, int delayMs) { m_day.queue(std::move(work), delayMs); })
-    , m_day(*m_context, *m_settings, m_window,
+    , m_day(*m_context, *m_settings, presentation,
             [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
     , m_execution(m_day)
     , m_order(m_day)
@@ -49,23 +49,23 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           *m_context, [this](const QString &label) { return saveChanges(label); }))
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_day.now; },
-          [this](const QString &message) { m_window.setPersistenceErrorMessage(message); }))
+          [this](const QString &message) { m_day.presentation.setPersistenceErrorMessage(message); }))
     , m_archiveImport(
           std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, [this] { repairAfterImport(); }))
     , m_backlog(std::make_unique<BacklogOperations>(BacklogOperations::Root{
           *m_context, [this] { return m_day.now; },
           [this](const BacklogItem &item, const QDateTime &date) { return makeTask(item, date); },
           [this](const QString &label) { return saveChanges(label); },
-          [this](const QString &text) { m_window.showFeedback(text); },
+          [this](const QString &text) { m_day.presentation.showFeedback(text); },
           [this](const QUuid &taskID) {
-              m_window.setSelectedSidebarItem(TodaySidebarItem::today);
+              m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::today);
               setSelectedTaskID(taskID);
           }}))
     , m_planningSession(std::make_unique<PlanningSession>(*this))
     , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
     , m_onboarding(std::make_unique<OnboardingFlow>(
-          m_day, [this](bool value) { m_window.setShowingSettings(value); },
-          [this](bool value) { m_window.setShowingOnboarding(value); }))
+          m_day, [this](bool value) { m_day.presentation.setShowingSettings(value); },
+          [this](bool value) { m_day.presentation.setShowingOnboarding(value); }))
 {
     m_day.services.planning = m_planningSession.get();
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
@@ -202,16 +202,18 @@ void AppRoot::setCompactPanelDisplayMode(CompactPanelDisplayMode mode)
 
 void AppRoot::addInterruptionAndStart()
 {
-    if (m_interruptions.addInterruptionAndStart(m_window.newTaskTitle(), m_window.newTaskEstimateText()))
-        m_window.resetNewTaskTexts();
+    if (m_interruptions.addInterruptionAndStart(m_day.presentation.newTaskTitle(),
+                                                m_day.presentation.newTaskEstimateText()))
+        m_day.presentation.resetNewTaskTexts();
 }
 
 // ---- Task entry
 
 TaskItem *AppRoot::addPlannedTask()
 {
-    TaskItem *task = m_taskEntry.addPlannedTask(m_window.newTaskTitle(), m_window.newTaskEstimateText());
+    TaskItem *task = m_taskEntry.addPlannedTask(m_day.presentation.newTaskTitle(),
+                                                m_day.presentation.newTaskEstimateText());
     if (task)
-        m_window.resetNewTaskTexts();
+        m_day.presentation.resetNewTaskTexts();
     return task;
 }

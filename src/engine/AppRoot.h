@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/shell/WindowState.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
 #include "engine/DayState.h"
@@ -38,17 +37,20 @@ class OnboardingFlow;
 // (TaskExecution, DailyLifecycle, TaskListEditing, ExecutionOrder, RoutineOperations,
 // Interruptions, and the planning subsystem's TaskEntry), each given only the state and the other operations it needs. The root forwards
 // their operations under their own names, so callers write `root.start(task)`, and exposes the
-// objects for callers that want one capability. The window's own state (sheets, columns, entry
-// texts, the drop highlight, the alert and the toast) is a WindowState the root owns for its
-// life, which the operations reach as their Presentation. Everything runs on the main thread.
+// objects for callers that want one capability. What the operations change in the window (sheets,
+// entry texts, the drop highlight, the alert and the toast) goes to the Presentation the root is
+// given: the window's state, which the application layer owns, keeps for the root's life and makes
+// anew for each new root. Everything runs on the main thread.
 class AppRoot : public QObject
 {
     Q_OBJECT
 public:
-    AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, QObject *parent = nullptr);
+    // `presentation` must outlive the root.
+    AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings, Presentation &presentation,
+            QObject *parent = nullptr);
     // With a calendar manager over another store (tests).
     AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
-            std::unique_ptr<CalendarManager> calendarManager, QObject *parent = nullptr);
+            std::unique_ptr<CalendarManager> calendarManager, Presentation &presentation, QObject *parent = nullptr);
     ~AppRoot() override;
 
     ModelContext &modelContext() { return *m_context; }
@@ -80,9 +82,9 @@ public:
     void presentOnboardingFromSettings();
     void completeOnboarding(bool shouldStartPlanning);
 
-    // ---- The window's state (a fresh one with each root) and the operation objects
-    WindowState &window() { return m_window; }
-    const WindowState &window() const { return m_window; }
+    // ---- What the operations change in the window, and the operation objects
+    Presentation &presentation() { return m_day.presentation; }
+    const Presentation &presentation() const { return m_day.presentation; }
     DayState &day() { return m_day; }
     TaskExecution &execution() { return m_execution; }
     DailyLifecycle &lifecycle() { return m_lifecycle; }
@@ -245,7 +247,10 @@ public:
     void shortenSuggestedTaskEstimate(const QUuid &id);
 
     // ---- Task entry (from the entry texts, which are reset after an add)
-    bool canAddTask() { return m_taskEntry.canAddTask(m_window.newTaskTitle(), m_window.newTaskEstimateText()); }
+    bool canAddTask()
+    {
+        return m_taskEntry.canAddTask(m_day.presentation.newTaskTitle(), m_day.presentation.newTaskEstimateText());
+    }
     TaskItem *addPlannedTask();
 
     // ---- Execution order
@@ -290,7 +295,6 @@ private:
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<CalendarManager> m_calendarManager;
-    WindowState m_window;
     DayState m_day;
     TaskExecution m_execution;
     ExecutionOrder m_order;

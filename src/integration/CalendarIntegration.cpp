@@ -42,7 +42,7 @@ CalendarIntegration::CalendarIntegration(AppRoot &root)
     , m_mirror(root.modelContext(), collaboratorsOf(root))
     , m_controls(
           root.settings(), *m_connection, m_mirror, [&root] { return root.now(); },
-          [&root](const QString &text) { root.window().showFeedback(text); })
+          [&root](const QString &text) { root.presentation().showFeedback(text); })
 {
     m_published = QObject::connect(&root.calendarManager(), &CalendarManager::blocksChanged, &root,
                                    [this, &root] { m_mirror.syncCalendarTasks(root.now()); });

@@ -82,7 +82,7 @@ bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
 
 void PlanningEdits::addBacklogItemToPlan(const BacklogItem &item)
 {
-    if (!m_root.window().showingPlan() || !m_session.notePendingMove(item.id()))
+    if (!m_root.presentation().showingPlan() || !m_session.notePendingMove(item.id()))
         return;
     std::unique_ptr<TaskItem> task = m_root.makeTask(item, m_root.now());
     task->setPlanningBacklogSourceId(item.id());

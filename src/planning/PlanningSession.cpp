@@ -88,7 +88,7 @@ void PlanningSession::launchPresentationCheck()
 {
     AppSettings &settings = m_root.settings();
     if (!settings.hasCompletedOnboarding() && !hasMeaningfulExistingData(m_root.modelContext())) {
-        m_root.window().setShowingOnboarding(true);
+        m_root.presentation().setShowingOnboarding(true);
         return;
     }
     const DayPlan *plan = m_root.persistedPlan(m_root.now());
@@ -111,9 +111,9 @@ void PlanningSession::presentPlanning()
         context, [this]() -> auto & { return m_root.backlogItems(); });
     m_snapshot.emplace(tasks, routines, backlog);
     m_snapshotBeforeHistory = !context.isHistoryComplete();
-    m_entrySnapshot = EntryTexts{m_root.window().newTaskTitle(), m_root.window().newTaskEstimateText()};
+    m_entrySnapshot = EntryTexts{m_root.presentation().newTaskTitle(), m_root.presentation().newTaskEstimateText()};
     m_moves = {};
-    m_root.window().setShowingPlan(true);
+    m_root.presentation().setShowingPlan(true);
 }
 
 bool PlanningSession::notePendingMove(const QUuid &itemID)
@@ -152,7 +152,7 @@ void PlanningSession::closePlanningSession()
 void PlanningSession::cancelPlanning()
 {
     if (!m_snapshot) {
-        m_root.window().setShowingPlan(false);
+        m_root.presentation().setShowingPlan(false);
         return;
     }
     ModelContext &context = m_root.modelContext();
@@ -199,11 +199,11 @@ void PlanningSession::cancelPlanning()
     }
 
     if (m_entrySnapshot) {
-        m_root.window().setNewTaskTitle(m_entrySnapshot->title);
-        m_root.window().setNewTaskEstimateText(m_entrySnapshot->estimate);
+        m_root.presentation().setNewTaskTitle(m_entrySnapshot->title);
+        m_root.presentation().setNewTaskEstimateText(m_entrySnapshot->estimate);
     }
     closePlanningSession();
-    m_root.window().setShowingPlan(false);
+    m_root.presentation().setShowingPlan(false);
     m_root.saveChanges(QStringLiteral("計画のキャンセル"));
 }
 

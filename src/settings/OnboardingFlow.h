@@ -8,7 +8,7 @@ class ModelContext;
 // When the onboarding sheet shows and what follows when the user leaves it: the rule that tells
 // whether the store already holds the user's own data, the replay from the settings sheet and the
 // end of onboarding, which leads into today's planning. The root owns it; the sheets' flags stay
-// the root's, reached through the two setters it is given.
+// in the window's state, reached through the two setters it is given.
 class OnboardingFlow
 {
 public:

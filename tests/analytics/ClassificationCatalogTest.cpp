@@ -76,7 +76,7 @@ TEST_F(CatalogTest, CreateTrimsAndRefusesBlankAndCaseDuplicateNames)
             EXPECT_EQ(p->updatedAt(), clock.current());
         }
     }
-    EXPECT_FALSE(root->window().persistenceErrorMessage());
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
 }
 
 TEST_F(CatalogTest, DeletingAProjectClearsItFromEveryTaskAndNothingElse)
@@ -188,13 +188,13 @@ TEST_F(CatalogTest, FailedSavesAreReportedUnderTheCatalogsLabels)
     failSaves(QStringLiteral("disk I/O error"));
     ProjectItem *project = catalog().createProject(QStringLiteral("Alpha"));
     ASSERT_TRUE(project);
-    EXPECT_EQ(root->window().persistenceErrorMessage(),
+    EXPECT_EQ(windowState->persistenceErrorMessage(),
               QStringLiteral("プロジェクトを保存できませんでした。\ndisk I/O error"));
     // Nothing is rolled back: the project stays in the context.
     EXPECT_EQ(projectNames(), QStringList{"Alpha"});
     TagItem *tag = catalog().createTag(QStringLiteral("focus"));
     ASSERT_TRUE(tag);
     catalog().deleteTag(tag);
-    EXPECT_EQ(root->window().persistenceErrorMessage(), QStringLiteral("タグを保存できませんでした。\ndisk I/O error"));
+    EXPECT_EQ(windowState->persistenceErrorMessage(), QStringLiteral("タグを保存できませんでした。\ndisk I/O error"));
     EXPECT_TRUE(root->tags().empty());
 }

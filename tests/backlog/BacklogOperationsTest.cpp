@@ -81,7 +81,7 @@ TEST_F(BacklogOperationsTest, CreateAllowsDuplicatesAndPutsTheNewestFirst)
     ops().createBacklogItem(QStringLiteral("牛乳"));
     clock.advanceSeconds(60);
     ops().createBacklogItem(QStringLiteral("卵"));
-    EXPECT_FALSE(root->window().feedbackMessage().has_value());
+    EXPECT_FALSE(windowState->feedbackMessage().has_value());
     reopen();
     ASSERT_EQ(root->backlogItems().size(), 3u);
     EXPECT_EQ(s(root->backlogItems()[0]->title()), "卵");
@@ -122,7 +122,7 @@ TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
         BacklogItem *item = addItem(QStringLiteral("牛乳"));
         addItem(QStringLiteral("卵"));
         ASSERT_TRUE(root->modelContext().save());
-        root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
+        windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
         const std::optional<QUuid> selectionBefore = root->selectedTaskID();
 
         if (c.today)
@@ -130,16 +130,16 @@ TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
         else
             ops().moveToTomorrow(item);
 
-        EXPECT_FALSE(root->window().persistenceErrorMessage().has_value());
-        EXPECT_EQ(s(root->window().feedbackMessage().value_or(QString())),
+        EXPECT_FALSE(windowState->persistenceErrorMessage().has_value());
+        EXPECT_EQ(s(windowState->feedbackMessage().value_or(QString())),
                   c.today ? "「牛乳」を今日へ移しました" : "「牛乳」を明日へ移しました");
         const TaskItem *made = taskNamed(QStringLiteral("牛乳"));
         ASSERT_TRUE(made);
         if (c.today) {
-            EXPECT_EQ(root->window().selectedSidebarItem(), TodaySidebarItem::today);
+            EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::today);
             EXPECT_EQ(root->selectedTaskID(), made->id());
         } else {
-            EXPECT_EQ(root->window().selectedSidebarItem(), TodaySidebarItem::backlog);
+            EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::backlog);
             EXPECT_EQ(root->selectedTaskID(), selectionBefore);
         }
         const QUuid madeID = made->id();
@@ -228,16 +228,16 @@ TEST_F(BacklogOperationsTest, AFailedSaveShowsTheAlertAndNoToastButTheMoveStands
 {
     BacklogItem *item = addItem(QStringLiteral("牛乳"));
     ASSERT_TRUE(root->modelContext().save());
-    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     failSaves();
     ops().moveToToday(item);
-    EXPECT_EQ(s(root->window().persistenceErrorMessage().value_or(QString())),
+    EXPECT_EQ(s(windowState->persistenceErrorMessage().value_or(QString())),
               "バックログから今日へ移動を保存できませんでした。\ndisk full");
-    EXPECT_FALSE(root->window().feedbackMessage().has_value());
+    EXPECT_FALSE(windowState->feedbackMessage().has_value());
     const TaskItem *task = taskNamed(QStringLiteral("牛乳"));
     ASSERT_TRUE(task);
     EXPECT_TRUE(root->backlogItems().empty());
-    EXPECT_EQ(root->window().selectedSidebarItem(), TodaySidebarItem::today);
+    EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::today);
     EXPECT_EQ(root->selectedTaskID(), task->id());
 
     const struct
@@ -252,11 +252,11 @@ TEST_F(BacklogOperationsTest, AFailedSaveShowsTheAlertAndNoToastButTheMoveStands
     };
     for (const auto &o : others) {
         SCOPED_TRACE(o.name);
-        root->window().setPersistenceErrorMessage(std::nullopt);
+        windowState->setPersistenceErrorMessage(std::nullopt);
         o.run();
-        EXPECT_EQ(s(root->window().persistenceErrorMessage().value_or(QString())),
+        EXPECT_EQ(s(windowState->persistenceErrorMessage().value_or(QString())),
                   std::string(o.label) + "を保存できませんでした。\ndisk full");
-        EXPECT_FALSE(root->window().feedbackMessage().has_value());
+        EXPECT_FALSE(windowState->feedbackMessage().has_value());
     }
 }
 
@@ -268,8 +268,8 @@ TEST_F(BacklogOperationsTest, DeleteRemovesOnlyThatItemSilently)
     ASSERT_TRUE(root->modelContext().save());
     ops().deleteBacklogItem(milk);
     ops().deleteBacklogItem(milk); // a second call on the gone item changes nothing
-    EXPECT_FALSE(root->window().feedbackMessage().has_value());
-    EXPECT_FALSE(root->window().persistenceErrorMessage().has_value());
+    EXPECT_FALSE(windowState->feedbackMessage().has_value());
+    EXPECT_FALSE(windowState->persistenceErrorMessage().has_value());
     const QUuid earlierID = earlier->id();
     reopen();
     ASSERT_EQ(root->backlogItems().size(), 1u);

@@ -406,7 +406,7 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
         requests << call.what;
     EXPECT_EQ(requests, (QStringList{"cancel", "remove lumenrake.day-end"})); // the stop, then the close
     EXPECT_TRUE(hooks.calls.contains("backup(force)"));
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
 
     // The day refuses everything afterwards, a second close included.
     EXPECT_FALSE(root->canExecuteToday());
@@ -429,7 +429,7 @@ TEST_F(Lifecycle, ClosingRefusesAndSaysSoOnceTheClockHasPassedMidnight)
         root->closeDay(QStringLiteral("メモ"), QString(), {{task->id(), ReviewDisposition::closeToday, 0, false}}));
     EXPECT_TRUE(root->dayReviews().empty());
     EXPECT_NE(task->status(), TaskStatus::closedToday);
-    EXPECT_FALSE(root->window().feedbackMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
     EXPECT_FALSE(hooks.calls.contains("backup(force)"));
 }
 
@@ -439,9 +439,9 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacks
     addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("読み取り専用"));
     root->closeDay(QString(), QString(), {});
-    EXPECT_EQ(root->window().persistenceErrorMessage(),
+    EXPECT_EQ(windowState->persistenceErrorMessage(),
               QStringLiteral("明日の見積を保存できませんでした。\n読み取り専用"));
-    EXPECT_FALSE(root->window().feedbackMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
     // The backup is then the only copy of the closed day on disk.
     EXPECT_TRUE(hooks.calls.contains("backup(force)"));
     EXPECT_FALSE(root->canModifyToday()); // the close stands in memory
@@ -450,12 +450,12 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacks
     clock.set(at(15, 9));
     root->handleTick(clock.current());
     runQueued();
-    root->window().setPersistenceErrorMessage(std::nullopt);
+    windowState->setPersistenceErrorMessage(std::nullopt);
     notifications.calls.clear();
     root->startToday();
-    EXPECT_EQ(root->window().persistenceErrorMessage(),
+    EXPECT_EQ(windowState->persistenceErrorMessage(),
               QStringLiteral("一日の開始を保存できませんでした。\n読み取り専用"));
-    EXPECT_FALSE(root->window().feedbackMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
     EXPECT_TRUE(root->canExecuteToday());
     runQueued();
     ASSERT_EQ(notifications.calls.size(), 1u);
@@ -477,10 +477,10 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     root->setDayCondition(DayCondition::ambitious);
     EXPECT_EQ(root->todayPlan()->conditionRaw(), QStringLiteral("ambitious"));
 
-    root->window().setShowingPlan(true);
+    windowState->setShowingPlan(true);
     hooks.calls.clear();
     root->saveTodayPlan();
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     const QDateTime planned = *root->todayPlan()->plannedAt();
     EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     clock.advanceSeconds(60);
@@ -489,7 +489,7 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     EXPECT_EQ(root->todayPlan()->plannedAt(), planned);
     EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current());
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("今日を始めました"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日を始めました"));
     clock.advanceSeconds(60);
     root->startToday();
     EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current().addSecs(-60));

@@ -61,14 +61,14 @@ TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheRevie
     EXPECT_EQ(root->persistedPlan(root->now()), later); // the fetch order
 
     root->requestCloseDay();
-    EXPECT_TRUE(root->window().showingReview());
-    root->window().setShowingReview(false);
+    EXPECT_TRUE(windowState->showingReview());
+    windowState->setShowingReview(false);
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->requestCloseDay();
-    EXPECT_FALSE(root->window().showingReview());
-    EXPECT_EQ(root->window().selectedSidebarItem(), TodaySidebarItem::review);
+    EXPECT_FALSE(windowState->showingReview());
+    EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::review);
 }
 
 using TodayLists = EngineFixture;

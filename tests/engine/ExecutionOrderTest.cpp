@@ -63,12 +63,12 @@ TEST_F(ExecutionOrderTest, DropsReorderAsTheTargetSays)
         ASSERT_TRUE(root->saveChanges(QStringLiteral("x")));
         const TaskDropTarget target = c.before < 0 ? TaskDropTarget::end()
                                                    : TaskDropTarget::before(tasks[size_t(c.before)]->id());
-        root->window().setActiveDropTarget(target);
+        windowState->setActiveDropTarget(target);
         clock.advanceSeconds(1);
         root->reorder(c.dragged < 0 ? QStringLiteral("not-a-uuid") : uuidText(tasks[size_t(c.dragged)]->id()), target);
         EXPECT_EQ(titles(root->activeTasks()).join(u' '), QLatin1String(c.order));
         EXPECT_EQ(root->modelContext().hasChanges(), c.changed);
-        EXPECT_EQ(root->window().activeDropTarget().has_value(), !c.changed);
+        EXPECT_EQ(windowState->activeDropTarget().has_value(), !c.changed);
         if (c.changed) {
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(root->activeTasks()[i]->sortOrder(), double(i));

@@ -24,13 +24,13 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
     };
     for (const auto &in : inputs) {
         const size_t before = root->tasks().size();
-        root->window().setNewTaskTitle(QString::fromUtf16(in.title));
-        root->window().setNewTaskEstimateText(QString::fromUtf16(in.minutes));
+        windowState->setNewTaskTitle(QString::fromUtf16(in.title));
+        windowState->setNewTaskEstimateText(QString::fromUtf16(in.minutes));
         root->addInterruptionAndStart();
         EXPECT_EQ(root->tasks().size(), before + (in.created ? 1 : 0));
         if (!in.created) {
-            EXPECT_EQ(root->window().newTaskTitle(), QString::fromUtf16(in.title)); // the fields keep their text
-            EXPECT_EQ(root->window().newTaskEstimateText(), QString::fromUtf16(in.minutes));
+            EXPECT_EQ(windowState->newTaskTitle(), QString::fromUtf16(in.title)); // the fields keep their text
+            EXPECT_EQ(windowState->newTaskEstimateText(), QString::fromUtf16(in.minutes));
         }
     }
     TaskItem *call = taskNamed(QStringLiteral("電話"));
@@ -42,13 +42,13 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
     EXPECT_EQ(entriesOf(call)[0]->typeRaw(), "interruption");
     EXPECT_EQ(a->status(), TaskStatus::paused);
     EXPECT_EQ(root->selectedTaskID(), call->id());
-    EXPECT_TRUE(root->window().newTaskTitle().isEmpty());
-    EXPECT_EQ(root->window().newTaskEstimateText(), "25");
+    EXPECT_TRUE(windowState->newTaskTitle().isEmpty());
+    EXPECT_EQ(windowState->newTaskEstimateText(), "25");
     EXPECT_FALSE(root->interruptionRecovery()); // still running
 
     // A second one while the first is still active goes further ahead; an empty estimate is 25.
-    root->window().setNewTaskTitle(QStringLiteral("来客"));
-    root->window().setNewTaskEstimateText(QStringLiteral("  "));
+    windowState->setNewTaskTitle(QStringLiteral("来客"));
+    windowState->setNewTaskEstimateText(QStringLiteral("  "));
     root->addInterruptionAndStart();
     TaskItem *visit = taskNamed(QStringLiteral("来客"));
     EXPECT_EQ(visit->sortOrder(), -2);
@@ -62,7 +62,7 @@ TEST_F(InterruptionsTest, TheRecoveryOfferAndBothAnswers)
     TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
     root->start(a);
     tick(90);
-    root->window().setNewTaskTitle(QStringLiteral("割り込み"));
+    windowState->setNewTaskTitle(QStringLiteral("割り込み"));
     root->addInterruptionAndStart();
     TaskItem *interruption = taskNamed(QStringLiteral("割り込み"));
     tick(30);
@@ -82,7 +82,7 @@ TEST_F(InterruptionsTest, TheRecoveryOfferAndBothAnswers)
 
     // A second interruption, answered by going back: A runs again with a new entry.
     root->start(a);
-    root->window().setNewTaskTitle(QStringLiteral("二度目"));
+    windowState->setNewTaskTitle(QStringLiteral("二度目"));
     root->addInterruptionAndStart();
     tick(10);
     root->stop(taskNamed(QStringLiteral("二度目")));

@@ -124,7 +124,7 @@ TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstima
     failSaves(QStringLiteral("disk full"));
     EXPECT_TRUE(root->applyRoutineEstimate(routine->id(), 40));
     EXPECT_EQ(routine->estimatedMinutes(), 40);
-    EXPECT_TRUE(root->window().persistenceErrorMessage());
+    EXPECT_TRUE(windowState->persistenceErrorMessage());
     failSaves(std::nullopt);
 
     // Refusals: no such routine, a deleted routine, a closed day.

@@ -207,8 +207,8 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("disk I/O error"));
     root->start(task);
-    ASSERT_TRUE(root->window().persistenceErrorMessage());
-    EXPECT_EQ(*root->window().persistenceErrorMessage(),
+    ASSERT_TRUE(windowState->persistenceErrorMessage());
+    EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
     EXPECT_EQ(task->status(), TaskStatus::running); // nothing is rolled back
     runQueued();
@@ -216,10 +216,10 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
 
     failSaves(QString());
     root->stop(task);
-    EXPECT_EQ(*root->window().persistenceErrorMessage(),
+    EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("停止記録を保存できませんでした。\n変更内容を確認して、もう一度お試しください。"));
-    root->window().setPersistenceErrorMessage(std::nullopt);
-    EXPECT_EQ(root->window().persistenceAlertText(), QStringLiteral("変更内容を確認して、もう一度お試しください。"));
+    windowState->setPersistenceErrorMessage(std::nullopt);
+    EXPECT_EQ(windowState->persistenceAlertText(), QStringLiteral("変更内容を確認して、もう一度お試しください。"));
 
     // Once saving works again the pending changes reach the store.
     root->modelContext().setFaults({});
@@ -327,8 +327,8 @@ TEST_F(TaskExecutionTest, AFailedAutosaveShowsTheAlertLikeALabelledSave)
     failSaves(QStringLiteral("database or disk is full"));
     root->modelContext().setAutosaveDelay(1);
     addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
-    ASSERT_TRUE(processEventsUntil([&] { return root->window().persistenceErrorMessage().has_value(); }));
-    EXPECT_EQ(*root->window().persistenceErrorMessage(),
+    ASSERT_TRUE(processEventsUntil([&] { return windowState->persistenceErrorMessage().has_value(); }));
+    EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
     EXPECT_TRUE(root->modelContext().hasChanges());
 }

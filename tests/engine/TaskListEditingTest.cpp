@@ -129,7 +129,7 @@ TEST_F(ListEditing, DeletingHandsTheSelectionOn)
     root->deleteTask(calendar);
     EXPECT_TRUE(calendar->calendarHiddenAt());
     EXPECT_TRUE(calendar->isDeleted());
-    EXPECT_TRUE(root->window().persistenceErrorMessage()->startsWith(QStringLiteral("Calendar予定を非表示を保存")));
+    EXPECT_TRUE(windowState->persistenceErrorMessage()->startsWith(QStringLiteral("Calendar予定を非表示を保存")));
 }
 
 TEST_F(ListEditing, MovingATaskBackToTheBacklog)
@@ -158,7 +158,7 @@ TEST_F(ListEditing, MovingATaskBackToTheBacklog)
     EXPECT_EQ(item->tagIDs(), QList<QUuid>{tag});
     EXPECT_TRUE(b->isDeleted());
     EXPECT_EQ(root->selectedTaskID(), a->id());
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("「戻す」をバックログへ戻しました"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("「戻す」をバックログへ戻しました"));
 
     // A task that was started and stopped below 60 seconds is planned again and may go.
     TaskItem *c = addTask(QStringLiteral("c"), 5, 3);

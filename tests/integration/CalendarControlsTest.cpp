@@ -195,7 +195,7 @@ TEST_F(CalendarControlsOnTheRootTest, EveryMinuteWhileOffForgetsTheCalendarAndRe
     // Switching on asks for access (granted already), mirrors and brings the task back.
     controls().setIntegrationEnabled(true);
     EXPECT_FALSE(task->isDeleted());
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("Calendarを確認しています"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("Calendarを確認しています"));
 }
 
 TEST_F(CalendarControlsOnTheRootTest, AFailedSaveLeavesTheAlertAndNoConfirmation)
@@ -204,15 +204,15 @@ TEST_F(CalendarControlsOnTheRootTest, AFailedSaveLeavesTheAlertAndNoConfirmation
     clock.advanceSeconds(60); // every pass stamps the task, so there is something to write
     failSaves(QStringLiteral("disk full"));
     controls().refreshCalendarFromSettings();
-    EXPECT_FALSE(root->window().feedbackMessage());
-    ASSERT_TRUE(root->window().persistenceErrorMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
+    ASSERT_TRUE(windowState->persistenceErrorMessage());
     EXPECT_TRUE(
-        root->window().persistenceErrorMessage()->startsWith(QStringLiteral("Calendar同期を保存できませんでした")));
+        windowState->persistenceErrorMessage()->startsWith(QStringLiteral("Calendar同期を保存できませんでした")));
 
-    root->window().setPersistenceErrorMessage(std::nullopt);
+    windowState->setPersistenceErrorMessage(std::nullopt);
     controls().disconnectCalendar();
-    EXPECT_FALSE(root->window().feedbackMessage());
-    ASSERT_TRUE(root->window().persistenceErrorMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
+    ASSERT_TRUE(windowState->persistenceErrorMessage());
     EXPECT_TRUE(
-        root->window().persistenceErrorMessage()->startsWith(QStringLiteral("Calendar解除を保存できませんでした")));
+        windowState->persistenceErrorMessage()->startsWith(QStringLiteral("Calendar解除を保存できませんでした")));
 }

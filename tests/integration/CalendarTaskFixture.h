@@ -23,9 +23,8 @@ public:
         auto context = ModelContext::open(storePath(), &error);
         ASSERT_TRUE(context) << error.message().toStdString();
         context->setAutosaveDelay(60 * 60 * 1000);
-        root = std::make_unique<AppRoot>(
-            std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
-            std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(calendarState)));
+        makeRoot(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
+                 std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(calendarState)));
         root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
         root->setNotificationScheduler(&notifications);
     }
@@ -80,12 +79,12 @@ public:
     {
         TaskItem *marker = addTask(QStringLiteral("marker"), 5, 0, at(1, 9));
         marker->softDelete(at(1, 9));
-        root->window().setPersistenceErrorMessage(std::nullopt);
+        windowState->setPersistenceErrorMessage(std::nullopt);
         failSaves(QStringLiteral("disk full"));
         operation();
         failSaves(std::nullopt);
-        const std::optional<QString> message = root->window().persistenceErrorMessage();
-        root->window().setPersistenceErrorMessage(std::nullopt);
+        const std::optional<QString> message = windowState->persistenceErrorMessage();
+        windowState->setPersistenceErrorMessage(std::nullopt);
         return message ? message->section(QStringLiteral("を保存できませんでした"), 0, 0) : QString();
     }
 };

@@ -22,9 +22,10 @@ TEST_F(VisibleCalendarBlocksTest, OnlyWithTheIntegrationOnAndAccessAllowedAndNev
     state->events = {fakeEvent("a", work, zonedTime(kZone, 2026, 12, 14, 10, 0), 30), allDay,
                      fakeEvent("b", work, zonedTime(kZone, 2026, 12, 14, 11, 0), 30)};
     StoreOpenError error;
+    WindowState calendarWindow([](std::function<void()>, int) {}); // this root's own, shown nowhere
     AppRoot calendarRoot(ModelContext::open(dir.filePath(QStringLiteral("calendar.sqlite")), &error),
                          std::make_unique<AppSettings>(dir.filePath(QStringLiteral("calendar.conf"))),
-                         std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
+                         std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)), calendarWindow);
     CalendarManager &manager = calendarRoot.calendarManager();
 
     const QStringList timed{QStringLiteral("a"), QStringLiteral("b")};
@@ -57,9 +58,10 @@ TEST_F(VisibleCalendarBlocksTest, AChangedAnswerReadsTheCalendarAgainAsOnReturni
     auto store = std::make_unique<FakeCalendarStore>(state);
     FakeCalendarStore *fake = store.get();
     StoreOpenError error;
+    WindowState calendarWindow([](std::function<void()>, int) {}); // this root's own, shown nowhere
     AppRoot calendarRoot(ModelContext::open(dir.filePath(QStringLiteral("calendar.sqlite")), &error),
                          std::make_unique<AppSettings>(dir.filePath(QStringLiteral("calendar.conf"))),
-                         std::make_unique<CalendarManager>(std::move(store)));
+                         std::make_unique<CalendarManager>(std::move(store)), calendarWindow);
     calendarRoot.setCalendarHooks(&hooks);
     Q_EMIT fake->authorizationChanged();
     ASSERT_EQ(hooks.refreshed.size(), 1u);

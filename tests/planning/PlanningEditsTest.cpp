@@ -141,14 +141,14 @@ TEST_F(PlanningEditsTest, ALearnedEstimateReachesOnlyTodaysUntouchedTasks)
         EXPECT_EQ(refused->estimatedMinutes(), 30) << refused->title().toStdString();
     }
     EXPECT_FALSE(edits().applyTaskEstimate(QUuid::createUuid(), 10));
-    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt);
+    EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
 
     // A failed save is no refusal: the value stays in memory, the alert speaks, and the caller is
     // told that the estimate was written.
     EXPECT_TRUE(edits().applyTaskEstimate(planned->id(), 12));
     EXPECT_EQ(planned->estimatedMinutes(), 12);
-    EXPECT_TRUE(root->window().persistenceErrorMessage());
-    root->window().setPersistenceErrorMessage(std::nullopt);
+    EXPECT_TRUE(windowState->persistenceErrorMessage());
+    windowState->setPersistenceErrorMessage(std::nullopt);
 
     failSaves(std::nullopt);
     clock.advanceSeconds(30);

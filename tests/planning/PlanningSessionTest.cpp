@@ -89,10 +89,10 @@ TEST_P(LaunchCheck, ChoosesBetweenOnboardingAndPlanning)
     save();
 
     root->runStartupSequence();
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     runQueued();
-    EXPECT_EQ(root->window().showingOnboarding(), c.expectOnboarding);
-    EXPECT_EQ(root->window().showingPlan(), c.expectPlanning);
+    EXPECT_EQ(windowState->showingOnboarding(), c.expectOnboarding);
+    EXPECT_EQ(windowState->showingPlan(), c.expectPlanning);
     EXPECT_EQ(session().planningSnapshot().has_value(), c.expectPlanning);
     EXPECT_EQ(root->settings().hasCompletedOnboarding(), c.expectOnboardingDoneAfter);
 }
@@ -161,16 +161,16 @@ TEST_F(PlanningSessionTest, OpeningTakesASnapshotKeepsTheEntryTextsAndEmptiesPen
     addTask(QStringLiteral("A"), 30, 0);
     BacklogItem *first = addItem(QStringLiteral("一"));
     addItem(QStringLiteral("二"));
-    root->window().setNewTaskTitle(QStringLiteral("下書き"));
-    root->window().setNewTaskEstimateText(QStringLiteral("40"));
+    windowState->setNewTaskTitle(QStringLiteral("下書き"));
+    windowState->setNewTaskEstimateText(QStringLiteral("40"));
     session().presentPlanning();
-    ASSERT_TRUE(root->window().showingPlan());
+    ASSERT_TRUE(windowState->showingPlan());
     ASSERT_TRUE(session().planningSnapshot());
     EXPECT_EQ(session().planningSnapshot()->tasks.size(), 1u);
     EXPECT_EQ(session().planningSnapshot()->backlog.size(), 2u);
     EXPECT_EQ(session().planningEntrySnapshot(),
               (PlanningSession::EntryTexts{QStringLiteral("下書き"), QStringLiteral("40")}));
-    EXPECT_EQ(root->window().newTaskTitle(), QStringLiteral("下書き")); // kept, not cleared
+    EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("下書き")); // kept, not cleared
 
     edits().addBacklogItemToPlan(*first);
     EXPECT_EQ(session().planningBacklogMoves().pendingItemIDs.size(), 1u);
@@ -178,12 +178,12 @@ TEST_F(PlanningSessionTest, OpeningTakesASnapshotKeepsTheEntryTextsAndEmptiesPen
     session().presentPlanning();
     EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
     EXPECT_EQ(session().planningSnapshot()->tasks.size(), 2u);
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
     // Once today is closed nothing opens.
-    root->window().setShowingPlan(false);
+    windowState->setShowingPlan(false);
     closeToday();
     session().presentPlanning();
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
 }
 
 // ---- Cancelling
@@ -224,9 +224,9 @@ TEST_F(PlanningSessionTest, CancelPutsBackWhatTheSessionChangedInTheRecordsItSaw
 
     clock.advanceSeconds(300);
     session().cancelPlanning();
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     EXPECT_FALSE(session().planningSnapshot());
-    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt);
+    EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
 
     // Saved by the cancel: the store read afresh holds the same.
     reopen();
@@ -256,13 +256,13 @@ TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBa
     const QUuid lostId = lost->id();
     const QUuid takenId = taken->id();
     const QUuid keptId = kept->id();
-    root->window().setNewTaskTitle(QStringLiteral("下書き"));
-    root->window().setNewTaskEstimateText(QStringLiteral("40"));
+    windowState->setNewTaskTitle(QStringLiteral("下書き"));
+    windowState->setNewTaskEstimateText(QStringLiteral("40"));
 
     clock.advanceSeconds(120);
     session().presentPlanning();
-    root->window().setNewTaskTitle(QStringLiteral("新しいタスク"));
-    root->window().setNewTaskEstimateText(QString());
+    windowState->setNewTaskTitle(QStringLiteral("新しいタスク"));
+    windowState->setNewTaskEstimateText(QString());
     TaskItem *added = root->addPlannedTask();
     ASSERT_TRUE(added);
     edits().addBacklogItemToPlan(*taken);
@@ -276,8 +276,8 @@ TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBa
     session().cancelPlanning();
     for (TaskItem *made : {added, fromItem, other})
         EXPECT_FALSE(made->isInContext()) << made->title().toStdString(); // removed, not soft-deleted
-    EXPECT_EQ(root->window().newTaskTitle(), QStringLiteral("下書き"));
-    EXPECT_EQ(root->window().newTaskEstimateText(), QStringLiteral("40"));
+    EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("下書き"));
+    EXPECT_EQ(windowState->newTaskEstimateText(), QStringLiteral("40"));
     EXPECT_EQ(root->selectedTaskID(), fromItem->id()); // the selection is left alone
     EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
 
@@ -306,11 +306,11 @@ TEST_F(PlanningSessionTest, CancelLeavesAMoveToTheBacklogInPlace)
 
 TEST_F(PlanningSessionTest, CancelWithoutASnapshotOnlyClosesTheSheet)
 {
-    root->window().setShowingPlan(true);
+    windowState->setShowingPlan(true);
     failSaves(QStringLiteral("disk full"));
     session().cancelPlanning();
-    EXPECT_FALSE(root->window().showingPlan());
-    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt); // nothing was saved
+    EXPECT_FALSE(windowState->showingPlan());
+    EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt); // nothing was saved
 }
 
 // A task that ran when the sheet opened and was stopped during the session keeps what stopping
@@ -362,18 +362,18 @@ TEST_F(PlanningSessionTest, SavingOrStartingCommitsTheBacklogMovesAndEndsTheSess
         const QUuid itemId = item->id();
         const QUuid taskId = task->id();
         const double place = task->sortOrder();
-        root->window().setNewTaskTitle(QStringLiteral("途中"));
+        windowState->setNewTaskTitle(QStringLiteral("途中"));
 
         clock.advanceSeconds(60);
         if (start)
             root->startToday();
         else
             root->saveTodayPlan();
-        EXPECT_FALSE(root->window().showingPlan());
+        EXPECT_FALSE(windowState->showingPlan());
         EXPECT_FALSE(session().planningSnapshot());
         EXPECT_FALSE(session().planningEntrySnapshot());
         EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
-        EXPECT_EQ(root->window().newTaskTitle(), QStringLiteral("途中")); // not given back on these paths
+        EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("途中")); // not given back on these paths
 
         reopen();
         EXPECT_FALSE(itemWithId(itemId));
@@ -406,14 +406,14 @@ TEST_F(PlanningSessionTest, AfterACrashTheNextStartDeletesUncommittedMovesAndRel
     save();
 
     reopen(); // the process ended with the sheet open: no cancel, no save of the session
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     clock.advanceSeconds(60);
     failSaves(QStringLiteral("disk full"));
     root->runStartupSequence();
-    ASSERT_TRUE(root->window().persistenceErrorMessage());
-    EXPECT_TRUE(root->window().persistenceErrorMessage()->startsWith(QStringLiteral("中断された計画の復元")));
+    ASSERT_TRUE(windowState->persistenceErrorMessage());
+    EXPECT_TRUE(windowState->persistenceErrorMessage()->startsWith(QStringLiteral("中断された計画の復元")));
     failSaves(std::nullopt);
-    root->window().setPersistenceErrorMessage(std::nullopt);
+    windowState->setPersistenceErrorMessage(std::nullopt);
     ASSERT_TRUE(root->saveChanges(QStringLiteral("再試行")));
 
     reopen();
@@ -427,7 +427,7 @@ TEST_F(PlanningSessionTest, AfterACrashTheNextStartDeletesUncommittedMovesAndRel
     // Nothing left to repair: the next start saves nothing.
     failSaves(QStringLiteral("disk full"));
     root->runStartupSequence();
-    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt);
+    EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
 }
 
 // The repair runs while a session may still be open (a new day, an import). When no new

@@ -206,7 +206,7 @@ TEST_F(ShortenForReplanning, RefusesWhatDoesNotQualify)
     root->shortenSuggestedTaskEstimate(planned->id());
     for (TaskItem *task : {paused, started, calendar, removed, planned})
         EXPECT_EQ(task->estimatedMinutes(), 40) << task->title().toStdString();
-    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt);
+    EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
 }
 
 TEST(ReplanningTriggerSummary, ThresholdsAndSentences)

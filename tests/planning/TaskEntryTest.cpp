@@ -27,8 +27,8 @@ using TaskEntryTest = EngineFixture;
 TEST_F(TaskEntryTest, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
 {
     addTask(QStringLiteral("既存"), 10, 4);
-    root->window().setNewTaskTitle(QStringLiteral("  見積もり  "));
-    root->window().setNewTaskEstimateText(QString());
+    windowState->setNewTaskTitle(QStringLiteral("  見積もり  "));
+    windowState->setNewTaskEstimateText(QString());
     ASSERT_TRUE(root->canAddTask());
     TaskItem *task = root->addPlannedTask();
     ASSERT_TRUE(task);
@@ -39,8 +39,8 @@ TEST_F(TaskEntryTest, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
     EXPECT_EQ(task->status(), TaskStatus::planned);
     EXPECT_EQ(task->plannedDate(), root->now());
     EXPECT_EQ(root->selectedTaskID(), task->id());
-    EXPECT_EQ(root->window().newTaskTitle(), QString());
-    EXPECT_EQ(root->window().newTaskEstimateText(), QStringLiteral("25"));
+    EXPECT_EQ(windowState->newTaskTitle(), QString());
+    EXPECT_EQ(windowState->newTaskEstimateText(), QStringLiteral("25"));
     EXPECT_FALSE(root->canAddTask());
     // Nothing is saved yet: reopening the store loses the new task.
     reopen();
@@ -49,8 +49,8 @@ TEST_F(TaskEntryTest, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
 
 TEST_F(TaskEntryTest, TheFirstTaskOfADayGetsZeroAndTypedMinutes)
 {
-    root->window().setNewTaskTitle(QStringLiteral("最初"));
-    root->window().setNewTaskEstimateText(QStringLiteral(" 40 "));
+    windowState->setNewTaskTitle(QStringLiteral("最初"));
+    windowState->setNewTaskEstimateText(QStringLiteral(" 40 "));
     TaskItem *task = root->addPlannedTask();
     ASSERT_TRUE(task);
     EXPECT_EQ(task->sortOrder(), 0.0);
@@ -72,12 +72,12 @@ TEST_F(TaskEntryTest, RefusedInputChangesNothing)
             review->setClosedAt(clock.current());
             root->modelContext().insert(std::move(review));
         }
-        root->window().setNewTaskTitle(QString::fromUtf8(c.title));
-        root->window().setNewTaskEstimateText(QString::fromUtf8(c.minutes));
+        windowState->setNewTaskTitle(QString::fromUtf8(c.title));
+        windowState->setNewTaskEstimateText(QString::fromUtf8(c.minutes));
         const size_t before = root->tasks().size();
         EXPECT_EQ(root->addPlannedTask(), nullptr);
         EXPECT_EQ(root->tasks().size(), before);
-        EXPECT_EQ(root->window().newTaskTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(root->window().newTaskEstimateText(), QString::fromUtf8(c.minutes));
+        EXPECT_EQ(windowState->newTaskTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(windowState->newTaskEstimateText(), QString::fromUtf8(c.minutes));
     }
 }

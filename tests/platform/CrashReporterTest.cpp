@@ -1,6 +1,7 @@
 #include "platform/CrashReporter.h"
 #include "PlatformFixture.h"
 #include "platform/CrashSignals.h"
+#include "support/CrashReportSamples.h"
 
 #include "model/Clock.h"
 
@@ -23,8 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const QString kReorderMessage = QStringLiteral("タスク並び替え: 3/5件を更新");
 
 CrashReporterOptions configuredOptions()
 {
@@ -57,83 +56,7 @@ QList<QJsonObject> payloads(const CrashReporter &reporter)
     return result;
 }
 
-// An event with every member set, user-looking data in the three members the filter clears.
-ReportEvent fullEvent()
-{
-    ReportEvent event;
-    event.eventId = QStringLiteral("0123456789abcdef0123456789abcdef");
-    event.timestamp = QDateTime::fromMSecsSinceEpoch(1'780'000'000'123LL, Qt::UTC);
-    event.level = ReportLevel::Warning;
-    event.message = QStringLiteral("database busy");
-    ReportException exception;
-    exception.type = QStringLiteral("StoreError");
-    exception.value = QStringLiteral("save failed");
-    exception.mechanism = QStringLiteral("generic");
-    exception.handled = true;
-    exception.instructionAddresses = {0x1000, 0x2000};
-    event.exceptions = {exception};
-    event.release = QStringLiteral("lumenrake@9.8.7");
-    event.tags = {{QStringLiteral("subsystem"), QStringLiteral("store")}};
-    event.contexts = {{QStringLiteral("runtime"), QJsonObject{{QStringLiteral("name"), QStringLiteral("qt")}}}};
-    event.extra = {{QStringLiteral("taskTitle"), QStringLiteral("歯医者に電話")}};
-    event.request = {{QStringLiteral("url"), QStringLiteral("https://example.com/private")}};
-    event.user = {{QStringLiteral("email"), QStringLiteral("hazuki@example.com")},
-                  {QStringLiteral("ip_address"), QStringLiteral("{{auto}}")}};
-    return event;
-}
-
 } // namespace
-
-TEST(CrashReporterConfiguration, SetsExactlyTheFixedValues)
-{
-    CrashReporterOptions options;
-    configureCrashReporting(options);
-    EXPECT_EQ(options.dsn, buildTimeSentryDsn());
-    EXPECT_TRUE(options.enableAppHangTracking);
-    EXPECT_DOUBLE_EQ(options.appHangTimeoutInterval, 2.0);
-    ASSERT_TRUE(options.tracesSampleRate.has_value());
-    EXPECT_DOUBLE_EQ(*options.tracesSampleRate, 1.0);
-    EXPECT_FALSE(options.sendDefaultPii);
-    ASSERT_TRUE(options.beforeSend);
-    ASSERT_TRUE(options.beforeBreadcrumb);
-}
-
-TEST(CrashReporterConfiguration, EventFilterClearsExtraRequestAndUserAndDropsNothing)
-{
-    CrashReporterOptions options;
-    configureCrashReporting(options);
-    const ReportEvent original = fullEvent();
-    const std::optional<ReportEvent> filtered = options.beforeSend(original);
-    ASSERT_TRUE(filtered.has_value());
-    EXPECT_TRUE(filtered->extra.isEmpty());
-    EXPECT_TRUE(filtered->request.isEmpty());
-    EXPECT_TRUE(filtered->user.isEmpty());
-
-    ReportEvent expected = original;
-    expected.extra = {};
-    expected.request = {};
-    expected.user = {};
-    EXPECT_EQ(filtered->toJson(), expected.toJson());
-
-    EXPECT_TRUE(options.beforeSend(ReportEvent{}).has_value());
-}
-
-TEST(CrashReporterConfiguration, BreadcrumbFilterClearsDataAndDropsNothing)
-{
-    CrashReporterOptions options;
-    configureCrashReporting(options);
-    ReportBreadcrumb breadcrumb;
-    breadcrumb.timestamp = QDateTime::fromMSecsSinceEpoch(1'780'000'000'000LL, Qt::UTC);
-    breadcrumb.category = QStringLiteral("task.reorder");
-    breadcrumb.message = kReorderMessage;
-    breadcrumb.data = {{QStringLiteral("title"), QStringLiteral("秘密のタスク")}};
-    const std::optional<ReportBreadcrumb> filtered = options.beforeBreadcrumb(breadcrumb);
-    ASSERT_TRUE(filtered.has_value());
-    EXPECT_TRUE(filtered->data.isEmpty());
-    ReportBreadcrumb expected = breadcrumb;
-    expected.data = {};
-    EXPECT_EQ(filtered->toJson(), expected.toJson());
-}
 
 TEST(CrashReporter, EventReachesTheOutboxWithoutExtraRequestAndUserAndOtherwiseUnchanged)
 {
@@ -417,50 +340,6 @@ TEST(CrashReporter, InstallsFatalSignalHandlersWhileStartedAndRestoresThem)
     }
 }
 
-TEST(CrashSignals, MarkerRoundTrip)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("marker"));
-    ASSERT_TRUE(CrashSignals::install(path, QStringLiteral("2.0.1")));
-    CrashSignals::Details details;
-    details.signal = SIGBUS;
-    details.code = 2;
-    details.address = 0xdeadbeef;
-    details.programCounter = 0x7f00'1234'5678;
-    details.unixTime = 1'780'000'000;
-    CrashSignals::writeMarker(details);
-    CrashSignals::uninstall();
-
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    struct stat info = {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::optional<CrashSignals::Marker> marker = CrashSignals::parseMarker(file.readAll());
-    ASSERT_TRUE(marker.has_value());
-    EXPECT_EQ(marker->release, QStringLiteral("2.0.1"));
-    EXPECT_EQ(marker->signal, SIGBUS);
-    EXPECT_EQ(marker->code, 2);
-    EXPECT_EQ(marker->address, quintptr(0xdeadbeef));
-    EXPECT_EQ(marker->programCounter, quintptr(0x7f0012345678));
-    EXPECT_EQ(marker->time, QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC));
-}
-
-TEST(CrashSignals, ParseRejectsForeignText)
-{
-    EXPECT_FALSE(CrashSignals::parseMarker(QByteArray()).has_value());
-    EXPECT_FALSE(CrashSignals::parseMarker("signal=11\n").has_value());
-    EXPECT_FALSE(CrashSignals::parseMarker("lumenrake-crash-marker 1\nrelease=1\n").has_value());
-    const auto minimal = CrashSignals::parseMarker("lumenrake-crash-marker 1\nsignal=6\ncode=-6\naddress=0x0\n");
-    ASSERT_TRUE(minimal.has_value());
-    EXPECT_EQ(minimal->signal, SIGABRT);
-    EXPECT_EQ(minimal->code, -6);
-    EXPECT_FALSE(minimal->programCounter.has_value());
-    EXPECT_FALSE(minimal->time.isValid());
-    EXPECT_EQ(CrashSignals::signalName(SIGSEGV), QStringLiteral("SIGSEGV"));
-    EXPECT_EQ(CrashSignals::signalName(SIGILL), QStringLiteral("SIGILL"));
-}
-
 TEST(CrashReporter, CrashMarkerBecomesACrashEventAtTheNextStart)
 {
     QTemporaryDir folder;
@@ -659,19 +538,6 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
     reporter.sendPending();
     QTRY_COMPARE(network.requests.size(), 2);
     QTRY_VERIFY(reporter.pendingEnvelopes().isEmpty());
-}
-
-TEST(SentryDsn, ParsesOnlyHttpsAddressesWithKeyAndProject)
-{
-    const auto https = SentryDsn::parse(QStringLiteral("https://abc@o1.ingest.sentry.io/123"));
-    ASSERT_TRUE(https.has_value());
-    EXPECT_EQ(https->envelopeEndpoint, QUrl(QStringLiteral("https://o1.ingest.sentry.io/api/123/envelope/")));
-    EXPECT_EQ(https->publicKey, QStringLiteral("abc"));
-    EXPECT_EQ(https->publicText, QStringLiteral("https://abc@o1.ingest.sentry.io/123"));
-
-    for (const char *refused : {"", "   ", "http://abc@o1.ingest.sentry.io/123", "https://o1.ingest.sentry.io/123",
-                                "https://abc@o1.ingest.sentry.io/", "ftp://abc@host/1", "abc@host/1"})
-        EXPECT_FALSE(SentryDsn::parse(QString::fromLatin1(refused)).has_value()) << refused;
 }
 
 namespace {

@@ -45,7 +45,7 @@ TEST_F(ReviewHistoryOperationsTest, SavingStoresTheNotesAsTypedAndTouchesNothing
     EXPECT_EQ(review->totalActualMinutes(), 90);
     EXPECT_EQ(review->postponedCount(), 2);
     EXPECT_FALSE(root->modelContext().hasChanges()) << "the notes were saved";
-    EXPECT_FALSE(root->window().persistenceErrorMessage());
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
 
     // Unchanged texts still stamp and save.
     clock.set(at(14, 11));
@@ -60,8 +60,8 @@ TEST_F(ReviewHistoryOperationsTest, AFailedSaveKeepsTheNotesAndReportsUnderItsLa
     root->saveReview(review, QStringLiteral("新しい気づき"), QStringLiteral("新しい差異"));
     EXPECT_EQ(review->reviewText(), QStringLiteral("新しい気づき"));
     EXPECT_TRUE(root->modelContext().hasChanges());
-    ASSERT_TRUE(root->window().persistenceErrorMessage());
-    EXPECT_EQ(*root->window().persistenceErrorMessage(),
+    ASSERT_TRUE(windowState->persistenceErrorMessage());
+    EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("ふりかえりを保存できませんでした。\ndisk I/O error"));
 }
 

@@ -56,15 +56,15 @@ TEST_F(OnboardingFlowTest, LeavingOnboardingLeadsIntoPlanningOnTheNextTurn)
             review->setClosedAt(clock.current());
             root->modelContext().insert(std::move(review));
         }
-        root->window().setShowingOnboarding(true);
+        windowState->setShowingOnboarding(true);
 
         root->completeOnboarding(c.startPlanning);
         EXPECT_TRUE(root->settings().hasCompletedOnboarding()) << c.name;
-        EXPECT_FALSE(root->window().showingOnboarding()) << c.name;
-        EXPECT_FALSE(root->window().showingPlan()) << c.name << ": decided only on the next turn";
+        EXPECT_FALSE(windowState->showingOnboarding()) << c.name;
+        EXPECT_FALSE(windowState->showingPlan()) << c.name << ": decided only on the next turn";
         EXPECT_EQ(delays, std::vector<int>{0}) << c.name;
         runQueued();
-        EXPECT_EQ(root->window().showingPlan(), c.expectPlanning) << c.name;
+        EXPECT_EQ(windowState->showingPlan(), c.expectPlanning) << c.name;
     }
 }
 
@@ -72,26 +72,26 @@ TEST_F(OnboardingFlowTest, SkipDecidesWithTheTimeTheStepRuns)
 {
     root->ensureTodayPlan();
     planToday();
-    root->window().setShowingOnboarding(true);
+    windowState->setShowingOnboarding(true);
     root->completeOnboarding(false);
     // Midnight passes before the queued step runs: the new day has no planned plan.
     clock.set(at(15, 0, 0, 5));
     root->handleTick(clock.current());
     runQueued();
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 }
 
 TEST_F(OnboardingFlowTest, ReplayClosesSettingsAndShowsOnboardingHalfASecondLater)
 {
     root->settings().setHasCompletedOnboarding(true);
-    root->window().setShowingSettings(true);
+    windowState->setShowingSettings(true);
     root->presentOnboardingFromSettings();
-    EXPECT_FALSE(root->window().showingSettings());
-    EXPECT_FALSE(root->window().showingOnboarding());
+    EXPECT_FALSE(windowState->showingSettings());
+    EXPECT_FALSE(windowState->showingOnboarding());
     EXPECT_EQ(delays, std::vector<int>{OnboardingFlow::kReplayDelayMs});
     EXPECT_EQ(OnboardingFlow::kReplayDelayMs, 500);
     runQueued();
-    EXPECT_TRUE(root->window().showingOnboarding());
+    EXPECT_TRUE(windowState->showingOnboarding());
     EXPECT_TRUE(root->settings().hasCompletedOnboarding()); // a replay leaves the setting alone
 }
 
@@ -101,17 +101,17 @@ TEST_F(OnboardingFlowTest, FirstLaunchShowsOnboardingUntilItWasLeftOnce)
     root->ensureTodayPlan();
     addTask(QStringLiteral("消した"), 10, 0)->softDelete(clock.current());
     root->day().services.planning->launchPresentationCheck();
-    EXPECT_TRUE(root->window().showingOnboarding());
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingOnboarding());
+    EXPECT_FALSE(windowState->showingPlan());
 
     root->completeOnboarding(false);
     runQueued();
-    EXPECT_TRUE(root->window().showingPlan());
-    root->window().setShowingPlan(false);
+    EXPECT_TRUE(windowState->showingPlan());
+    windowState->setShowingPlan(false);
 
     // Later launches never show it by themselves, even with the store still empty.
     root->day().services.planning->launchPresentationCheck();
-    EXPECT_FALSE(root->window().showingOnboarding());
+    EXPECT_FALSE(windowState->showingOnboarding());
 }
 
 } // namespace

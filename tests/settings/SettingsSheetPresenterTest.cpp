@@ -224,7 +224,7 @@ TEST_F(SettingsSheetPresenterTest, SwitchingOffRemovesUnstartedCalendarTasksWhic
 
     sheet.setCalendarIntegrationEnabled(false);
     EXPECT_FALSE(root->settings().calendarIntegrationEnabled());
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("Calendar連携をLumenrake内で解除しました"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("Calendar連携をLumenrake内で解除しました"));
     EXPECT_TRUE(root->activeTasks().empty());
     const CalendarSettingsSection off = sheet.calendarSection();
     EXPECT_FALSE(off.showsCalendarList);
@@ -340,13 +340,13 @@ TEST_F(SettingsSheetPresenterTest, DataButtonsShowExactlyWhatTheyReturnAndReadTh
 
 TEST_F(SettingsSheetPresenterTest, OnboardingReplayClosesTheSheetThenShowsOnboardingLater)
 {
-    root->window().setShowingSettings(true);
+    windowState->setShowingSettings(true);
     presenter().showOnboarding();
-    EXPECT_FALSE(root->window().showingSettings());
-    EXPECT_FALSE(root->window().showingOnboarding());
+    EXPECT_FALSE(windowState->showingSettings());
+    EXPECT_FALSE(windowState->showingOnboarding());
     EXPECT_EQ(delays, std::vector<int>{500});
     runQueued();
-    EXPECT_TRUE(root->window().showingOnboarding());
+    EXPECT_TRUE(windowState->showingOnboarding());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 // the same transaction) and each fact must hold in every later state of the store:
 //   T:<uuid>  a task with this id exists      C:<uuid>  the task with this id is completed
 
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "model/ModelContext.h"
@@ -100,8 +101,9 @@ int main(int argc, char **argv)
         counter = context->insert(std::make_unique<TagItem>(QLatin1String(kCounterPrefix) + u'0'));
     qint64 saves = counter->name().mid(int(sizeof kCounterPrefix) - 1).toLongLong();
 
-    AppRoot root(std::move(context), std::make_unique<AppSettings>(settingsPath));
-    // Reminders and sheets are no concern of the store.
+    // Reminders, sheets and the toast's clearing are no concern of the store.
+    WindowState window([](std::function<void()>, int) {});
+    AppRoot root(std::move(context), std::make_unique<AppSettings>(settingsPath), window);
     root.setScheduler([](int, std::function<void()>) {});
     QByteArray facts;
 
@@ -150,7 +152,7 @@ int main(int argc, char **argv)
                        });
             }
         } else if (action < 53) {
-            root.window().setNewTaskTitle(QStringLiteral("割り込み %1").arg(step));
+            window.setNewTaskTitle(QStringLiteral("割り込み %1").arg(step));
             commit([&] { root.addInterruptionAndStart(); });
         } else if (action < 57) {
             if (const auto recovery = root.interruptionRecovery())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
@@ -38,7 +39,9 @@ struct RecordingNotifications : NotificationScheduler
 };
 
 // A root over a fresh store in a temporary folder, with a fixed clock, a fixed calendar, recorded
-// notifications and queued work that runs only when the test says so.
+// notifications and queued work that runs only when the test says so. The fixture owns the window
+// state the root presents through, as the application object does, and makes a fresh one with
+// each root.
 class EngineFixture : public ::testing::Test
 {
 public:
@@ -49,6 +52,8 @@ public:
     FixedClock clock{tokyoAt(9)};
     RecordingNotifications notifications;
     std::vector<std::function<void()>> queued;
+    // Declared before the root, which presents through it, so that it goes after the root.
+    std::unique_ptr<WindowState> windowState;
     std::unique_ptr<AppRoot> root;
 
     void SetUp() override { open(); }
@@ -61,10 +66,23 @@ public:
         auto context = ModelContext::open(storePath(), &error);
         ASSERT_TRUE(context) << error.message().toStdString();
         context->setAutosaveDelay(60 * 60 * 1000);
-        root = std::make_unique<AppRoot>(std::move(context),
-                                         std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
+        makeRoot(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
         root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
         root->setNotificationScheduler(&notifications);
+    }
+
+    // Closes the root (without saving what is pending) and its window state, then makes a root over
+    // the context, with the calendar manager when one is given, and a fresh window state. The
+    // window state's deferred work goes through the root's queue, like the application's.
+    void makeRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
+                  std::unique_ptr<CalendarManager> calendarManager = nullptr)
+    {
+        root.reset();
+        windowState = std::make_unique<WindowState>(
+            [this](std::function<void()> work, int delayMs) { root->day().queue(std::move(work), delayMs); });
+        root = calendarManager ? std::make_unique<AppRoot>(std::move(context), std::move(settings),
+                                                           std::move(calendarManager), *windowState)
+                               : std::make_unique<AppRoot>(std::move(context), std::move(settings), *windowState);
     }
 
     // Closes the root without saving what is pending and opens the store again.

@@ -47,9 +47,9 @@ struct SettingsSheetServices
         auto context = ModelContext::open(fixture.storePath(), &error);
         ASSERT_TRUE(context) << error.message().toStdString();
         context->setAutosaveDelay(60 * 60 * 1000);
-        fixture.root = std::make_unique<AppRoot>(
-            std::move(context), std::make_unique<AppSettings>(fixture.dir.filePath(QStringLiteral("settings.conf"))),
-            std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(calendar)));
+        fixture.makeRoot(std::move(context),
+                         std::make_unique<AppSettings>(fixture.dir.filePath(QStringLiteral("settings.conf"))),
+                         std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(calendar)));
         AppRoot &root = *fixture.root;
         root.setScheduler([&fixture](int, std::function<void()> work) { fixture.queued.push_back(std::move(work)); });
         notifications = std::make_unique<NotificationManager>(center, root.settings());

@@ -30,7 +30,7 @@ public:
     }
     void showWindow()
     {
-        window = std::make_unique<MainWindow>(*root);
+        window = std::make_unique<MainWindow>(*root, *windowState);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         settle();

@@ -253,7 +253,9 @@ TEST_F(ArchiveExportTest, AHistoryThatCannotBeReadFailsTheExportInsteadOfWriting
             EXPECT_EQ(sqlite3_exec(db, "DROP TABLE TaskItem", nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
-        AppRoot lazy(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
+        WindowState lazyWindow([](std::function<void()>, int) {}); // this root's own, shown nowhere
+        AppRoot lazy(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
+                     lazyWindow);
         ArchiveError error;
         const std::optional<QByteArray> text = lazy.archiveExport().archiveJSON(&error);
         if (breakTheStore) {

@@ -357,14 +357,14 @@ TEST_F(ArchiveImportFlowTest, AFailedBackupAsksAgainAndCancelIsTheDefault)
         EXPECT_EQ(question.defaultButton, 0);
         EXPECT_EQ(question.cancelButton, 0);
         EXPECT_FALSE(taskNamed(QStringLiteral("読み込む予定")));
-        EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt) << "the question replaces the alert";
+        EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt) << "the question replaces the alert";
     }
 
     const std::optional<QString> result = importFile(path, {0, 1});
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->startsWith(QStringLiteral("読み込みました: タスク 1件"))) << result->toStdString();
     EXPECT_TRUE(taskNamed(QStringLiteral("読み込む予定")));
-    EXPECT_EQ(root->window().persistenceErrorMessage(), std::nullopt);
+    EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
 }
 
 TEST_F(ArchiveImportFlowTest, AFailedImportLeavesTheStoreAndMemoryAsTheyWereAndKeepsTheBackup)

@@ -89,7 +89,7 @@ TEST_F(AutomaticBackupTest, StartUpWritesOnceACalendarDayAndClosingTheDayCountsA
         step.act();
         EXPECT_EQ(home.names().size(), step.files);
         EXPECT_EQ(stored(), step.stored);
-        EXPECT_FALSE(root->window().persistenceErrorMessage());
+        EXPECT_FALSE(windowState->persistenceErrorMessage());
     }
     EXPECT_EQ(home.names(),
               (QStringList{BackupManager::baseName(at(14, 23, 50)) + QStringLiteral(".json"),
@@ -211,7 +211,7 @@ TEST_F(AutomaticBackupTest, AFailureShowsTheAlertKeepsTheStoredTimeAndTheNextSta
             putFile(caseHome.backup(name), QByteArray::number(day), at(day, 0));
             before[name] = QByteArray::number(day);
         }
-        root->window().setPersistenceErrorMessage(std::nullopt);
+        windowState->setPersistenceErrorMessage(std::nullopt);
         store(at(13, 9));
         if (c.arrange)
             c.arrange(caseHome, fs);
@@ -224,8 +224,8 @@ TEST_F(AutomaticBackupTest, AFailureShowsTheAlertKeepsTheStoredTimeAndTheNextSta
             result = backup().createAutomaticBackupIfNeeded(false);
         }
         EXPECT_EQ(result, std::nullopt);
-        ASSERT_TRUE(root->window().persistenceErrorMessage());
-        const QString alert = *root->window().persistenceErrorMessage();
+        ASSERT_TRUE(windowState->persistenceErrorMessage());
+        const QString alert = *windowState->persistenceErrorMessage();
         EXPECT_TRUE(alert.startsWith(kFailed)) << alert.toStdString();
         EXPECT_GT(alert.size(), kFailed.size());
         if (c.alert) {
@@ -263,7 +263,7 @@ TEST_F(AutomaticBackupTest, TheLatestLineNamesTheNewestBackupInTheUsersZone)
     ScopedDataHome unreadable;
     putFile(unreadable.backups(), "not a folder", at(1, 0));
     EXPECT_EQ(backup().latestBackupDescription(), std::nullopt);
-    EXPECT_FALSE(root->window().persistenceErrorMessage());
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
 }
 
 TEST_F(AutomaticBackupTest, ClosingTheDayBacksUpTheClosedDayEvenWhenItsSaveFails)
@@ -275,9 +275,9 @@ TEST_F(AutomaticBackupTest, ClosingTheDayBacksUpTheClosedDayEvenWhenItsSaveFails
     root->closeDay(QStringLiteral("振り返り"), QString(), {});
 
     // The save's alert stands and no confirmation follows, yet the day is in the backup.
-    EXPECT_EQ(root->window().persistenceErrorMessage(),
+    EXPECT_EQ(windowState->persistenceErrorMessage(),
               QStringLiteral("明日の見積を保存できませんでした。\nディスクがいっぱいです"));
-    EXPECT_FALSE(root->window().feedbackMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
     ASSERT_EQ(home.names().size(), 1);
     const std::optional<Archive> archive = ArchiveReader::read(contentsOf(home.backup(home.names()[0])));
     ASSERT_TRUE(archive);

@@ -3,19 +3,22 @@
 #include "ClassificationManagerView.h"
 
 #include "app/kit/ui/Layouts.h"
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 
 #include <QVBoxLayout>
 
-ClassificationDestination::ClassificationDestination(AppRoot &root, ClassificationKind kind, QWidget *parent)
+ClassificationDestination::ClassificationDestination(AppRoot &root, WindowState &window, ClassificationKind kind,
+                                                     QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_window(window)
     , m_kind(kind)
 {
     setObjectName(kind == ClassificationKind::project ? QStringLiteral("destination.projects")
                                                       : QStringLiteral("destination.tags"));
     flushColumn(this);
-    connect(&root.window(), &WindowState::selectedSidebarItemChanged, this, &ClassificationDestination::follow);
+    connect(&window, &WindowState::selectedSidebarItemChanged, this, &ClassificationDestination::follow);
     follow();
 }
 
@@ -23,7 +26,7 @@ void ClassificationDestination::follow()
 {
     const TodaySidebarItem mine = m_kind == ClassificationKind::project ? TodaySidebarItem::projects
                                                                         : TodaySidebarItem::tags;
-    const bool chosen = m_root.window().selectedSidebarItem() == mine;
+    const bool chosen = m_window.selectedSidebarItem() == mine;
     if (chosen == (m_screen != nullptr))
         return;
     if (!chosen) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppRoot;
+class WindowState;
 class ClassificationManagerView;
 
 // The main window's page for the sidebar destination `projects` or `tags`. The manager screen is
@@ -14,7 +15,7 @@ class ClassificationDestination : public QWidget
 {
     Q_OBJECT
 public:
-    ClassificationDestination(AppRoot &root, ClassificationKind kind, QWidget *parent = nullptr);
+    ClassificationDestination(AppRoot &root, WindowState &window, ClassificationKind kind, QWidget *parent = nullptr);
 
     // The screen while the destination is chosen; null otherwise.
     ClassificationManagerView *screen() const { return m_screen; }
@@ -23,6 +24,7 @@ private:
     void follow();
 
     AppRoot &m_root;
+    WindowState &m_window;
     ClassificationKind m_kind;
     ClassificationManagerView *m_screen = nullptr;
 };

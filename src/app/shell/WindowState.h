@@ -10,16 +10,18 @@
 
 // The main window's own state: the sidebar's destination, which sheet shows, the visibility of
 // the sidebar and the inspector, the Today list's open sections, the quick-add texts, the drop
-// highlight, the alert of a failed save and the confirmation toast. The day's operations reach it
-// through the engine's Presentation interface; the widgets read it and listen to the signal of
-// each part they show, so a keystroke in quick add redraws the quick-add bar and nothing beside
-// it. Each signal is coalesced: any number of changes within one turn of the event loop reach the
+// highlight, the alert of a failed save and the confirmation toast. The application layer owns it
+// (the application object, and in tests their fixtures) and hands it to the root, whose operations
+// reach it through the engine's Presentation interface; a new root gets a new one. The widgets
+// read it and listen to the signal of each part they show, so a keystroke in quick add redraws the
+// quick-add bar and nothing beside it. Each signal is coalesced: any number of changes within one turn of the event loop reach the
 // listeners once, on the next turn.
 class WindowState : public QObject, public Presentation
 {
     Q_OBJECT
 public:
-    // How the toast's clearing is deferred (the root's scheduling, which tests run explicitly).
+    // How the toast's clearing is deferred: the root's scheduling (`AppRoot::day().queue`), which
+    // tests run explicitly.
     using Queue = std::function<void(std::function<void()> work, int delayMs)>;
     explicit WindowState(Queue queue, QObject *parent = nullptr);
 
@@ -29,12 +31,12 @@ public:
     // ---- Sheets (when more than one flag is set, the window picks which one shows)
     bool showingReview() const { return m_showingReview; }
     void setShowingReview(bool value) override;
-    bool showingPlan() const { return m_showingPlan; }
+    bool showingPlan() const override { return m_showingPlan; }
     void setShowingPlan(bool value) override;
     bool showingSettings() const { return m_showingSettings; }
-    void setShowingSettings(bool value);
+    void setShowingSettings(bool value) override;
     bool showingOnboarding() const { return m_showingOnboarding; }
-    void setShowingOnboarding(bool value);
+    void setShowingOnboarding(bool value) override;
     bool showingSentryFeedback() const { return m_showingSentryFeedback; }
     void setShowingSentryFeedback(bool value);
 
@@ -51,19 +53,19 @@ public:
     void setAdjustedExpanded(bool value);
 
     // ---- The entry texts quick add and the planning sheet share
-    const QString &newTaskTitle() const { return m_newTaskTitle; }
-    void setNewTaskTitle(const QString &text);
-    const QString &newTaskEstimateText() const { return m_newTaskEstimateText; }
-    void setNewTaskEstimateText(const QString &text);
+    const QString &newTaskTitle() const override { return m_newTaskTitle; }
+    void setNewTaskTitle(const QString &text) override;
+    const QString &newTaskEstimateText() const override { return m_newTaskEstimateText; }
+    void setNewTaskEstimateText(const QString &text) override;
     // Back to an empty title and the default estimate, after the entry was added.
-    void resetNewTaskTexts();
+    void resetNewTaskTexts() override;
     static QString defaultEstimateText() { return QStringLiteral("25"); }
 
     const std::optional<TaskDropTarget> &activeDropTarget() const { return m_activeDropTarget; }
     void setActiveDropTarget(std::optional<TaskDropTarget> target) override;
 
     // ---- The alert of a failed save
-    const std::optional<QString> &persistenceErrorMessage() const { return m_persistenceErrorMessage; }
+    const std::optional<QString> &persistenceErrorMessage() const override { return m_persistenceErrorMessage; }
     void setPersistenceErrorMessage(std::optional<QString> message) override;
     // The alert's text: the message, or the fallback sentence while it is empty.
     QString persistenceAlertText() const;

@@ -13,7 +13,8 @@ QString calendarAccessTitle(bool integrationEnabled, CalendarAccessStatus::Permi
     return QStringLiteral("Calendarを表示");
 }
 
-TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &calendar, bool calendarIntegrationEnabled)
+TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, const CalendarAccessStatus &calendar,
+                                  bool calendarIntegrationEnabled)
 {
     TodayPaneState s;
     s.now = root.now();
@@ -23,14 +24,14 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &cal
     s.calendarAccessTitle = calendarAccessTitle(calendarIntegrationEnabled, calendar.permission);
     s.calendarAccessInProgress = calendar.requestingAccess;
 
-    s.newTaskTitle = root.window().newTaskTitle();
-    s.newTaskEstimateText = root.window().newTaskEstimateText();
+    s.newTaskTitle = window.newTaskTitle();
+    s.newTaskEstimateText = window.newTaskEstimateText();
     s.canAddTask = root.canAddTask();
 
     s.selectedTaskID = root.selectedTaskID();
-    s.completedExpanded = root.window().completedExpanded();
-    s.adjustedExpanded = root.window().adjustedExpanded();
-    s.activeDropTarget = root.window().activeDropTarget();
+    s.completedExpanded = window.completedExpanded();
+    s.adjustedExpanded = window.adjustedExpanded();
+    s.activeDropTarget = window.activeDropTarget();
 
     s.activeTasks = root.activeTasks();
     s.completedTasks = root.completedTasks();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowState.h"
 #include "app/today/Timeline.h"
 #include "engine/AppRoot.h"
 #include "engine/InterruptionRecovery.h"
@@ -70,7 +71,8 @@ struct TodayPaneState
     bool modificationEnabled = false;
 };
 
-TodayPaneState makeTodayPaneState(AppRoot &root, const CalendarAccessStatus &calendar, bool calendarIntegrationEnabled);
+TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, const CalendarAccessStatus &calendar,
+                                  bool calendarIntegrationEnabled);
 
 // The footer: "タスク 3件・カレンダーブロック 0件" (adjusted tasks are not counted) and
 // "見積残り 1時間 / 実績 25分".

@@ -9,6 +9,7 @@
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 #include "learning/ui/PlanningLearningHintsView.h"
 #include "model/BacklogItem.h"
@@ -71,9 +72,10 @@ QPushButton *smallButton(const QString &text, const QString &objectName, QWidget
 
 } // namespace
 
-PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, QWidget *parent)
+PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window, QWidget *parent)
     : QDialog(parent)
     , m_root(root)
+    , m_window(window)
 {
     setObjectName(QStringLiteral("planning"));
     setWindowTitle(QStringLiteral("今日を計画する"));
@@ -200,7 +202,7 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, QWidget *parent)
         button->setAutoDefault(false);
 
     connect(&m_root.modelContext(), &ModelContext::changed, this, &PlanningWorkspaceView::scheduleRefresh);
-    const WindowState &state = m_root.window();
+    const WindowState &state = m_window;
     for (auto change :
          {&WindowState::selectedTaskChanged, &WindowState::newTaskTextsChanged, &WindowState::sheetsChanged})
         connect(&state, change, this, &PlanningWorkspaceView::scheduleRefresh);
@@ -275,9 +277,9 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
     row->addWidget(m_entryAdd);
 
     connect(m_entryTitle, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_root.window().setNewTaskTitle(text); });
+            [this](const QString &text) { m_window.setNewTaskTitle(text); });
     connect(m_entryMinutes, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_root.window().setNewTaskEstimateText(text); });
+            [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
     // Return in the title field adds the task when the entry allows it, and nothing else.
     connect(m_entryTitle, &QLineEdit::returnPressed, this, [this] {
         if (m_root.canAddTask())
@@ -369,7 +371,7 @@ void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
 void PlanningWorkspaceView::closeEvent(QCloseEvent *event)
 {
     // Only the end of the session closes the sheet; the window's close button is ignored.
-    if (m_root.window().showingPlan()) {
+    if (m_window.showingPlan()) {
         event->ignore();
         return;
     }
@@ -432,10 +434,10 @@ void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<Tas
     m_condition->setCurrentIndex(picker.selectedIndex);
     m_conditionCaption->setText(picker.caption);
 
-    if (m_entryTitle->text() != m_root.window().newTaskTitle())
-        m_entryTitle->setText(m_root.window().newTaskTitle());
-    if (m_entryMinutes->text() != m_root.window().newTaskEstimateText())
-        m_entryMinutes->setText(m_root.window().newTaskEstimateText());
+    if (m_entryTitle->text() != m_window.newTaskTitle())
+        m_entryTitle->setText(m_window.newTaskTitle());
+    if (m_entryMinutes->text() != m_window.newTaskEstimateText())
+        m_entryMinutes->setText(m_window.newTaskEstimateText());
     m_entryAdd->setEnabled(in.canAddTask);
 
     const CapacityPanel capacity = capacityPanel(in.now, in.targetEndTime, active, in.calendarBlocks);

@@ -11,6 +11,7 @@
 #include <vector>
 
 class AppRoot;
+class WindowState;
 class ContentUnavailableView;
 class ElidedLabel;
 class PlanningLearningHintsView;
@@ -44,7 +45,7 @@ public:
     static constexpr int kMinimumWidth = 780;
     static constexpr int kMinimumHeight = 640;
 
-    PlanningWorkspaceView(AppRoot &root, QWidget *parent = nullptr);
+    PlanningWorkspaceView(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
     ~PlanningWorkspaceView() override;
 
     // Recomputes and redraws now; the sheet also does this after every change.
@@ -80,6 +81,7 @@ private:
     TaskItem *activeTask(const QUuid &id);
 
     AppRoot &m_root;
+    WindowState &m_window;
     bool m_refreshPending = false;
 
     SegmentedControl *m_condition = nullptr;

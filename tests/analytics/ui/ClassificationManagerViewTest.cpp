@@ -344,7 +344,7 @@ TEST_F(ManagerViewTest, EveryControlHasAnAccessibleName)
 TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
 {
     SystemReduceMotion::setReader([] { return true; });
-    auto window = std::make_unique<MainWindow>(*root);
+    auto window = std::make_unique<MainWindow>(*root, *windowState);
     window->show();
     settle();
     auto *projects = window->findChild<ClassificationDestination *>(QStringLiteral("destination.projects"));
@@ -352,7 +352,7 @@ TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
     ASSERT_TRUE(projects && tags);
     EXPECT_FALSE(projects->screen());
 
-    root->window().setSelectedSidebarItem(TodaySidebarItem::projects);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::projects);
     settle();
     ASSERT_TRUE(projects->screen());
     EXPECT_EQ(window->destinations()->currentWidget(), projects);
@@ -360,13 +360,13 @@ TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
     projects->screen()->manager().setPeriod(ClassificationPeriod::today);
     projects->screen()->manager().setNewName(QStringLiteral("draft"));
 
-    root->window().setSelectedSidebarItem(TodaySidebarItem::tags);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::tags);
     settle();
     EXPECT_FALSE(projects->screen());
     ASSERT_TRUE(tags->screen());
     EXPECT_EQ(tags->screen()->manager().kind(), ClassificationKind::tag);
 
-    root->window().setSelectedSidebarItem(TodaySidebarItem::projects);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::projects);
     settle();
     ASSERT_TRUE(projects->screen());
     EXPECT_EQ(projects->screen()->manager().period(), ClassificationPeriod::last30Days);
@@ -396,14 +396,14 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
             task->setTagIDs({tagIds[(day + p) % 3], tagIds[day % 2]});
         }
     }
-    MainWindow window(*root);
+    MainWindow window(*root, *windowState);
     window.resize(1440, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     for (const auto &[item, file] : {std::pair{TodaySidebarItem::projects, "projects-window.png"},
                                      std::pair{TodaySidebarItem::tags, "tags-window.png"}}) {
-        root->window().setSelectedSidebarItem(item);
+        windowState->setSelectedSidebarItem(item);
         // The switch fades the destination in.
         QTest::qWait(400);
         auto *page = qobject_cast<ClassificationDestination *>(window.destinations()->currentWidget());

@@ -166,15 +166,15 @@ TEST_F(WindowStateOfARootTest, TheRootsOperationsReachItAndAReopenedRootStartsAf
 {
     // A failed save and the toast are the day's operations talking to the window.
     root->reportSaveFailure(QStringLiteral("タスク"), QStringLiteral("disk full"));
-    EXPECT_EQ(root->window().persistenceErrorMessage(), QStringLiteral("タスクを保存できませんでした。\ndisk full"));
-    root->window().setInspectorVisible(true);
-    root->window().setNewTaskTitle(QStringLiteral("途中"));
-    root->window().setSelectedSidebarItem(TodaySidebarItem::tags);
-    root->window().showFeedback(QStringLiteral("ok"));
+    EXPECT_EQ(windowState->persistenceErrorMessage(), QStringLiteral("タスクを保存できませんでした。\ndisk full"));
+    windowState->setInspectorVisible(true);
+    windowState->setNewTaskTitle(QStringLiteral("途中"));
+    windowState->setSelectedSidebarItem(TodaySidebarItem::tags);
+    windowState->showFeedback(QStringLiteral("ok"));
     ASSERT_EQ(queued.size(), 1u); // the toast's clear waits in the root's queue
 
     reopen();
-    const WindowState &fresh = root->window();
+    const WindowState &fresh = *windowState;
     EXPECT_FALSE(fresh.persistenceErrorMessage());
     EXPECT_FALSE(fresh.isInspectorVisible());
     EXPECT_TRUE(fresh.isSidebarVisible());

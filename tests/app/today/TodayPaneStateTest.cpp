@@ -7,9 +7,10 @@ using TodayPaneStateTest = EngineFixture;
 
 namespace {
 
-TodayPaneState state(AppRoot &root, CalendarAccessStatus calendar = {}, bool integration = true)
+TodayPaneState state(AppRoot &root, const WindowState &window, CalendarAccessStatus calendar = {},
+                     bool integration = true)
 {
-    return makeTodayPaneState(root, calendar, integration);
+    return makeTodayPaneState(root, window, calendar, integration);
 }
 
 } // namespace
@@ -17,7 +18,7 @@ TodayPaneState state(AppRoot &root, CalendarAccessStatus calendar = {}, bool int
 TEST_F(TodayPaneStateTest, GatesAndDayFormFollowTheDay)
 {
     root->ensureTodayPlan();
-    auto s = state(*root);
+    auto s = state(*root, *windowState);
     EXPECT_FALSE(s.dayStarted);
     EXPECT_FALSE(s.dayClosed);
     EXPECT_FALSE(s.executionEnabled);
@@ -25,14 +26,14 @@ TEST_F(TodayPaneStateTest, GatesAndDayFormFollowTheDay)
     EXPECT_EQ(s.todayTitle, QStringLiteral("2026年12月14日（月）"));
 
     startDay();
-    s = state(*root);
+    s = state(*root, *windowState);
     EXPECT_TRUE(s.dayStarted);
     EXPECT_TRUE(s.executionEnabled);
 
     auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
-    s = state(*root);
+    s = state(*root, *windowState);
     EXPECT_TRUE(s.dayClosed);
     EXPECT_FALSE(s.executionEnabled);
     EXPECT_FALSE(s.modificationEnabled);
@@ -53,7 +54,7 @@ TEST_F(TodayPaneStateTest, ListsCountsAndProjection)
     away->setStatus(TaskStatus::removedFromToday);
     addTask(QStringLiteral("明日"), 10, 0, at(15, 9));
 
-    const auto s = state(*root);
+    const auto s = state(*root, *windowState);
     EXPECT_EQ(titles(s.activeTasks), (QStringList{"A", "B"}));
     EXPECT_EQ(titles(s.completedTasks), (QStringList{"済"}));
     EXPECT_EQ(titles(s.adjustedTasks), (QStringList{"外"}));
@@ -73,11 +74,11 @@ TEST_F(TodayPaneStateTest, TheReplanningOfferFollowsTodaysTarget)
     startDay();
     addTask(QStringLiteral("A"), 30, 0);
     addTask(QStringLiteral("B"), 20, 1);
-    EXPECT_FALSE(state(*root).replanning.hasContent()); // 9:50 fits the default day end
+    EXPECT_FALSE(state(*root, *windowState).replanning.hasContent()); // 9:50 fits the default day end
 
     // Ending at 9:40, the day is 10 minutes late: B, the last task, is proposed.
     root->persistedPlan(root->now())->setTargetEndTime(at(14, 9, 40));
-    const auto s = state(*root);
+    const auto s = state(*root, *windowState);
     ASSERT_TRUE(s.replanning.suggestion);
     ASSERT_EQ(s.replanning.suggestion->candidates.size(), 1u);
     EXPECT_EQ(s.replanning.suggestion->candidates.front().title, QStringLiteral("B"));
@@ -98,7 +99,7 @@ TEST_F(TodayPaneStateTest, CalendarConnectionNeedsIntegrationAndAccess)
                           Case{true, Permission::unknown, false, "Calendarを表示"},
                           Case{true, Permission::denied, false, "カレンダー設定を開く"},
                           Case{false, Permission::allowed, false, "Calendarを再接続"}}) {
-        const auto s = state(*root, {c.permission, true}, c.integration);
+        const auto s = state(*root, *windowState, {c.permission, true}, c.integration);
         EXPECT_EQ(s.calendarConnected, c.connected);
         EXPECT_EQ(s.calendarAccessTitle, QString::fromUtf8(c.title));
         EXPECT_TRUE(s.calendarAccessInProgress);
@@ -110,11 +111,11 @@ TEST_F(TodayPaneStateTest, InterruptionOfferOnlyWhileTheDayRuns)
     startDay();
     TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
     root->start(a);
-    root->window().setNewTaskTitle(QStringLiteral("電話"));
+    windowState->setNewTaskTitle(QStringLiteral("電話"));
     root->addInterruptionAndStart();
-    EXPECT_FALSE(state(*root).interruptionRecovery); // still running
+    EXPECT_FALSE(state(*root, *windowState).interruptionRecovery); // still running
     root->stop(taskNamed(QStringLiteral("電話")));
-    auto s = state(*root);
+    auto s = state(*root, *windowState);
     ASSERT_TRUE(s.interruptionRecovery);
     EXPECT_EQ(s.interruptionRecovery->taskTitle, QStringLiteral("A"));
 
@@ -122,7 +123,7 @@ TEST_F(TodayPaneStateTest, InterruptionOfferOnlyWhileTheDayRuns)
     auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
-    EXPECT_FALSE(state(*root).interruptionRecovery);
+    EXPECT_FALSE(state(*root, *windowState).interruptionRecovery);
 }
 
 TEST(TodayFooter, CountsAndMinutes)

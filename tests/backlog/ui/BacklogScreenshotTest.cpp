@@ -39,9 +39,9 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     add(QStringLiteral("牛乳と卵を買う"), home->id(), {shopping->id(), urgent->id()}, QString(), 25);
     report->setNote(QStringLiteral("前回の資料は共有フォルダ"));
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
-    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
 
-    MainWindow window(*root);
+    MainWindow window(*root, *windowState);
     window.resize(1440, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -278,7 +278,7 @@ TEST_F(BacklogViewTest, RowClicksOpenSwitchAndCloseTheInspector)
     chooseInContextMenu(row(eggs), QStringLiteral("明日へ追加"));
     EXPECT_FALSE(view->isInspectorOpen());
     EXPECT_EQ(shownTitles(), QStringList{"牛乳"});
-    EXPECT_EQ(s(root->window().feedbackMessage().value_or(QString())), "「卵」を明日へ移しました");
+    EXPECT_EQ(s(windowState->feedbackMessage().value_or(QString())), "「卵」を明日へ移しました");
 
     // An item removed elsewhere leaves the open inspector on its placeholder.
     click(row(milk));
@@ -493,8 +493,8 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     addTask(QStringLiteral("既存"), 10, 0);
     BacklogItem *milk = addItem(QStringLiteral("牛乳"));
     ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
-    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
-    MainWindow window(*root);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    MainWindow window(*root, *windowState);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     for (int i = 0; i < 3; ++i)
@@ -514,17 +514,17 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     TaskItem *task = taskNamed(QStringLiteral("牛乳"));
     ASSERT_TRUE(task);
     EXPECT_EQ(task->sortOrder(), 1);
-    EXPECT_EQ(root->window().selectedSidebarItem(), TodaySidebarItem::today);
+    EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::today);
     EXPECT_EQ(window.destinations()->currentIndex(), int(TodaySidebarItem::today));
     EXPECT_EQ(root->selectedTaskID(), task->id());
     EXPECT_TRUE(root->backlogItems().empty());
-    EXPECT_EQ(s(root->window().feedbackMessage().value_or(QString())), "「牛乳」を今日へ移しました");
+    EXPECT_EQ(s(windowState->feedbackMessage().value_or(QString())), "「牛乳」を今日へ移しました");
     const QWidget *taskRow = window.findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id()));
     ASSERT_TRUE(taskRow);
     EXPECT_TRUE(taskRow->isVisible());
 
     // Back on the backlog: a new screen with an empty search.
-    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     auto *fresh = qobject_cast<BacklogView *>(window.destinations()->currentWidget());

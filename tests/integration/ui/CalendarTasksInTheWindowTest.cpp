@@ -1,4 +1,5 @@
 #include "app/kit/MotionSystem.h"
+#include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/TaskRow.h"
 #include "engine/AppRoot.h"
@@ -28,6 +29,7 @@ QByteArray event(const char *uid, const char *title, const char *start, const ch
 class CalendarTasksInTheWindowTest : public CalendarFolderFixture
 {
 public:
+    std::unique_ptr<WindowState> windowState;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<MainWindow> window;
 
@@ -36,6 +38,7 @@ public:
         CalendarAccessConsent::setPresenter({});
         window.reset();
         root.reset();
+        windowState.reset();
         SystemReduceMotion::setReader({});
         setCurrentAppMotionPolicy(AppMotionPolicy{});
     }
@@ -45,12 +48,14 @@ public:
         StoreOpenError error;
         auto context = ModelContext::open(dir.filePath(QStringLiteral("store.sqlite")), &error);
         ASSERT_TRUE(context);
+        windowState = std::make_unique<WindowState>(
+            [this](std::function<void()> work, int delayMs) { root->day().queue(std::move(work), delayMs); });
         root = std::make_unique<AppRoot>(std::move(context),
                                          std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
-                                         std::move(manager));
+                                         std::move(manager), *windowState);
         root->setCalendarHooks(&root->calendarIntegration().controls());
         SystemReduceMotion::setReader([] { return true; });
-        window = std::make_unique<MainWindow>(*root);
+        window = std::make_unique<MainWindow>(*root, *windowState);
         CalendarConsentPage::install(window.get());
         window->resize(1400, 900);
         window->show();
@@ -134,7 +139,7 @@ TEST_F(CalendarTasksInTheWindowTest, TheTodayCalendarLinkConnectsTheCalendar)
     link->click();
     settle();
     EXPECT_TRUE(root->settings().calendarIntegrationEnabled());
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("Calendarを確認しています"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("Calendarを確認しています"));
     EXPECT_TRUE(root->calendarManager().isRequestingAccess());
 
     // The consent page asks; once allowed, the events arrive as tasks.

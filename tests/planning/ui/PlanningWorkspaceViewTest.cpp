@@ -91,7 +91,7 @@ TEST_F(PlanningSheetTest, OpensAtLaunchOnAnUnplannedDayAndCannotBeClosedByTheWin
     settle();
     EXPECT_EQ(sheet(), view);
     EXPECT_TRUE(view->isVisible());
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 
     // No task yet: only the empty state stands in the list's place.
     auto *empty = part<ContentUnavailableView>("planning.empty");
@@ -124,7 +124,7 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     QTest::keyClick(title, Qt::Key_Return);
     settle();
     EXPECT_TRUE(root->activeTasks().empty());
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 
     typeInto(title, QStringLiteral("資料を読む"));
     typeInto(minutes, QStringLiteral(" 30 "));
@@ -135,14 +135,14 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     QTest::keyClick(minutes, Qt::Key_Return);
     settle();
     EXPECT_TRUE(root->activeTasks().empty());
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 
     title->setFocus();
     QTest::keyClick(title, Qt::Key_Return);
     settle();
     ASSERT_EQ(activeTitles(), (QStringList{"資料を読む"}));
     EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 30);
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
     EXPECT_EQ(title->text(), QString());
     EXPECT_EQ(minutes->text(), QStringLiteral("25"));
     ASSERT_TRUE(sheet()->taskRow(root->activeTasks()[0]->id()));
@@ -154,14 +154,14 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     settle();
     EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 1); // raised to at least 1
     EXPECT_EQ(activeTitles().size(), 1);
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 
     // Elsewhere Return starts the day.
     auto *cancel = part<QPushButton>("planning.cancel");
     cancel->setFocus();
     QTest::keyClick(cancel, Qt::Key_Return);
     settle();
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     ASSERT_TRUE(root->todayPlan());
     EXPECT_TRUE(root->todayPlan()->dayStartedAt());
     EXPECT_FALSE(sheet());
@@ -229,7 +229,7 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     EXPECT_EQ(root->backlogItems().size(), 2u);
 
     click("planning.save");
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     EXPECT_FALSE(sheet());
     reopen();
     ASSERT_TRUE(root->persistedPlan(root->now()));
@@ -258,7 +258,7 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     EXPECT_EQ(activeTitles(), (QStringList{"新しい項目", "既存", "あとで消える", "古い項目"}));
     QTest::keyClick(sheet(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     EXPECT_FALSE(sheet());
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
     window.reset();
@@ -272,7 +272,7 @@ TEST_F(PlanningSheetTest, StartingTheDayFromTheFooter)
     addTask(QStringLiteral("a"), 20, 0);
     ASSERT_TRUE(launch());
     click("planning.start");
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     ASSERT_TRUE(root->todayPlan());
     EXPECT_EQ(root->todayPlan()->dayStartedAt(), std::optional<QDateTime>(clock.current()));
     EXPECT_TRUE(root->todayPlan()->plannedAt());
@@ -334,9 +334,9 @@ TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIs
     state->calendars = {work};
     state->events = {fakeEvent("定例", work, at(14, 13), 90), fakeEvent("朝会", work, at(14, 8, 30), 30)};
     StoreOpenError error;
-    root = std::make_unique<AppRoot>(ModelContext::open(dir.filePath(QStringLiteral("calendar.sqlite")), &error),
-                                     std::make_unique<AppSettings>(dir.filePath(QStringLiteral("calendar.conf"))),
-                                     std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
+    makeRoot(ModelContext::open(dir.filePath(QStringLiteral("calendar.sqlite")), &error),
+             std::make_unique<AppSettings>(dir.filePath(QStringLiteral("calendar.conf"))),
+             std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
     root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
     root->settings().setHasCompletedOnboarding(true);
     root->calendarManager().refresh(root->now(), std::nullopt);
@@ -382,9 +382,9 @@ TEST_F(PlanningSheetTest, Screenshot)
     state->calendars = {work};
     state->events = {fakeEvent("定例ミーティング", work, at(14, 13), 60)};
     StoreOpenError error;
-    root = std::make_unique<AppRoot>(ModelContext::open(dir.filePath(QStringLiteral("shot.sqlite")), &error),
-                                     std::make_unique<AppSettings>(dir.filePath(QStringLiteral("shot.conf"))),
-                                     std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
+    makeRoot(ModelContext::open(dir.filePath(QStringLiteral("shot.sqlite")), &error),
+             std::make_unique<AppSettings>(dir.filePath(QStringLiteral("shot.conf"))),
+             std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
     root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
     root->settings().setHasCompletedOnboarding(true);
     addClosedReview(13, 1, 120, 150);

@@ -39,7 +39,7 @@ public:
     }
     void choose(TodaySidebarItem item)
     {
-        root->window().setSelectedSidebarItem(item);
+        windowState->setSelectedSidebarItem(item);
         settle();
     }
     // Opens the window on the history.
@@ -48,7 +48,7 @@ public:
         if (!root->modelContext().save())
             ADD_FAILURE() << "the fixture's records were not saved";
         if (!window) {
-            window = std::make_unique<MainWindow>(*root);
+            window = std::make_unique<MainWindow>(*root, *windowState);
             window->resize(1440, 900);
             window->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

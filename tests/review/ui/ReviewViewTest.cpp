@@ -128,7 +128,7 @@ TEST_F(ReviewSheet, SavingHandsTheDecisionsAndNotesToTheCloseOfTheDay)
     settle();
 
     EXPECT_FALSE(window->openSheet());
-    EXPECT_FALSE(root->window().showingReview());
+    EXPECT_FALSE(windowState->showingReview());
     auto *toast = window->findChild<FeedbackToast *>(QStringLiteral("feedbackToast"));
     ASSERT_TRUE(toast);
     EXPECT_TRUE(toast->isVisible());
@@ -197,7 +197,7 @@ TEST_F(ReviewSheet, TheEstimateFieldKeepsItsValueOnTextThatIsNotANumberAndEscape
     QTest::keyClick(sheet, Qt::Key_Escape);
     settle();
     EXPECT_FALSE(window->openSheet());
-    EXPECT_FALSE(root->window().showingReview());
+    EXPECT_FALSE(windowState->showingReview());
     EXPECT_TRUE(root->dayReviews().empty());
     EXPECT_EQ(task->statusRaw(), QStringLiteral("planned"));
     EXPECT_EQ(task->estimatedMinutes(), 25);
@@ -258,7 +258,7 @@ TEST_F(ReviewSheet, ARefusedCloseKeepsTheSheetAndThePlanningSheetWaitsForIt)
         ->insertPlainText(QStringLiteral("残したい"));
     // Midnight passes while the sheet is open; the new day asks for its planning sheet.
     clock.set(at(15, 0, 1));
-    root->window().setShowingPlan(true);
+    windowState->setShowingPlan(true);
     settle();
     EXPECT_EQ(window->openSheet(), sheet);
     sheet->findChild<QPushButton *>(QStringLiteral("review.save"))->click();
@@ -276,10 +276,10 @@ TEST_F(ReviewSheet, ARefusedCloseKeepsTheSheetAndThePlanningSheetWaitsForIt)
 
     sheet->findChild<QPushButton *>(QStringLiteral("review.cancel"))->click();
     settle();
-    EXPECT_FALSE(root->window().showingReview());
+    EXPECT_FALSE(windowState->showingReview());
     ASSERT_TRUE(window->openSheet());
     EXPECT_FALSE(qobject_cast<ReviewView *>(window->openSheet()));
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 }
 
 TEST_F(ReviewSheet, TheLogsShowEveryEntryAndTheOpenOneFollowsTheTick)

@@ -31,7 +31,7 @@ public:
 
 TEST_F(SettingsPresentationTest, RoutinesDestinationIsTheManagerWithoutCloseButton)
 {
-    root->window().setSelectedSidebarItem(TodaySidebarItem::routines);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::routines);
     settle();
     auto *destinations = window->findChild<QStackedWidget *>(QStringLiteral("destinations"));
     auto *manager = qobject_cast<RoutineManagerView *>(destinations->currentWidget());
@@ -55,11 +55,11 @@ TEST_F(SettingsPresentationTest, FirstLaunchSkipClosesTheSheetThenOpensPlanning)
     QTest::keyClick(onboarding(), Qt::Key_Escape);
     settle();
     EXPECT_TRUE(root->settings().hasCompletedOnboarding());
-    EXPECT_FALSE(root->window().showingOnboarding());
+    EXPECT_FALSE(windowState->showingOnboarding());
     EXPECT_FALSE(window->openSheet());
-    EXPECT_FALSE(root->window().showingPlan());
+    EXPECT_FALSE(windowState->showingPlan());
     runQueued();
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 }
 
 TEST_F(SettingsPresentationTest, StartOnAPlannedDayStillOpensPlanning)
@@ -73,10 +73,10 @@ TEST_F(SettingsPresentationTest, StartOnAPlannedDayStillOpensPlanning)
     onboarding()->view()->select(4);
     QTest::keyClick(onboarding(), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(root->window().showingOnboarding());
+    EXPECT_FALSE(windowState->showingOnboarding());
     runQueued();
     settle();
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
 }
 
 TEST_F(SettingsPresentationTest, FeedbackButtonOpensANewEmptyFormEachTime)
@@ -90,7 +90,7 @@ TEST_F(SettingsPresentationTest, FeedbackButtonOpensANewEmptyFormEachTime)
     form->commentEditor()->setPlainText(QStringLiteral("感想"));
     form->findChild<QPushButton *>(QStringLiteral("feedback.close"))->click();
     settle();
-    EXPECT_FALSE(root->window().showingSentryFeedback());
+    EXPECT_FALSE(windowState->showingSentryFeedback());
 
     button->click();
     settle();

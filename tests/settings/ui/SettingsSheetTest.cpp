@@ -50,7 +50,7 @@ public:
     }
     SettingsSheet *open()
     {
-        root->window().setShowingSettings(true);
+        windowState->setShowingSettings(true);
         settle();
         return sheet();
     }
@@ -92,7 +92,7 @@ TEST_F(SettingsSheetTest, OpensAtItsFixedSizeAndEachOpeningStartsWithoutAResultL
 
     part<QPushButton>("sheet.close")->click();
     settle();
-    EXPECT_FALSE(root->window().showingSettings());
+    EXPECT_FALSE(windowState->showingSettings());
     EXPECT_FALSE(window->openSheet());
 
     SettingsSheet *second = open();
@@ -103,7 +103,7 @@ TEST_F(SettingsSheetTest, OpensAtItsFixedSizeAndEachOpeningStartsWithoutAResultL
     // Escape closes it as "閉じる" does.
     QTest::keyClick(second, Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(root->window().showingSettings());
+    EXPECT_FALSE(windowState->showingSettings());
     EXPECT_FALSE(window->openSheet());
 }
 
@@ -210,7 +210,7 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
     EXPECT_EQ(
         s(part<QLabel>("calendar.description")->text()),
         "Lumenrake内ではCalendar予定を使っていません。OSの権限は変更していないため、再接続すると予定を読み直せます。");
-    EXPECT_EQ(root->window().feedbackMessage(), u"Calendar連携をLumenrake内で解除しました"_s);
+    EXPECT_EQ(windowState->feedbackMessage(), u"Calendar連携をLumenrake内で解除しました"_s);
 
     QPushButton *restore = part<QPushButton>("calendar.hidden.restore");
     ASSERT_TRUE(restore);
@@ -261,7 +261,7 @@ TEST_F(SettingsSheetTest, NotificationBoxShowsTheManagersAnswerOnly)
             ASSERT_TRUE(services.center.pending.count(NotificationManager::kDayEndIdentifier));
             EXPECT_EQ(services.center.pending[NotificationManager::kDayEndIdentifier].deliveryDate, at(14, 18));
         }
-        root->window().setShowingSettings(false);
+        windowState->setShowingSettings(false);
         settle();
     }
 }
@@ -284,15 +284,15 @@ TEST_F(SettingsSheetTest, OnboardingReplayClosesTheSheetAndFeedbackOpensOverIt)
 
     part<QPushButton>("settings.replayOnboarding")->click();
     settle();
-    EXPECT_FALSE(root->window().showingSettings());
+    EXPECT_FALSE(windowState->showingSettings());
     EXPECT_FALSE(window->openSheet());
     runQueued();
     settle();
-    EXPECT_TRUE(root->window().showingOnboarding());
+    EXPECT_TRUE(windowState->showingOnboarding());
     auto *onboarding = qobject_cast<OnboardingSheet *>(window->openSheet());
     ASSERT_TRUE(onboarding) << (window->openSheet() ? window->openSheet()->metaObject()->className() : "none");
     EXPECT_EQ(onboarding->view()->selectedCardID(), 0);
-    EXPECT_FALSE(root->window().showingSettings()) << "the settings sheet does not come back";
+    EXPECT_FALSE(windowState->showingSettings()) << "the settings sheet does not come back";
 }
 
 TEST_F(SettingsSheetTest, DisclosureShowsItsTextsInOrder)

@@ -24,7 +24,7 @@ protected:
 TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
 {
     SystemReduceMotion::setReader([] { return true; });
-    auto window = std::make_unique<MainWindow>(*root);
+    auto window = std::make_unique<MainWindow>(*root, *windowState);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
@@ -47,7 +47,7 @@ TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
     for (TaskItem *task : root->tasks()) {
         SCOPED_TRACE(task->title().toStdString());
         root->setSelectedTaskID(task->id());
-        root->window().setInspectorVisible(true);
+        windowState->setInspectorVisible(true);
         QCoreApplication::processEvents();
         EXPECT_FALSE(window->grab().isNull());
     }

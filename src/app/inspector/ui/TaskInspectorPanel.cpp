@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/WindowState.h"
 
 #include "CalendarEventInspectorView.h"
 #include "InspectorFormParts.h"
@@ -16,9 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
+TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, WindowState &window, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_window(window)
 {
     setObjectName(QStringLiteral("taskInspector"));
     // One line, cut with an ellipsis: a task's title can be far longer than the panel.
@@ -41,7 +43,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     layout->addWidget(m_stack, 1);
 
     // Closing only hides the panel; the selection stays.
-    connect(m_close, &QToolButton::clicked, this, [this] { m_root.window().setInspectorVisible(false); });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_window.setInspectorVisible(false); });
 
     // The actions apply to the task shown when the user acts. The panel redraws after the root's
     // change signals arrive, once the click that led to the action is over.
@@ -74,7 +76,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, QWidget *parent)
     };
     m_form->setActions(std::move(actions));
 
-    connect(&m_root.window(), &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&m_window, &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_root, &AppRoot::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
     refresh();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AppRoot;
+class WindowState;
 class CalendarEventInspectorView;
 class ElidedLabel;
 class QStackedWidget;
@@ -25,7 +26,7 @@ public:
     static constexpr int kWidth = 320;
     static constexpr int kHeaderHeight = 48;
 
-    explicit TaskInspectorPanel(AppRoot &root, QWidget *parent = nullptr);
+    explicit TaskInspectorPanel(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
 
     // Shows the root's current selection and state.
     void refresh();
@@ -47,6 +48,7 @@ private:
     void refreshIfShown();
 
     AppRoot &m_root;
+    WindowState &m_window;
     ElidedLabel *m_title = nullptr;
     QToolButton *m_close = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -5,6 +5,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 
 #include <QEvent>
@@ -19,9 +20,10 @@ constexpr int kBottomMargin = 18;
 constexpr int kSlideDistance = 24;
 } // namespace
 
-FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
+FeedbackToast::FeedbackToast(AppRoot &root, WindowState &window, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_window(window)
     , m_icon(new QLabel(this))
     , m_label(new QLabel(this))
     , m_opacity(new QGraphicsOpacityEffect(this))
@@ -44,7 +46,7 @@ FeedbackToast::FeedbackToast(AppRoot &root, QWidget *parent)
     setGraphicsEffect(m_opacity);
     hide();
     parent->installEventFilter(this);
-    connect(&m_root.window(), &WindowState::feedbackMessageChanged, this, &FeedbackToast::refresh);
+    connect(&m_window, &WindowState::feedbackMessageChanged, this, &FeedbackToast::refresh);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
         if (m_leaving) {
             m_leaving = false;
@@ -84,7 +86,7 @@ void FeedbackToast::place()
 
 void FeedbackToast::refresh()
 {
-    const auto &message = m_root.window().feedbackMessage();
+    const auto &message = m_window.feedbackMessage();
     const QString text = message.value_or(QString());
     if (text == m_shown && (message ? isVisible() && !m_leaving : !isVisible() || m_leaving))
         return;

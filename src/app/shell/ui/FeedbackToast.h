@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class AppRoot;
+class WindowState;
 struct MotionAnimation;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -15,7 +16,7 @@ class FeedbackToast : public QWidget
 {
     Q_OBJECT
 public:
-    FeedbackToast(AppRoot &root, QWidget *parent);
+    FeedbackToast(AppRoot &root, WindowState &window, QWidget *parent);
     QString text() const { return m_label->text(); }
     // The fade of the toast's arrival or departure (tests).
     const QPropertyAnimation *fade() const { return m_fade; }
@@ -30,6 +31,7 @@ private:
     void leave(const MotionAnimation &animation, bool slides);
 
     AppRoot &m_root;
+    WindowState &m_window;
     QLabel *m_icon;
     QLabel *m_label;
     QGraphicsOpacityEffect *m_opacity;

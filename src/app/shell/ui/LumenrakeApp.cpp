@@ -1,6 +1,7 @@
 #include "LumenrakeApp.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/Sidebar.h"
 #include "engine/AppRoot.h"
@@ -39,6 +40,7 @@ LumenrakeApp::~LumenrakeApp()
     m_window.reset();
     m_desktop.reset();
     m_root.reset();
+    m_windowState.reset();
 }
 
 QString LumenrakeApp::instanceSocketPath(const QString &storePath)
@@ -190,12 +192,15 @@ int LumenrakeApp::run()
     auto context = ModelContext::open(storePath, &error, StoreLoading::recent);
     if (!context)
         return refuse(error.message());
-    m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>());
+    // A new root gets a new window state; the toast's clearing goes through the root's queue.
+    m_windowState = std::make_unique<WindowState>(
+        [this](std::function<void()> work, int delayMs) { m_root->day().queue(std::move(work), delayMs); });
+    m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>(), *m_windowState);
     // Before the window: showing it runs the start-up sequence, which takes the day's backup.
     m_root->setBackupHooks(&m_root->automaticBackup());
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
-    m_window = std::make_unique<MainWindow>(*m_root, m_updater.get());
+    m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());
     m_window->setNotificationManager(&m_desktop->notificationManager());
     CalendarConsentPage::install(m_window.get());
     new CalendarAccessAlert(m_root->calendarManager(), m_window.get());

@@ -14,6 +14,7 @@ class MainWindow;
 class QLocalServer;
 class TerminationSignals;
 class Updater;
+class WindowState;
 
 // The application object: one per process, one window, one process per store. It takes the store
 // for this process (or hands the launch over to the process that has it), starts the crash
@@ -33,8 +34,10 @@ public:
     // Runs the application; returns the process exit code.
     int run();
 
-    // While running: the root and the window (absent before the store is open).
+    // While running: the root, the window's state it presents through and the window (absent
+    // before the store is open).
     AppRoot *root() const { return m_root.get(); }
+    WindowState *windowState() const { return m_windowState.get(); }
     MainWindow *window() const { return m_window.get(); }
 
     enum class Claim {
@@ -63,6 +66,8 @@ private:
     InstanceLock m_lock;
     std::unique_ptr<CrashReporter> m_reporter;
     std::unique_ptr<Updater> m_updater;
+    // The window's own state, owned here and handed to the root; made before it and gone after it.
+    std::unique_ptr<WindowState> m_windowState;
     std::unique_ptr<AppRoot> m_root;
     std::unique_ptr<DesktopIntegration> m_desktop;
     std::unique_ptr<MainWindow> m_window;

@@ -8,6 +8,7 @@
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
+#include "app/shell/WindowState.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TodayPane.h"
@@ -69,9 +70,10 @@ enum SheetKind { reviewSheet, settingsSheet, onboardingSheet, feedbackSheet, pla
 
 } // namespace
 
-MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
+MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWidget *parent)
     : QMainWindow(parent)
     , m_root(root)
+    , m_window(window)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Lumenrake"));
@@ -97,7 +99,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
 
     m_sidebarColumn = new QWidget(central);
     auto *sidebarRow = flushRow(m_sidebarColumn, 0);
-    m_sidebar = new Sidebar(m_root, m_sidebarColumn);
+    m_sidebar = new Sidebar(m_root, m_window, m_sidebarColumn);
     sidebarRow->addWidget(m_sidebar);
     sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
     row->addWidget(m_sidebarColumn);
@@ -110,17 +112,18 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
         else if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review)
             // Both are built afresh each time they are chosen, so the window does not open with a
             // row per backlog item and review behind the Today screen.
-            m_destinations->addWidget(item == m_root.window().selectedSidebarItem() ? freshDestination(item)
-                                                                                    : new QWidget(m_destinations));
+            m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
+                                                                             : new QWidget(m_destinations));
         else if (item == TodaySidebarItem::projects)
             m_destinations->addWidget(
-                new ClassificationDestination(m_root, ClassificationKind::project, m_destinations));
+                new ClassificationDestination(m_root, m_window, ClassificationKind::project, m_destinations));
         else if (item == TodaySidebarItem::tags)
-            m_destinations->addWidget(new ClassificationDestination(m_root, ClassificationKind::tag, m_destinations));
+            m_destinations->addWidget(
+                new ClassificationDestination(m_root, m_window, ClassificationKind::tag, m_destinations));
         else if (item == TodaySidebarItem::routines)
             // Built the first time it is chosen, then kept.
-            m_destinations->addWidget(item == m_root.window().selectedSidebarItem() ? freshDestination(item)
-                                                                                    : new QWidget(m_destinations));
+            m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
+                                                                             : new QWidget(m_destinations));
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
     }
@@ -130,7 +133,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     row->addWidget(m_destinations, 1);
     setCentralWidget(central);
 
-    m_toast = new FeedbackToast(m_root, central);
+    m_toast = new FeedbackToast(m_root, m_window, central);
 
     m_tick.setInterval(1000);
     m_tick.setTimerType(Qt::PreciseTimer);
@@ -142,7 +145,7 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
         m_root.applicationBecameActive();
     });
     // Each part of the window follows only the state it shows.
-    const WindowState &state = m_root.window();
+    const WindowState &state = m_window;
     connect(&state, &WindowState::selectedSidebarItemChanged, this, [this] {
         syncDestination();
         refreshToolbar();
@@ -158,10 +161,10 @@ MainWindow::MainWindow(AppRoot &root, Updater *updater, QWidget *parent)
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
 
-    m_shownDestination = int(m_root.window().selectedSidebarItem());
+    m_shownDestination = int(m_window.selectedSidebarItem());
     m_destinations->setCurrentIndex(m_shownDestination);
-    m_sidebarColumn->setVisible(m_root.window().isSidebarVisible());
-    m_inspectorColumn->setVisible(m_root.window().isInspectorVisible());
+    m_sidebarColumn->setVisible(m_window.isSidebarVisible());
+    m_inspectorColumn->setVisible(m_window.isInspectorVisible());
     refresh();
 }
 
@@ -172,7 +175,7 @@ QWidget *MainWindow::buildTodayPage()
     auto *page = new QWidget(m_destinations);
     page->setObjectName(QStringLiteral("destination.today"));
     auto *row = flushRow(page, 0);
-    m_todayPane = new TodayPane(m_root, page);
+    m_todayPane = new TodayPane(m_root, m_window, page);
     m_todayPane->setMinimumWidth(560);
     // The calendar link connects the calendar (turning the integration on) and follows the
     // manager's answer.
@@ -197,7 +200,7 @@ QWidget *MainWindow::buildTodayPage()
     m_inspectorColumn->setObjectName(QStringLiteral("inspectorColumn"));
     auto *inspectorRow = flushRow(m_inspectorColumn, 0);
     inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
-    m_inspector = new TaskInspectorPanel(m_root, m_inspectorColumn);
+    m_inspector = new TaskInspectorPanel(m_root, m_window, m_inspectorColumn);
     m_inspector->setFixedWidth(kInspectorWidth);
     inspectorRow->addWidget(m_inspector);
     row->addWidget(m_inspectorColumn);
@@ -218,7 +221,7 @@ void MainWindow::buildToolbar()
     m_sidebarToggle = new QAction(symbolIcon(QStringLiteral("sidebar.left")), QString(), this);
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
     connect(m_sidebarToggle, &QAction::triggered, this,
-            [this] { m_root.window().setSidebarVisible(!m_root.window().isSidebarVisible()); });
+            [this] { m_window.setSidebarVisible(!m_window.isSidebarVisible()); });
     toolbar->addAction(m_sidebarToggle);
     m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
     if (m_sidebarButton)
@@ -392,12 +395,12 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    const QString sidebarHelp = m_root.window().isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
-                                                                   : QStringLiteral("サイドバーを開く");
+    const QString sidebarHelp = m_window.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
+                                                            : QStringLiteral("サイドバーを開く");
     m_sidebarToggle->setToolTip(sidebarHelp);
     if (m_sidebarButton)
         m_sidebarButton->setAccessibleName(sidebarHelp);
-    const bool onToday = m_root.window().selectedSidebarItem() == TodaySidebarItem::today;
+    const bool onToday = m_window.selectedSidebarItem() == TodaySidebarItem::today;
     const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
     const bool calendarTask = task && task->isCalendarTask();
     m_startStop->setVisible(onToday && !calendarTask);
@@ -424,11 +427,11 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
 
 void MainWindow::syncDestination()
 {
-    const int index = int(m_root.window().selectedSidebarItem());
+    const int index = int(m_window.selectedSidebarItem());
     if (index == m_shownDestination)
         return;
     m_shownDestination = index;
-    const TodaySidebarItem item = m_root.window().selectedSidebarItem();
+    const TodaySidebarItem item = m_window.selectedSidebarItem();
     const bool firstRoutines = item == TodaySidebarItem::routines
         && !qobject_cast<RoutineManagerView *>(m_destinations->widget(index));
     if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review || firstRoutines) {
@@ -477,17 +480,17 @@ void MainWindow::animateWidth(QWidget *column, int target, bool visible)
 
 void MainWindow::syncSidebar()
 {
-    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_root.window().isSidebarVisible());
+    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible());
 }
 
 void MainWindow::syncInspector()
 {
-    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_root.window().isInspectorVisible());
+    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_window.isInspectorVisible());
 }
 
 void MainWindow::syncAlert()
 {
-    const bool wanted = m_root.window().persistenceErrorMessage().has_value();
+    const bool wanted = m_window.persistenceErrorMessage().has_value();
     if (!wanted) {
         if (m_alert)
             m_alert->close();
@@ -495,7 +498,7 @@ void MainWindow::syncAlert()
     }
     if (m_alert) {
         // A newer error replaces the text of the one on screen.
-        m_alert->setText(m_root.window().persistenceAlertText());
+        m_alert->setText(m_window.persistenceAlertText());
         return;
     }
     auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"),
@@ -504,11 +507,11 @@ void MainWindow::syncAlert()
     box->setWindowModality(Qt::WindowModal);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QString());
-    box->setText(m_root.window().persistenceAlertText());
+    box->setText(m_window.persistenceAlertText());
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *close = box->addButton(QStringLiteral("閉じる"), QMessageBox::RejectRole);
     close->setObjectName(QStringLiteral("alert.close"));
-    connect(box, &QMessageBox::finished, this, [this] { m_root.window().setPersistenceErrorMessage(std::nullopt); });
+    connect(box, &QMessageBox::finished, this, [this] { m_window.setPersistenceErrorMessage(std::nullopt); });
     m_alert = box;
     box->open();
 }
@@ -516,21 +519,21 @@ void MainWindow::syncAlert()
 void MainWindow::syncSheets()
 {
     int wanted = -1;
-    if (m_root.window().showingPlan())
+    if (m_window.showingPlan())
         wanted = planSheet;
-    else if (m_root.window().showingOnboarding())
+    else if (m_window.showingOnboarding())
         wanted = onboardingSheet;
-    else if (m_root.window().showingReview())
+    else if (m_window.showingReview())
         wanted = reviewSheet;
-    else if (m_root.window().showingSettings())
+    else if (m_window.showingSettings())
         wanted = settingsSheet;
-    else if (m_root.window().showingSentryFeedback())
+    else if (m_window.showingSentryFeedback())
         wanted = feedbackSheet;
     if (m_sheet && m_sheetKind == wanted)
         return;
     // The review keeps its notes and decisions on screen until the user leaves it: a sheet that
     // comes due meanwhile (the new day's planning) waits for it.
-    if (m_sheet && m_sheetKind == reviewSheet && m_root.window().showingReview())
+    if (m_sheet && m_sheetKind == reviewSheet && m_window.showingReview())
         return;
     if (m_sheet) {
         QDialog *old = m_sheet;
@@ -548,26 +551,26 @@ void MainWindow::syncSheets()
     switch (wanted) {
     case reviewSheet:
         sheet = new ReviewView(m_root, this);
-        clear = [this] { m_root.window().setShowingReview(false); };
+        clear = [this] { m_window.setShowingReview(false); };
         break;
     case settingsSheet:
         // Built afresh at each opening: no result line and no feedback form are carried over.
         sheet = new SettingsSheet(m_root, m_notifications, this);
-        clear = [this] { m_root.window().setShowingSettings(false); };
+        clear = [this] { m_window.setShowingSettings(false); };
         break;
     case onboardingSheet:
         // Only its two actions end onboarding; each clears the flag through the root.
         sheet = new OnboardingSheet([this] { m_root.completeOnboarding(false); },
                                     [this] { m_root.completeOnboarding(true); }, this);
-        clear = [this] { m_root.window().setShowingOnboarding(false); };
+        clear = [this] { m_window.setShowingOnboarding(false); };
         break;
     case feedbackSheet:
         sheet = new SentryFeedbackView(CrashReporter::active(), this);
-        clear = [this] { m_root.window().setShowingSentryFeedback(false); };
+        clear = [this] { m_window.setShowingSentryFeedback(false); };
         break;
     case planSheet:
         // Only the session's end closes it (see PlanningWorkspaceView), so it never finishes.
-        sheet = new PlanningWorkspaceView(m_root, this);
+        sheet = new PlanningWorkspaceView(m_root, m_window, this);
         clear = [] {};
         break;
     default: return;

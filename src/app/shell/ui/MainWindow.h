@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class AppRoot;
+class WindowState;
 class FeedbackToast;
 class NotificationManager;
 class QAction;
@@ -33,7 +34,7 @@ public:
     static constexpr int kMinimumHeight = 720;
     static constexpr int kInspectorWidth = 320;
 
-    explicit MainWindow(AppRoot &root, Updater *updater = nullptr, QWidget *parent = nullptr);
+    explicit MainWindow(AppRoot &root, WindowState &window, Updater *updater = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     QAction *startStopAction() const { return m_startStop; }
@@ -87,6 +88,7 @@ private:
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
+    WindowState &m_window;
     NotificationManager *m_notifications = nullptr;
     QTimer m_tick;
     bool m_started = false;

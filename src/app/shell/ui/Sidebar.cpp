@@ -6,6 +6,7 @@
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
+#include "app/shell/WindowState.h"
 
 #include <QApplication>
 #include <QFile>
@@ -155,9 +156,10 @@ QToolButton *bottomButton(const QString &symbol, const QString &tip, const QStri
 
 } // namespace
 
-Sidebar::Sidebar(AppRoot &root, QWidget *parent)
+Sidebar::Sidebar(AppRoot &root, WindowState &window, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_window(window)
 {
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(kWidth);
@@ -189,7 +191,7 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
     navigation->addWidget(caption);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         auto *row = new SidebarNavRow(item, content);
-        connect(row, &QAbstractButton::clicked, this, [this, item] { m_root.window().setSelectedSidebarItem(item); });
+        connect(row, &QAbstractButton::clicked, this, [this, item] { m_window.setSelectedSidebarItem(item); });
         navigation->addWidget(row);
         m_rows.push_back(row);
     }
@@ -205,19 +207,19 @@ Sidebar::Sidebar(AppRoot &root, QWidget *parent)
                                   QStringLiteral("sidebar.feedback"), this);
     auto *settings = bottomButton(QStringLiteral("gearshape"), QStringLiteral("設定"),
                                   QStringLiteral("sidebar.settings"), this);
-    connect(feedback, &QToolButton::clicked, this, [this] { m_root.window().setShowingSentryFeedback(true); });
-    connect(settings, &QToolButton::clicked, this, [this] { m_root.window().setShowingSettings(true); });
+    connect(feedback, &QToolButton::clicked, this, [this] { m_window.setShowingSentryFeedback(true); });
+    connect(settings, &QToolButton::clicked, this, [this] { m_window.setShowingSettings(true); });
     bar->addWidget(feedback);
     bar->addWidget(settings);
     outer->addLayout(bar);
 
-    connect(&m_root.window(), &WindowState::selectedSidebarItemChanged, this, &Sidebar::refresh);
+    connect(&m_window, &WindowState::selectedSidebarItemChanged, this, &Sidebar::refresh);
     refresh();
 }
 
 void Sidebar::refresh()
 {
     for (SidebarNavRow *row : m_rows)
-        row->setSelected(row->item() == m_root.window().selectedSidebarItem());
+        row->setSelected(row->item() == m_window.selectedSidebarItem());
     Q_EMIT refreshed();
 }

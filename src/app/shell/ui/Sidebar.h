@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 
 #include <QAbstractButton>
@@ -38,7 +39,7 @@ class Sidebar : public QWidget
 public:
     static constexpr int kWidth = 230;
 
-    explicit Sidebar(AppRoot &root, QWidget *parent = nullptr);
+    explicit Sidebar(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
     const std::vector<SidebarNavRow *> &rows() const { return m_rows; }
 
 Q_SIGNALS:
@@ -49,5 +50,6 @@ private:
     void refresh();
 
     AppRoot &m_root;
+    WindowState &m_window;
     std::vector<SidebarNavRow *> m_rows;
 };

@@ -2,6 +2,7 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/WindowState.h"
 #include "app/today/TodayDropTargeting.h"
 #include "model/TextHelpers.h"
 
@@ -10,9 +11,10 @@
 #include <QMimeData>
 #include <QPainter>
 
-DropZone::DropZone(AppRoot &root, const TaskDropTarget &target, QWidget *parent)
+DropZone::DropZone(AppRoot &root, WindowState &window, const TaskDropTarget &target, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_window(window)
     , m_target(target)
     , m_label(new CapsuleLabel(7, 3, this))
 {
@@ -28,7 +30,7 @@ DropZone::DropZone(AppRoot &root, const TaskDropTarget &target, QWidget *parent)
 
 bool DropZone::isActive() const
 {
-    return m_root.window().activeDropTarget() == m_target;
+    return m_window.activeDropTarget() == m_target;
 }
 
 void DropZone::updateHighlight()
@@ -59,9 +61,9 @@ void DropZone::resizeEvent(QResizeEvent *event)
 
 void DropZone::setActiveTarget(std::optional<TaskDropTarget> target)
 {
-    if (m_root.window().activeDropTarget() == target)
+    if (m_window.activeDropTarget() == target)
         return;
-    m_root.window().setActiveDropTarget(std::move(target));
+    m_window.setActiveDropTarget(std::move(target));
     Q_EMIT activeTargetChanged();
 }
 
@@ -86,7 +88,7 @@ void DropZone::dragMoveEvent(QDragMoveEvent *event)
 
 void DropZone::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    setActiveTarget(TodayDropTargeting::afterLeave(m_root.window().activeDropTarget(), m_target));
+    setActiveTarget(TodayDropTargeting::afterLeave(m_window.activeDropTarget(), m_target));
     event->accept();
 }
 
@@ -100,7 +102,7 @@ void DropZone::dropEvent(QDropEvent *event)
     } else {
         event->ignore();
     }
-    setActiveTarget(TodayDropTargeting::afterDrop(m_root.window().activeDropTarget(), m_target));
+    setActiveTarget(TodayDropTargeting::afterDrop(m_window.activeDropTarget(), m_target));
 }
 
 void DropZone::paintEvent(QPaintEvent *)

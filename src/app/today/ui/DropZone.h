@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/WindowState.h"
 #include "engine/AppRoot.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ public:
     static constexpr int kRestingHeight = 12;
     static constexpr int kActiveHeight = 24;
 
-    DropZone(AppRoot &root, const TaskDropTarget &target, QWidget *parent = nullptr);
+    DropZone(AppRoot &root, WindowState &window, const TaskDropTarget &target, QWidget *parent = nullptr);
 
     const TaskDropTarget &target() const { return m_target; }
     // Whether the root's active drop target is this zone.
@@ -46,6 +47,7 @@ private:
     void placeLabel();
 
     AppRoot &m_root;
+    WindowState &m_window;
     TaskDropTarget m_target;
     CapsuleLabel *m_label;
     bool m_shownActive = false;

@@ -12,6 +12,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/WindowState.h"
 #include "app/today/TodayFocus.h"
 #include "app/today/TodaySections.h"
 #include "app/today/TodaySummary.h"
@@ -39,9 +40,10 @@ TaskItem *findTask(const std::vector<TaskItem *> &tasks, const QUuid &id)
 
 } // namespace
 
-TodayPane::TodayPane(AppRoot &root, QWidget *parent)
+TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_window(window)
 {
     setObjectName(QStringLiteral("todayPane"));
     setMinimumWidth(560);
@@ -181,9 +183,9 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
     });
     connect(m_replanning, &ReplanningSupportView::actionRequested, this, &TodayPane::performReplanning);
     connect(m_quickAdd, &QuickAddBar::titleEdited, this,
-            [this](const QString &text) { m_root.window().setNewTaskTitle(text); });
+            [this](const QString &text) { m_window.setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
-            [this](const QString &text) { m_root.window().setNewTaskEstimateText(text); });
+            [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
     connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.addPlannedTask(); });
     connect(m_quickAdd, &QuickAddBar::interruptionRequested, this, [this] { m_root.addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
@@ -191,12 +193,12 @@ TodayPane::TodayPane(AppRoot &root, QWidget *parent)
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
     }
     connect(m_completedSection, &TodaySection::toggleRequested, this,
-            [this] { m_root.window().setCompletedExpanded(!m_root.window().completedExpanded()); });
+            [this] { m_window.setCompletedExpanded(!m_window.completedExpanded()); });
     connect(m_adjustedSection, &TodaySection::toggleRequested, this,
-            [this] { m_root.window().setAdjustedExpanded(!m_root.window().adjustedExpanded()); });
+            [this] { m_window.setAdjustedExpanded(!m_window.adjustedExpanded()); });
 
     // ---- Redraw after every change of the records, `now` and the window's state the pane shows
-    const WindowState &state = m_root.window();
+    const WindowState &state = m_window;
     for (auto change : {&WindowState::selectedTaskChanged, &WindowState::sectionsChanged,
                         &WindowState::newTaskTextsChanged, &WindowState::activeDropTargetChanged})
         connect(&state, change, this, &TodayPane::scheduleRefresh);
@@ -278,7 +280,7 @@ void TodayPane::refresh()
         return;
     }
     const CalendarAccessStatus calendar = m_calendarStatus ? m_calendarStatus() : CalendarAccessStatus{};
-    m_state = makeTodayPaneState(m_root, calendar, m_root.settings().calendarIntegrationEnabled());
+    m_state = makeTodayPaneState(m_root, m_window, calendar, m_root.settings().calendarIntegrationEnabled());
     const TodayPaneState &s = m_state;
 
     TodaySummaryInput summary;
@@ -378,7 +380,7 @@ TaskRow *TodayPane::makeRow(const QUuid &taskID)
 
 DropZone *TodayPane::makeZone(const TaskDropTarget &target)
 {
-    auto *zone = new DropZone(m_root, target, m_list);
+    auto *zone = new DropZone(m_root, m_window, target, m_list);
     connect(zone, &DropZone::activeTargetChanged, this, &TodayPane::updateDropZones);
     return zone;
 }
@@ -456,7 +458,7 @@ void TodayPane::updateDropZones()
 void TodayPane::select(const QUuid &taskID)
 {
     m_root.setSelectedTaskID(taskID);
-    m_root.window().setInspectorVisible(true);
+    m_window.setInspectorVisible(true);
 }
 
 void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action action)

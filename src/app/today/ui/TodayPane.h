@@ -13,6 +13,7 @@
 #include <memory>
 
 class AppRoot;
+class WindowState;
 class DropZone;
 class ElidedLabel;
 class FocusBar;
@@ -41,7 +42,7 @@ class TodayPane : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TodayPane(AppRoot &root, QWidget *parent = nullptr);
+    explicit TodayPane(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
     ~TodayPane() override;
 
     // The calendar integration's connection state and its access request. Until one is set the
@@ -79,6 +80,7 @@ private:
     DropZone *makeZone(const TaskDropTarget &target);
 
     AppRoot &m_root;
+    WindowState &m_window;
     TodayPaneState m_state;
     std::function<CalendarAccessStatus()> m_calendarStatus;
     std::function<void()> m_requestCalendarAccess;

@@ -44,7 +44,7 @@ public:
     void show()
     {
         root->setSelectedTaskID(task->id());
-        panel = std::make_unique<TaskInspectorPanel>(*root);
+        panel = std::make_unique<TaskInspectorPanel>(*root, *windowState);
         panel->resize(TaskInspectorPanel::kWidth, 900);
         panel->show();
         settle();

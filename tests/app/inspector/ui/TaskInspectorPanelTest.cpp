@@ -31,7 +31,7 @@ protected:
 
     void show()
     {
-        panel = std::make_unique<TaskInspectorPanel>(*root);
+        panel = std::make_unique<TaskInspectorPanel>(*root, *windowState);
         panel->resize(TaskInspectorPanel::kWidth, 760);
         panel->show();
         panel->calendarInspector()->setUrlOpener([this](const QUrl &url) { opened.append(url); });
@@ -114,18 +114,18 @@ TEST_F(TaskInspectorPanelTest, CloseHidesThePanelAndKeepsTheSelection)
     TaskItem *task = addTask(QStringLiteral("資料を書く"), 25, 0);
     show();
     select(task);
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     auto *close = child<QToolButton>("inspector.close");
     EXPECT_EQ(s(close->toolTip()), "タスク詳細を閉じる");
     EXPECT_EQ(s(close->accessibleName()), "タスク詳細を閉じる");
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_FALSE(root->window().isInspectorVisible());
+    EXPECT_FALSE(windowState->isInspectorVisible());
     EXPECT_EQ(root->selectedTaskID(), std::optional(task->id()));
 
     select(nullptr);
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_FALSE(root->window().isInspectorVisible());
+    EXPECT_FALSE(windowState->isInspectorVisible());
 }
 
 TEST_F(TaskInspectorPanelTest, ReadOnlyDayDisablesTheFormAndTheHideButtonButNotCloseOrLinks)

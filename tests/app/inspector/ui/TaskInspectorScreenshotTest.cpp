@@ -25,7 +25,7 @@ protected:
     QImage grab(TaskItem *task, int height, const QString &name)
     {
         root->setSelectedTaskID(task ? std::optional(task->id()) : std::nullopt);
-        TaskInspectorPanel panel(*root);
+        TaskInspectorPanel panel(*root, *windowState);
         panel.resize(TaskInspectorPanel::kWidth, height);
         panel.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));

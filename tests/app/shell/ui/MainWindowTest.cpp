@@ -66,7 +66,7 @@ TEST_F(MainWindowTest, TitleSizesAndTheSixDestinations)
     // A click on a row switches the destination; exactly one row stays highlighted.
     QTest::mouseClick(sidebar->rows()[3], Qt::LeftButton, {}, QPoint(150, 10));
     settle();
-    EXPECT_EQ(root->window().selectedSidebarItem(), TodaySidebarItem::backlog);
+    EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::backlog);
     EXPECT_EQ(window->destinations()->currentIndex(), 3);
     int highlighted = 0;
     for (const SidebarNavRow *row : sidebar->rows())
@@ -85,11 +85,11 @@ TEST_F(MainWindowTest, TitleSizesAndTheSixDestinations)
 TEST_F(MainWindowTest, TheSidebarAndTheInspectorColumnFollowTheRoot)
 {
     EXPECT_FALSE(window->inspectorColumn()->isVisible());
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     settle();
     ASSERT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_EQ(window->inspectorColumn()->width(), 321); // a hairline and the 320-wide panel
-    root->window().setInspectorVisible(false);
+    windowState->setInspectorVisible(false);
     settle();
     EXPECT_FALSE(window->inspectorColumn()->isVisible());
 
@@ -119,7 +119,7 @@ TEST_F(MainWindowTest, ASaveFailureShowsTheAlertWithTheExactText)
     EXPECT_EQ(close->text(), QStringLiteral("閉じる"));
     close->click();
     settle();
-    EXPECT_FALSE(root->window().persistenceErrorMessage());
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
 }
 
 TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
@@ -129,22 +129,22 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     auto *toast = window->findChild<FeedbackToast *>(QStringLiteral("feedbackToast"));
     ASSERT_TRUE(toast);
     EXPECT_FALSE(toast->isVisible());
-    root->window().showFeedback(QStringLiteral("今日を始めました"));
+    windowState->showFeedback(QStringLiteral("今日を始めました"));
     settle();
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->text(), QStringLiteral("今日を始めました"));
-    root->window().showFeedback(QStringLiteral("今日の記録を保存しました"));
+    windowState->showFeedback(QStringLiteral("今日の記録を保存しました"));
     settle();
     EXPECT_EQ(toast->text(), QStringLiteral("今日の記録を保存しました"));
     ASSERT_EQ(delayed.size(), 2u);
     EXPECT_EQ(delayed[0].first, 2400);
     delayed[0].second(); // the older message's clear leaves the newer one
     settle();
-    EXPECT_EQ(root->window().feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
+    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
     EXPECT_TRUE(toast->isVisible());
     delayed[1].second();
     settle();
-    EXPECT_FALSE(root->window().feedbackMessage());
+    EXPECT_FALSE(windowState->feedbackMessage());
     // It leaves the way it came: a fade of 0.12 seconds under reduced motion (0.18 otherwise).
     EXPECT_TRUE(toast->isVisible());
     ASSERT_EQ(toast->fade()->state(), QAbstractAnimation::Running);
@@ -155,12 +155,12 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
 
     // A message that arrives while the toast leaves brings it back.
     setCurrentAppMotionPolicy(AppMotionPolicy{false});
-    root->window().showFeedback(QStringLiteral("今日を始めました"));
+    windowState->showFeedback(QStringLiteral("今日を始めました"));
     settle();
     delayed.back().second();
     settle();
     EXPECT_EQ(toast->fade()->duration(), 180);
-    root->window().showFeedback(QStringLiteral("今日の記録を保存しました"));
+    windowState->showFeedback(QStringLiteral("今日の記録を保存しました"));
     settle();
     EXPECT_EQ(toast->fade()->endValue().toDouble(), 1.0);
     QTest::qWait(400);
@@ -218,23 +218,23 @@ TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
 
 TEST_F(MainWindowTest, SheetsOpenFromTheirFlagsAndClearThemWhenClosed)
 {
-    root->window().setShowingSettings(true);
+    windowState->setShowingSettings(true);
     settle();
     ASSERT_TRUE(window->openSheet());
     EXPECT_EQ(window->openSheet()->size(), QSize(640, 720));
     EXPECT_TRUE(window->openSheet()->isVisible());
     window->openSheet()->findChild<QAbstractButton *>(QStringLiteral("sheet.close"))->click();
     settle();
-    EXPECT_FALSE(root->window().showingSettings());
+    EXPECT_FALSE(windowState->showingSettings());
 
-    root->window().setShowingPlan(true);
+    windowState->setShowingPlan(true);
     settle();
     ASSERT_TRUE(window->openSheet());
     window->openSheet()->close(); // the planning sheet ignores the window's close
     settle();
-    EXPECT_TRUE(root->window().showingPlan());
+    EXPECT_TRUE(windowState->showingPlan());
     EXPECT_TRUE(window->openSheet());
-    root->window().setShowingPlan(false); // closed by its own operations
+    windowState->setShowingPlan(false); // closed by its own operations
     settle();
     EXPECT_FALSE(window->openSheet());
 }
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
     QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(task->status(), TaskStatus::running);
     // On another destination the command is gone, and so is its shortcut.
-    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     settle();
     QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(task->status(), TaskStatus::running);
@@ -279,12 +279,12 @@ TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
 {
     SystemReduceMotion::setReader([] { return false; });
     setCurrentAppMotionPolicy(AppMotionPolicy{false});
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     settle();
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_LT(window->inspectorColumn()->maximumWidth(), 321); // still on its way
     QTRY_COMPARE_WITH_TIMEOUT(window->inspectorColumn()->width(), 321, 2000);
-    root->window().setInspectorVisible(false);
+    windowState->setInspectorVisible(false);
     settle();
     QTRY_VERIFY_WITH_TIMEOUT(!window->inspectorColumn()->isVisible(), 2000);
 }
@@ -306,7 +306,7 @@ TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
     root->complete(done);
     root->start(running);
     root->setSelectedTaskID(running->id());
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     settle();
 
     const auto interactive = [](QWidget *w) {
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidC
     TaskItem *task = addTask(QStringLiteral("とても大きな見積もりのタスク"), 45, 0);
     addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
     root->setSelectedTaskID(task->id());
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     settle();
     window->resize(window->minimumSize());
     settle();
@@ -649,7 +649,7 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     startDay();
     TaskItem *task = addTask(QStringLiteral("first"), 10, 0);
     root->setSelectedTaskID(task->id());
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
     settle();
     auto *sidebar = window->findChild<Sidebar *>();
     auto *inspector = window->findChild<TaskInspectorPanel *>();
@@ -668,7 +668,7 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
         QTest::keyClicks(title, QString(c));
         settle();
     }
-    EXPECT_EQ(root->window().newTaskTitle(), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("abcdefghij"));
     EXPECT_GT(fieldPaints.count, 0); // the counter sees the field that did change
     EXPECT_EQ(sidebarPaints.count, 0);
     EXPECT_EQ(inspectorPaints.count, 0);
@@ -679,7 +679,7 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     root->setSelectedTaskID(std::nullopt);
     settle();
     EXPECT_GT(inspectorRefreshes.count(), 0);
-    root->window().setSelectedSidebarItem(TodaySidebarItem::backlog);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     settle();
     EXPECT_GT(sidebarRefreshes.count(), 0);
 }

@@ -34,9 +34,9 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
     root->complete(done);
     root->start(running);
     tick(12 * 60 + 5);
-    root->window().setInspectorVisible(true);
+    windowState->setInspectorVisible(true);
 
-    MainWindow window(*root);
+    MainWindow window(*root, *windowState);
     window.resize(1440, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

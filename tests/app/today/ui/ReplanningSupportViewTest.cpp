@@ -40,7 +40,7 @@ public:
     }
     void showPane()
     {
-        pane = std::make_unique<TodayPane>(*root);
+        pane = std::make_unique<TodayPane>(*root, *windowState);
         pane->resize(1000, 800);
         pane->show();
         settle();

@@ -26,7 +26,7 @@ protected:
         a = addTask(QStringLiteral("A"), 30, 0);
         b = addTask(QStringLiteral("B"), 30, 1);
         c = addTask(QStringLiteral("C"), 30, 2);
-        pane = std::make_unique<TodayPane>(*root);
+        pane = std::make_unique<TodayPane>(*root, *windowState);
         pane->resize(1180, 720);
         pane->show();
         settle();
@@ -139,7 +139,7 @@ TEST_F(TodayDragDropTest, DroppingMovesTheTask)
         EXPECT_TRUE(dragOnto(zone, uuidText(dragged->id())));
         EXPECT_EQ(order(), cs.order);
         EXPECT_EQ(shownOrder(), cs.order);
-        EXPECT_FALSE(root->window().activeDropTarget());
+        EXPECT_FALSE(windowState->activeDropTarget());
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(TodayDragDropTest, HighlightFollowsTheDragAndAlwaysClears)
 
     // On to the next zone, as Qt delivers it: a leave for the old zone, an enter for the new one.
     leave(first);
-    EXPECT_FALSE(root->window().activeDropTarget());
+    EXPECT_FALSE(windowState->activeDropTarget());
     EXPECT_TRUE(enter(second, *mime));
     EXPECT_TRUE(second->isActive());
     EXPECT_FALSE(first->isActive());
@@ -172,21 +172,21 @@ TEST_F(TodayDragDropTest, HighlightFollowsTheDragAndAlwaysClears)
 
     // A leave of the zone that holds the highlight clears it.
     leave(second);
-    EXPECT_FALSE(root->window().activeDropTarget());
+    EXPECT_FALSE(windowState->activeDropTarget());
     EXPECT_EQ(second->height(), DropZone::kRestingHeight);
 
     // After a drop Qt sends no leave; the highlight still goes.
     EXPECT_TRUE(enter(second, *mime));
     EXPECT_TRUE(drop(second, *mime));
     settle();
-    EXPECT_FALSE(root->window().activeDropTarget());
+    EXPECT_FALSE(windowState->activeDropTarget());
     EXPECT_EQ(second->height(), DropZone::kRestingHeight);
 
     // A text that names no open task is taken and changes nothing.
     const QStringList before = order();
     EXPECT_TRUE(dragOnto(end(), QStringLiteral("Hello from another application")));
     EXPECT_EQ(order(), before);
-    EXPECT_FALSE(root->window().activeDropTarget());
+    EXPECT_FALSE(windowState->activeDropTarget());
     EXPECT_EQ(end()->height(), DropZone::kRestingHeight);
 }
 
@@ -196,7 +196,7 @@ TEST_F(TodayDragDropTest, RefusedDropsChangeNothing)
     QMimeData noText;
     noText.setData(QStringLiteral("application/octet-stream"), QByteArray("x"));
     EXPECT_FALSE(enter(end(), noText));
-    EXPECT_FALSE(root->window().activeDropTarget());
+    EXPECT_FALSE(windowState->activeDropTarget());
     EXPECT_FALSE(drop(end(), noText));
     EXPECT_EQ(order(), (QStringList{"A", "B", "C"}));
 
@@ -213,7 +213,7 @@ TEST_F(TodayDragDropTest, RefusedDropsChangeNothing)
     settle();
     EXPECT_EQ(order(), (QStringList{"A", "B", "C"}));
     EXPECT_EQ((std::vector<double>{a->sortOrder(), b->sortOrder(), c->sortOrder()}), sortOrders);
-    EXPECT_FALSE(root->window().activeDropTarget());
+    EXPECT_FALSE(windowState->activeDropTarget());
     EXPECT_EQ(end()->height(), DropZone::kRestingHeight);
 }
 

@@ -46,7 +46,7 @@ protected:
         tick(12 * 60 + 5);
         root->setSelectedTaskID(planned->id());
 
-        pane = std::make_unique<TodayPane>(*root);
+        pane = std::make_unique<TodayPane>(*root, *windowState);
         pane->resize(1180 - 230, 720);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -141,7 +141,7 @@ TEST_F(TodayLayoutTest, HighlightedZoneShowsTheInsertionLine)
 {
     DropZone *zone = pane->dropZone(TaskDropTarget::before(planned->id()));
     ASSERT_TRUE(zone);
-    root->window().setActiveDropTarget(TaskDropTarget::before(planned->id()));
+    windowState->setActiveDropTarget(TaskDropTarget::before(planned->id()));
     pane->refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(zone->height(), DropZone::kActiveHeight);

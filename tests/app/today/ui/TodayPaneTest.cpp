@@ -32,7 +32,7 @@ protected:
 
     void makePane()
     {
-        pane = std::make_unique<TodayPane>(*root);
+        pane = std::make_unique<TodayPane>(*root, *windowState);
         pane->resize(1180, 720);
         pane->show();
         settle();
@@ -118,7 +118,7 @@ TEST_F(TodayPaneTest, QuickAddStartTickStopCompleteAndReopen)
 
     type(QStringLiteral("quickAdd.title"), QStringLiteral("企画書を書く"));
     type(QStringLiteral("quickAdd.minutes"), QStringLiteral("30"));
-    EXPECT_EQ(root->window().newTaskTitle(), QStringLiteral("企画書を書く"));
+    EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("企画書を書く"));
     click(child<QPushButton>(QStringLiteral("quickAdd.add")));
 
     TaskItem *task = taskNamed(QStringLiteral("企画書を書く"));
@@ -219,7 +219,7 @@ TEST_F(TodayPaneTest, SelectingARowSelectsTheTaskAndOpensTheInspector)
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(400, 30));
     settle();
     EXPECT_EQ(root->selectedTaskID(), a->id());
-    EXPECT_TRUE(root->window().isInspectorVisible());
+    EXPECT_TRUE(windowState->isInspectorVisible());
     EXPECT_TRUE(row->presentation().background.selectionColor);
     EXPECT_EQ(row->presentation().accentBar.width, 2);
 }
@@ -282,12 +282,12 @@ TEST_F(TodayPaneTest, SectionsOpenAndCloseThroughTheRoot)
     QAbstractButton *header = completed->headerButton();
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 5, header->height() / 2));
     settle();
-    EXPECT_FALSE(root->window().completedExpanded());
+    EXPECT_FALSE(windowState->completedExpanded());
     EXPECT_FALSE(completed->isExpanded());
     EXPECT_FALSE(completed->row(done->id())->isVisibleTo(pane.get()));
 
     click(adjusted->headerButton());
-    EXPECT_TRUE(root->window().adjustedExpanded());
+    EXPECT_TRUE(windowState->adjustedExpanded());
     EXPECT_TRUE(adjusted->row(away->id())->isVisibleTo(pane.get()));
 
     // The completed section stays, empty, when nothing is completed.
@@ -395,7 +395,7 @@ TEST_F(TodayPaneTest, SummaryBarDayButtonsAndFooter)
     click(child<QPushButton>(QStringLiteral("summary.startDay")));
     EXPECT_TRUE(root->todayPlan()->dayStartedAt());
     click(child<QPushButton>(QStringLiteral("summary.closeDay")));
-    EXPECT_TRUE(root->window().showingReview());
+    EXPECT_TRUE(windowState->showingReview());
     EXPECT_FALSE(pane->findChild<QPushButton *>(QStringLiteral("summary.startDay")));
 }
 
