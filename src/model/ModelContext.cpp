@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -123,15 +124,30 @@ bool ModelContext::ensureHistoryLoaded(QString *error)
 {
     if (isHistoryComplete() || m_loadingHistory)
         return true;
+    // A clock set back counts as time passed: the failure must not be kept for longer than meant.
+    const QDateTime now = Clock::now();
+    if (m_historyFailedAt.isValid() && std::abs(m_historyFailedAt.secsTo(now)) < kHistoryRetrySeconds) {
+        if (error)
+            *error = m_historyError;
+        return false;
+    }
     QString detail;
     SqliteStore::History history;
     if (!m_sqlite->readHistory(rowKeysInMemory<TaskItem>(), rowKeysInMemory<TimeEntry>(), &history, &detail)) {
-        qWarning("Lumenrake: the history could not be read: %s", qUtf8Printable(detail));
+        if (detail != m_loggedHistoryError) {
+            qWarning("Lumenrake: the history could not be read: %s", qUtf8Printable(detail));
+            m_loggedHistoryError = detail;
+        }
+        m_historyError = detail;
+        m_historyFailedAt = now;
         if (error)
             *error = detail;
         Q_EMIT historyLoadFailed(detail);
         return false;
     }
+    m_historyError.clear();
+    m_historyFailedAt = QDateTime();
+    m_loggedHistoryError.clear();
     m_loadingHistory = true;
     mergeHistory(history.tasks);
     mergeHistory(history.entries);
