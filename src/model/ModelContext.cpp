@@ -152,20 +152,35 @@ bool ModelContext::ensureHistoryLoaded(QString *error)
     mergeHistory(history.tasks);
     mergeHistory(history.entries);
     m_recentFrom = QDateTime();
+    m_storeHoldsTaskId = {};
+    m_storeHoldsCopyOf = {};
     m_index.rebuild();
     m_loadingHistory = false;
     Q_EMIT historyLoaded();
     return true;
 }
 
-bool ModelContext::storeMayHoldTaskId(const QUuid &id) const
+// An answer that was "yes" may later be stale (the row was a loaded task whose id has changed since),
+// which only costs a load of the history that was not needed; a "no" stays true for the rows not
+// read, and a task given the id later is in memory, where the index finds it first.
+bool ModelContext::storeMayHoldTaskId(const QUuid &id)
 {
-    return !isHistoryComplete() && m_sqlite->holdsTaskId(id);
+    if (isHistoryComplete())
+        return false;
+    auto known = m_storeHoldsTaskId.constFind(id);
+    if (known == m_storeHoldsTaskId.cend())
+        known = m_storeHoldsTaskId.insert(id, m_sqlite->holdsTaskId(id));
+    return *known;
 }
 
-bool ModelContext::storeMayHoldCopyOf(const QUuid &id) const
+bool ModelContext::storeMayHoldCopyOf(const QUuid &id)
 {
-    return !isHistoryComplete() && m_sqlite->holdsCopyOf(id);
+    if (isHistoryComplete())
+        return false;
+    auto known = m_storeHoldsCopyOf.constFind(id);
+    if (known == m_storeHoldsCopyOf.cend())
+        known = m_storeHoldsCopyOf.insert(id, m_sqlite->holdsCopyOf(id));
+    return *known;
 }
 
 void ModelContext::adopt(Record *record)

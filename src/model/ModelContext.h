@@ -5,6 +5,7 @@
 #include "RecordIndex.h"
 #include "RoutineSchedule.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -258,9 +259,11 @@ private:
     template<class T>
     void mergeHistory(std::vector<std::unique_ptr<T>> &rows);
     // While the history is incomplete: whether some stored task row has this id (names it as the
-    // task it was copied from); the index then loads the history before it answers for the id.
-    bool storeMayHoldTaskId(const QUuid &id) const;
-    bool storeMayHoldCopyOf(const QUuid &id) const;
+    // task it was copied from); the index then loads the history before it answers for the id. Each
+    // id is asked of the store once: rows the context has not read are never written, so what they
+    // hold cannot change until the history is loaded.
+    bool storeMayHoldTaskId(const QUuid &id);
+    bool storeMayHoldCopyOf(const QUuid &id);
 
     void adopt(Record *record);
     void announceInsert(Record *record);
@@ -298,5 +301,8 @@ private:
     QString m_historyError;
     QDateTime m_historyFailedAt;
     QString m_loggedHistoryError;
+    // The store's answers for ids no task in memory holds, while the history is incomplete.
+    QHash<QUuid, bool> m_storeHoldsTaskId;
+    QHash<QUuid, bool> m_storeHoldsCopyOf;
     RecordIndex m_index{*this};
 };

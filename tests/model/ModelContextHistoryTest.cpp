@@ -53,6 +53,8 @@ protected:
     ScopedUserCalendar calendar{kTokyo, 2};
     FixedClock clock{tokyoAt(9)};
     std::vector<QUuid> oldIds;
+    // An id that no task has, which an old copy names as the task it came from.
+    const QUuid orphanSource = QUuid::createUuid();
 
     void SetUp() override
     {
@@ -68,6 +70,7 @@ protected:
             entry->setEndedAt(old->plannedDate().addSecs(1800));
             oldIds.push_back(old->id());
         }
+        context->records<TaskItem>().back()->setCarriedOverFromTaskId(orphanSource);
         context->insert(std::make_unique<TaskItem>(QStringLiteral("today"), 25, tokyoAt(9), TaskSource::planned, 9));
         ASSERT_TRUE(context->save());
     }
@@ -187,6 +190,72 @@ TEST_F(ModelContextHistoryTest, AFailureThatLastsIsTriedOncePerMinuteAndLoggedOn
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->records<TaskItem>().size(), 4u);
     EXPECT_EQ(whole->records<TimeEntry>().size(), 3u);
+}
+
+// What the index answers for an id, as text.
+QString lookup(ModelContext &context, const QUuid &id)
+{
+    return QStringLiteral("tasks=%1 copy=%2 calendar=%3")
+        .arg(context.index().tasksWithId(id).size())
+        .arg(context.index().hasCopy(id))
+        .arg(context.index().isCalendarTaskId(id));
+}
+
+TEST_F(ModelContextHistoryTest, LookupsOfIdsAnswerAsTheWholeStoreAndReadTheHistoryOnlyWhenItMayHoldThem)
+{
+    auto whole = openStore();
+    ASSERT_TRUE(whole);
+    const QUuid todayId = whole->records<TaskItem>().back()->id();
+    struct Case
+    {
+        const char *what;
+        QUuid id;
+        bool readsHistory;
+    };
+    const Case cases[] = {
+        {"a task in memory", todayId, false},
+        {"an id no row holds", QUuid::createUuid(), false},
+        {"a task only the history holds", oldIds.front(), true},
+        {"an id only the history names as a copy's source", orphanSource, true},
+    };
+    for (const Case &c : cases) {
+        auto lazy = openRecent();
+        ASSERT_TRUE(lazy);
+        // Twice: the second answer, from what the first learnt, must be the same.
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(lookup(*lazy, c.id), lookup(*whole, c.id)) << c.what << ", round " << round;
+        EXPECT_EQ(lazy->isHistoryComplete(), c.readsHistory) << c.what;
+    }
+}
+
+TEST_F(ModelContextHistoryTest, AnIdTheStoreDoesNotHoldIsAskedOfItOnce)
+{
+    auto lazy = openRecent();
+    ASSERT_TRUE(lazy);
+    int failedSignals = 0;
+    QObject::connect(lazy.get(), &ModelContext::historyLoadFailed, [&] { ++failedSignals; });
+    const QUuid absent = QUuid::createUuid();
+    EXPECT_EQ(lookup(*lazy, absent), "tasks=0 copy=0 calendar=0");
+
+    // With the table gone, a store that is asked cannot tell and the history is tried (and fails);
+    // the id already asked about is answered without the store.
+    renameTable("TaskItem", "TaskItemAway");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lookup(*lazy, absent), "tasks=0 copy=0 calendar=0");
+    EXPECT_EQ(failedSignals, 0) << "the store was asked again about an id it was asked about";
+    (void)lazy->index().tasksWithId(QUuid::createUuid());
+    EXPECT_EQ(failedSignals, 1) << "a new id was not asked of the store";
+    renameTable("TaskItemAway", "TaskItem");
+
+    // A task given the id later is found, and so is its copy.
+    TaskItem *made = lazy->insert(
+        std::make_unique<TaskItem>(QStringLiteral("made"), 10, clock.current(), TaskSource::planned, 20));
+    made->setId(absent);
+    TaskItem *copy = lazy->insert(
+        std::make_unique<TaskItem>(QStringLiteral("made"), 10, clock.current().addDays(1), TaskSource::carryOver, 1));
+    copy->setCarriedOverFromTaskId(absent);
+    EXPECT_EQ(lookup(*lazy, absent), "tasks=1 copy=1 calendar=0");
+    EXPECT_FALSE(lazy->isHistoryComplete());
 }
 
 } // namespace
