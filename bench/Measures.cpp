@@ -135,7 +135,9 @@ void copyStore(const QString &from, const QString &to)
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-std::unique_ptr<ModelContext> openContext(const QString &path, StoreLoading loading = StoreLoading::everything)
+// Opens a store as the application does, over its recent part: what a measure reads beyond it
+// loads the history then, as it would for the user. Only the load measure asks for everything.
+std::unique_ptr<ModelContext> openContext(const QString &path, StoreLoading loading = StoreLoading::recent)
 {
     StoreOpenError error;
     auto context = ModelContext::open(path, &error, loading);
@@ -228,13 +230,12 @@ void prepareWorkingDay(AppRoot &root, FixedClock &clock)
 // A root over a fresh copy of a store, on a prepared working morning.
 struct Session
 {
-    Session(const QString &source, const QString &workDir, FixedClock &clock,
-            StoreLoading loading = StoreLoading::everything)
+    Session(const QString &source, const QString &workDir, FixedClock &clock)
         : workspace(workDir, QStringLiteral("session"))
     {
         clock.set(benchMorning());
         copyStore(source, workspace.store());
-        root = makeRoot(openContext(workspace.store(), loading), workspace.freshSettings());
+        root = makeRoot(openContext(workspace.store()), workspace.freshSettings());
         prepareWorkingDay(*root, clock);
     }
 
@@ -304,7 +305,7 @@ void load(benchmark::State &state, const QString &source, const QString &workDir
         if (rawFirst)
             raw();
         const auto begin = SteadyClock::now();
-        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store(), StoreLoading::everything);
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
         context.reset();
         if (!rawFirst)
@@ -509,7 +510,7 @@ void planningCancel(benchmark::State &state, const QString &source, const QStrin
         root.planningEdits().updateEstimate(task, task->estimatedMinutes() + 5);
         root.planningSession().cancelPlanning();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
-        snapshotTasks = qint64(root.modelContext().records<TaskItem>().size());
+        snapshotTasks = qint64(root.modelContext().loadedRecords<TaskItem>().size());
         clock.advanceMilliseconds(250);
         turnEventLoop();
     }
@@ -696,8 +697,9 @@ void classificationStats(benchmark::State &state, const QString &source, const Q
         list(context->records<ProjectItem>());
     else
         list(context->records<TagItem>());
-    // The newest task changes before every pass.
-    TaskItem *changing = context->records<TaskItem>().back();
+    // The newest task changes before every pass (the newest row is in the recent part: reaching it
+    // must not read the history, which only the period may ask for).
+    TaskItem *changing = context->loadedRecords<TaskItem>().back();
     auto stats = std::make_unique<ClassificationPeriodStats>(*context, kind);
     stats->update(ids, period, benchMorning());
     qint64 related = 0;
@@ -934,8 +936,13 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
             const std::string benchmarkName = std::string(entry.stem) + variant.suffix;
             Body body = entry.body;
             const QString path = variant.path;
+            // Every measure starts on the bench morning: the recent part a store opens over is
+            // counted from the clock's today.
             auto *b = benchmark::RegisterBenchmark(benchmarkName.c_str(),
-                                                   [body, path](benchmark::State &state) { body(state, path); });
+                                                   [body, path, &clock](benchmark::State &state) {
+                                                       clock.set(benchMorning());
+                                                       body(state, path);
+                                                   });
             b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions);
             if (entry.manual)
                 b->UseManualTime();
@@ -976,7 +983,11 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
          }},
     };
     for (const auto &[stem, body] : classification) {
-        auto *b = benchmark::RegisterBenchmark((std::string(stem) + "/history").c_str(), body);
+        auto *b = benchmark::RegisterBenchmark((std::string(stem) + "/history").c_str(),
+                                               [body = body, &clock](benchmark::State &state) {
+                                                   clock.set(benchMorning());
+                                                   body(state);
+                                               });
         b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions)->MinTime(options.minSeconds);
         if (std::strcmp(stem, "classification_plain_pass") != 0)
             b->UseManualTime();
@@ -1158,7 +1169,7 @@ int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedCloc
     switch (task) {
     case PeakTask::workingDay: {
         // Opened as the application opens it: the history stays in the store until read.
-        Session session(store, workDir, clock, StoreLoading::recent);
+        Session session(store, workDir, clock);
         // The planning sheet, opened and cancelled as a morning may: it snapshots what it may change.
         session.root->planningSession().presentPlanning();
         session.root->planningSession().cancelPlanning();
