@@ -153,6 +153,26 @@ void planningCancel(benchmark::State &state, const QString &source, const QStrin
     state.counters["tasks"] = double(snapshotTasks);
 }
 
+// What a redraw may ask of the index for ids that no task holds (a selection whose task was deleted,
+// an event not mirrored yet) while the history is not read: the same twenty ids, again and again.
+void unknownIdLookups(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    ModelContext &context = session.root->modelContext();
+    std::vector<QUuid> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back(QUuid::createUuid());
+    size_t found = 0;
+    for (auto _ : state) {
+        for (const QUuid &id : ids)
+            found += context.index().tasksWithId(id).size() + size_t(context.index().hasCopy(id));
+    }
+    benchmark::DoNotOptimize(found);
+    if (found != 0 || context.isHistoryComplete())
+        fail(QStringLiteral("an id no task holds was found or read the history"));
+    state.counters["ids"] = double(ids.size());
+}
+
 // The calendar folders, written once per run into the work folder.
 const LocalCalendarStore::Locations &calendarFolder(const char *stem, const QString &workDir)
 {

@@ -30,6 +30,7 @@ void newDay(benchmark::State &state, const QString &source, const QString &workD
 void todayListsChanged(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
 void todayListsRead(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
 void planningCancel(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
+void unknownIdLookups(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
 
 // The calendar.
 const LocalCalendarStore::Locations &calendarFolder(const char *stem, const QString &workDir);
