@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -123,33 +124,63 @@ bool ModelContext::ensureHistoryLoaded(QString *error)
 {
     if (isHistoryComplete() || m_loadingHistory)
         return true;
+    // A clock set back counts as time passed: the failure must not be kept for longer than meant.
+    const QDateTime now = Clock::now();
+    if (m_historyFailedAt.isValid() && std::abs(m_historyFailedAt.secsTo(now)) < kHistoryRetrySeconds) {
+        if (error)
+            *error = m_historyError;
+        return false;
+    }
     QString detail;
     SqliteStore::History history;
     if (!m_sqlite->readHistory(rowKeysInMemory<TaskItem>(), rowKeysInMemory<TimeEntry>(), &history, &detail)) {
-        qWarning("Lumenrake: the history could not be read: %s", qUtf8Printable(detail));
+        if (detail != m_loggedHistoryError) {
+            qWarning("Lumenrake: the history could not be read: %s", qUtf8Printable(detail));
+            m_loggedHistoryError = detail;
+        }
+        m_historyError = detail;
+        m_historyFailedAt = now;
         if (error)
             *error = detail;
         Q_EMIT historyLoadFailed(detail);
         return false;
     }
+    m_historyError.clear();
+    m_historyFailedAt = QDateTime();
+    m_loggedHistoryError.clear();
     m_loadingHistory = true;
     mergeHistory(history.tasks);
     mergeHistory(history.entries);
     m_recentFrom = QDateTime();
+    m_storeHoldsTaskId = {};
+    m_storeHoldsCopyOf = {};
     m_index.rebuild();
     m_loadingHistory = false;
     Q_EMIT historyLoaded();
     return true;
 }
 
-bool ModelContext::storeMayHoldTaskId(const QUuid &id) const
+// An answer that was "yes" may later be stale (the row was a loaded task whose id has changed since),
+// which only costs a load of the history that was not needed; a "no" stays true for the rows not
+// read, and a task given the id later is in memory, where the index finds it first.
+bool ModelContext::storeMayHoldTaskId(const QUuid &id)
 {
-    return !isHistoryComplete() && m_sqlite->holdsTaskId(id);
+    if (isHistoryComplete())
+        return false;
+    auto known = m_storeHoldsTaskId.constFind(id);
+    if (known == m_storeHoldsTaskId.cend())
+        known = m_storeHoldsTaskId.insert(id, m_sqlite->holdsTaskId(id));
+    return *known;
 }
 
-bool ModelContext::storeMayHoldCopyOf(const QUuid &id) const
+bool ModelContext::storeMayHoldCopyOf(const QUuid &id)
 {
-    return !isHistoryComplete() && m_sqlite->holdsCopyOf(id);
+    if (isHistoryComplete())
+        return false;
+    auto known = m_storeHoldsCopyOf.constFind(id);
+    if (known == m_storeHoldsCopyOf.cend())
+        known = m_storeHoldsCopyOf.insert(id, m_sqlite->holdsCopyOf(id));
+    return *known;
 }
 
 void ModelContext::adopt(Record *record)

@@ -5,6 +5,7 @@
 #include "RecordIndex.h"
 #include "RoutineSchedule.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -88,11 +89,18 @@ public:
     static std::unique_ptr<ModelContext> open(const QString &path, StoreOpenError *error = nullptr,
                                               StoreLoading loading = StoreLoading::everything);
 
+    // After a failed read of the history, how long (on the clock) the reads that need it fail at
+    // once with the same error before the store is read again.
+    static constexpr int kHistoryRetrySeconds = 60;
+
     // Whether every stored record is in memory.
     bool isHistoryComplete() const { return !m_recentFrom.isValid(); }
     // Loads the tasks and time entries the open left in the store, if any, and puts every record in
     // the order a whole load gives (loaded rows by row key, then those inserted since). On failure
-    // nothing changes and the history stays incomplete.
+    // nothing changes and the history stays incomplete. A failure is kept: until
+    // kHistoryRetrySeconds have passed on the clock every call fails at once with its error, without
+    // reading the store, and a failure is logged only when its error differs from the last one
+    // logged, so that a read on every tick neither rereads the store nor fills the log.
     bool ensureHistoryLoaded(QString *error = nullptr);
     // While the history is incomplete: the instant from which on every task (by planned date) and
     // every time entry (by start) is in memory; invalid once it is complete.
@@ -207,7 +215,8 @@ Q_SIGNALS:
     // The history was loaded: every record is now in memory, the indexes rebuilt, and records of
     // the lazily loaded types renumbered into the order a whole load gives.
     void historyLoaded();
-    // Reading the history failed; what is in memory stays as it was.
+    // Reading the history failed; what is in memory stays as it was. Once per read of the store,
+    // not for the calls that meet a kept failure.
     void historyLoadFailed(const QString &error);
 
 private:
@@ -250,9 +259,11 @@ private:
     template<class T>
     void mergeHistory(std::vector<std::unique_ptr<T>> &rows);
     // While the history is incomplete: whether some stored task row has this id (names it as the
-    // task it was copied from); the index then loads the history before it answers for the id.
-    bool storeMayHoldTaskId(const QUuid &id) const;
-    bool storeMayHoldCopyOf(const QUuid &id) const;
+    // task it was copied from); the index then loads the history before it answers for the id. Each
+    // id is asked of the store once: rows the context has not read are never written, so what they
+    // hold cannot change until the history is loaded.
+    bool storeMayHoldTaskId(const QUuid &id);
+    bool storeMayHoldCopyOf(const QUuid &id);
 
     void adopt(Record *record);
     void announceInsert(Record *record);
@@ -286,5 +297,12 @@ private:
     bool m_changePosted = false;
     bool m_loadingHistory = false;
     QDateTime m_recentFrom;
+    // The last failed read of the history: its error and when it happened (invalid: none).
+    QString m_historyError;
+    QDateTime m_historyFailedAt;
+    QString m_loggedHistoryError;
+    // The store's answers for ids no task in memory holds, while the history is incomplete.
+    QHash<QUuid, bool> m_storeHoldsTaskId;
+    QHash<QUuid, bool> m_storeHoldsCopyOf;
     RecordIndex m_index{*this};
 };
