@@ -621,6 +621,11 @@ void SqliteStore::createIndexes()
         " WHERE planningBacklogSourceId IS NOT NULL",
         "CREATE INDEX IF NOT EXISTS TimeEntry_startedAt ON TimeEntry(startedAt)",
         "CREATE INDEX IF NOT EXISTS TimeEntry_open ON TimeEntry(taskId) WHERE endedAt IS NULL",
+        // Every column the carry-over's candidates are judged by, so that finding them never reads
+        // the table: the unfinished tasks it holds are mostly carried-over ones of every past day.
+        "CREATE INDEX IF NOT EXISTS TaskItem_carryOverCandidates"
+        " ON TaskItem(id COLLATE NOCASE, carriedOverFromTaskId, carryOverRootTaskId, statusRaw, deletedAt, sourceRaw)"
+        " WHERE statusRaw NOT IN ('completed', 'closedToday') AND deletedAt IS NULL AND sourceRaw <> 'calendar'",
     };
     for (const char *sql : statements)
         exec(sql, nullptr);
@@ -738,8 +743,12 @@ bool SqliteStore::loadRecentInto(ModelContext &context, const QDateTime &recentF
     // Entries of the recent days and every open one. The instant is written as the store writes
     // dates, so the comparison is the one the index makes.
     std::vector<std::unique_ptr<TimeEntry>> entries;
+    // Each half through its own index: with the two in one condition SQLite reads every row.
     const QString from = QString::number(double(recentFrom.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
-    if (!readRows<TimeEntry>(QStringLiteral("startedAt >= %1 OR endedAt IS NULL").arg(from), {}, &entries, error))
+    const QString recentEntries = QStringLiteral("rowKey IN (SELECT rowKey FROM TimeEntry WHERE startedAt >= %1"
+                                                 " UNION ALL SELECT rowKey FROM TimeEntry WHERE endedAt IS NULL)")
+                                      .arg(from);
+    if (!readRows<TimeEntry>(recentEntries, {}, &entries, error))
         return false;
     for (auto &entry : entries)
         context.adoptLoaded(std::move(entry));

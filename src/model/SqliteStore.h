@@ -28,6 +28,9 @@ struct sqlite3_stmt;
 //   TaskItem_planningBacklogSourceId TaskItem(planningBacklogSourceId) WHERE planningBacklogSourceId IS NOT NULL
 //   TimeEntry_startedAt              TimeEntry(startedAt)
 //   TimeEntry_open                   TimeEntry(taskId) WHERE endedAt IS NULL
+//   TaskItem_carryOverCandidates     TaskItem(id COLLATE NOCASE, carriedOverFromTaskId, carryOverRootTaskId,
+//                                    statusRaw, deletedAt, sourceRaw) WHERE statusRaw NOT IN ('completed',
+//                                    'closedToday') AND deletedAt IS NULL AND sourceRaw <> 'calendar'
 class SqliteStore
 {
 public:
