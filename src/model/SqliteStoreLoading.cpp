@@ -244,3 +244,33 @@ bool SqliteStore::holdsCopyOf(const QUuid &id)
 {
     return anyRow("SELECT 1 FROM TaskItem WHERE carriedOverFromTaskId = ?1 COLLATE NOCASE LIMIT 1", id);
 }
+
+bool SqliteStore::readEverything(const QString &path, Rows *rows, QString *error)
+{
+    *rows = Rows();
+    const QByteArray file = path.toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteStore reader(db);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = reader.lastError();
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // Between the tables the application may save; inside one read transaction none of that is seen.
+    if (!reader.exec("BEGIN", error))
+        return false;
+    const bool read = reader.readRows<TaskItem>(QString(), {}, &rows->tasks, error)
+        && reader.readRows<TimeEntry>(QString(), {}, &rows->entries, error)
+        && reader.readRows<DayPlan>(QString(), {}, &rows->plans, error)
+        && reader.readRows<DayReview>(QString(), {}, &rows->reviews, error)
+        && reader.readRows<RoutineItem>(QString(), {}, &rows->routines, error)
+        && reader.readRows<ProjectItem>(QString(), {}, &rows->projects, error)
+        && reader.readRows<TagItem>(QString(), {}, &rows->tags, error)
+        && reader.readRows<BacklogItem>(QString(), {}, &rows->backlog, error);
+    reader.exec("COMMIT", nullptr);
+    if (!read)
+        *rows = Rows();
+    return read;
+}
