@@ -126,8 +126,16 @@ bool SqliteStore::recentTaskKeys(const QDateTime &recentFrom, std::vector<qint64
         "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
         " WHERE id COLLATE NOCASE IN (SELECT taskId FROM TimeEntry WHERE endedAt IS NULL)",
     };
-    const char *const related = "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
-                                " WHERE id = ?1 COLLATE NOCASE OR carriedOverFromTaskId = ?1 COLLATE NOCASE";
+    // The ids met in one round are asked for together (a JSON array): first only the row keys of
+    // their tasks and copies, which the two indexes answer alone, then the ids of the rows not met
+    // before. One task at a time, most of the work was the statement's own round trip and the
+    // table reads of rows already known.
+    const char
+        *const relatedKeys = "SELECT rowKey FROM TaskItem WHERE id COLLATE NOCASE IN (SELECT value FROM json_each(?1))"
+                             " UNION ALL SELECT rowKey FROM TaskItem"
+                             " WHERE carriedOverFromTaskId COLLATE NOCASE IN (SELECT value FROM json_each(?1))";
+    const char *const rowsByKey = "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
+                                  " WHERE rowKey IN (SELECT value FROM json_each(?1))";
 
     std::unordered_set<qint64> found;
     std::unordered_set<QUuid, UuidHash> asked;
@@ -156,18 +164,51 @@ bool SqliteStore::recentTaskKeys(const QDateTime &recentFrom, std::vector<qint64
             return fail(statement);
         sqlite3_finalize(statement);
     }
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, related, -1, &statement, nullptr) != SQLITE_OK)
-        return fail(statement);
+    sqlite3_stmt *keysOf = nullptr;
+    sqlite3_stmt *rowsOf = nullptr;
+    auto failBoth = [&] {
+        sqlite3_finalize(rowsOf);
+        return fail(keysOf);
+    };
+    if (sqlite3_prepare_v2(m_db, relatedKeys, -1, &keysOf, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(m_db, rowsByKey, -1, &rowsOf, nullptr) != SQLITE_OK)
+        return failBoth();
     while (!toAsk.empty()) {
-        const QUuid id = toAsk.back();
-        toAsk.pop_back();
-        sqlite3_reset(statement);
-        Column<QUuid>::bind(statement, 1, id);
-        if (!eachTaskRow(statement, take))
-            return fail(statement);
+        QByteArray ids("[");
+        for (const QUuid &id : toAsk) {
+            if (ids.size() > 1)
+                ids += ',';
+            ids += '"' + uuidText(id).toLatin1() + '"';
+        }
+        ids += ']';
+        toAsk.clear();
+        sqlite3_reset(keysOf);
+        sqlite3_bind_text(keysOf, 1, ids.constData(), int(ids.size()), SQLITE_TRANSIENT);
+        std::unordered_set<qint64> unknown;
+        int rc;
+        while ((rc = sqlite3_step(keysOf)) == SQLITE_ROW) {
+            const qint64 rowKey = sqlite3_column_int64(keysOf, 0);
+            if (!found.count(rowKey))
+                unknown.insert(rowKey);
+        }
+        if (rc != SQLITE_DONE)
+            return failBoth();
+        if (unknown.empty())
+            continue;
+        QByteArray keyList("[");
+        for (const qint64 rowKey : unknown) {
+            if (keyList.size() > 1)
+                keyList += ',';
+            keyList += QByteArray::number(rowKey);
+        }
+        keyList += ']';
+        sqlite3_reset(rowsOf);
+        sqlite3_bind_text(rowsOf, 1, keyList.constData(), int(keyList.size()), SQLITE_TRANSIENT);
+        if (!eachTaskRow(rowsOf, take))
+            return failBoth();
     }
-    sqlite3_finalize(statement);
+    sqlite3_finalize(rowsOf);
+    sqlite3_finalize(keysOf);
     keys->assign(found.begin(), found.end());
     std::sort(keys->begin(), keys->end());
     return true;
