@@ -37,9 +37,10 @@
 
 namespace {
 
-// Bumped whenever the generator changes what it writes, so that an older cached history is not
-// reused.
-constexpr int kGeneratorVersion = 3;
+// Bumped whenever the generator changes what it writes (the store's indexes included, since every
+// launch measured starts from a fresh copy and would otherwise build a missing one), so that an
+// older cached history is not reused.
+constexpr int kGeneratorVersion = 4;
 
 struct Options
 {

@@ -28,6 +28,9 @@ struct sqlite3_stmt;
 //   TaskItem_planningBacklogSourceId TaskItem(planningBacklogSourceId) WHERE planningBacklogSourceId IS NOT NULL
 //   TimeEntry_startedAt              TimeEntry(startedAt)
 //   TimeEntry_open                   TimeEntry(taskId) WHERE endedAt IS NULL
+//   TaskItem_carryOverCandidates     TaskItem(id COLLATE NOCASE, carriedOverFromTaskId, carryOverRootTaskId,
+//                                    statusRaw, deletedAt, sourceRaw) WHERE statusRaw NOT IN ('completed',
+//                                    'closedToday') AND deletedAt IS NULL AND sourceRaw <> 'calendar'
 class SqliteStore
 {
 public:
@@ -52,6 +55,24 @@ public:
     };
     bool readHistory(const std::vector<qint64> &taskKeysInMemory, const std::vector<qint64> &entryKeysInMemory,
                      History *history, QString *error);
+    // Every stored row of every type, each type in row-key order (the order of a whole load), built
+    // but in no context.
+    struct Rows
+    {
+        std::vector<std::unique_ptr<TaskItem>> tasks;
+        std::vector<std::unique_ptr<TimeEntry>> entries;
+        std::vector<std::unique_ptr<DayPlan>> plans;
+        std::vector<std::unique_ptr<DayReview>> reviews;
+        std::vector<std::unique_ptr<RoutineItem>> routines;
+        std::vector<std::unique_ptr<ProjectItem>> projects;
+        std::vector<std::unique_ptr<TagItem>> tags;
+        std::vector<std::unique_ptr<BacklogItem>> backlog;
+    };
+    // Reads them from the store at `path` over a read-only connection of its own, in one read
+    // transaction, so that it may run on another thread while the application's connection writes
+    // and still sees one saved state of every table. On failure `rows` holds nothing.
+    static bool readEverything(const QString &path, Rows *rows, QString *error);
+
     // Whether some task row holds this id, or names it as the task it was copied from.
     bool holdsTaskId(const QUuid &id);
     bool holdsCopyOf(const QUuid &id);

@@ -5,13 +5,16 @@
 #include "engine/Services.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppSettings;
 class ArchiveExport;
+class ModelContext;
 
 // When an automatic backup is written and what the user learns of it. Start-up asks without force
 // and gets at most one backup a calendar day; closing the day, an import and the settings button
@@ -26,6 +29,9 @@ public:
     // `displayedNow` is the root's `now`, which the daily rule compares with; the backup time itself
     // is read from the clock. `showAlert` sets the root's persistence alert.
     AutomaticBackup(ArchiveExport &archive, AppSettings &settings, Moment displayedNow, Alert showAlert);
+    // Waits for a backup still being written in the background (see below) and stores its time
+    // when it was written.
+    ~AutomaticBackup() override;
 
     // How the backup files are touched; the shared file system unless a test makes a step fail.
     void setFileSystem(BackupFileSystem *fileSystem);
@@ -35,7 +41,24 @@ public:
     // success stores its time and returns "バックアップ: " and the file name; on failure shows the
     // alert "バックアップを作成できませんでした。" with the reason, keeps the stored time (so the
     // next start tries again) and returns nothing.
+    //
+    // With backgroundStartUp() set, an unforced backup that is due saves `context` and, when that
+    // worked, is written on a thread of its own from the store itself (so the start-up, and the
+    // window's first frame, never wait for the whole history): it returns
+    // latestBackupDescription() at once, and storing the time or showing the alert happen on this
+    // thread once it is done (finishBackgroundBackup()). While it runs, a further unforced call
+    // skips. When the save fails the backup is written at once from the records in memory, which
+    // then hold more than the store.
     std::optional<QString> createAutomaticBackupIfNeeded(bool force) override;
+
+    // Lets the unforced backup run in the background, reading the store of `context`.
+    void setBackgroundStartUp(ModelContext *context) { m_backgroundContext = context; }
+    // Whether a backup is being written in the background.
+    bool isBackgroundBackupRunning() const { return bool(m_background); }
+    // Waits for a backup written in the background, if any, and applies its result: its time is
+    // stored, or the alert shown. Runs by itself on this thread's event loop when the backup is done,
+    // and before any other backup is written.
+    void finishBackgroundBackup();
 
     // Writes a backup now, as a forced one does, but shows no alert: on failure it sets `failure`
     // to the reason and returns nothing, and the caller decides what the user is asked.
@@ -46,12 +69,22 @@ public:
     std::optional<QString> latestBackupDescription() const;
 
 private:
+    struct Background;
+
     BackupManager manager() const;
     bool backedUpOnDayOf(const QDateTime &moment) const;
+    void startInBackground();
+    void apply(const std::optional<BackupSnapshot> &snapshot, const QString &failure);
+    void storeTime(const BackupSnapshot &snapshot);
 
     ArchiveExport &m_archive;
     AppSettings &m_settings;
     Moment m_displayedNow;
     Alert m_showAlert;
     BackupFileSystem *m_fileSystem = &BackupFileSystem::shared();
+    ModelContext *m_backgroundContext = nullptr;
+    std::unique_ptr<Background> m_background;
+    // Lives on the constructing thread: the background's end is delivered through it, and with it
+    // goes anything still undelivered.
+    QObject m_receiver;
 };

@@ -5,7 +5,11 @@
 #include "BackupFolder.h"
 #include "FileSizeLimit.h"
 #include "support/EngineFixture.h"
+#include "support/StoreFixture.h"
+#include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveReader.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cmath>
@@ -284,4 +288,165 @@ TEST_F(AutomaticBackupTest, ClosingTheDayBacksUpTheClosedDayEvenWhenItsSaveFails
     ASSERT_EQ(archive->reviews.size(), 1u);
     EXPECT_EQ(archive->reviews[0].reviewText, QStringLiteral("振り返り"));
     EXPECT_EQ(stored(), at(14, 18));
+}
+
+namespace {
+
+// The application's way: the store opened over its recent part and the start-up's backup written
+// in the background from the saved store.
+class BackgroundBackupTest : public AutomaticBackupTest
+{
+protected:
+    void SetUp() override
+    {
+        AutomaticBackupTest::SetUp();
+        // Work of long ago that the recent part leaves in the store, and work of today.
+        for (int day = 1; day <= 3; ++day) {
+            TaskItem *old = addTask(QStringLiteral("昔の仕事%1").arg(day), 30, day,
+                                    clock.current().addDays(-300 + day));
+            old->setStatus(TaskStatus::completed);
+        }
+        addTask(QStringLiteral("今日の仕事"), 30, 1);
+        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    }
+
+    void launchInBackground(const QDateTime &moment)
+    {
+        queued.clear();
+        root.reset(); // waits for a backup still written in the background, which reads the clock
+        clock.set(moment);
+        StoreOpenError error;
+        auto context = ModelContext::open(storePath(), &error, StoreLoading::recent);
+        ASSERT_TRUE(context) << error.message().toStdString();
+        context->setAutosaveDelay(60 * 60 * 1000);
+        makeRoot(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
+        root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
+        plug();
+        backup().setBackgroundStartUp(&root->modelContext());
+        root->runStartupSequence();
+    }
+
+    bool backgroundEnds()
+    {
+        return processEventsUntil([this] { return !backup().isBackgroundBackupRunning(); });
+    }
+};
+
+} // namespace
+
+TEST_F(BackgroundBackupTest, TheStartUpsBackupIsTheWholeSavedStoreWrittenOnceADayWithoutLoadingTheHistory)
+{
+    store(at(13, 9));
+    launchInBackground(at(14, 9));
+    // The start-up has saved what it did, and the history stays in the store.
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    EXPECT_FALSE(root->modelContext().isHistoryComplete());
+    ASSERT_TRUE(backgroundEnds());
+    EXPECT_FALSE(root->modelContext().isHistoryComplete());
+    EXPECT_EQ(stored(), at(14, 9));
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
+    ASSERT_EQ(home.names(), QStringList{BackupManager::baseName(at(14, 9)) + QStringLiteral(".json")});
+
+    // The same bytes as the archive of every record, built from memory once the history is read.
+    const std::optional<QByteArray> whole = root->archiveExport().archiveJSON();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(contentsOf(home.backup(home.names()[0])), *whole);
+    const std::optional<Archive> archive = ArchiveReader::read(*whole);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->tasks.size(), 4u);
+
+    // Later the same day nothing is written; the next day one is.
+    launchInBackground(at(14, 13));
+    EXPECT_FALSE(backup().isBackgroundBackupRunning());
+    EXPECT_EQ(home.names().size(), 1);
+    launchInBackground(at(15, 8));
+    ASSERT_TRUE(backgroundEnds());
+    EXPECT_EQ(home.names().size(), 2);
+    EXPECT_EQ(stored(), at(15, 8));
+}
+
+TEST_F(BackgroundBackupTest, AForcedBackupWaitsForTheOneInTheBackground)
+{
+    store(at(13, 9));
+    launchInBackground(at(14, 9));
+    // The clock stands still (the background reads it too), so the forced file takes the next name.
+    EXPECT_EQ(backup().createAutomaticBackupIfNeeded(true),
+              QStringLiteral("バックアップ: ") + BackupManager::baseName(at(14, 9)) + QStringLiteral("-2.json"));
+    EXPECT_FALSE(backup().isBackgroundBackupRunning());
+    EXPECT_EQ(home.names().size(), 2);
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
+    // Settled before, the background's result is not applied a second time.
+    root->settings().setLastAutomaticBackupTimestamp(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->settings().lastAutomaticBackupTimestamp(), 0);
+}
+
+TEST_F(BackgroundBackupTest, FailuresInTheBackgroundAlertAndLeaveTheStoredTimeForTheNextStart)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const ScopedDataHome &)> arrange;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the store cannot be read",
+         [this](const ScopedDataHome &) {
+             // The application's connection still writes to the file it holds open.
+             ASSERT_TRUE(QFile::rename(storePath(), storePath() + QStringLiteral(".moved")));
+         },
+         ArchiveError{ArchiveError::Kind::historyUnreadable, QString()}.description()},
+        {"a file where the folder should be",
+         [this](const ScopedDataHome &h) { putFile(h.backups(), "", at(1, 0)); },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDataHome caseHome;
+        // A launch after today's backup, then the step fails under the next one.
+        store(at(14, 8));
+        launchInBackground(at(14, 9));
+        EXPECT_FALSE(backup().isBackgroundBackupRunning());
+        store(at(13, 9));
+        c.arrange(caseHome);
+        backup().createAutomaticBackupIfNeeded(false);
+        EXPECT_FALSE(windowState->persistenceErrorMessage()) << "not before it ended";
+        ASSERT_TRUE(backgroundEnds());
+        ASSERT_TRUE(windowState->persistenceErrorMessage());
+        const QString alert = *windowState->persistenceErrorMessage();
+        EXPECT_TRUE(alert.startsWith(kFailed)) << alert.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(alert, kFailed + c.reason);
+        }
+        EXPECT_EQ(stored(), at(13, 9));
+        QFile::rename(storePath() + QStringLiteral(".moved"), storePath());
+    }
+}
+
+TEST_F(BackgroundBackupTest, WhenTheStartUpCannotSaveTheBackupIsWrittenFromMemoryAtOnce)
+{
+    store(at(13, 9));
+    launchInBackground(at(14, 9));
+    ASSERT_TRUE(backgroundEnds());
+    store(at(13, 9));
+    addTask(QStringLiteral("保存されていない"), 15, 2);
+    failSaves(QStringLiteral("ディスクがいっぱいです"));
+    clock.set(at(14, 10));
+    EXPECT_EQ(backup().createAutomaticBackupIfNeeded(false), written(at(14, 10)));
+    EXPECT_FALSE(backup().isBackgroundBackupRunning());
+    EXPECT_EQ(stored(), at(14, 10));
+    const std::optional<Archive> archive = ArchiveReader::read(contentsOf(home.backup(home.names().last())));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->tasks.size(), 5u); // the unsaved task too
+}
+
+TEST_F(BackgroundBackupTest, QuittingWhileItIsWrittenStillCountsItAsTheDaysBackup)
+{
+    store(at(13, 9));
+    launchInBackground(at(14, 9));
+    // The next launch closes this root at once, before its event loop could deliver the end.
+    launchInBackground(at(14, 13));
+    EXPECT_FALSE(backup().isBackgroundBackupRunning());
+    EXPECT_EQ(home.names(), QStringList{BackupManager::baseName(at(14, 9)) + QStringLiteral(".json")});
+    EXPECT_EQ(stored(), at(14, 9));
 }

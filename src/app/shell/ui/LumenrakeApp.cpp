@@ -196,8 +196,11 @@ int LumenrakeApp::run()
     m_windowState = std::make_unique<WindowState>(
         [this](std::function<void()> work, int delayMs) { m_root->day().queue(std::move(work), delayMs); });
     m_root = std::make_unique<AppRoot>(std::move(context), std::make_unique<AppSettings>(), *m_windowState);
-    // Before the window: showing it runs the start-up sequence, which takes the day's backup.
+    // Before the window: showing it runs the start-up sequence, which takes the day's backup. That
+    // one is written on a thread of its own from the saved store, so neither the first frame nor
+    // the tick waits for the whole history, and the history is not kept in memory for it.
     m_root->setBackupHooks(&m_root->automaticBackup());
+    m_root->automaticBackup().setBackgroundStartUp(&m_root->modelContext());
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());

@@ -1,0 +1,317 @@
+#include "SqliteStore.h"
+
+#include "SqliteColumns.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+using namespace StoreColumns;
+
+template<class T>
+bool SqliteStore::readRows(const QString &where, const std::vector<qint64> &skip, std::vector<std::unique_ptr<T>> *out,
+                           QString *error)
+{
+    QString text = QStringLiteral("SELECT rowKey, %1 FROM %2").arg(columnList<T>(), QLatin1String(T::typeName));
+    if (!where.isEmpty())
+        text += QStringLiteral(" WHERE ") + where;
+    text += QStringLiteral(" ORDER BY rowKey");
+    const QByteArray sql = text.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    std::array<RecurringTexts, T::Attr::Count + 1> texts{};
+    auto skipped = skip.begin();
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qint64 rowKey = sqlite3_column_int64(statement, 0);
+        // Both run in row-key order, so the keys to skip are met in turn.
+        while (skipped != skip.end() && *skipped < rowKey)
+            ++skipped;
+        if (skipped != skip.end() && *skipped == rowKey)
+            continue;
+        auto record = std::make_unique<T>(LoadingRecord{});
+        record->m_rowKey = rowKey;
+        int index = 1;
+        record->visitAttributesForLoading([statement, &index, &texts](int, auto &slot) {
+            using V = std::decay_t<decltype(slot)>;
+            const int column = index++;
+            if constexpr (std::is_same_v<V, QString>) {
+                slot = texts[size_t(column)].read(statement, column);
+            } else if constexpr (std::is_same_v<V, OptionalText>) {
+                if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+                    slot.reset();
+                else
+                    slot = texts[size_t(column)].read(statement, column);
+            } else {
+                Column<V>::read(statement, column, slot);
+            }
+        });
+        out->push_back(std::move(record));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    return true;
+}
+
+template<class T>
+bool SqliteStore::loadType(ModelContext &context, QString *error)
+{
+    std::vector<std::unique_ptr<T>> rows;
+    if (!readRows<T>(QString(), {}, &rows, error))
+        return false;
+    for (auto &row : rows)
+        context.adoptLoaded(std::move(row));
+    return true;
+}
+
+bool SqliteStore::loadInto(ModelContext &context, QString *error)
+{
+    for (const RecordType type : kAllTypes) {
+        const bool ok = withType(
+            type, [&](auto *tag) { return loadType<std::remove_pointer_t<decltype(tag)>>(context, error); });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Runs a statement whose first column is a row key and whose next three are a task's id, the id
+// it was copied from and its lineage root, handing each row to `row`.
+template<class Row>
+bool eachTaskRow(sqlite3_stmt *statement, Row &&row)
+{
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QUuid ids[3];
+        for (int i = 0; i < 3; ++i) {
+            if (sqlite3_column_type(statement, i + 1) != SQLITE_NULL)
+                Column<QUuid>::read(statement, i + 1, ids[i]);
+        }
+        row(sqlite3_column_int64(statement, 0), ids);
+    }
+    return rc == SQLITE_DONE;
+}
+
+} // namespace
+
+bool SqliteStore::recentTaskKeys(const QDateTime &recentFrom, std::vector<qint64> *keys, QString *error)
+{
+    // The tasks the day's work reads, then everything the index must know of each of them: the
+    // other tasks of its id (tasks by id), the tasks of its lineage's root and its parent (whether
+    // the lineage began as a calendar task) and its copies (whether it was carried over), and of
+    // those tasks the same, until nothing new comes.
+    const char *const seeds[] = {
+        // The recent days and everything planned later.
+        "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem WHERE plannedDate >= ?1",
+        // What a carry-over can take: unfinished, not deleted, not a calendar task, without a copy.
+        "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem AS t"
+        " WHERE statusRaw NOT IN ('completed', 'closedToday') AND deletedAt IS NULL AND sourceRaw <> 'calendar'"
+        " AND NOT EXISTS (SELECT 1 FROM TaskItem AS c"
+        " WHERE c.carriedOverFromTaskId = t.id COLLATE NOCASE)",
+        // Running tasks of any day, deleted ones included.
+        "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
+        " WHERE statusRaw NOT IN ('completed', 'closedToday') AND statusRaw = 'running'",
+        "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
+        " WHERE planningBacklogSourceId IS NOT NULL",
+        // The tasks of the open time entries.
+        "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
+        " WHERE id COLLATE NOCASE IN (SELECT taskId FROM TimeEntry WHERE endedAt IS NULL)",
+    };
+    // The ids met in one round are asked for together (a JSON array): first only the row keys of
+    // their tasks and copies, which the two indexes answer alone, then the ids of the rows not met
+    // before. One task at a time, most of the work was the statement's own round trip and the
+    // table reads of rows already known.
+    const char
+        *const relatedKeys = "SELECT rowKey FROM TaskItem WHERE id COLLATE NOCASE IN (SELECT value FROM json_each(?1))"
+                             " UNION ALL SELECT rowKey FROM TaskItem"
+                             " WHERE carriedOverFromTaskId COLLATE NOCASE IN (SELECT value FROM json_each(?1))";
+    const char *const rowsByKey = "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
+                                  " WHERE rowKey IN (SELECT value FROM json_each(?1))";
+
+    std::unordered_set<qint64> found;
+    std::unordered_set<QUuid, UuidHash> asked;
+    std::vector<QUuid> toAsk;
+    auto take = [&](qint64 rowKey, const QUuid(&ids)[3]) {
+        if (!found.insert(rowKey).second)
+            return;
+        for (const QUuid &id : ids) {
+            if (!id.isNull() && asked.insert(id).second)
+                toAsk.push_back(id);
+        }
+    };
+    auto fail = [&](sqlite3_stmt *statement) {
+        if (error)
+            *error = lastError();
+        sqlite3_finalize(statement);
+        return false;
+    };
+    for (const char *sql : seeds) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return fail(statement);
+        if (sqlite3_bind_parameter_count(statement) > 0)
+            Column<QDateTime>::bind(statement, 1, recentFrom);
+        if (!eachTaskRow(statement, take))
+            return fail(statement);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_stmt *keysOf = nullptr;
+    sqlite3_stmt *rowsOf = nullptr;
+    auto failBoth = [&] {
+        sqlite3_finalize(rowsOf);
+        return fail(keysOf);
+    };
+    if (sqlite3_prepare_v2(m_db, relatedKeys, -1, &keysOf, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(m_db, rowsByKey, -1, &rowsOf, nullptr) != SQLITE_OK)
+        return failBoth();
+    while (!toAsk.empty()) {
+        QByteArray ids("[");
+        for (const QUuid &id : toAsk) {
+            if (ids.size() > 1)
+                ids += ',';
+            ids += '"' + uuidText(id).toLatin1() + '"';
+        }
+        ids += ']';
+        toAsk.clear();
+        sqlite3_reset(keysOf);
+        sqlite3_bind_text(keysOf, 1, ids.constData(), int(ids.size()), SQLITE_TRANSIENT);
+        std::unordered_set<qint64> unknown;
+        int rc;
+        while ((rc = sqlite3_step(keysOf)) == SQLITE_ROW) {
+            const qint64 rowKey = sqlite3_column_int64(keysOf, 0);
+            if (!found.count(rowKey))
+                unknown.insert(rowKey);
+        }
+        if (rc != SQLITE_DONE)
+            return failBoth();
+        if (unknown.empty())
+            continue;
+        QByteArray keyList("[");
+        for (const qint64 rowKey : unknown) {
+            if (keyList.size() > 1)
+                keyList += ',';
+            keyList += QByteArray::number(rowKey);
+        }
+        keyList += ']';
+        sqlite3_reset(rowsOf);
+        sqlite3_bind_text(rowsOf, 1, keyList.constData(), int(keyList.size()), SQLITE_TRANSIENT);
+        if (!eachTaskRow(rowsOf, take))
+            return failBoth();
+    }
+    sqlite3_finalize(rowsOf);
+    sqlite3_finalize(keysOf);
+    keys->assign(found.begin(), found.end());
+    std::sort(keys->begin(), keys->end());
+    return true;
+}
+
+bool SqliteStore::loadRecentInto(ModelContext &context, const QDateTime &recentFrom, QString *error)
+{
+    std::vector<qint64> taskKeys;
+    if (!recentTaskKeys(recentFrom, &taskKeys, error))
+        return false;
+    QString keyList;
+    keyList.reserve(qsizetype(taskKeys.size()) * 8);
+    for (const qint64 key : taskKeys) {
+        if (!keyList.isEmpty())
+            keyList += u',';
+        keyList += QString::number(key);
+    }
+    std::vector<std::unique_ptr<TaskItem>> tasks;
+    if (!readRows<TaskItem>(QStringLiteral("rowKey IN (%1)").arg(keyList), {}, &tasks, error))
+        return false;
+    for (auto &task : tasks)
+        context.adoptLoaded(std::move(task));
+
+    // Entries of the recent days and every open one. The instant is written as the store writes
+    // dates, so the comparison is the one the index makes.
+    std::vector<std::unique_ptr<TimeEntry>> entries;
+    // Each half through its own index: with the two in one condition SQLite reads every row.
+    const QString from = QString::number(double(recentFrom.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
+    const QString recentEntries = QStringLiteral("rowKey IN (SELECT rowKey FROM TimeEntry WHERE startedAt >= %1"
+                                                 " UNION ALL SELECT rowKey FROM TimeEntry WHERE endedAt IS NULL)")
+                                      .arg(from);
+    if (!readRows<TimeEntry>(recentEntries, {}, &entries, error))
+        return false;
+    for (auto &entry : entries)
+        context.adoptLoaded(std::move(entry));
+
+    for (const RecordType type : kAllTypes) {
+        if (type == RecordType::TaskItem || type == RecordType::TimeEntry)
+            continue;
+        const bool ok = withType(
+            type, [&](auto *tag) { return loadType<std::remove_pointer_t<decltype(tag)>>(context, error); });
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool SqliteStore::readHistory(const std::vector<qint64> &taskKeysInMemory, const std::vector<qint64> &entryKeysInMemory,
+                              History *history, QString *error)
+{
+    return readRows<TaskItem>(QString(), taskKeysInMemory, &history->tasks, error)
+        && readRows<TimeEntry>(QString(), entryKeysInMemory, &history->entries, error);
+}
+
+bool SqliteStore::anyRow(const char *sql, const QUuid &id)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return true; // cannot tell: the caller then loads everything rather than miss a row
+    }
+    Column<QUuid>::bind(statement, 1, id);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return rc != SQLITE_DONE;
+}
+
+bool SqliteStore::holdsTaskId(const QUuid &id)
+{
+    return anyRow("SELECT 1 FROM TaskItem WHERE id = ?1 COLLATE NOCASE LIMIT 1", id);
+}
+
+bool SqliteStore::holdsCopyOf(const QUuid &id)
+{
+    return anyRow("SELECT 1 FROM TaskItem WHERE carriedOverFromTaskId = ?1 COLLATE NOCASE LIMIT 1", id);
+}
+
+bool SqliteStore::readEverything(const QString &path, Rows *rows, QString *error)
+{
+    *rows = Rows();
+    const QByteArray file = path.toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    SqliteStore reader(db);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = reader.lastError();
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // Between the tables the application may save; inside one read transaction none of that is seen.
+    if (!reader.exec("BEGIN", error))
+        return false;
+    const bool read = reader.readRows<TaskItem>(QString(), {}, &rows->tasks, error)
+        && reader.readRows<TimeEntry>(QString(), {}, &rows->entries, error)
+        && reader.readRows<DayPlan>(QString(), {}, &rows->plans, error)
+        && reader.readRows<DayReview>(QString(), {}, &rows->reviews, error)
+        && reader.readRows<RoutineItem>(QString(), {}, &rows->routines, error)
+        && reader.readRows<ProjectItem>(QString(), {}, &rows->projects, error)
+        && reader.readRows<TagItem>(QString(), {}, &rows->tags, error)
+        && reader.readRows<BacklogItem>(QString(), {}, &rows->backlog, error);
+    reader.exec("COMMIT", nullptr);
+    if (!read)
+        *rows = Rows();
+    return read;
+}
