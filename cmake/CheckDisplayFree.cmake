@@ -5,6 +5,7 @@
 #
 #   cmake -DSOURCE_DIR=… -DGUI_HEADERS=… -DWIDGETS_HEADERS=… -P CheckDisplayFree.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeChecks.cmake)
 
 foreach(var SOURCE_DIR GUI_HEADERS WIDGETS_HEADERS)
   if(NOT IS_DIRECTORY "${${var}}")
@@ -22,9 +23,8 @@ list(REMOVE_ITEM sources main.cpp)
 
 set(offenders "")
 foreach(source IN LISTS sources)
-  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
+  included_headers("${SOURCE_DIR}" "${source}" headers)
+  foreach(header IN LISTS headers)
     string(REGEX REPLACE "^(QtGui|QtWidgets)/" "" name "${header}")
     if(header MATCHES "^(QtGui|QtWidgets)/" OR name IN_LIST display_headers)
       list(APPEND offenders "${source}: ${header}")
@@ -33,8 +33,5 @@ foreach(source IN LISTS sources)
 endforeach()
 
 list(LENGTH sources count)
-if(offenders)
-  list(JOIN offenders "\n  " text)
-  message(FATAL_ERROR "Display-free sources include QtGui or QtWidgets headers:\n  ${text}")
-endif()
-message(STATUS "${count} display-free sources include no QtGui or QtWidgets header")
+report_includes(${count} "${offenders}" "Display-free sources include QtGui or QtWidgets headers"
+                "display-free sources include no QtGui or QtWidgets header")

@@ -5,6 +5,7 @@
 #
 #   cmake -DSOURCE_DIR=… -P CheckEngineLayer.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeChecks.cmake)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}/engine" OR NOT IS_DIRECTORY "${SOURCE_DIR}/model")
   message(FATAL_ERROR "SOURCE_DIR holds no engine and model folders: '${SOURCE_DIR}'")
@@ -15,9 +16,8 @@ file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/engine/*.cpp" 
 
 set(offenders "")
 foreach(source IN LISTS sources)
-  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
+  included_headers("${SOURCE_DIR}" "${source}" headers)
+  foreach(header IN LISTS headers)
     if(header MATCHES "^app/")
       list(APPEND offenders "${source}: ${header}")
     endif()
@@ -25,8 +25,5 @@ foreach(source IN LISTS sources)
 endforeach()
 
 list(LENGTH sources count)
-if(offenders)
-  list(JOIN offenders "\n  " text)
-  message(FATAL_ERROR "Engine and model sources include application headers:\n  ${text}")
-endif()
-message(STATUS "${count} engine and model sources include no application header")
+report_includes(${count} "${offenders}" "Engine and model sources include application headers"
+                "engine and model sources include no application header")
