@@ -16,9 +16,10 @@
 #include <optional>
 #include <vector>
 
-// Everything the Today pane shows, read from the root in one go: the values the main window hands
-// the pane (title, projected end, calendar link state, entry texts, selection, section flags, the
-// three task lists, counts, gates, the interruption offer) and what the pane derives from them.
+// Everything the Today pane shows, read from the root and the window state in one go: the values
+// the main window hands the pane (title, projected end, calendar link state, entry texts,
+// selection, section flags, the three task lists, counts, gates, the interruption offer) and what
+// the pane derives from them.
 
 // The calendar connection as the calendar integration reports it.
 struct CalendarAccessStatus

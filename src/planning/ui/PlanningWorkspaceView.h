@@ -36,8 +36,9 @@ class TaskItem;
 // `showingPlan` is cleared. Return adds a task from the title field, does nothing in the minutes
 // and estimate fields, and elsewhere starts the day.
 //
-// It redraws after every change of the records or the root's state; the tick rewrites texts in
-// place, and the rows of a list are rebuilt only when their ids change.
+// It redraws after every change of the records, the settings, `now` or what it shows of the window
+// state; the tick rewrites texts in place, and the rows of a list are rebuilt only when their ids
+// change.
 class PlanningWorkspaceView : public QDialog
 {
     Q_OBJECT

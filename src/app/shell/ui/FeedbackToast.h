@@ -9,9 +9,10 @@ struct MotionAnimation;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
 
-// The window's short confirmation: a capsule at the bottom centre that shows the root's feedback
-// message while it is set. It fades in (and slides up unless motion is reduced); the root clears
-// the message 2.4 seconds later, and the toast leaves the same way, faded out (and slid down).
+// The window's short confirmation: a capsule at the bottom centre that shows the window state's
+// feedback message while it is set. It fades in (and slides up unless motion is reduced); the
+// window state clears the message 2.4 seconds later, and the toast leaves the same way, faded out
+// (and slid down).
 class FeedbackToast : public QWidget
 {
     Q_OBJECT

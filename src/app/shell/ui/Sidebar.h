@@ -32,7 +32,7 @@ private:
 QIcon appIconImage();
 
 // The left-hand navigation column: the product's identity, the six destinations and the feedback
-// and settings buttons. It keeps no state: the destination is the root's.
+// and settings buttons. It keeps no state: the destination is the window state's.
 class Sidebar : public QWidget
 {
     Q_OBJECT

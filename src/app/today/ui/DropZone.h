@@ -12,9 +12,9 @@ class CapsuleLabel;
 // line with "ここに移動". A drop hands the dragged text and the zone's position to the root's
 // reorder operation.
 //
-// The highlighted zone is the root's `activeDropTarget`, shared by all zones, so at most one shows
-// its line. Qt sends no leave after a drop, so the zone clears its own highlight after every drop,
-// taken or refused.
+// The highlighted zone is the window state's `activeDropTarget`, shared by all zones, so at most
+// one shows its line. Qt sends no leave after a drop, so the zone clears its own highlight after
+// every drop, taken or refused.
 class DropZone : public QWidget
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     DropZone(AppRoot &root, WindowState &window, const TaskDropTarget &target, QWidget *parent = nullptr);
 
     const TaskDropTarget &target() const { return m_target; }
-    // Whether the root's active drop target is this zone.
+    // Whether the window state's active drop target is this zone.
     bool isActive() const;
     // Shows or hides the insertion line after the active target changed.
     void updateHighlight();

@@ -9,15 +9,15 @@ class QPushButton;
 
 // `QuickAddBar`: the entry line of the Today screen: a title, a minutes field, "追加" that adds the
 // entry to today's plan and "割り込み開始" that starts it at once as an interruption. The two
-// texts belong to the root (the planning sheet edits the same ones); the bar shows them and
-// reports every edit.
+// texts belong to the window state (the planning sheet edits the same ones); the bar shows them
+// and reports every edit.
 class QuickAddBar : public QWidget
 {
     Q_OBJECT
 public:
     explicit QuickAddBar(QWidget *parent = nullptr);
 
-    // Shows the root's texts (without disturbing an edit that already shows them) and the
+    // Shows the window state's texts (without disturbing an edit that already shows them) and the
     // enablement.
     void setState(const QString &title, const QString &estimateText, const QuickAddPresentation &presentation);
 

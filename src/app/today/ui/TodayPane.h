@@ -35,8 +35,9 @@ class TodayTableHeader;
 // of today's open tasks with an insertion target in front of each row and after the last, the
 // completed and adjusted sections, and a footer with counts and minute totals.
 //
-// The pane owns no data: it reads everything from the root, redraws after every change of the
-// root (state, records, tick) and calls the root's operations. A tick rewrites texts in place; row
+// The pane owns no data: it reads everything from the root and the window state, redraws after
+// every change of the records, the settings, `now` and the parts of the window state it shows, and
+// calls the root's operations. A tick rewrites texts in place; row
 // widgets are kept by task id and the list is rebuilt only when the order of its ids changes.
 class TodayPane : public QWidget
 {

@@ -18,7 +18,7 @@ class TaskRow;
 // `CompletedTasksSection`: a collapsible section below the timeline ("完了済み（今日）",
 // "今日から調整したタスク"). Its header (chevron, title, count) opens and closes it; while open it
 // lists its tasks with the timeline's task row, slightly faded, without drag and drop. The open
-// state belongs to the root; the section reports a click on its header.
+// state belongs to the window state; the section reports a click on its header.
 class TodaySection : public QWidget
 {
     Q_OBJECT
