@@ -1,4 +1,4 @@
-#include "FakeCalendarStore.h"
+#include "support/FakeCalendarStore.h"
 #include "support/QStringPrinter.h"
 
 #include "integration/CalendarManager.h"

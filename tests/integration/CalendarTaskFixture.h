@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeCalendarStore.h"
+#include "support/FakeCalendarStore.h"
 #include "support/QStringPrinter.h"
 
 #include "integration/CalendarIntegration.h"

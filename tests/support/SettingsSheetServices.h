@@ -3,9 +3,9 @@
 #include "engine/AppRoot.h"
 #include "integration/CalendarControls.h"
 #include "integration/CalendarIntegration.h"
-#include "integration/FakeCalendarStore.h"
 #include "integration/NotificationManager.h"
 #include "support/EngineFixture.h"
+#include "support/FakeCalendarStore.h"
 #include "support/FakeNotificationCenter.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "integration/ui/CalendarAccessAlert.h"
 #include "integration/CalendarManager.h"
-#include "integration/FakeCalendarStore.h"
+#include "support/FakeCalendarStore.h"
 #include "support/QStringPrinter.h"
 
 #include "support/StoreFixture.h"

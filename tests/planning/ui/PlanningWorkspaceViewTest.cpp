@@ -8,11 +8,11 @@
 #include "app/kit/ui/SegmentedControl.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/shell/ui/MainWindow.h"
-#include "integration/FakeCalendarStore.h"
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningTaskRow.h"
+#include "support/FakeCalendarStore.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
 
