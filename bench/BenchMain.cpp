@@ -155,8 +155,11 @@ bench::LaunchTimes measureLaunches(const bench::StorePaths &stores, const QStrin
         return {};
     }
     const QString app = QStringLiteral(LUMENRAKE_APP_PATH);
-    return {median(bench::launchSeconds(app, stores.empty, workDir, display.display(), launches)),
-            median(bench::launchSeconds(app, stores.history, workDir, display.display(), launches))};
+    const std::vector<std::vector<double>> seconds = bench::launchSeconds(app, {stores.empty, stores.history}, workDir,
+                                                                          display.display(), launches);
+    if (seconds.size() != 2)
+        return {};
+    return {median(seconds[0]), median(seconds[1])};
 }
 
 // Generates the history (or only its present, without the past) into a temporary file and

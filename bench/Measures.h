@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -92,13 +93,16 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir,
 // The body of that process: prints "peak_kb=<VmHWM>" and returns its exit code.
 int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task);
 
-// The whole application launched on a copy of `store` with data, settings and runtime folders of its
-// own under `workDir`, on the X display `display`: the seconds from starting the process to its first
-// viewable top-level window titled "Lumenrake", one value per launch. A first launch (not counted)
-// takes the day's backup, as the first start of a day does; every counted one starts from the same
-// copy of the store with that backup already there. Empty when the application could not be run.
-std::vector<double> launchSeconds(const QString &app, const QString &store, const QString &workDir,
-                                  const QString &display, int launches);
+// The whole application launched on copies of each of `stores`, each store with data, settings and
+// runtime folders of its own under `workDir`, on the X display `display`: the seconds from starting
+// the process to its first viewable top-level window titled "Lumenrake", one list per store with one
+// value per launch. A first launch on each store (not counted) takes the day's backup, as the first
+// start of a day does; every counted one starts from the same copy of its store with that backup
+// already there. The stores take turns launch by launch, so that whatever else the machine does
+// meanwhile weighs on each alike and their ratio stays fair. Empty when the application could not
+// be run on one of them.
+std::vector<std::vector<double>> launchSeconds(const QString &app, const QStringList &stores, const QString &workDir,
+                                               const QString &display, int launches);
 
 // The archive measures, each on the empty store and the history, paired iteration by iteration with
 // the JSON library's own writing or parsing of the same data as their reference: the benchmark

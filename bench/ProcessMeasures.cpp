@@ -9,6 +9,7 @@
 #include "transfer/MarkdownTransfer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <memory>
 
 namespace bench {
 
@@ -139,37 +141,62 @@ std::optional<double> launchOnce(const QString &app, const QProcessEnvironment &
 
 } // namespace
 
-std::vector<double> launchSeconds(const QString &app, const QString &store, const QString &workDir,
-                                  const QString &display, int launches)
-{
-    const QDir home(QDir(workDir).filePath(QStringLiteral("launch-") + QFileInfo(store).completeBaseName()));
-    const QString data = home.filePath(QStringLiteral("data"));
-    const QString runtime = home.filePath(QStringLiteral("runtime"));
-    QDir().mkpath(data + QStringLiteral("/Lumenrake"));
-    QDir().mkpath(home.filePath(QStringLiteral("config")));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    environment.insert(QStringLiteral("TZ"), QLatin1String(kZone));
-    const QString target = data + QStringLiteral("/Lumenrake/Lumenrake.sqlite");
+namespace {
 
-    std::vector<double> seconds;
-    for (int i = 0; i <= launches; ++i) {
-        copyStore(store, target);
-        const std::optional<double> launch = launchOnce(app, environment, display);
-        if (!launch)
-            return {};
-        if (i > 0) // the first took the day's backup
-            seconds.push_back(*launch);
+// A store's own folders for its launches and the environment that points the application at them.
+struct LaunchHome
+{
+    LaunchHome(const QString &store, const QString &workDir, const QString &display)
+        : source(store)
+        , home(QDir(workDir).filePath(QStringLiteral("launch-") + QFileInfo(store).completeBaseName()))
+    {
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(data + QStringLiteral("/Lumenrake"));
+        QDir().mkpath(home.filePath(QStringLiteral("config")));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("TZ"), QLatin1String(kZone));
+        target = data + QStringLiteral("/Lumenrake/Lumenrake.sqlite");
     }
-    removeStore(target);
-    QDir(home.path()).removeRecursively();
+    ~LaunchHome()
+    {
+        removeStore(target);
+        QDir(home.path()).removeRecursively();
+    }
+
+    QString source;
+    QDir home;
+    QProcessEnvironment environment;
+    QString target;
+};
+
+} // namespace
+
+std::vector<std::vector<double>> launchSeconds(const QString &app, const QStringList &stores, const QString &workDir,
+                                               const QString &display, int launches)
+{
+    std::vector<std::unique_ptr<LaunchHome>> homes;
+    for (const QString &store : stores)
+        homes.push_back(std::make_unique<LaunchHome>(store, workDir, display));
+    std::vector<std::vector<double>> seconds(homes.size());
+    for (int i = 0; i <= launches; ++i) {
+        for (size_t s = 0; s < homes.size(); ++s) {
+            copyStore(homes[s]->source, homes[s]->target);
+            const std::optional<double> launch = launchOnce(app, homes[s]->environment, display);
+            if (!launch)
+                return {};
+            if (i > 0) // the first took the day's backup
+                seconds[s].push_back(*launch);
+        }
+    }
     return seconds;
 }
 
