@@ -6,6 +6,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
+#include "support/AccessibleNames.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -335,17 +336,9 @@ TEST_F(ReviewSheet, EveryInteractiveWidgetHasAnAccessibleName)
     sheet->detailedLogs()->setExpanded(true);
     settle();
     int checked = 0;
-    for (QWidget *w : sheet->findChildren<QWidget *>()) {
-        if (qobject_cast<QScrollBar *>(w) || !w->isVisibleTo(sheet))
-            continue;
-        if (!(qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
-              || qobject_cast<QPlainTextEdit *>(w)))
-            continue;
+    for (QWidget *w : visibleInteractiveWidgets(sheet)) {
         ++checked;
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
-        ASSERT_TRUE(accessible);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-            << w->metaObject()->className() << " " << w->objectName().toStdString();
+        expectAccessibleName(w);
         if (auto *button = qobject_cast<QPushButton *>(w)) {
             EXPECT_FALSE(button->autoDefault() || button->isDefault()) << button->objectName().toStdString();
         }

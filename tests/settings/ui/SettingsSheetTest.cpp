@@ -3,6 +3,7 @@
 #include "settings/ui/CalendarSettingsCard.h"
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/SentryFeedbackView.h"
+#include "support/AccessibleNames.h"
 #include "support/QStringPrinter.h"
 #include "support/SettingsSheetServices.h"
 #include "support/WindowFixture.h"
@@ -349,17 +350,9 @@ TEST_F(SettingsSheetTest, EveryInteractiveWidgetHasAnAccessibleName)
     part<QPushButton>("settings.backup")->click();
     settle();
     int checked = 0;
-    for (QWidget *w : settings->findChildren<QWidget *>()) {
-        const bool interactive = !qobject_cast<QScrollBar *>(w)
-            && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-                || qobject_cast<QComboBox *>(w));
-        if (!interactive || !w->isVisibleTo(settings))
-            continue;
+    for (QWidget *w : visibleInteractiveWidgets(settings)) {
         ++checked;
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
-        ASSERT_TRUE(accessible);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-            << w->metaObject()->className() << " " << w->objectName().toStdString();
+        expectAccessibleName(w);
     }
     EXPECT_GE(checked, 15);
 }

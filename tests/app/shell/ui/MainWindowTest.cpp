@@ -8,6 +8,7 @@
 #include "app/shell/ui/Sidebar.h"
 #include "model/TextHelpers.h"
 #include "platform/InstanceLock.h"
+#include "support/AccessibleNames.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -309,26 +310,13 @@ TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
     windowState->setInspectorVisible(true);
     settle();
 
-    const auto interactive = [](QWidget *w) {
-        if (qobject_cast<QScrollBar *>(w) || qobject_cast<QMenu *>(w))
-            return false;
-        return qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w)
-            || qobject_cast<QComboBox *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
-            || qobject_cast<QAbstractSlider *>(w);
-    };
     int checked = 0;
     for (const TaskItem *selected : {running, meeting}) {
         root->setSelectedTaskID(selected->id());
         settle();
-        for (QWidget *w : window->findChildren<QWidget *>()) {
-            if (!interactive(w) || !w->isVisibleTo(window.get()))
-                continue;
+        for (QWidget *w : visibleInteractiveWidgets(window.get())) {
             ++checked;
-            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
-            ASSERT_TRUE(accessible) << w->metaObject()->className();
-            EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-                << w->metaObject()->className() << " " << w->objectName().toStdString() << " in "
-                << (w->parentWidget() ? w->parentWidget()->objectName().toStdString() : std::string());
+            expectAccessibleName(w);
         }
     }
     EXPECT_GT(checked, 20);
