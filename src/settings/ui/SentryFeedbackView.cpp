@@ -48,17 +48,8 @@ SentryFeedbackView::SentryFeedbackView(CrashReporter *reporter, QWidget *parent,
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(20);
 
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("フィードバックを送る"), this);
-    title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
-    header->addWidget(title);
-    header->addStretch();
-    auto *close = new QPushButton(QStringLiteral("閉じる"), this);
-    close->setObjectName(QStringLiteral("feedback.close"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects the dialog too
-    header->addWidget(close);
-    layout->addLayout(header);
+    layout->addLayout(
+        sheetHeader(this, this, QStringLiteral("フィードバックを送る"), QStringLiteral("feedback.close")));
 
     auto *card = new SoftPanel(this);
     QVBoxLayout *cardColumn = card->contentLayout();

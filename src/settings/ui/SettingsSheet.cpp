@@ -97,18 +97,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     column->setSpacing(22);
 
     // Header.
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(QStringLiteral("設定"), content);
-    title->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
-    header->addWidget(title);
-    header->addStretch();
-    auto *close = new QPushButton(QStringLiteral("閉じる"), content);
-    close->setObjectName(QStringLiteral("sheet.close"));
-    close->setAutoDefault(false);
-    close->setAccessibleName(close->text());
-    connect(close, &QPushButton::clicked, this, &QDialog::reject); // Escape rejects the dialog too
-    header->addWidget(close);
-    column->addLayout(header);
+    column->addLayout(sheetHeader(this, content, QStringLiteral("設定"), QStringLiteral("sheet.close")));
 
     // Day hours.
     buildDayHours(content);

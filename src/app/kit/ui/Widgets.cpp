@@ -6,11 +6,13 @@
 #include "SymbolIcons.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
@@ -196,6 +198,22 @@ void paintOutlinedBox(QWidget *widget, const QColor &fill, qreal radius)
     painter.setPen(QPen(AppTheme::border(), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
+{
+    auto *header = new QHBoxLayout;
+    auto *label = new QLabel(title, parent);
+    label->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
+    header->addWidget(label);
+    header->addStretch();
+    auto *close = new QPushButton(QStringLiteral("閉じる"), parent);
+    close->setObjectName(closeName);
+    close->setAutoDefault(false);
+    close->setAccessibleName(close->text());
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    header->addWidget(close);
+    return header;
 }
 
 QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent)

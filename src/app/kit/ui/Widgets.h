@@ -8,6 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
+class QHBoxLayout;
+
 // Small building blocks the screens share.
 
 // A theme colour at an opacity (the opacity multiplies the colour's own).
@@ -85,6 +88,11 @@ private:
 
 // A one-pixel line in the divider colour, across (horizontal) or along (vertical) its parent.
 QWidget *makeDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+// A sheet's header row: `title` (title 2, semibold) at the left and, at the right, the button
+// "閉じる" (named `closeName`, never the default button) that rejects `dialog`, as Escape does.
+// `parent` holds the two widgets.
+QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName);
 
 // Paints the whole of a widget as a rounded box filled with `fill` and outlined with a 1-pixel line
 // in the border colour on its outermost ring of pixels (the panels, rows and note blocks).
