@@ -5,12 +5,14 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The name places the store; reading the store then overlaps the application object's start.
     QApplication::setApplicationName(QStringLiteral("Lumenrake"));
+    LumenrakeApp::HeadStart start = LumenrakeApp::headStart();
+    QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUMENRAKE_VERSION));
     // Links the window to the installed desktop entry (its icon and name in the dock, the
     // Wayland app id).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
-    LumenrakeApp lumenrake;
+    LumenrakeApp lumenrake(std::move(start));
     return lumenrake.run();
 }

@@ -43,8 +43,12 @@ ModelContext::ModelContext(QString path, std::unique_ptr<SqliteStore> store)
     m_autosave.setSingleShot(true);
     m_autosaveDelay = kDefaultAutosaveDelayMs;
     connect(&m_autosave, &QTimer::timeout, this, &ModelContext::autosave);
+}
+
+void ModelContext::saveWhenApplicationQuits()
+{
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &ModelContext::autosave);
+        connect(app, &QCoreApplication::aboutToQuit, this, &ModelContext::autosave, Qt::UniqueConnection);
 }
 
 ModelContext::~ModelContext() = default;
@@ -56,6 +60,14 @@ QString ModelContext::defaultStorePath()
 }
 
 std::unique_ptr<ModelContext> ModelContext::open(const QString &path, StoreOpenError *error, StoreLoading loading)
+{
+    auto context = load(path, error, loading);
+    if (context)
+        context->saveWhenApplicationQuits();
+    return context;
+}
+
+std::unique_ptr<ModelContext> ModelContext::load(const QString &path, StoreOpenError *error, StoreLoading loading)
 {
     auto store = SqliteStore::open(path, error);
     if (!store)

@@ -223,6 +223,7 @@ private:
     friend class Record;
     friend class RecordIndex;
     friend class SqliteStore;
+    friend class StorePreload;
 
     template<class T>
     struct TypeStore
@@ -236,6 +237,11 @@ private:
                    TypeStore<RoutineItem>, TypeStore<ProjectItem>, TypeStore<TagItem>, TypeStore<BacklogItem>>;
 
     explicit ModelContext(QString path, std::unique_ptr<SqliteStore> store);
+    // open() without saveWhenApplicationQuits(): touches nothing of the application object, so it
+    // can run on another thread while that object is being made.
+    static std::unique_ptr<ModelContext> load(const QString &path, StoreOpenError *error, StoreLoading loading);
+    // Saves what is pending when the application quits; nothing while there is no application.
+    void saveWhenApplicationQuits();
 
     template<class T>
     TypeStore<T> &store()
@@ -291,7 +297,8 @@ private:
     StoreFaults m_faults;
     std::unique_ptr<Journal> m_journal;
     QString m_lastFetchError;
-    QTimer m_autosave;
+    // A child of the context, so that it goes along when the context moves to another thread.
+    QTimer m_autosave{this};
     int m_autosaveDelay = 0;
     int m_retryDelay = 0;
     bool m_changePosted = false;

@@ -32,7 +32,27 @@
 #include <algorithm>
 #include <cerrno>
 
-LumenrakeApp::LumenrakeApp() = default;
+LumenrakeApp::HeadStart LumenrakeApp::headStart()
+{
+    HeadStart start;
+    const QString storePath = ModelContext::defaultStorePath();
+    const QString lockPath = InstanceLock::lockPathFor(storePath);
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    auto lock = std::make_unique<InstanceLock>();
+    // Anything but the store free to take is left to run(), which hands over or explains.
+    if (lock->acquire(lockPath) != InstanceLock::Result::acquired)
+        return start;
+    start.lock = std::move(lock);
+    // The history waits in the store until a screen or an operation reads it (see ModelContext).
+    start.preload = std::make_unique<StorePreload>(storePath, StoreLoading::recent);
+    return start;
+}
+
+LumenrakeApp::LumenrakeApp(HeadStart start)
+    : m_lock(std::move(start.lock))
+    , m_preload(std::move(start.preload))
+{
+}
 
 LumenrakeApp::~LumenrakeApp()
 {
@@ -160,7 +180,12 @@ int LumenrakeApp::run()
 
     // Nothing of the store is read before it belongs to this process.
     const QString storePath = ModelContext::defaultStorePath();
-    switch (claimStore(m_lock, storePath)) {
+    Claim claim = Claim::owner; // when headStart() took it
+    if (!m_lock) {
+        m_lock = std::make_unique<InstanceLock>();
+        claim = claimStore(*m_lock, storePath);
+    }
+    switch (claim) {
     case Claim::owner: break;
     case Claim::handedOver: return 0;
     case Claim::unreachable:
@@ -168,10 +193,10 @@ int LumenrakeApp::run()
                                      "データファイル「%1」は、起動中の Lumenrake が使っています。")
                           .arg(storePath));
     case Claim::failed: {
-        const int number = m_lock.errorNumber();
+        const int number = m_lock->errorNumber();
         const bool readOnly = number == EROFS || number == EACCES || number == EPERM;
         const StoreOpenError error{readOnly ? StoreOpenError::Kind::ReadOnly : StoreOpenError::Kind::CannotOpen,
-                                   storePath, m_lock.errorString()};
+                                   storePath, m_lock->errorString()};
         return refuse(error.message());
     }
     }
@@ -188,8 +213,8 @@ int LumenrakeApp::run()
 
     // A store that cannot be used is never recreated or overwritten: say so and quit.
     StoreOpenError error;
-    // The history waits in the store until a screen or an operation reads it (see ModelContext).
-    auto context = ModelContext::open(storePath, &error, StoreLoading::recent);
+    auto context = m_preload ? m_preload->take(&error) : ModelContext::open(storePath, &error, StoreLoading::recent);
+    m_preload.reset();
     if (!context)
         return refuse(error.message());
     // A new root gets a new window state; the toast's clearing goes through the root's queue.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/StorePreload.h"
 #include "platform/InstanceLock.h"
 
 #include <QObject>
@@ -20,7 +21,8 @@ class WindowState;
 // for this process (or hands the launch over to the process that has it), starts the crash
 // reporter, creates the updater when the build configured one, opens the store (or explains why it
 // cannot and quits), brings the window forward when the application is launched a second time, and
-// quits in an orderly way on SIGTERM, SIGHUP and SIGINT.
+// quits in an orderly way on SIGTERM, SIGHUP and SIGINT. Taking the store and reading it can begin
+// before Qt starts (headStart()).
 class LumenrakeApp : public QObject
 {
     Q_OBJECT
@@ -28,7 +30,18 @@ public:
     // How long a second launch keeps trying to reach the process that owns the store.
     static constexpr int kHandOverWaitMs = 5000;
 
-    LumenrakeApp();
+    // What a launch does before the application object exists: when no other process owns the
+    // store, it takes the store and begins reading it on a thread of its own, so that the reading
+    // overlaps Qt's own start (connecting to the display, loading the platform plugin); otherwise
+    // nothing, and run() claims the store as usual. Needs the application's name.
+    struct HeadStart
+    {
+        std::unique_ptr<InstanceLock> lock;
+        std::unique_ptr<StorePreload> preload;
+    };
+    static HeadStart headStart();
+
+    explicit LumenrakeApp(HeadStart start = {});
     ~LumenrakeApp() override;
 
     // Runs the application; returns the process exit code.
@@ -63,7 +76,8 @@ private:
     int refuse(const QString &message);
 
     std::unique_ptr<TerminationSignals> m_signals;
-    InstanceLock m_lock;
+    std::unique_ptr<InstanceLock> m_lock;
+    std::unique_ptr<StorePreload> m_preload;
     std::unique_ptr<CrashReporter> m_reporter;
     std::unique_ptr<Updater> m_updater;
     // The window's own state, owned here and handed to the root; made before it and gone after it.
