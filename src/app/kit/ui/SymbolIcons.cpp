@@ -1,10 +1,12 @@
 #include "SymbolIcons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 
@@ -129,6 +131,77 @@ const SymbolMapping *findMapping(const QString &symbolName)
     return index.value(symbolName, nullptr);
 }
 
+// What one tinted pixmap was made for. Colours compare as QColor does (spec and components), so
+// two colours that merely look alike never share a pixmap.
+struct TintKey
+{
+    QString symbol;
+    int size;
+    QColor color;
+    qreal ratio;
+
+    bool operator==(const TintKey &other) const
+    {
+        return size == other.size && ratio == other.ratio && color == other.color && symbol == other.symbol;
+    }
+};
+
+size_t qHash(const TintKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.symbol, key.size, key.color.rgba64(), key.ratio);
+}
+
+// Building a symbol means a theme lookup or parsing an SVG, and tinting paints the glyph again.
+// Lists ask for the same few symbols for every row they build and every refresh, so each icon
+// and each tinted pixmap is made once and shared (both are implicitly shared values). The cache
+// lives on the GUI thread only, where pixmaps may be made, and goes with the application: icons
+// and pixmaps must not outlive it. Its size is bounded by the symbols, sizes and colours the
+// screens use.
+struct SymbolCache
+{
+    QHash<QString, QIcon> icons;
+    QHash<TintKey, QPixmap> pixmaps;
+};
+
+SymbolCache *symbolCache()
+{
+    static SymbolCache *cache = nullptr;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    if (!cache) {
+        cache = new SymbolCache;
+        qAddPostRoutine([] {
+            delete cache;
+            cache = nullptr;
+        });
+    }
+    return cache;
+}
+
+QIcon makeSymbolIcon(const SymbolMapping &mapping, const QString &symbolName)
+{
+    installSymbolIconTheme();
+    if (mapping.themeIcon)
+        return QIcon::fromTheme(QString::fromLatin1(mapping.themeIcon));
+    return QIcon(symbolResourcePath(symbolName));
+}
+
+QPixmap makeSymbolPixmap(const QString &symbolName, int size, const QColor &color, qreal ratio)
+{
+    const QIcon icon = symbolIcon(symbolName);
+    if (icon.isNull())
+        return {};
+    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
+    if (pixmap.isNull())
+        return pixmap;
+    // Monochrome symbols: keep the glyph's coverage, take the colour.
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);
+    return pixmap;
+}
+
 } // namespace
 
 void installSymbolIconTheme()
@@ -161,26 +234,28 @@ QIcon symbolIcon(const QString &symbolName)
     const SymbolMapping *mapping = findMapping(symbolName);
     if (!mapping)
         return {};
-    installSymbolIconTheme();
-    if (mapping->themeIcon)
-        return QIcon::fromTheme(QString::fromLatin1(mapping->themeIcon));
-    return QIcon(symbolResourcePath(symbolName));
+    SymbolCache *cache = symbolCache();
+    if (!cache)
+        return makeSymbolIcon(*mapping, symbolName);
+    auto found = cache->icons.constFind(symbolName);
+    if (found == cache->icons.constEnd())
+        found = cache->icons.insert(symbolName, makeSymbolIcon(*mapping, symbolName));
+    return *found;
 }
 
 QPixmap symbolPixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio)
 {
-    const QIcon icon = symbolIcon(symbolName);
-    if (icon.isNull() || size <= 0)
+    if (!findMapping(symbolName) || size <= 0)
         return {};
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    QPixmap pixmap = icon.pixmap(QSize(size, size), ratio);
-    if (pixmap.isNull())
-        return pixmap;
-    // Monochrome symbols: keep the glyph's coverage, take the colour.
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()), color);
-    return pixmap;
+    SymbolCache *cache = symbolCache();
+    if (!cache)
+        return makeSymbolPixmap(symbolName, size, color, ratio);
+    const TintKey key{symbolName, size, color, ratio};
+    auto found = cache->pixmaps.constFind(key);
+    if (found == cache->pixmaps.constEnd())
+        found = cache->pixmaps.insert(key, makeSymbolPixmap(symbolName, size, color, ratio));
+    return *found;
 }
 
 QStringList symbolNames()

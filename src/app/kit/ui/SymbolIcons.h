@@ -16,7 +16,8 @@
 // (charts, tags, trays, sparkles, timers, circled glyphs, calendar badges …) use small SVGs in the
 // same monochrome style, bundled under app/kit/ui/icons as the resource ":/symbols/<name>.svg".
 
-// The icon of a symbol name; a null icon for a name that is not mapped.
+// The icon of a symbol name; a null icon for a name that is not mapped. On the GUI thread each
+// name's icon is made once and shared (as are the pixmaps below, per size, colour and ratio).
 QIcon symbolIcon(const QString &symbolName);
 
 // The symbol drawn in one colour (as screens tint symbols: "the symbol … in

@@ -192,8 +192,10 @@ QWidget *MainWindow::buildTodayPage()
         [this] { m_root.calendarIntegration().controls().reconnectCalendar(); });
     // "計画を見直す" opens the planning sheet afresh.
     m_todayPane->setReviewPlanAction([this] { m_root.planningSession().presentPlanning(); });
-    connect(&calendar, &CalendarManager::permissionStateChanged, m_todayPane, &TodayPane::refresh);
-    connect(&calendar, &CalendarManager::isRequestingAccessChanged, m_todayPane, &TodayPane::refresh);
+    // The manager notifies every assignment, also of an unchanged value (each calendar refresh, every
+    // minute and whenever the application becomes active): one redraw takes them with the rest.
+    connect(&calendar, &CalendarManager::permissionStateChanged, m_todayPane, &TodayPane::scheduleRefresh);
+    connect(&calendar, &CalendarManager::isRequestingAccessChanged, m_todayPane, &TodayPane::scheduleRefresh);
     row->addWidget(m_todayPane, 1);
 
     m_inspectorColumn = new QWidget(page);
@@ -306,6 +308,9 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_started = true;
     m_root.runStartupSequence();
+    // The first frame shows the day as the start-up left it (carried-over tasks, today's routines,
+    // the selection), drawn once here rather than after the window appears.
+    m_todayPane->refresh();
     m_tick.start();
 }
 

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 TaskItem *findTask(const std::vector<TaskItem *> &tasks, const QUuid &id)
@@ -248,8 +250,9 @@ void TodayPane::scheduleRefresh()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_refreshPending = false;
-            refresh();
+            // A direct refresh since it was asked for has drawn everything it would.
+            if (std::exchange(m_refreshPending, false))
+                refresh();
         },
         Qt::QueuedConnection);
 }
@@ -273,6 +276,7 @@ QList<QUuid> TodayPane::timelineTaskIDs() const
 
 void TodayPane::refresh()
 {
+    m_refreshPending = false;
     // A menu or a drag may belong to a row that the new state would remove; nothing is rebuilt
     // under it, the pane catches up once it is over.
     if (QApplication::activePopupWidget() || TaskRow::isDragInProgress()) {
@@ -367,6 +371,7 @@ void TodayPane::refresh()
     m_footerCount->update();
     m_footerMinutes->setText(footerMinutesText(s.remainingEstimate, s.totalActual));
     m_footerMinutes->update();
+    Q_EMIT refreshed();
 }
 
 TaskRow *TodayPane::makeRow(const QUuid &taskID)

@@ -52,8 +52,11 @@ public:
     // What "計画を見直す" opens (the planning sheet). Until one is set the button is disabled.
     void setReviewPlanAction(std::function<void()> action);
 
-    // Recomputes and redraws everything now; the pane also does this after every change.
+    // Recomputes and redraws everything now; the pane also does this after every change. A redraw
+    // asked for with scheduleRefresh() and not yet made is made by this one.
     void refresh();
+    // Redraws once from the event loop: whatever changes until then is drawn by one refresh.
+    void scheduleRefresh();
 
     const TodayPaneState &state() const { return m_state; }
     TaskRow *timelineRow(const QUuid &taskID) const { return m_rows.value(taskID); }
@@ -65,11 +68,14 @@ public:
     // The timeline's task ids in the order shown.
     QList<QUuid> timelineTaskIDs() const;
 
+Q_SIGNALS:
+    // After every redraw from the root's state: what changes it, and how often, is observable.
+    void refreshed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void placeHeader();
     void rebuildTimeline(const std::vector<TodayTimelineItem> &items);
     void updateDropZones();

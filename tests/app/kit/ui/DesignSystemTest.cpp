@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QStyle>
 #include <QTest>
 
@@ -550,6 +551,70 @@ TEST(SymbolIcons, FilledCircleSymbolsKnockTheirGlyphOut)
     const QImage image = symbolPixmap(QStringLiteral("play.circle.fill"), 32, AppTheme::blue()).toImage();
     EXPECT_EQ(qAlpha(image.pixel(16, 3)), 255) << "the disc";
     EXPECT_EQ(qAlpha(image.pixel(16, 16)), 0) << "the play triangle";
+}
+
+// The colour of the glyph's fully covered pixels, or an invalid colour when there are none or
+// they differ.
+QColor glyphColor(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    std::set<QRgb> opaque;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 255)
+                opaque.insert(image.pixel(x, y));
+        }
+    }
+    return opaque.size() == 1 ? QColor::fromRgba(*opaque.begin()) : QColor();
+}
+
+TEST(SymbolIcons, TintedPixmapsAreMadeOnceForEachSymbolSizeColourAndRatio)
+{
+    struct Request
+    {
+        const char *what;
+        const char *symbol;
+        int size;
+        QColor color;
+        qreal ratio;
+    };
+    const Request base{"base", "play.fill", 32, AppTheme::blue(), 1.0};
+    const Request requests[] = {
+        base,
+        {"another colour", "play.fill", 32, AppTheme::violet(), 1.0},
+        {"another size", "play.fill", 16, AppTheme::blue(), 1.0},
+        {"another ratio", "play.fill", 32, AppTheme::blue(), 2.0},
+        {"another symbol", "stop.fill", 32, AppTheme::blue(), 1.0},
+    };
+    const auto pixmapOf = [](const Request &r) {
+        return symbolPixmap(QString::fromLatin1(r.symbol), r.size, r.color, r.ratio);
+    };
+    const QPixmap first = pixmapOf(base);
+    const QImage baseImage = first.toImage();
+    for (const Request &request : requests) {
+        SCOPED_TRACE(request.what);
+        const QPixmap pixmap = pixmapOf(request);
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(request.size, request.size));
+        EXPECT_EQ(pixmap.devicePixelRatio(), request.ratio);
+        EXPECT_EQ(glyphColor(pixmap).rgba(), request.color.rgba());
+        // The same request gives the same pixmap, not a copy made again; any other one its own.
+        EXPECT_EQ(pixmapOf(request).cacheKey(), pixmap.cacheKey());
+        EXPECT_EQ(pixmap.cacheKey() == first.cacheKey(), request.what == base.what);
+    }
+    EXPECT_NE(pixmapOf(requests[4]).toImage(), baseImage) << "another symbol draws another glyph";
+    EXPECT_EQ(symbolIcon(QStringLiteral("stop.fill")).cacheKey(), symbolIcon(QStringLiteral("stop.fill")).cacheKey());
+}
+
+TEST(SymbolIcons, DrawingOnAPixmapLeavesTheSharedOneAlone)
+{
+    QPixmap pixmap = symbolPixmap(QStringLiteral("play.fill"), 32, AppTheme::blue());
+    {
+        QPainter painter(&pixmap);
+        painter.fillRect(pixmap.rect(), Qt::red);
+    }
+    EXPECT_EQ(glyphColor(symbolPixmap(QStringLiteral("play.fill"), 32, AppTheme::blue())).rgba(),
+              AppTheme::blue().rgba());
 }
 
 TEST(SymbolIcons, UnknownNamesGiveNoIcon)

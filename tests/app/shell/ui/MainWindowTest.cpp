@@ -6,6 +6,8 @@
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/LumenrakeApp.h"
 #include "app/shell/ui/Sidebar.h"
+#include "app/today/ui/TaskRow.h"
+#include "app/today/ui/TodayPane.h"
 #include "model/TextHelpers.h"
 #include "platform/InstanceLock.h"
 #include "support/AccessibleNames.h"
@@ -99,6 +101,59 @@ TEST_F(MainWindowTest, TheSidebarAndTheInspectorColumnFollowTheRoot)
     settle();
     EXPECT_FALSE(window->sidebarColumn()->isVisible());
     EXPECT_EQ(window->sidebarAction()->toolTip(), QStringLiteral("サイドバーを開く"));
+}
+
+// The window made, not yet shown: its first showing runs the start-up.
+class WindowStartUpTest : public WindowFixture
+{
+};
+
+TEST_F(WindowStartUpTest, TheFirstShowingDrawsTheDayAsTheStartUpLeftIt)
+{
+    // Yesterday's unfinished tasks: the start-up carries them into today and selects the first.
+    addTask(QStringLiteral("昨日の一"), 30, 0, at(13, 10));
+    addTask(QStringLiteral("昨日の二"), 20, 1, at(13, 11));
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    window = std::make_unique<MainWindow>(*root, *windowState);
+    auto *pane = window->findChild<TodayPane *>();
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->timelineTaskIDs().isEmpty());
+    QSignalSpy refreshes(pane, &TodayPane::refreshed);
+
+    window->show(); // nothing from the event loop yet: this is what the first frame paints
+    QList<QUuid> active;
+    for (const TaskItem *task : root->activeTasks())
+        active << task->id();
+    ASSERT_EQ(active.size(), 2);
+    EXPECT_EQ(pane->timelineTaskIDs(), active);
+    ASSERT_TRUE(root->selectedTaskID());
+    EXPECT_EQ(*root->selectedTaskID(), active.front());
+    EXPECT_EQ(pane->state().selectedTaskID, root->selectedTaskID());
+    EXPECT_TRUE(pane->timelineRow(active.front())->presentation().background.selectionColor);
+    EXPECT_EQ(refreshes.count(), 1) << "one redraw of the whole start-up";
+}
+
+TEST_F(MainWindowTest, TodayRedrawsOnceForTheCalendarsNotificationsAndTheChangesBesideThem)
+{
+    auto *pane = window->findChild<TodayPane *>();
+    ASSERT_TRUE(pane);
+    QSignalSpy refreshes(pane, &TodayPane::refreshed);
+    // The manager notifies each assignment, unchanged ones too, as every calendar refresh does.
+    root->calendarManager().refresh(clock.current(), std::nullopt);
+    tick(1); // a second later, the same minute: `now` changes
+    root->calendarManager().refresh(clock.current(), std::nullopt);
+    settle();
+    EXPECT_EQ(refreshes.count(), 1);
+    EXPECT_EQ(pane->state().now, clock.current());
+
+    // A redraw made directly draws what was asked for before it; it is not drawn again after.
+    pane->scheduleRefresh();
+    pane->refresh();
+    settle();
+    EXPECT_EQ(refreshes.count(), 2);
+    pane->scheduleRefresh();
+    settle();
+    EXPECT_EQ(refreshes.count(), 3) << "a redraw asked for after it is still made";
 }
 
 TEST_F(MainWindowTest, ASaveFailureShowsTheAlertWithTheExactText)
