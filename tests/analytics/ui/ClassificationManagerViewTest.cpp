@@ -531,6 +531,10 @@ TEST_F(ManagerViewTest, AnUnreadableHistoryShowsItsNoteInsteadOfTheWholeStoresFi
     EXPECT_FALSE(shell().chartSlot()->isVisibleTo(view.get()));
     // The period can still be changed back.
     EXPECT_TRUE(shell().periodPicker()->isVisibleTo(view.get()));
+    // The picture is written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(view->grab().save(QDir(folder).filePath(QStringLiteral("projects-history-unreadable.png"))));
+    }
 
     QTest::mouseClick(view->rows().at(0)->deleteButton(), Qt::LeftButton);
     settle();
