@@ -10,9 +10,11 @@ const QString kTagLabel = QStringLiteral("タグ");
 
 } // namespace
 
-ClassificationCatalog::ClassificationCatalog(ModelContext &context, SaveChanges saveChanges)
+ClassificationCatalog::ClassificationCatalog(ModelContext &context, SaveChanges saveChanges,
+                                             RequireHistory requireHistory)
     : m_context(context)
     , m_saveChanges(std::move(saveChanges))
+    , m_requireHistory(std::move(requireHistory))
 {
 }
 
@@ -50,7 +52,7 @@ TagItem *ClassificationCatalog::createTag(const QString &text)
 
 void ClassificationCatalog::deleteProject(ProjectItem *project)
 {
-    if (!project || !project->isInContext())
+    if (!project || !project->isInContext() || !m_requireHistory(kProjectLabel))
         return;
     const QUuid id = project->id();
     const QDateTime stamp = Clock::now();
@@ -66,7 +68,7 @@ void ClassificationCatalog::deleteProject(ProjectItem *project)
 
 void ClassificationCatalog::deleteTag(TagItem *tag)
 {
-    if (!tag || !tag->isInContext())
+    if (!tag || !tag->isInContext() || !m_requireHistory(kTagLabel))
         return;
     const QUuid id = tag->id();
     for (TaskItem *task : m_context.records<TaskItem>()) {

@@ -16,8 +16,11 @@ class ClassificationCatalog
 public:
     // The root's save under an operation label; false when it failed (and was reported).
     using SaveChanges = std::function<bool(const QString &label)>;
+    // The root's check that the whole history is in memory, reported under an operation label when
+    // it cannot be read; false then.
+    using RequireHistory = std::function<bool(const QString &label)>;
 
-    ClassificationCatalog(ModelContext &context, SaveChanges saveChanges);
+    ClassificationCatalog(ModelContext &context, SaveChanges saveChanges, RequireHistory requireHistory);
 
     // Adds a project named by the text without white space and line breaks at its ends, and saves.
     // Nothing happens when that leaves nothing, or when a project (archived ones included) already
@@ -28,12 +31,12 @@ public:
 
     // Clears the project from every task that points to it, soft-deleted ones included, stamping
     // each such task's updatedAt, deletes the project for good and saves. Routines and backlog items
-    // keep the id.
+    // keep the id. Nothing changes when the history cannot be read (tasks it holds would keep the id).
     void deleteProject(ProjectItem *project);
     // Removes every occurrence of the tag from the tag list of each task that carries it (the list is
     // written back as read, so empty and invalid pieces go too, and updatedAt is stamped), deletes
     // the tag for good and saves. Tasks without the tag are not written; routines and backlog items
-    // keep the id.
+    // keep the id. Nothing changes when the history cannot be read.
     void deleteTag(TagItem *tag);
 
     // Whether two names are the same but for letter case (composed and decomposed accents alike),
@@ -46,4 +49,5 @@ private:
 
     ModelContext &m_context;
     SaveChanges m_saveChanges;
+    RequireHistory m_requireHistory;
 };

@@ -124,13 +124,36 @@ std::vector<ClassificationAnalysisEntry> ClassificationManager::analyses() const
     return entries;
 }
 
+std::optional<QString> ClassificationManager::historyNote() const
+{
+    if (!m_stats.isHistoryUnreadable())
+        return std::nullopt;
+    return ModelContext::historyUnreadableText();
+}
+
+ClassificationPresentation::RowFigures ClassificationManager::rowFigures(const Item &item) const
+{
+    if (m_stats.isHistoryUnreadable())
+        return ClassificationPresentation::unknownRowFigures();
+    return ClassificationPresentation::rowFigures(item.entry.stats);
+}
+
 std::array<ClassificationPresentation::OverviewTile, 5> ClassificationManager::overviewTiles() const
 {
-    return ClassificationPresentation::overviewTiles(m_texts.itemLabel, qsizetype(m_items.size()), overviewStats());
+    auto tiles = ClassificationPresentation::overviewTiles(m_texts.itemLabel, qsizetype(m_items.size()),
+                                                           overviewStats());
+    if (m_stats.isHistoryUnreadable()) {
+        // The number of items is known; what their tasks add up to is not.
+        for (size_t i = 1; i < tiles.size(); ++i)
+            tiles[i].value = ClassificationPresentation::kUnknownFigure;
+    }
+    return tiles;
 }
 
 std::vector<ClassificationChartDatum> ClassificationManager::chartData() const
 {
+    if (m_stats.isHistoryUnreadable())
+        return {};
     return ClassificationAnalytics::chartData(analyses(), m_metric, ClassificationPresentation::kChartLimit);
 }
 

@@ -61,6 +61,12 @@ public:
 
     // ---- What the screen shows, current with the store and the root's moment
     const std::vector<Item> &items() const { return m_items; }
+    // While the period reaches into a history that cannot be read: the sentence that says so. The
+    // figures are then unknown: the tiles after the first and every row's figures show
+    // ClassificationPresentation::kUnknownFigure, and there is nothing to chart.
+    std::optional<QString> historyNote() const;
+    // The figures of a listed item's row.
+    ClassificationPresentation::RowFigures rowFigures(const Item &item) const;
     std::vector<ClassificationAnalysisEntry> analyses() const;
     const ClassificationStats &overviewStats() const { return m_stats.overview(); }
     std::array<ClassificationPresentation::OverviewTile, 5> overviewTiles() const;

@@ -19,6 +19,21 @@ bool ClassificationPeriodStats::update(std::span<const QUuid> itemIDs, Classific
     // Asked first: a new time zone rebuilds the index, which counts as a change of the tasks.
     const std::optional<int> back = ClassificationPeriods::daysBeforeToday(period);
     const qint64 today = back && now.isValid() ? index.dayOf(now) : 0;
+    // Every day the pass reads must be in memory: figures over part of them would pass for the
+    // period's. The history's read is kept for a while when it fails, so asking again is cheap.
+    const bool readable = back ? !now.isValid() || index.holdsDaysFrom(today - *back) : m_context.ensureHistoryLoaded();
+    if (!readable) {
+        const bool becameUnreadable = !m_historyUnreadable;
+        m_historyUnreadable = true;
+        m_current = false;
+        m_sortedIDs.clear();
+        m_indexOf.clear();
+        m_tallies.clear();
+        m_memos.clear();
+        m_overview = ClassificationStats();
+        return becameUnreadable;
+    }
+    m_historyUnreadable = false;
     std::vector<QUuid> sortedIDs(itemIDs.begin(), itemIDs.end());
     std::sort(sortedIDs.begin(), sortedIDs.end());
     if (m_current && m_generation == index.taskGeneration() && m_period == period && m_today == today

@@ -26,8 +26,14 @@ public:
     ClassificationPeriodStats(ModelContext &context, ClassificationKind kind);
 
     // Brings the statistics up to date for the listed items' ids (in any order), the period and the
-    // moment `now`; returns whether the pass over the tasks ran.
+    // moment `now`; returns whether the pass over the tasks ran, or whether the statistics have just
+    // become unknown.
     bool update(std::span<const QUuid> itemIDs, ClassificationPeriod period, const QDateTime &now);
+
+    // Whether the period reaches into a history that cannot be read. The statistics are then
+    // unknown (all zero here) rather than those of the tasks in memory, and the next update tries
+    // again.
+    bool isHistoryUnreadable() const { return m_historyUnreadable; }
 
     // The statistics of a listed item's tasks in the period (all zero when it has none).
     ClassificationStats statsOf(const QUuid &id) const;
@@ -96,4 +102,5 @@ private:
     size_t m_visited = 0;
     std::vector<int> m_hits; // the tags one task counts for, reused between tasks
     int m_passes = 0;
+    bool m_historyUnreadable = false;
 };

@@ -97,6 +97,13 @@ ClassificationPresentation::RowFigures ClassificationPresentation::rowFigures(co
              minutesText(saturatingSub(stats.actualMinutes, stats.estimatedMinutes))}};
 }
 
+ClassificationPresentation::RowFigures ClassificationPresentation::unknownRowFigures()
+{
+    RowFigures figures;
+    figures.texts.fill(kUnknownFigure);
+    return figures;
+}
+
 QString ClassificationPresentation::deleteLabel(const QString &name)
 {
     return name + QStringLiteral("を削除");

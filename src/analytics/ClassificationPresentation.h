@@ -66,6 +66,10 @@ struct RowFigures
     bool operator==(const RowFigures &) const = default;
 };
 RowFigures rowFigures(const ClassificationStats &stats);
+// What stands for a figure that cannot be known (the history it needs cannot be read).
+inline const QString kUnknownFigure = QStringLiteral("—");
+// A row whose figures cannot be known: every cell reads kUnknownFigure.
+RowFigures unknownRowFigures();
 
 // The detail table's columns after the name: their titles (also the accessible names of a row's
 // cells) and widths; the last, untitled column holds a row's delete button.

@@ -46,7 +46,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           ArchiveExport::LiveLists{m_day.tasks, m_day.entries, m_day.dayPlans, m_day.dayReviews, m_day.routines,
                                    m_day.projects, m_day.tags, m_day.backlogItems}))
     , m_classificationCatalog(std::make_unique<ClassificationCatalog>(
-          *m_context, [this](const QString &label) { return saveChanges(label); }))
+          *m_context, [this](const QString &label) { return saveChanges(label); },
+          [this](const QString &label) { return m_day.requireHistory(label); }))
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_day.now; },
           [this](const QString &message) { m_day.presentation.setPersistenceErrorMessage(message); }))

@@ -57,6 +57,14 @@ bool DayState::saveChanges(const QString &label)
     return false;
 }
 
+bool DayState::requireHistory(const QString &label)
+{
+    if (context.ensureHistoryLoaded())
+        return true;
+    reportSaveFailure(label, ModelContext::historyUnreadableText());
+    return false;
+}
+
 QString DayState::saveFailureText(const QString &label, const QString &error)
 {
     return label + QStringLiteral("を保存できませんでした。\n") + (error.isEmpty() ? saveFallbackText() : error);

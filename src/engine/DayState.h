@@ -75,6 +75,11 @@ public:
     static QString saveFailureText(const QString &label, const QString &error);
     // The alert's sentence when a save failed without a description.
     static QString saveFallbackText();
+    // Whether every stored record is in memory, reading the history first when it is not. An
+    // operation that changes every record that matches (all tasks of a routine, say) asks this
+    // before it changes anything: when the history cannot be read it reports that under `label`, as
+    // a failed save does, and must then change nothing, so that no stored record is left behind.
+    bool requireHistory(const QString &label);
 
     // ---- Today's tasks (current for `now`)
     const std::vector<TaskItem *> &todayTasks();

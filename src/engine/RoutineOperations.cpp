@@ -63,7 +63,8 @@ void RoutineOperations::unmakeRoutine(TaskItem *task)
 
 void RoutineOperations::deleteRoutine(RoutineItem *routine)
 {
-    if (!routine)
+    // Every task of the routine is released, the oldest too: none may keep pointing at it.
+    if (!routine || !m_day.requireHistory(QStringLiteral("ルーチン")))
         return;
     const std::vector<TaskItem *> all = m_day.tasks.records();
     for (TaskItem *task : all) {

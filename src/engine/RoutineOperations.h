@@ -28,6 +28,8 @@ public:
     RoutineItem *routineWithId(const std::optional<QUuid> &id);
     void makeRoutine(TaskItem *task, RecurrenceType type);
     void unmakeRoutine(TaskItem *task);
+    // Releases every task of the routine (back to a planned task without the routine) and deletes
+    // it. Nothing changes when the history cannot be read; the alert then says so.
     void deleteRoutine(RoutineItem *routine);
     void toggleRoutine(RoutineItem *routine);
     // The routine's default and today's unstarted tasks of the routine get max(minutes, 1), saved.

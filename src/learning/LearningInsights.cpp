@@ -173,6 +173,8 @@ EstimateHistory EstimateHistory::fromContext(ModelContext &context, const QDateT
     const std::optional<QDateTime> start = before.isValid() ? windowStartBefore(before, calendar) : std::nullopt;
     if (!start) {
         // Without a lower bound the window is the whole record (or nothing at all).
+        if (!context.ensureHistoryLoaded())
+            return EstimateHistory();
         return EstimateHistory(context.records<TaskItem>(), context.records<DayReview>(), before, calendar);
     }
     // Only the window's days matter: the days' own task lists give the candidates (filtered by
@@ -181,6 +183,8 @@ EstimateHistory EstimateHistory::fromContext(ModelContext &context, const QDateT
     RecordIndex &index = context.index();
     const qint64 firstDay = index.dayOf(*start);
     const qint64 lastDay = index.dayOf(before);
+    if (!index.holdsDaysFrom(firstDay))
+        return EstimateHistory();
     std::vector<Candidate> candidates;
     std::vector<qint64> closedDays;
     for (qint64 day = firstDay; day <= lastDay; ++day) {

@@ -109,7 +109,8 @@ public:
                     const UserCalendar &calendar);
 
     // Over a context, reading only the window's days from its day index; day boundaries follow the
-    // user's calendar, as the index does.
+    // user's calendar, as the index does. When the window reaches into a history that cannot be
+    // read, it is empty (no suggestion) rather than the part of the window in memory.
     static EstimateHistory fromContext(ModelContext &context, const QDateTime &before);
 
     // The observations of the lineages that `lineageMatches` accepts: newest first, at most ten.

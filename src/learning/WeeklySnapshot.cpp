@@ -102,6 +102,8 @@ WeeklyComparison weeklyComparison(RecordIndex &index, const QDateTime &now)
         }
         return days;
     };
+    if (!index.holdsDaysFrom(index.dayOf(bounds.previousStart)))
+        return WeeklyComparison{{}, {}, true};
     const Days recent = read(bounds.recentStart, bounds.end);
     const Days previous = read(bounds.previousStart, bounds.recentStart);
     return WeeklyComparison{

@@ -35,6 +35,9 @@ struct WeeklyComparison
 {
     WeeklySnapshot recent;
     WeeklySnapshot previous;
+    // The fourteen days reach into a history that cannot be read: both weeks are then unknown
+    // (empty) rather than the part of them in memory.
+    bool historyUnreadable = false;
 
     bool operator==(const WeeklyComparison &) const = default;
 };

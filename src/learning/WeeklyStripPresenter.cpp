@@ -1,6 +1,7 @@
 #include "learning/WeeklyStripPresenter.h"
 
 #include "model/DateHelpers.h"
+#include "model/ModelContext.h"
 #include "model/Saturating.h"
 
 #include <algorithm>
@@ -60,6 +61,13 @@ Content present(const WeeklyComparison &comparison)
 {
     const WeeklySnapshot &r = comparison.recent;
     Content content;
+    if (comparison.historyUnreadable) {
+        const QString unknown = QStringLiteral("—");
+        content.startRate = content.estimateError = content.interruption = content.reviewDays = unknown;
+        content.learningMessage = ModelContext::historyUnreadableText();
+        content.accessibleName = QStringLiteral("週次ふりかえり、") + content.learningMessage;
+        return content;
+    }
     content.startRate = percentText(startRate(r));
     content.estimateError = estimateErrorText(r);
     content.interruption = minutesText(r.interruptionMinutes);

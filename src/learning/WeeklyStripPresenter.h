@@ -32,6 +32,8 @@ QString estimateErrorText(const LearningInsights::WeeklySnapshot &snapshot);
 QString learningMessage(const LearningInsights::WeeklyComparison &comparison);
 QString nextWeekAdjustment(const LearningInsights::WeeklySnapshot &recent);
 
+// While the weeks cannot be known (the history cannot be read): "—" for every figure, the sentence
+// that says why in place of the message, and no suggestion.
 Content present(const LearningInsights::WeeklyComparison &comparison);
 
 } // namespace WeeklyStripPresenter

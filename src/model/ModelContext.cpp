@@ -172,6 +172,11 @@ bool ModelContext::ensureHistoryLoaded(QString *error)
     return true;
 }
 
+QString ModelContext::historyUnreadableText()
+{
+    return QStringLiteral("保存されている過去の記録を読み込めません");
+}
+
 // An answer that was "yes" may later be stale (the row was a loaded task whose id has changed since),
 // which only costs a load of the history that was not needed; a "no" stays true for the rows not
 // read, and a task given the id later is in memory, where the index finds it first.

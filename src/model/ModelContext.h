@@ -102,6 +102,10 @@ public:
     // reading the store, and a failure is logged only when its error differs from the last one
     // logged, so that a read on every tick neither rereads the store nor fills the log.
     bool ensureHistoryLoaded(QString *error = nullptr);
+    // What the user is told when a screen or an operation needs the history and it cannot be read:
+    // figures over part of it would pass for the whole, and a change made over part of it would
+    // leave the rest behind, so they show or do nothing but this.
+    static QString historyUnreadableText();
     // While the history is incomplete: the instant from which on every task (by planned date) and
     // every time entry (by start) is in memory; invalid once it is complete.
     const QDateTime &recentFrom() const { return m_recentFrom; }

@@ -59,6 +59,12 @@ void RecordIndex::ensureDayLoaded(qint64 day)
         m_context.ensureHistoryLoaded();
 }
 
+bool RecordIndex::holdsDaysFrom(qint64 day)
+{
+    ensureCalendar();
+    return day >= m_firstWholeDay || m_context.ensureHistoryLoaded();
+}
+
 void RecordIndex::ensureCalendar()
 {
     if (UserCalendar::current().timeZone().id() != m_zoneId)

@@ -35,6 +35,11 @@ public:
     // While the context's history is incomplete, the lists of a day before the recent ones, and the
     // answers for an id no task in memory holds, load the history first (see ModelContext).
 
+    // Whether every task and time entry of the days from `day` on is in memory, reading the history
+    // first when some of them are not; false when it cannot be read. What sums up or changes several
+    // days asks this once before it reads them, rather than meet days that answer empty.
+    bool holdsDaysFrom(qint64 day);
+
     // Every task planned on the day, soft-deleted ones included.
     const std::vector<TaskItem *> &tasksOn(qint64 day);
     const std::vector<TimeEntry *> &entriesOn(qint64 day);

@@ -1,5 +1,6 @@
 #include "CalendarSettingsSection.h"
 
+#include "model/ModelContext.h"
 #include "model/Models.h"
 
 namespace CalendarSettings {
@@ -42,7 +43,10 @@ CalendarSettingsSection section(const CalendarSettingsInputs &inputs)
             out.calendars.push_back(
                 {option.id, option.displayName(), isChecked(inputs.selectedCalendarIDs, option.id)});
     }
-    out.hiddenTasks = inputs.hiddenTasks;
+    if (inputs.hiddenTasksUnreadable)
+        out.hiddenTasksNote = ModelContext::historyUnreadableText();
+    else
+        out.hiddenTasks = inputs.hiddenTasks;
     return out;
 }
 

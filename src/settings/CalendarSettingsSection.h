@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
 #include <vector>
 
 class TaskItem;
@@ -42,8 +43,11 @@ struct CalendarSettingsSection
     // The "読み込むCalendar" block: only while on and the manager lists calendars.
     bool showsCalendarList = false;
     std::vector<CalendarChoiceRow> calendars;
-    // The "非表示のCalendarタスク" block, whatever the switch: shown while it has rows.
+    // The "非表示のCalendarタスク" block, whatever the switch: shown while it has rows or a note.
     std::vector<HiddenCalendarTaskRow> hiddenTasks;
+    // In the block instead of rows while the history, which may hold hidden tasks, cannot be read:
+    // the rows in memory alone would pass for all of them.
+    std::optional<QString> hiddenTasksNote;
 };
 
 // What the card is made from.
@@ -55,6 +59,8 @@ struct CalendarSettingsInputs
     QList<CalendarSourceOption> availableCalendars;
     QSet<QString> selectedCalendarIDs;
     std::vector<HiddenCalendarTaskRow> hiddenTasks;
+    // The history cannot be read, so the hidden tasks cannot all be listed.
+    bool hiddenTasksUnreadable = false;
 };
 
 namespace CalendarSettings {

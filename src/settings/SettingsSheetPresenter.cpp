@@ -93,13 +93,16 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
 {
     CalendarManager &manager = m_root.calendarManager();
     CalendarControls &controls = m_root.calendarIntegration().controls();
+    // Events hidden on any day are listed: every task is read, the history's too.
+    const bool readable = m_root.modelContext().ensureHistoryLoaded();
     return CalendarSettings::section({
         controls.integrationEnabled(),
         manager.permissionState(),
         manager.isRequestingAccess(),
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
-        CalendarSettings::hiddenCalendarTasks(m_root.tasks()),
+        readable ? CalendarSettings::hiddenCalendarTasks(m_root.tasks()) : std::vector<HiddenCalendarTaskRow>(),
+        !readable,
     });
 }
 

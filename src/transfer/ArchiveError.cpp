@@ -1,5 +1,7 @@
 #include "ArchiveError.h"
 
+#include "model/ModelContext.h"
+
 namespace {
 
 QString reason(ArchiveError::Kind kind)
@@ -27,7 +29,7 @@ QString reason(ArchiveError::Kind kind)
     case Kind::tooDeep: return QStringLiteral("入れ子が深すぎます");
     case Kind::nonFiniteNumber: return QStringLiteral("有限の数値ではないため、JSONで表せません");
     case Kind::dateOutOfRange: return QStringLiteral("0001年から9999年までの日時ではないため、JSONで表せません");
-    case Kind::historyUnreadable: return QStringLiteral("保存されている過去の記録を読み込めません");
+    case Kind::historyUnreadable: return ModelContext::historyUnreadableText();
     }
     return QString();
 }

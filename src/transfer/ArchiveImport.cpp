@@ -185,6 +185,10 @@ std::variant<DataTransferPreview, ImportFailure> previewImport(QByteArrayView js
 
 std::variant<DataTransferResult, ImportFailure> importArchive(const Archive &archive, ModelContext &context)
 {
+    // A merge by id over part of the store would add a second record beside one it did not see.
+    if (!context.ensureHistoryLoaded())
+        return ImportFailure{ModelContext::historyUnreadableText()};
+
     QString error;
     // What the user changed before is saved on its own, so that a failure of the import below can
     // never take it along, and the import's save holds nothing but the import.

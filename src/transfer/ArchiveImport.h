@@ -96,6 +96,7 @@ std::variant<DataTransferPreview, ImportFailure> previewImport(QByteArrayView js
 // Merges the archive into the context by id, kind by kind in archive order, and saves, all or
 // nothing:
 //
+// - A history that cannot be read fails the import before anything is saved or applied.
 // - Changes already pending are saved first; when that fails nothing is applied and they stay
 //   pending.
 // - Every record overwrites the stored object of its kind with its id, or becomes a new object;

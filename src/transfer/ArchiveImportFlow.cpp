@@ -172,6 +172,10 @@ std::optional<QString> ArchiveImportFlow::importData()
     if (!archive)
         return failed + DataTransfer::errorDescription(read);
 
+    // The preview counts the records the archive would add or update by id, over every stored
+    // record: over part of them it would call updates new.
+    if (!m_context.ensureHistoryLoaded())
+        return failed + ModelContext::historyUnreadableText();
     const DataTransferPreview preview = DataTransfer::previewImport(*archive,
                                                                     DataTransferIdentitySnapshot::of(m_context));
     ImportQuestion question;

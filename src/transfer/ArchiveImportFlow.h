@@ -61,7 +61,8 @@ public:
     // they declined, "読み込みました: " and the summary after an import, and otherwise
     // "読み込めませんでした: " and the reason. Nothing is backed up before the user confirmed, and
     // a failed import leaves the store and memory as they were. When the backup cannot be written,
-    // the user is asked whether to import without one.
+    // the user is asked whether to import without one. A history that cannot be read fails it
+    // before the confirmation, which would count over part of the store.
     std::optional<QString> importData();
 
     // The whole file as bytes: a regular file (a link to one is followed) of at most `limit` bytes,

@@ -1,6 +1,7 @@
 #include "analytics/ClassificationCatalog.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/UnreadableHistory.h"
 
 namespace {
 
@@ -197,4 +198,65 @@ TEST_F(CatalogTest, FailedSavesAreReportedUnderTheCatalogsLabels)
     catalog().deleteTag(tag);
     EXPECT_EQ(windowState->persistenceErrorMessage(), QStringLiteral("タグを保存できませんでした。\ndisk I/O error"));
     EXPECT_TRUE(root->tags().empty());
+}
+
+// A project or tag is taken off every task that carries it before it goes. While the history those
+// tasks may be in cannot be read, taking it off the recent ones alone would leave the old ones
+// naming an item that no longer exists: the deletion waits, says why, and changes nothing, in
+// memory or in the store.
+TEST_F(CatalogTest, DeletingWaitsForAHistoryThatCannotBeRead)
+{
+    ProjectItem *project = catalog().createProject(QStringLiteral("Alpha"));
+    TagItem *tag = catalog().createTag(QStringLiteral("focus"));
+    ASSERT_TRUE(project && tag);
+    const QUuid projectID = project->id();
+    const QUuid tagID = tag->id();
+    for (const int daysAgo : {200, 0}) {
+        TaskItem *task = addTask(QStringLiteral("%1日前").arg(daysAgo), 30, 0, clock.current().addDays(-daysAgo));
+        task->setProjectId(projectID);
+        task->setTagIDs({tagID});
+        task->setStatus(TaskStatus::completed); // the old one stays in the history
+    }
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> remove;
+        std::function<bool(const TaskItem &)> carries;
+        QString alert;
+    };
+    const std::vector<Case> cases = {
+        {"project", [&] { catalog().deleteProject(root->projects().front()); },
+         [&](const TaskItem &t) { return t.projectId() == projectID; },
+         QStringLiteral("プロジェクトを保存できませんでした。\n保存されている過去の記録を読み込めません")},
+        {"tag", [&] { catalog().deleteTag(root->tags().front()); },
+         [&](const TaskItem &t) { return t.tagIDs().contains(tagID); },
+         QStringLiteral("タグを保存できませんでした。\n保存されている過去の記録を読み込めません")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reopen(StoreLoading::recent);
+        TableAway entries(storePath(), QStringLiteral("TimeEntry"));
+        c.remove();
+        EXPECT_EQ(projectNames(), QStringList{"Alpha"});
+        EXPECT_EQ(tagNames(), QStringList{"focus"});
+        const auto &inMemory = root->modelContext().loadedRecords<TaskItem>();
+        ASSERT_EQ(inMemory.size(), 1u);
+        EXPECT_TRUE(c.carries(*inMemory.front()));
+        EXPECT_FALSE(root->modelContext().hasChanges());
+        EXPECT_EQ(windowState->persistenceErrorMessage(), c.alert);
+        ASSERT_TRUE(root->saveChanges(QStringLiteral("確認")));
+    }
+
+    // The store still holds both items and every task with them.
+    reopen();
+    EXPECT_EQ(projectNames(), QStringList{"Alpha"});
+    EXPECT_EQ(tagNames(), QStringList{"focus"});
+    const auto &tasks = root->modelContext().records<TaskItem>();
+    ASSERT_EQ(tasks.size(), 2u);
+    for (const TaskItem *task : tasks) {
+        EXPECT_EQ(task->projectId(), projectID) << task->title().toStdString();
+        EXPECT_EQ(task->tagIDs(), QList<QUuid>{tagID}) << task->title().toStdString();
+    }
 }

@@ -2,7 +2,10 @@
 #include "model/Clock.h"
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
+#include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/TokyoDay.h"
+#include "support/UnreadableHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +223,81 @@ TEST_F(PeriodStatsFixture, ListsReadOnceAreReadAgainWhenTheyOrTheirPlacesChange)
     check("a task deleted", ClassificationPeriod::all);
     ids.pop_back();
     check("a tag no longer listed", ClassificationPeriod::all);
+}
+
+namespace {
+
+// A store whose recent part holds one task of the project and the tag and whose history holds
+// another, opened as the application opens it.
+class UnreadableHistoryStatsTest : public StoreFixture
+{
+protected:
+    ScopedUserCalendar calendar{kTokyo, 2};
+    FixedClock clock{tokyoAt(9)};
+    const QUuid projectID = QUuid::createUuid();
+    const QUuid tagID = QUuid::createUuid();
+
+    void SetUp() override
+    {
+        auto context = openStore();
+        ASSERT_TRUE(context);
+        for (const int daysAgo : {200, 0}) {
+            auto task = std::make_unique<TaskItem>(QStringLiteral("t"), 10, tokyoAt(9).addDays(-daysAgo),
+                                                   TaskSource::planned, 0);
+            task->setProjectId(projectID);
+            task->setTagIDs({tagID});
+            task->setStatus(TaskStatus::completed); // the old one stays in the history
+            context->insert(std::move(task));
+        }
+        ASSERT_TRUE(context->save());
+    }
+};
+
+} // namespace
+
+// Figures over the tasks in memory would pass for those of a period that reaches into the history.
+// While the history cannot be read they are unknown instead; a period of recent days is counted as
+// ever, and once the history can be read the whole period is.
+TEST_F(UnreadableHistoryStatsTest, APeriodReachingIntoAnUnreadableHistoryHasNoFigures)
+{
+    struct Case
+    {
+        const char *what;
+        ClassificationPeriod period;
+        int nowDaysBack; // the root's moment, before the clock
+        bool unknown;
+        qint64 tasksOnceReadable;
+    };
+    const Case cases[] = {
+        {"every task", ClassificationPeriod::all, 0, true, 2},
+        {"the last 30 days", ClassificationPeriod::last30Days, 0, false, 1},
+        {"today", ClassificationPeriod::today, 0, false, 1},
+        {"7 days of a moment long before the recent days", ClassificationPeriod::last7Days, 198, true, 1},
+    };
+    for (const ClassificationKind kind : {ClassificationKind::project, ClassificationKind::tag}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (kind == ClassificationKind::project ? " (project)" : " (tag)"));
+            clock.set(tokyoAt(9));
+            auto context = ModelContext::open(path(), nullptr, StoreLoading::recent);
+            ASSERT_TRUE(context);
+            ClassificationPeriodStats stats(*context, kind);
+            const std::vector<QUuid> ids{kind == ClassificationKind::project ? projectID : tagID};
+            const QDateTime now = tokyoAt(9).addDays(-c.nowDaysBack);
+            {
+                TableAway entries(path(), QStringLiteral("TimeEntry"));
+                EXPECT_EQ(stats.update(ids, c.period, now), true);
+                EXPECT_EQ(stats.isHistoryUnreadable(), c.unknown);
+                EXPECT_EQ(stats.overview().taskCount, c.unknown ? 0 : 1);
+                EXPECT_EQ(stats.statsOf(ids[0]).taskCount, c.unknown ? 0 : 1);
+                // Asked again within the minute: still unknown, and nothing new to show.
+                EXPECT_EQ(stats.update(ids, c.period, now), false);
+                EXPECT_EQ(stats.isHistoryUnreadable(), c.unknown);
+            }
+            clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+            EXPECT_EQ(stats.update(ids, c.period, now), c.unknown);
+            EXPECT_FALSE(stats.isHistoryUnreadable());
+            EXPECT_EQ(stats.overview().taskCount, c.tasksOnceReadable);
+            EXPECT_EQ(stats.statsOf(ids[0]).taskCount, c.tasksOnceReadable);
+        }
+    }
 }

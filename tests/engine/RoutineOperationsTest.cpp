@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "support/UnreadableHistory.h"
 
 using RoutineOperationsTest = EngineFixture;
 
@@ -139,4 +140,50 @@ TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstima
     EXPECT_FALSE(root->undoRoutineEstimate(*adoption));
     EXPECT_EQ(routine->estimatedMinutes(), 40);
     EXPECT_EQ(plain->estimatedMinutes(), 40);
+}
+
+// Deleting a routine releases every task of it, those of long ago too. When the history those are
+// in cannot be read, releasing only the recent ones would leave old tasks pointing at a routine that
+// is gone: the deletion waits, says why, and changes nothing.
+TEST_F(RoutineOperationsTest, DeletingARoutineWaitsForAHistoryThatCannotBeRead)
+{
+    auto *routine = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("r"), 30, RecurrenceType::daily, 1));
+    const QUuid routineID = routine->id();
+    for (const int daysAgo : {200, 0}) {
+        TaskItem *task = addTask(QStringLiteral("%1日前").arg(daysAgo), 30, 0, clock.current().addDays(-daysAgo),
+                                 TaskSource::routine);
+        task->setRoutineId(routineID);
+        task->setStatus(TaskStatus::completed); // the old one stays in the history
+    }
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    reopen(StoreLoading::recent);
+    ASSERT_EQ(root->modelContext().loadedRecords<TaskItem>().size(), 1u);
+    auto routineTasks = [this, &routineID] {
+        QStringList titles;
+        for (const TaskItem *task : root->modelContext().loadedRecords<TaskItem>()) {
+            if (task->routineId() == routineID)
+                titles << task->title();
+        }
+        return titles;
+    };
+
+    TableAway entries(storePath(), QStringLiteral("TimeEntry"));
+    root->deleteRoutine(root->routineWithId(routineID));
+    EXPECT_EQ(root->routines().size(), 1u);
+    EXPECT_EQ(routineTasks(), QStringList{QStringLiteral("0日前")});
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    EXPECT_EQ(windowState->persistenceErrorMessage(),
+              QStringLiteral("ルーチンを保存できませんでした。\n保存されている過去の記録を読み込めません"));
+
+    // Once the history can be read again (the failure is kept for a minute), every task is released.
+    entries.restore();
+    windowState->setPersistenceErrorMessage(std::nullopt);
+    clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+    root->deleteRoutine(root->routineWithId(routineID));
+    EXPECT_TRUE(root->routines().empty());
+    EXPECT_TRUE(root->modelContext().isHistoryComplete());
+    EXPECT_TRUE(routineTasks().isEmpty());
+    EXPECT_EQ(root->modelContext().records<TaskItem>().size(), 2u);
+    EXPECT_FALSE(windowState->persistenceErrorMessage());
 }

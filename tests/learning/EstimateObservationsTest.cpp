@@ -1,4 +1,7 @@
 #include "EstimateFixture.h"
+#include "support/StoreFixture.h"
+#include "support/TokyoDay.h"
+#include "support/UnreadableHistory.h"
 
 #include <limits>
 
@@ -9,6 +12,14 @@ constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 }
 
 using EstimateObservations = EstimateFixture;
+
+// A store file opened as the application opens it, at 9:00 on the 14th in Tokyo.
+class StoreWindowObservations : public StoreFixture
+{
+protected:
+    ScopedUserCalendar calendar{kTokyo, 2};
+    FixedClock clock{tokyoAt(9)};
+};
 
 TEST_F(EstimateObservations, MinutesAreTheLineageTotalRoundedDownFromSixtySeconds)
 {
@@ -247,4 +258,36 @@ TEST(EstimateRecords, EqualFieldByFieldWithCanonicallyEquivalentTitles)
     EXPECT_EQ(r, s);
     s.recommendedEstimateMinutes = 1;
     EXPECT_NE(r, s);
+}
+
+// A window that reaches into a history that cannot be read gives no observations rather than those
+// of the days in memory, which would pass for the whole window; once the history can be read it
+// gives every one.
+TEST_F(StoreWindowObservations, AWindowReachingIntoAnUnreadableHistoryObservesNothing)
+{
+    {
+        auto context = openStore();
+        ASSERT_TRUE(context);
+        // Before the moment asked about: one task in the recent days, one in the history.
+        for (const int daysAgo : {40, 110}) {
+            auto task = std::make_unique<TaskItem>(QStringLiteral("t"), 30, tokyoAt(9).addDays(-daysAgo),
+                                                   TaskSource::planned, 0);
+            task->setActualSeconds(600);
+            task->setStatus(TaskStatus::completed);
+            context->insert(std::move(task));
+        }
+        ASSERT_TRUE(context->save());
+    }
+    auto context = ModelContext::open(path(), nullptr, StoreLoading::recent);
+    ASSERT_TRUE(context);
+    const QDateTime before = tokyoAt(9).addDays(-30);
+    auto observed = [&] {
+        return EstimateHistory::fromContext(*context, before).estimateObservations([](LineageTasks) { return true; });
+    };
+    {
+        TableAway entries(path(), QStringLiteral("TimeEntry"));
+        EXPECT_TRUE(observed().empty());
+    }
+    clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+    EXPECT_EQ(observed().size(), 2u);
 }

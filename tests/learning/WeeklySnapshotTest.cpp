@@ -1,9 +1,12 @@
 #include "learning/WeeklySnapshot.h"
 
+#include "model/Clock.h"
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
+#include "support/StoreFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/TokyoDay.h"
+#include "support/UnreadableHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -254,3 +257,44 @@ TEST(WeeklyBoundsTest, AWeekAcrossADaylightSavingChangeIsSevenDaysNot168Hours)
 }
 
 } // namespace
+
+// A store opened as the application opens it, on the 14th, whose two weeks before a moment three
+// months earlier lie partly in the history.
+class WeeklyOverRecentStoreTest : public StoreFixture
+{
+protected:
+    ScopedUserCalendar calendar{kTokyo, 2};
+    FixedClock clock{tokyoAt(9)};
+};
+
+// Weeks that reach into a history that cannot be read are unknown rather than counted over the
+// days in memory; once it can be read they are counted whole.
+TEST_F(WeeklyOverRecentStoreTest, WeeksReachingIntoAnUnreadableHistoryAreUnknown)
+{
+    const QDateTime now = tokyoAt(9).addDays(-90);
+    {
+        auto context = openStore();
+        ASSERT_TRUE(context);
+        for (const int daysBefore : {5, 10}) { // the second lies before the recent days
+            auto task = std::make_unique<TaskItem>(QStringLiteral("t"), 30, now.addDays(-daysBefore),
+                                                   TaskSource::planned, 0);
+            task->setStatus(TaskStatus::completed);
+            context->insert(std::move(task));
+        }
+        ASSERT_TRUE(context->save());
+    }
+    auto context = ModelContext::open(path(), nullptr, StoreLoading::recent);
+    ASSERT_TRUE(context);
+    {
+        TableAway entries(path(), QStringLiteral("TimeEntry"));
+        const WeeklyComparison unknown = LearningInsights::weeklyComparison(context->index(), now);
+        EXPECT_TRUE(unknown.historyUnreadable);
+        EXPECT_EQ(unknown.recent, WeeklySnapshot());
+        EXPECT_EQ(unknown.previous, WeeklySnapshot());
+    }
+    clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+    const WeeklyComparison whole = LearningInsights::weeklyComparison(context->index(), now);
+    EXPECT_FALSE(whole.historyUnreadable);
+    EXPECT_EQ(whole.recent.plannedTaskCount, 1);
+    EXPECT_EQ(whole.previous.plannedTaskCount, 1);
+}

@@ -2,6 +2,8 @@
 
 #include "support/QStringPrinter.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -174,3 +176,17 @@ TEST(WeeklyStripPresenterTest, TheStripShowsTheRecentWeekAndNamesItForAssistiveT
 }
 
 } // namespace
+
+// Weeks that cannot be known show no figure and no suggestion drawn from them, but why.
+TEST(WeeklyStripPresenterTest, UnknownWeeksShowWhyInsteadOfFigures)
+{
+    WeeklyComparison comparison{quietWeek(), quietWeek()};
+    comparison.historyUnreadable = true;
+    const Content content = present(comparison);
+    const QString unknown = QStringLiteral("—");
+    EXPECT_EQ((QStringList{content.startRate, content.estimateError, content.interruption, content.reviewDays}),
+              QStringList(4, unknown));
+    EXPECT_EQ(content.learningMessage, QStringLiteral("保存されている過去の記録を読み込めません"));
+    EXPECT_EQ(content.nextWeekAdjustment, QString());
+    EXPECT_EQ(content.accessibleName, QStringLiteral("週次ふりかえり、保存されている過去の記録を読み込めません"));
+}

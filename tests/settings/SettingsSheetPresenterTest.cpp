@@ -2,6 +2,7 @@
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/SettingsSheetServices.h"
+#include "support/UnreadableHistory.h"
 
 #include <QFile>
 #include <QSettings>
@@ -350,3 +351,36 @@ TEST_F(SettingsSheetPresenterTest, OnboardingReplayClosesTheSheetThenShowsOnboar
 }
 
 } // namespace
+
+// The hidden calendar tasks of every day are listed, those of long ago too. While the history
+// cannot be read the list says so instead of listing the recent ones as if they were all.
+TEST_F(SettingsSheetPresenterTest, HiddenCalendarTasksWaitForAHistoryThatCannotBeRead)
+{
+    for (const int daysAgo : {200, 0}) {
+        TaskItem *task = addTask(QStringLiteral("%1日前の予定").arg(daysAgo), 30, 0, clock.current().addDays(-daysAgo),
+                                 TaskSource::calendar);
+        task->setDeletedAt(clock.current());
+    }
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    services.uninstall(*this);
+    services.install(*this, StoreLoading::recent);
+    ASSERT_FALSE(root->modelContext().isHistoryComplete());
+    auto hidden = [](const CalendarSettingsSection &section) {
+        QStringList titles;
+        for (const HiddenCalendarTaskRow &row : section.hiddenTasks)
+            titles << row.title;
+        return titles;
+    };
+
+    SettingsSheetPresenter sheet = presenter();
+    {
+        TableAway entries(storePath(), QStringLiteral("TimeEntry"));
+        const CalendarSettingsSection section = sheet.calendarSection();
+        EXPECT_EQ(hidden(section), QStringList());
+        EXPECT_EQ(section.hiddenTasksNote, QStringLiteral("保存されている過去の記録を読み込めません"));
+    }
+    clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+    const CalendarSettingsSection section = sheet.calendarSection();
+    EXPECT_EQ(hidden(section), (QStringList{u"200日前の予定"_s, u"0日前の予定"_s}));
+    EXPECT_FALSE(section.hiddenTasksNote);
+}

@@ -60,10 +60,12 @@ public:
 
     QString storePath() const { return dir.filePath(QStringLiteral("store.sqlite")); }
 
-    void open()
+    // With StoreLoading::recent, as the application opens the store, the history stays in the
+    // store until something needs it.
+    void open(StoreLoading loading = StoreLoading::everything)
     {
         StoreOpenError error;
-        auto context = ModelContext::open(storePath(), &error);
+        auto context = ModelContext::open(storePath(), &error, loading);
         ASSERT_TRUE(context) << error.message().toStdString();
         context->setAutosaveDelay(60 * 60 * 1000);
         makeRoot(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))));
@@ -86,11 +88,11 @@ public:
     }
 
     // Closes the root without saving what is pending and opens the store again.
-    void reopen()
+    void reopen(StoreLoading loading = StoreLoading::everything)
     {
         queued.clear(); // work queued by a root dies with it
         root.reset();
-        open();
+        open(loading);
     }
 
     void runQueued()

@@ -36,7 +36,9 @@ struct SettingsSheetServices
                                                     QStringLiteral("iCloud")};
     static inline const CalendarStoreCalendar kClub{QStringLiteral("club"), QStringLiteral("部活"), QString()};
 
-    void install(EngineFixture &fixture)
+    // Opens the fixture's store again (over its recent part with StoreLoading::recent) under a root
+    // with these services.
+    void install(EngineFixture &fixture, StoreLoading loading = StoreLoading::everything)
     {
         calendar->status = CalendarAuthorizationStatus::fullAccess;
         calendar->calendars = {kWork, kHome, kClub};
@@ -44,7 +46,7 @@ struct SettingsSheetServices
         fixture.queued.clear();
         fixture.root.reset();
         StoreOpenError error;
-        auto context = ModelContext::open(fixture.storePath(), &error);
+        auto context = ModelContext::open(fixture.storePath(), &error, loading);
         ASSERT_TRUE(context) << error.message().toStdString();
         context->setAutosaveDelay(60 * 60 * 1000);
         fixture.makeRoot(std::move(context),

@@ -7,7 +7,9 @@
 #include "ImportScripts.h"
 #include "MalformedArchives.h"
 #include "support/EngineFixture.h"
+#include "support/UnreadableHistory.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveWriter.h"
 #include "transfer/AutomaticBackup.h"
 
@@ -419,3 +421,56 @@ TEST_F(ArchiveImportFlowTest, HostileContentIsStoredAndTheDayStillWorks)
 }
 
 } // namespace
+
+// The import merges by id over every stored record, and its confirmation counts which records are
+// new. While the history cannot be read both would see only the recent part: an old task in the
+// archive would count as new and be added beside itself. The import fails before the confirmation,
+// backs nothing up and changes nothing.
+TEST_F(ArchiveImportFlowTest, AHistoryThatCannotBeReadFailsTheImportBeforeAnyQuestion)
+{
+    TaskItem *old = addTask(QStringLiteral("半年前"), 20, 1, clock.current().addDays(-200));
+    old->setStatus(TaskStatus::completed); // it stays in the history
+    addTask(QStringLiteral("今日"), 20, 2);
+    ASSERT_TRUE(root->modelContext().save());
+    TaskRecord again = taskRecord(1, QStringLiteral("半年前・改"), old->plannedDate(), QStringLiteral("completed"));
+    again.id = old->id();
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 20);
+    archive.tasks = {again};
+    const QString path = archiveFile(archive);
+    const QString unreadable = kFailed + QStringLiteral("保存されている過去の記録を読み込めません");
+
+    queued.clear();
+    root.reset();
+    open(StoreLoading::recent);
+    plug();
+    {
+        TableAway entries(storePath(), QStringLiteral("TimeEntry"));
+        EXPECT_EQ(importFile(path), unreadable);
+        EXPECT_TRUE(dialogs->questions.empty());
+        EXPECT_TRUE(home.names().isEmpty()) << "a backup was written";
+        // The merge itself refuses as well, with the same words.
+        const auto merged = DataTransfer::importArchive(archive, root->modelContext());
+        ASSERT_TRUE(std::holds_alternative<ImportFailure>(merged));
+        EXPECT_EQ(kFailed + std::get<ImportFailure>(merged).description, unreadable);
+        EXPECT_EQ(root->modelContext().loadedRecords<TaskItem>().size(), 1u);
+        EXPECT_FALSE(root->modelContext().hasChanges());
+        EXPECT_EQ(planning.reconciled, 0);
+    }
+
+    // With the history readable, the archive's task updates the stored one.
+    clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+    const std::optional<QString> result = importFile(path);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->startsWith(QStringLiteral("読み込みました: "))) << result->toStdString();
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_TRUE(dialogs->questions.front().informativeText.startsWith(
+        QStringLiteral("新しく追加される記録 0件、同じIDで更新される記録 1件です。")))
+        << dialogs->questions.front().informativeText.toStdString();
+    reopen();
+    QStringList titles;
+    for (const TaskItem *task : root->modelContext().records<TaskItem>())
+        titles << task->title();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("半年前・改"), QStringLiteral("今日")}));
+}

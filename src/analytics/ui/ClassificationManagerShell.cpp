@@ -118,6 +118,9 @@ QWidget *ClassificationManagerShell::buildOverview()
         tiles->addWidget(m_tiles[i], 1);
     }
     layout->addLayout(tiles);
+    m_historyNote = new CaptionNote(QString(), QStringLiteral("info.circle"), section);
+    m_historyNote->setObjectName(QStringLiteral("overview.historyNote"));
+    layout->addWidget(m_historyNote);
     return section;
 }
 
@@ -242,6 +245,10 @@ void ClassificationManagerShell::sync()
     for (size_t i = 0; i < tiles.size(); ++i)
         m_tiles[i]->setContent(tiles[i].title, tiles[i].value);
 
+    const std::optional<QString> historyNote = m_manager.historyNote();
+    m_historyNote->label()->setText(historyNote.value_or(QString()));
+    m_historyNote->setVisible(historyNote.has_value());
+
     const bool analysing = !m_manager.items().empty();
     m_analysis->setVisible(analysing);
     if (m_tagNote)
@@ -251,9 +258,12 @@ void ClassificationManagerShell::sync()
     m_period->setCurrentIndex(int(period - ClassificationPeriods::allCases.begin()));
     const std::vector<ClassificationMetric> metrics = availableMetrics(m_manager.kind());
     m_metric->setCurrentIndex(int(std::find(metrics.begin(), metrics.end(), m_manager.metric()) - metrics.begin()));
-    if (analysing)
+    // Without the history's figures there is nothing to chart; the pickers stay, so that a period
+    // of recent days can still be chosen.
+    m_chart->setVisible(!historyNote);
+    if (analysing && !historyNote)
         m_chart->showChart(m_manager.metric(), m_manager.chartData());
-    const std::optional<QString> note = m_manager.chartNote();
+    const std::optional<QString> note = historyNote ? std::nullopt : m_manager.chartNote();
     m_chartNote->label()->setText(note.value_or(QString()));
     m_chartNote->setVisible(note.has_value());
 

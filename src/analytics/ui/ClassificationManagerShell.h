@@ -16,10 +16,11 @@ class QVBoxLayout;
 class SegmentedControl;
 
 // `ClassificationManagerShell`: the page both managers share, scrolling vertically: the header, the
-// five overview tiles, the analysis section (only while an item exists: the period and metric
-// pickers, the chart of the selected metric and, when the chart leaves items out, a note), on the
-// tag manager the note on how tags are counted, the add section and the detail table's header. The
-// rows of the table go into `tableContent()`, which the screen fills.
+// five overview tiles (with a note under them while the history cannot be read), the analysis
+// section (only while an item exists: the period and metric pickers, the chart of the selected
+// metric and, when the chart leaves items out, a note; no chart while the history cannot be read),
+// on the tag manager the note on how tags are counted, the add section and the detail table's
+// header. The rows of the table go into `tableContent()`, which the screen fills.
 //
 // Everything it shows comes from the screen's ClassificationManager; everything the user does in
 // it goes there.
@@ -39,6 +40,8 @@ public:
     SegmentedControl *metricPicker() const { return m_metric; }
     ClassificationChartSlot *chartSlot() const { return m_chart; }
     CaptionNote *chartNote() const { return m_chartNote; }
+    // Shown under the tiles while the period's figures need a history that cannot be read.
+    CaptionNote *historyNote() const { return m_historyNote; }
     // Null on the project manager.
     CaptionNote *tagNote() const { return m_tagNote; }
     QLineEdit *addField() const { return m_addField; }
@@ -62,6 +65,7 @@ private:
     SegmentedControl *m_metric = nullptr;
     ClassificationChartSlot *m_chart = nullptr;
     CaptionNote *m_chartNote = nullptr;
+    CaptionNote *m_historyNote = nullptr;
     CaptionNote *m_tagNote = nullptr;
     QLineEdit *m_addField = nullptr;
     QPushButton *m_addButton = nullptr;

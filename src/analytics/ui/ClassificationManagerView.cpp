@@ -58,7 +58,7 @@ void ClassificationManagerView::syncRows()
             m_rows.erase(found);
         row->setObjectName(QStringLiteral("analysisRow.") + uuidText(item.entry.id));
         row->setName(item.entry.name);
-        row->setFigures(ClassificationPresentation::rowFigures(item.entry.stats));
+        row->setFigures(m_manager->rowFigures(item));
         rows.emplace(item.record, row);
         order.push_back(item.record);
     }

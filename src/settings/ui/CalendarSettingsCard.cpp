@@ -93,6 +93,10 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
 
     m_hiddenBlock = block(QStringLiteral("非表示のCalendarタスク"), QStringLiteral("calendar.hidden"), m_hiddenRows,
                           this);
+    m_hiddenNote = new SettingsCards::WrappingLabel(QString(), TextStyle::caption2, ThemeColor::secondaryText,
+                                                    m_hiddenBlock);
+    m_hiddenNote->setObjectName(QStringLiteral("calendar.hidden.note"));
+    qobject_cast<QVBoxLayout *>(m_hiddenBlock->layout())->addWidget(m_hiddenNote);
     column->addWidget(m_hiddenBlock);
 
     refresh();
@@ -113,7 +117,9 @@ void CalendarSettingsCard::refresh()
     m_progress->setVisible(section.showsProgress);
     m_calendarBlock->setVisible(section.showsCalendarList);
     rebuildCalendars(section.calendars);
-    m_hiddenBlock->setVisible(!section.hiddenTasks.empty());
+    m_hiddenBlock->setVisible(!section.hiddenTasks.empty() || section.hiddenTasksNote);
+    m_hiddenNote->setText(section.hiddenTasksNote.value_or(QString()));
+    m_hiddenNote->setVisible(section.hiddenTasksNote.has_value());
     rebuildHiddenTasks(section.hiddenTasks);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -52,6 +53,7 @@ private:
     QStringList m_calendarKeys;
     QWidget *m_hiddenBlock = nullptr;
     QVBoxLayout *m_hiddenRows = nullptr;
+    QLabel *m_hiddenNote = nullptr;
     QList<QWidget *> m_hiddenRowWidgets;
     std::vector<HiddenCalendarTaskRow> m_hiddenShown;
 };

@@ -13,6 +13,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/UnreadableHistory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -490,4 +491,68 @@ TEST_F(ManagerViewTest, EveryMetricsChartOverTwelveProjects)
                 QStringLiteral("projects-chart-%1.png").arg(ClassificationMetrics::rawValue(metrics[i])))));
         }
     }
+}
+
+// "すべて" reads every task of the store. While the history cannot be read the screen says so in
+// place of the figures it cannot know, rather than show those of the recent tasks as if they were
+// all; the periods of recent days show their figures as ever, and deleting refuses.
+TEST_F(ManagerViewTest, AnUnreadableHistoryShowsItsNoteInsteadOfTheWholeStoresFigures)
+{
+    ProjectItem *project = addProject(QStringLiteral("Alpha"));
+    const QUuid projectID = project->id();
+    for (const int daysAgo : {200, 0}) {
+        TaskItem *task = addTask(QStringLiteral("%1日前").arg(daysAgo), 30, 0, clock.current().addDays(-daysAgo));
+        task->setProjectId(projectID);
+        task->setStatus(TaskStatus::completed); // the old one stays in the history
+    }
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    reopen(StoreLoading::recent);
+    TableAway entries(storePath(), QStringLiteral("TimeEntry"));
+    show(ClassificationKind::project);
+    const QString unknown = QStringLiteral("—");
+    auto rowCells = [this] {
+        QStringList cells;
+        for (int i = 0; i < 6; ++i)
+            cells << view->rows().at(0)->cell(i)->text();
+        return cells;
+    };
+    CaptionNote *note = shell().historyNote();
+
+    // The last 30 days are in memory.
+    EXPECT_FALSE(note->isVisibleTo(view.get()));
+    EXPECT_EQ(tileValues(), (QStringList{"1件", "1件", "30分", "0分", "-30分"}));
+
+    QTest::mouseClick(shell().periodPicker()->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(note->isVisibleTo(view.get()));
+    EXPECT_EQ(note->label()->text(), QStringLiteral("保存されている過去の記録を読み込めません"));
+    EXPECT_EQ(tileValues(), (QStringList{"1件", unknown, unknown, unknown, unknown}));
+    EXPECT_EQ(rowCells(), QStringList(6, unknown));
+    EXPECT_FALSE(shell().chartSlot()->isVisibleTo(view.get()));
+    // The period can still be changed back.
+    EXPECT_TRUE(shell().periodPicker()->isVisibleTo(view.get()));
+    // The picture is written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+    if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        EXPECT_TRUE(view->grab().save(QDir(folder).filePath(QStringLiteral("projects-history-unreadable.png"))));
+    }
+
+    QTest::mouseClick(view->rows().at(0)->deleteButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rowNames(), QStringList{"Alpha"});
+    EXPECT_EQ(root->modelContext().loadedRecords<TaskItem>().front()->projectId(), projectID);
+    EXPECT_TRUE(windowState->persistenceErrorMessage());
+
+    QTest::mouseClick(shell().periodPicker()->segment(3), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(note->isVisibleTo(view.get()));
+    EXPECT_TRUE(shell().chartSlot()->isVisibleTo(view.get()));
+    EXPECT_EQ(rowCells(), (QStringList{"1", "0", "1", "30分", "0分", "-30分"}));
+
+    // Once the history can be read, "すべて" counts both tasks.
+    entries.restore();
+    clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
+    QTest::mouseClick(shell().periodPicker()->segment(0), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(note->isVisibleTo(view.get()));
+    EXPECT_EQ(tileValues(), (QStringList{"1件", "2件", "1時間", "0分", "-1時間"}));
 }
