@@ -9,17 +9,22 @@
 #include "transfer/MarkdownTransfer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+
+#include <poll.h>
+#include <xcb/xcb.h>
 
 namespace bench {
 
@@ -91,45 +96,93 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir,
 
 namespace {
 
-// Whether the display shows a window titled "Lumenrake" of the application's class (Qt's unmapped
-// group leader carries the title too, without a class).
-bool windowViewable(const QString &display)
+// Watches a display for the application's window to appear: the first window titled "Lumenrake"
+// of class "lumenrake" that the server maps (Qt's unmapped group leader carries the title too, but
+// is never mapped). It listens to the server's map events rather than asking it in a loop: a loop
+// of xwininfo processes every 2 ms took processor time from the launch it measured, and more from
+// a launch that keeps a second thread busy (reading the store) than from one that does not.
+class WindowWatch
 {
-    auto run = [&display](const QStringList &arguments) {
-        QProcess probe;
-        probe.start(QStringLiteral("xwininfo"), QStringList{QStringLiteral("-display"), display} + arguments);
-        if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
-            return QByteArray();
-        return probe.readAllStandardOutput();
-    };
-    for (const QByteArray &line : run({QStringLiteral("-root"), QStringLiteral("-tree")}).split('\n')) {
-        if (!line.contains("\"Lumenrake\": (\"lumenrake\""))
-            continue;
-        const QByteArray id = line.trimmed().split(' ').value(0);
-        if (run({QStringLiteral("-id"), QString::fromLatin1(id)}).contains("IsViewable"))
-            return true;
+public:
+    explicit WindowWatch(const QString &display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
     }
-    return false;
-}
+    ~WindowWatch() { xcb_disconnect(m_connection); }
+    WindowWatch(const WindowWatch &) = delete;
+    WindowWatch &operator=(const WindowWatch &) = delete;
+
+    bool isOpen() const { return m_root != XCB_NONE && !xcb_connection_has_error(m_connection); }
+
+    // Forgets the maps seen so far (those of an earlier launch).
+    void drain()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+            std::free(event);
+    }
+
+    // Waits until the application's window is mapped; false when `gone` says the process ended
+    // or `deadline` passes first.
+    bool waitForWindow(const QDeadlineTimer &deadline, const std::function<bool()> &gone)
+    {
+        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (!deadline.hasExpired() && !gone() && !xcb_connection_has_error(m_connection)) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+                std::free(event);
+                if (mapped && isApplicationWindow(window))
+                    return true;
+            }
+            ::poll(&descriptor, 1, 20);
+        }
+        return false;
+    }
+
+private:
+    QByteArray property(xcb_window_t window, xcb_atom_t name)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_ATOM_STRING, 0, 256), nullptr);
+        if (!reply)
+            return {};
+        const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    }
+
+    bool isApplicationWindow(xcb_window_t window)
+    {
+        // WM_CLASS holds the instance and the class, each ended by a zero byte.
+        return property(window, XCB_ATOM_WM_NAME) == "Lumenrake"
+            && property(window, XCB_ATOM_WM_CLASS).startsWith(QByteArray("lumenrake\0", 10));
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+};
 
 // One launch: seconds to the window, or nothing when it did not appear within a minute.
-std::optional<double> launchOnce(const QString &app, const QProcessEnvironment &environment, const QString &display)
+std::optional<double> launchOnce(const QString &app, const QProcessEnvironment &environment, WindowWatch &watch)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
+    watch.drain();
     QElapsedTimer timer;
     timer.start();
     process.start(app, {});
     std::optional<double> seconds;
-    while (timer.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
-        if (windowViewable(display)) {
-            seconds = double(timer.nsecsElapsed()) / 1e9;
-            break;
-        }
-        QThread::msleep(2);
-    }
+    if (watch.waitForWindow(QDeadlineTimer(60000), [&process] { return process.state() == QProcess::NotRunning; }))
+        seconds = double(timer.nsecsElapsed()) / 1e9;
     // SIGTERM quits in order (the store saved and closed), so the next launch finds it free.
     process.terminate();
     if (!process.waitForFinished(20000)) {
@@ -183,6 +236,9 @@ struct LaunchHome
 std::vector<std::vector<double>> launchSeconds(const QString &app, const QStringList &stores, const QString &workDir,
                                                const QString &display, int launches)
 {
+    WindowWatch watch(display);
+    if (!watch.isOpen())
+        return {};
     std::vector<std::unique_ptr<LaunchHome>> homes;
     for (const QString &store : stores)
         homes.push_back(std::make_unique<LaunchHome>(store, workDir, display));
@@ -190,7 +246,7 @@ std::vector<std::vector<double>> launchSeconds(const QString &app, const QString
     for (int i = 0; i <= launches; ++i) {
         for (size_t s = 0; s < homes.size(); ++s) {
             copyStore(homes[s]->source, homes[s]->target);
-            const std::optional<double> launch = launchOnce(app, homes[s]->environment, display);
+            const std::optional<double> launch = launchOnce(app, homes[s]->environment, watch);
             if (!launch)
                 return {};
             if (i > 0) // the first took the day's backup
