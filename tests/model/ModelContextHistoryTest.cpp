@@ -17,14 +17,6 @@
 
 namespace {
 
-QStringList titles(const std::vector<TaskItem *> &tasks)
-{
-    QStringList out;
-    for (const TaskItem *task : tasks)
-        out << task->title();
-    return out;
-}
-
 // Counts the warnings the code under test logs while it lives.
 class WarningCounter
 {
@@ -122,7 +114,7 @@ TEST_F(ModelContextHistoryTest, AFailedReadIsKeptForAMinuteLoggedOnceAndThenTrie
         std::function<void(ModelContext &)> read;
     };
     const Read reads[] = {
-        {"records", [](ModelContext &c) { EXPECT_EQ(titles(c.records<TaskItem>()), QStringList{"today"}); }},
+        {"records", [](ModelContext &c) { EXPECT_EQ(taskTitles(c.records<TaskItem>()), QStringList{"today"}); }},
         {"fetchAll",
          [&](ModelContext &c) {
              EXPECT_FALSE(c.fetchAll<TaskItem>());
@@ -149,7 +141,7 @@ TEST_F(ModelContextHistoryTest, AFailedReadIsKeptForAMinuteLoggedOnceAndThenTrie
 
     // A minute on, the next read reads the store again and gets everything.
     clock.set(tokyoAt(9, 1));
-    EXPECT_EQ(titles(context->records<TaskItem>()), (QStringList{"old 0", "old 1", "old 2", "today"}));
+    EXPECT_EQ(taskTitles(context->records<TaskItem>()), (QStringList{"old 0", "old 1", "old 2", "today"}));
     EXPECT_TRUE(context->isHistoryComplete());
     EXPECT_EQ(context->index().entriesOn(today - 199).size(), 1u);
     expectIndexMatchesRecords(*context);

@@ -17,14 +17,6 @@
 
 namespace {
 
-QStringList titles(const std::vector<TaskItem *> &tasks)
-{
-    QStringList out;
-    for (const TaskItem *task : tasks)
-        out << task->title();
-    return out;
-}
-
 class StorePreloadTest : public StoreFixture
 {
 protected:
@@ -67,8 +59,8 @@ TEST_F(StorePreloadTest, GivesWhatAnOpenOnThisThreadGivesAndTheHistoryStillLoads
     // The history is read over the connection the reading thread opened.
     ASSERT_TRUE(context->ensureHistoryLoaded());
     ASSERT_TRUE(direct->ensureHistoryLoaded());
-    EXPECT_EQ(titles(context->records<TaskItem>()), titles(direct->records<TaskItem>()));
-    EXPECT_EQ(titles(context->records<TaskItem>()), QStringList({QStringLiteral("old"), QStringLiteral("today")}));
+    EXPECT_EQ(taskTitles(context->records<TaskItem>()), taskTitles(direct->records<TaskItem>()));
+    EXPECT_EQ(taskTitles(context->records<TaskItem>()), QStringList({QStringLiteral("old"), QStringLiteral("today")}));
 }
 
 TEST_F(StorePreloadTest, AutosavesAndSavesAtQuittingOnTheCallersThread)

@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A store file in a fresh temporary folder, with helpers to reopen it as the application would.
 class StoreFixture : public ::testing::Test
@@ -26,6 +28,15 @@ protected:
         return context;
     }
 };
+
+// The tasks' titles in order, to compare lists of tasks in one expectation.
+inline QStringList taskTitles(const std::vector<TaskItem *> &tasks)
+{
+    QStringList out;
+    for (const TaskItem *task : tasks)
+        out << task->title();
+    return out;
+}
 
 // Runs the event loop until the condition holds or the time is up.
 inline bool processEventsUntil(const std::function<bool()> &condition, int milliseconds = 5000)
