@@ -133,9 +133,8 @@ QToolButton *CompactExecutionPanelView::makeIconButton(const QString &symbol, co
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name);
-    styleButton(button, ButtonLook::bordered, ControlSize::small);
-    // The bordered style's padding would leave no room for the symbol in 22 points.
-    button->setStyleSheet(button->styleSheet() + QStringLiteral(" QToolButton { padding: 0; }"));
+    // Without the bordered style's padding, which would leave no room for the symbol in 22 points.
+    styleButton(button, ButtonLook::bordered, ControlSize::small, true);
     button->setFixedSize(22 + 8, 18 + 4);
     button->setIconSize(QSize(12, 12));
     button->setIcon(symbolIcon(symbol));

@@ -288,12 +288,14 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
     return {};
 }
 
-void styleButton(QWidget *button, ButtonLook look, ControlSize size)
+void styleButton(QWidget *button, ButtonLook look, ControlSize size, bool iconOnly)
 {
     const int fontSize = size == ControlSize::small ? 11 : 13;
     const int height = size == ControlSize::small ? 22 : size == ControlSize::large ? 30 : 26;
     button->setFont(AppFonts::systemFont(fontSize, QFont::Normal));
     if (look != ButtonLook::link)
         button->setMinimumHeight(height);
-    button->setStyleSheet(buttonStyleSheet(look, size));
+    // One style sheet, set once: each one set makes the button polish itself again.
+    button->setStyleSheet(buttonStyleSheet(look, size)
+                          + (iconOnly ? QStringLiteral(" QToolButton { padding: 0; }") : QString()));
 }

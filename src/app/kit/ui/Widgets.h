@@ -113,7 +113,8 @@ protected:
 };
 
 // The button styles of the screens: bordered, bordered and filled with the accent ("prominent"),
-// and a text link. `large` and `small` stand for the platform's control sizes.
+// and a text link. `large` and `small` stand for the platform's control sizes. An icon-only button
+// (`iconOnly`) drops the padding, which would leave no room for a symbol in a small fixed size.
 enum class ButtonLook { bordered, prominent, link };
 enum class ControlSize { small, regular, large };
-void styleButton(QWidget *button, ButtonLook look, ControlSize size);
+void styleButton(QWidget *button, ButtonLook look, ControlSize size, bool iconOnly = false);

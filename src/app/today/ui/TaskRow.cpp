@@ -215,8 +215,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_primary->setIconSize(QSize(14, 14));
     m_primary->setFixedSize(30, 26);
     m_primary->setFocusPolicy(Qt::NoFocus);
-    styleButton(m_primary, ButtonLook::bordered, ControlSize::regular);
-    m_primary->setStyleSheet(m_primary->styleSheet() + QStringLiteral(" QToolButton { padding: 0; }"));
+    styleButton(m_primary, ButtonLook::bordered, ControlSize::regular, true);
     connect(m_primary, &QToolButton::clicked, this, [this] {
         if (m_presentation.primaryButton.visible)
             Q_EMIT actionRequested(m_taskID, m_presentation.primaryButton.action);
