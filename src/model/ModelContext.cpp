@@ -180,24 +180,24 @@ QString ModelContext::historyUnreadableText()
 // An answer that was "yes" may later be stale (the row was a loaded task whose id has changed since),
 // which only costs a load of the history that was not needed; a "no" stays true for the rows not
 // read, and a task given the id later is in memory, where the index finds it first.
-bool ModelContext::storeMayHoldTaskId(const QUuid &id)
+bool ModelContext::storeMayHold(QHash<QUuid, bool> &answers, bool (SqliteStore::*ask)(const QUuid &), const QUuid &id)
 {
     if (isHistoryComplete())
         return false;
-    auto known = m_storeHoldsTaskId.constFind(id);
-    if (known == m_storeHoldsTaskId.cend())
-        known = m_storeHoldsTaskId.insert(id, m_sqlite->holdsTaskId(id));
+    auto known = answers.constFind(id);
+    if (known == answers.cend())
+        known = answers.insert(id, (m_sqlite.get()->*ask)(id));
     return *known;
+}
+
+bool ModelContext::storeMayHoldTaskId(const QUuid &id)
+{
+    return storeMayHold(m_storeHoldsTaskId, &SqliteStore::holdsTaskId, id);
 }
 
 bool ModelContext::storeMayHoldCopyOf(const QUuid &id)
 {
-    if (isHistoryComplete())
-        return false;
-    auto known = m_storeHoldsCopyOf.constFind(id);
-    if (known == m_storeHoldsCopyOf.cend())
-        known = m_storeHoldsCopyOf.insert(id, m_sqlite->holdsCopyOf(id));
-    return *known;
+    return storeMayHold(m_storeHoldsCopyOf, &SqliteStore::holdsCopyOf, id);
 }
 
 void ModelContext::adopt(Record *record)

@@ -274,6 +274,7 @@ private:
     // hold cannot change until the history is loaded.
     bool storeMayHoldTaskId(const QUuid &id);
     bool storeMayHoldCopyOf(const QUuid &id);
+    bool storeMayHold(QHash<QUuid, bool> &answers, bool (SqliteStore::*ask)(const QUuid &), const QUuid &id);
 
     void adopt(Record *record);
     void announceInsert(Record *record);

@@ -34,7 +34,7 @@ std::optional<QByteArray> ArchiveExport::archiveJSON(ArchiveError *error)
 {
     // The records in memory stand for the whole store only once the history is in; without it an
     // archive (or a backup) would silently leave out every older task and entry.
-    if (!m_context.isHistoryComplete() && !m_context.ensureHistoryLoaded()) {
+    if (!m_context.ensureHistoryLoaded()) {
         if (error)
             *error = ArchiveError{ArchiveError::Kind::historyUnreadable, QString()};
         return std::nullopt;
