@@ -10,8 +10,8 @@
 #include <memory>
 
 // The main window over the engine fixture's root, with the reduce-motion setting on so that every
-// change shows at once; showWindow() opens it, settle() lets the coalesced change notifications
-// reach the widgets.
+// change shows at once; showWindow() opens it (without the window's own tick), settle() lets the
+// coalesced change notifications reach the widgets.
 class WindowFixture : public EngineFixture
 {
 public:
@@ -32,6 +32,10 @@ public:
     {
         window = std::make_unique<MainWindow>(*root, *windowState);
         window->show();
+        // The fixture's clock stands still and tests deliver ticks with tick(); the window's own
+        // one-second timer would only repeat the same instant at a moment the machine's load
+        // decides, landing between an action and whatever a test counts.
+        window->tickTimer().stop();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         settle();
     }

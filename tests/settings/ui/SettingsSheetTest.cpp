@@ -47,9 +47,6 @@ public:
     void show()
     {
         showWindow();
-        // The window's one-second tick reports to the status surfaces too; on a loaded machine it
-        // could land between an action and the count of panel updates. These tests need no tick.
-        window->tickTimer().stop();
         window->setNotificationManager(services.notifications.get());
     }
     SettingsSheet *open()
