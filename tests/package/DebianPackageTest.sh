@@ -10,12 +10,7 @@ build="$1"
 id="$2"
 
 scratch=$(mktemp -d)
-app=
-cleanup() {
-  [[ -n "$app" ]] && kill "$app" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'rm -rf "$scratch"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -83,9 +78,11 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # Never the session bus of whoever runs the test.
 unset DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+# The application quits in order on SIGTERM, still writing into the scratch folders; it is waited
+# for before the X server goes and the folders are removed.
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   "$1" "${@:3}" & app=$!
-  trap "kill $app 2>/dev/null" EXIT
+  trap "kill $app 2>/dev/null; wait $app 2>/dev/null" EXIT
   for _ in $(seq 1 120); do
     if xwininfo -root -tree | grep -F "(\"lumenrake\" \"$2\")"; then exit 0; fi
     kill -0 $app 2>/dev/null || { echo "the application exited" >&2; exit 1; }
