@@ -33,8 +33,13 @@ bool OnboardingFlow::hasMeaningfulExistingData(const ModelContext &context)
     if (!context.records<DayReview>().empty() || !context.records<ProjectItem>().empty()
         || !context.records<TagItem>().empty() || !context.records<BacklogItem>().empty())
         return true;
-    return !context.isHistoryComplete()
-        && (anyLiveTask(context.records<TaskItem>()) || !context.records<TimeEntry>().empty());
+    if (context.isHistoryComplete())
+        return false;
+    // Rows that cannot be read are rows all the same: the store is not a new one, and onboarding
+    // would greet its user as one.
+    if (!const_cast<ModelContext &>(context).ensureHistoryLoaded())
+        return true;
+    return anyLiveTask(context.records<TaskItem>()) || !context.records<TimeEntry>().empty();
 }
 
 void OnboardingFlow::presentOnboardingFromSettings()

@@ -23,7 +23,8 @@ public:
     // deleted, a time entry, a routine, a day plan that was planned or started or carries a review
     // note (untrimmed: a note of one space counts), a review, a project, a tag, a backlog item. The
     // plan that start-up makes for today alone does not count. Reads the context's records, every
-    // day of them: this is the one place onboarding reads the whole history.
+    // day of them: this is the one place onboarding reads the whole history. A history that cannot
+    // be read counts as data.
     static bool hasMeaningfulExistingData(const ModelContext &context);
 
     // Closes the settings sheet and shows the onboarding sheet half a second later, on its first

@@ -6,6 +6,7 @@
 #include "planning/PlanningEdits.h"
 #include "planning/TaskEntry.h"
 #include "support/EngineFixture.h"
+#include "support/UnreadableHistory.h"
 
 #include <cctype>
 
@@ -152,6 +153,22 @@ TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedT
         add(root->modelContext());
         EXPECT_TRUE(PlanningSession::hasMeaningfulExistingData(root->modelContext())) << name;
     }
+}
+
+// A store whose recent part holds nothing of the user's own may keep their work in its history;
+// when that history cannot be read the store is still not a new one.
+TEST_F(PlanningSessionTest, WorkKeptOnlyInTheHistoryCountsReadableOrNot)
+{
+    addTask(QStringLiteral("昔"), 10, 0, clock.current().addDays(-200))->setStatus(TaskStatus::completed);
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    reopen(StoreLoading::recent);
+    ASSERT_TRUE(root->modelContext().loadedRecords<TaskItem>().empty());
+    EXPECT_TRUE(PlanningSession::hasMeaningfulExistingData(root->modelContext()));
+
+    reopen(StoreLoading::recent);
+    TableAway entries(storePath(), QStringLiteral("TimeEntry"));
+    EXPECT_TRUE(PlanningSession::hasMeaningfulExistingData(root->modelContext()));
+    EXPECT_FALSE(root->modelContext().isHistoryComplete());
 }
 
 // ---- Opening
