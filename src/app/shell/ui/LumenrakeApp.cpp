@@ -32,15 +32,25 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace {
+
+// One attempt at the store's lock, its folder made first (a first launch has none yet).
+InstanceLock::Result tryStoreLock(InstanceLock &lock, const QString &storePath)
+{
+    const QString lockPath = InstanceLock::lockPathFor(storePath);
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    return lock.acquire(lockPath);
+}
+
+} // namespace
+
 LumenrakeApp::HeadStart LumenrakeApp::headStart()
 {
     HeadStart start;
     const QString storePath = ModelContext::defaultStorePath();
-    const QString lockPath = InstanceLock::lockPathFor(storePath);
-    QDir().mkpath(QFileInfo(lockPath).absolutePath());
     auto lock = std::make_unique<InstanceLock>();
     // Anything but the store free to take is left to run(), which hands over or explains.
-    if (lock->acquire(lockPath) != InstanceLock::Result::acquired)
+    if (tryStoreLock(*lock, storePath) != InstanceLock::Result::acquired)
         return start;
     start.lock = std::move(lock);
     // The history waits in the store until a screen or an operation reads it (see ModelContext).
@@ -92,9 +102,7 @@ bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutM
 
 LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &storePath, int waitMs)
 {
-    const QString lockPath = InstanceLock::lockPathFor(storePath);
-    QDir().mkpath(QFileInfo(lockPath).absolutePath());
-    switch (lock.acquire(lockPath)) {
+    switch (tryStoreLock(lock, storePath)) {
     case InstanceLock::Result::acquired: return Claim::owner;
     case InstanceLock::Result::failed: return Claim::failed;
     case InstanceLock::Result::heldElsewhere: break;
@@ -105,7 +113,7 @@ LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &
     for (;;) {
         if (signalRunningInstance(socketPath, int(std::clamp<qint64>(deadline.remainingTime(), 100, 1000))))
             return Claim::handedOver;
-        if (lock.acquire(lockPath) == InstanceLock::Result::acquired)
+        if (tryStoreLock(lock, storePath) == InstanceLock::Result::acquired)
             return Claim::owner; // the owner ended meanwhile
         if (deadline.hasExpired())
             return Claim::unreachable;

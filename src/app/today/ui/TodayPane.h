@@ -37,8 +37,8 @@ class TodayTableHeader;
 //
 // The pane owns no data: it reads everything from the root and the window state, redraws after
 // every change of the records, the settings, `now` and the parts of the window state it shows, and
-// calls the root's operations. A tick rewrites texts in place; row
-// widgets are kept by task id and the list is rebuilt only when the order of its ids changes.
+// calls the root's operations. A tick rewrites texts in place; row widgets are kept by task id and
+// the list is rebuilt only when the order of its ids changes.
 class TodayPane : public QWidget
 {
     Q_OBJECT
