@@ -214,8 +214,50 @@ bool SqliteStore::recentTaskKeys(const QDateTime &recentFrom, std::vector<qint64
     return true;
 }
 
+namespace {
+
+// The recent part is read in one read transaction, so that its statements see one saved state,
+// and through a page cache of a few pages. The read visits some thousand pages about once each,
+// all over the file (the walk probes whole indexes); with the usual cache every one of them lands
+// in heap memory touched for the first time, which on a virtual machine costs several times the
+// read of the page itself, while a small cache keeps reusing the same buffers and the few pages
+// visited again are read again cheaply. The cache gets its usual size back afterwards.
+class FrugalRead
+{
+public:
+    explicit FrugalRead(sqlite3 *db)
+        : m_db(db)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            m_cacheSize = QByteArray::number(sqlite3_column_int64(statement, 0));
+        sqlite3_finalize(statement);
+        if (!m_cacheSize.isEmpty())
+            sqlite3_exec(db, "PRAGMA cache_size=32", nullptr, nullptr, nullptr);
+        m_inTransaction = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~FrugalRead()
+    {
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (!m_cacheSize.isEmpty())
+            sqlite3_exec(m_db, ("PRAGMA cache_size=" + m_cacheSize).constData(), nullptr, nullptr, nullptr);
+    }
+    FrugalRead(const FrugalRead &) = delete;
+    FrugalRead &operator=(const FrugalRead &) = delete;
+
+private:
+    sqlite3 *m_db;
+    QByteArray m_cacheSize;
+    bool m_inTransaction = false;
+};
+
+} // namespace
+
 bool SqliteStore::loadRecentInto(ModelContext &context, const QDateTime &recentFrom, QString *error)
 {
+    const FrugalRead frugal(m_db);
     std::vector<qint64> taskKeys;
     if (!recentTaskKeys(recentFrom, &taskKeys, error))
         return false;
