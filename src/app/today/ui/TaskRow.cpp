@@ -1,6 +1,7 @@
 #include "TaskRow.h"
 
 #include "app/kit/MotionSystem.h"
+#include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
@@ -60,6 +61,37 @@ protected:
 
 private:
     QColor m_color;
+};
+
+// The row's two buttons paint themselves: the start-or-stop button in the kit's bordered look,
+// "その他" as its symbol alone. A style sheet on each, as the kit's buttons have, gave every row
+// styles of its own to build and polish, a good part of what a row cost to show.
+class RowButton : public QToolButton
+{
+public:
+    RowButton(bool bordered, QWidget *parent)
+        : QToolButton(parent)
+        , m_bordered(bordered)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_bordered) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(AppTheme::controlBorder(), 1));
+            painter.setBrush(isDown() ? AppTheme::controlPressed() : AppTheme::panel());
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        }
+        QRect iconRect(QPoint(), iconSize());
+        iconRect.moveCenter(rect().center());
+        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    }
+
+private:
+    bool m_bordered;
 };
 
 // A time cell: its text centred, cut with an ellipsis where it is wider than the cell.
@@ -210,12 +242,11 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     auto *actionsCell = new QWidget(this);
     actionsCell->setFixedWidth(TodayColumnWidths::actions);
     auto *actionsLayout = flushRow(actionsCell, 8);
-    m_primary = new QToolButton(actionsCell);
+    m_primary = new RowButton(true, actionsCell);
     m_primary->setObjectName(name + QStringLiteral(".primary"));
     m_primary->setIconSize(QSize(14, 14));
     m_primary->setFixedSize(30, 26);
     m_primary->setFocusPolicy(Qt::NoFocus);
-    styleButton(m_primary, ButtonLook::bordered, ControlSize::regular, true);
     connect(m_primary, &QToolButton::clicked, this, [this] {
         if (m_presentation.primaryButton.visible)
             Q_EMIT actionRequested(m_taskID, m_presentation.primaryButton.action);
@@ -223,7 +254,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
     m_moreFrame = new QWidget(actionsCell);
     auto *moreLayout = flushRow(m_moreFrame, 0);
-    m_more = new QToolButton(m_moreFrame);
+    m_more = new RowButton(false, m_moreFrame);
     m_more->setObjectName(name + QStringLiteral(".more"));
     m_more->setToolTip(QStringLiteral("その他"));
     m_more->setAccessibleName(QStringLiteral("その他"));
@@ -233,12 +264,11 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_more->setIcon(symbolIcon(QStringLiteral("ellipsis")));
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setFocusPolicy(Qt::NoFocus);
-    // The menu indicator stays hidden.
-    m_more->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
-                                         " QToolButton::menu-indicator { image: none; width: 0; }"));
     m_moreMenu = new TodayMenu(m_more);
     m_moreMenu->setObjectName(name + QStringLiteral(".moreMenu"));
     m_more->setMenu(m_moreMenu);
+    // Its entries are made when it opens: most rows' menus never do.
+    connect(m_moreMenu, &QMenu::aboutToShow, this, &TaskRow::fillMoreMenu);
     moreLayout->addStretch();
     moreLayout->addWidget(m_more);
 
@@ -313,15 +343,6 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     m_primary->setEnabled(primary.enabled);
     m_moreFrame->setFixedWidth(p.moreButtonFrameWidth);
 
-    if (first || p.moreMenu != old.moreMenu) {
-        // Rebuilding an open menu would pull its items from under the pointer; it is refreshed
-        // the next time round instead.
-        if (!m_moreMenu->isVisible())
-            fillMenu(m_moreMenu, p.moreMenu);
-        else
-            m_presentation.moreMenu = old.moreMenu;
-    }
-
     if (first || p.background != old.background || p.accentBar != old.accentBar)
         update();
 }
@@ -374,6 +395,23 @@ void TaskRow::fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries)
         const QUuid id = m_taskID;
         connect(action, &QAction::triggered, this, [this, id, what] { Q_EMIT actionRequested(id, what); });
     }
+}
+
+QMenu *TaskRow::moreMenu()
+{
+    fillMoreMenu();
+    return m_moreMenu;
+}
+
+void TaskRow::fillMoreMenu()
+{
+    // Rebuilding an open menu would pull its items from under the pointer; it catches up the next
+    // time it opens.
+    if (m_moreMenu->isVisible() || (m_moreMenuFilled && m_moreMenuEntries == m_presentation.moreMenu))
+        return;
+    fillMenu(m_moreMenu, m_presentation.moreMenu);
+    m_moreMenuEntries = m_presentation.moreMenu;
+    m_moreMenuFilled = true;
 }
 
 void TaskRow::populateContextMenu(QMenu *menu)

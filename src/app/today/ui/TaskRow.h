@@ -38,8 +38,8 @@ public:
     void setDraggable(bool draggable) { m_draggable = draggable; }
     bool isDraggable() const { return m_draggable; }
 
-    // The menu behind "その他", kept in step with the presentation.
-    QMenu *moreMenu() const { return m_moreMenu; }
+    // The menu behind "その他", brought in step with the presentation.
+    QMenu *moreMenu();
     // Fills a menu with the context menu's entries (what a secondary click shows).
     void populateContextMenu(QMenu *menu);
 
@@ -62,6 +62,7 @@ protected:
 
 private:
     void fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries);
+    void fillMoreMenu();
     void startDrag();
     QColor backgroundFill(const RowBackground &background) const;
     void startStatusAnimation(const TaskRowPresentation &old);
@@ -96,6 +97,9 @@ private:
     QWidget *m_moreFrame;
     QToolButton *m_more;
     QMenu *m_moreMenu;
+    // What the menu holds now.
+    std::vector<TaskMenuEntry> m_moreMenuEntries;
+    bool m_moreMenuFilled = false;
 
     // The status animation blends from the colours shown when the status changed to the new ones.
     QVariantAnimation *m_statusAnimation;

@@ -224,6 +224,37 @@ TEST_F(TodayPaneTest, SelectingARowSelectsTheTaskAndOpensTheInspector)
     EXPECT_EQ(row->presentation().accentBar.width, 2);
 }
 
+TEST_F(TodayPaneTest, TheMoreMenuShowsTheTaskAsItIsWhenItOpensAndHoldsStillWhileOpen)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
+    root->start(a);
+    makePane();
+    auto *menu = child<QMenu>(QStringLiteral("row.task.") + uuidText(a->id()) + QStringLiteral(".moreMenu"));
+    ASSERT_TRUE(menu);
+
+    // Just started: nothing to complete yet.
+    menu->popup(pane->mapToGlobal(QPoint(20, 20)));
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+    const QStringList justStarted{"完了 (disabled)", "明日へ送る", "今日から外す", "-", "削除"};
+    EXPECT_EQ(describe(menu), justStarted);
+
+    // The task counts as begun while the menu is open: its entries stay under the pointer.
+    advance(5 * 60);
+    ASSERT_TRUE(a->hasStarted());
+    EXPECT_EQ(describe(menu), justStarted);
+
+    // Opened again once the pane has caught up, it offers to complete the task.
+    menu->hide();
+    QTest::qWait(400);
+    settle();
+    menu->popup(pane->mapToGlobal(QPoint(20, 20)));
+    settle();
+    EXPECT_EQ(describe(menu), (QStringList{"完了", "明日へ送る", "今日から外す", "-", "削除"}));
+    menu->hide();
+}
+
 TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
 {
     startDay();
