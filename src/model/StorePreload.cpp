@@ -9,6 +9,7 @@ StorePreload::StorePreload(QString path, StoreLoading loading)
 {
     m_reader = std::thread([this, path = std::move(path), loading] {
         m_context = ModelContext::load(path, &m_error, loading);
+        m_ready = true;
         // Moving a QObject sends it an event through the application object, so the move waits
         // until the owner asks for the context: by then the application is whole, or not begun.
         std::unique_lock lock(m_mutex);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,8 @@ public:
     // saving what is pending when the application quits, as ModelContext::open() gives it; or
     // nothing, with `error` set, when the store cannot be opened. Only the first call returns one.
     std::unique_ptr<ModelContext> take(StoreOpenError *error = nullptr);
+    // Whether the reading is over, so that take() returns without waiting.
+    bool isReady() const { return m_ready; }
 
 private:
     void handOver();
@@ -39,5 +42,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_handOverAsked;
     bool m_handOver = false;
+    std::atomic<bool> m_ready = false;
     std::thread m_reader;
 };

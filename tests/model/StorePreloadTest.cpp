@@ -39,6 +39,8 @@ protected:
     std::unique_ptr<ModelContext> preloaded()
     {
         StorePreload preload(path(), StoreLoading::recent);
+        // The reading says it is over before anyone asks for its context.
+        EXPECT_TRUE(processEventsUntil([&] { return preload.isReady(); }));
         StoreOpenError error;
         auto context = preload.take(&error);
         EXPECT_TRUE(context) << error.message().toStdString();
@@ -88,6 +90,7 @@ TEST_F(StorePreloadTest, AStoreThatCannotBeOpenedGivesItsErrorAndStaysAsItWas)
         file.write(QByteArray(4096, 'x'));
     }
     StorePreload preload(path(), StoreLoading::recent);
+    EXPECT_TRUE(processEventsUntil([&] { return preload.isReady(); }));
     StoreOpenError error;
     EXPECT_FALSE(preload.take(&error));
     EXPECT_EQ(error.kind, StoreOpenError::Kind::NotADatabase);

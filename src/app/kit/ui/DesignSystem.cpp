@@ -383,6 +383,33 @@ QFont monospacedDigits(const QFont &base)
     return base;
 }
 
+void loadCommonFonts(const std::function<bool()> &wanted)
+{
+    // The rows, the header and the sidebar first; the titles last.
+    static const std::pair<int, QFont::Weight> fonts[] = {
+        {kBodyPixelSize, QFont::Normal},
+        {10, QFont::Normal},
+        {14, QFont::DemiBold},
+        {15, QFont::Bold},
+        {10, QFont::DemiBold},
+        {10, QFont::Medium},
+        {13, QFont::DemiBold},
+        {12, QFont::Normal},
+        {11, QFont::Normal},
+        {17, QFont::DemiBold},
+        {22, QFont::Bold},
+        {26, QFont::Bold},
+    };
+    // Digits and Japanese, so that the fallback font for the text is loaded too.
+    const QString sample = QStringLiteral("今日の予定 0123456789");
+    for (const auto &[size, fontWeight] : fonts) {
+        if (!wanted())
+            return;
+        const QFont font = monospacedDigits(systemFont(size, fontWeight));
+        QFontMetricsF(font).horizontalAdvance(sample);
+    }
+}
+
 } // namespace AppFonts
 
 void applyDesignSystem(QApplication &app)

@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+
 class QApplication;
 
 // The application's small design system: the named theme colours, the colour of each
@@ -97,6 +99,11 @@ QFont monospacedDigits(const QFont &base);
 
 // Whether the ten digits of `font` all have the same advance.
 bool hasTabularDigits(const QFont &font);
+
+// Loads the fonts the screens use most, most used first, for as long as `wanted` says so: the
+// match through fontconfig and the faces FreeType opens are much of what building the window
+// costs, and Qt keeps what was loaded. Meant for a wait that would otherwise be idle.
+void loadCommonFonts(const std::function<bool()> &wanted);
 
 } // namespace AppFonts
 

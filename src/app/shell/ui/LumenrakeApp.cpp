@@ -219,6 +219,11 @@ int LumenrakeApp::run()
     applyDesignSystem(*qApp);
     QApplication::setWindowIcon(appIconImage());
 
+    // A long history may still be read: the wait goes into loading fonts that the window loads
+    // otherwise. A store read by now waits for nothing, and the window loads its fonts itself.
+    if (m_preload)
+        AppFonts::loadCommonFonts([this] { return !m_preload->isReady(); });
+
     // A store that cannot be used is never recreated or overwritten: say so and quit.
     StoreOpenError error;
     auto context = m_preload ? m_preload->take(&error) : ModelContext::open(storePath, &error, StoreLoading::recent);
