@@ -245,10 +245,15 @@ TEST_F(TodayPaneTest, TheMoreMenuShowsTheTaskAsItIsWhenItOpensAndHoldsStillWhile
     ASSERT_TRUE(a->hasStarted());
     EXPECT_EQ(describe(menu), justStarted);
 
-    // Opened again once the pane has caught up, it offers to complete the task.
+    // Opened again once the pane has caught up (it waits for the menu to close), it offers to
+    // complete the task.
     menu->hide();
-    QTest::qWait(400);
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const TaskRow *row = pane->timelineRow(a->id());
+            return row && row->presentation().moreMenu.front().enabled;
+        },
+        10'000));
     menu->popup(pane->mapToGlobal(QPoint(20, 20)));
     settle();
     EXPECT_EQ(describe(menu), (QStringList{"完了", "明日へ送る", "今日から外す", "-", "削除"}));
