@@ -239,8 +239,9 @@ public:
     }
     ~FrugalRead()
     {
-        if (m_inTransaction)
-            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        // A transaction left open would refuse every later save.
+        if (m_inTransaction && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (!m_cacheSize.isEmpty())
             sqlite3_exec(m_db, ("PRAGMA cache_size=" + m_cacheSize).constData(), nullptr, nullptr, nullptr);
     }
