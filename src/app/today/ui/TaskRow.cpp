@@ -407,11 +407,10 @@ void TaskRow::fillMoreMenu()
 {
     // Rebuilding an open menu would pull its items from under the pointer; it catches up the next
     // time it opens.
-    if (m_moreMenu->isVisible() || (m_moreMenuFilled && m_moreMenuEntries == m_presentation.moreMenu))
+    if (m_moreMenu->isVisible() || m_moreMenuEntries == m_presentation.moreMenu)
         return;
     fillMenu(m_moreMenu, m_presentation.moreMenu);
     m_moreMenuEntries = m_presentation.moreMenu;
-    m_moreMenuFilled = true;
 }
 
 void TaskRow::populateContextMenu(QMenu *menu)

@@ -97,9 +97,8 @@ private:
     QWidget *m_moreFrame;
     QToolButton *m_more;
     QMenu *m_moreMenu;
-    // What the menu holds now.
+    // What the menu holds now (nothing, as the presentation before the first).
     std::vector<TaskMenuEntry> m_moreMenuEntries;
-    bool m_moreMenuFilled = false;
 
     // The status animation blends from the colours shown when the status changed to the new ones.
     QVariantAnimation *m_statusAnimation;
