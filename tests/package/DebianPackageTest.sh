@@ -46,18 +46,19 @@ for size in 16 48 512; do
   file --brief "$png" | grep -q "PNG image data, $size x $size" || fail "$png is not a $size×$size PNG"
 done
 
-# The entry is written in version 1.5 of the desktop-entry format (for SingleMainWindow). A validator
-# that knows only an older version (Debian 12's knows 1.4) calls exactly those two things errors;
-# every other message still fails the test. The validator's help names the version it knows.
+# Any message of the desktop entry's validator fails the test.
 validation=$(desktop-file-validate "$desktop" 2>&1 || true)
-known=$(desktop-file-validate --help | sed -n 's/.*Desktop Entry [a-z]* \([0-9.]*\)\./\1/p')
-if dpkg --compare-versions "$known" lt 1.5; then
-  validation=$(grep -v -e 'value "1.5" for key "Version" in group "Desktop Entry" is not a known version' \
-    -e 'file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' \
-    <<<"$validation" || true)
-fi
 [[ -z "$validation" ]] || { echo "$validation" >&2; fail "desktop-file-validate refused $desktop"; }
-appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli refused $metainfo"
+# Debian 12's AppStream validator must accept the metadata with all its checks. Two of its notes are
+# no fault and stay: the id keeps its upper-case last part (docks and notifications already know
+# the window by it), and a validator older than AppStream 1.0 does not know the <developer> element
+# (which gives the developer id) yet.
+appstream=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) ||
+  { echo "$appstream" >&2; fail "appstreamcli refused $metainfo"; }
+notes=$(grep -E '^[EWIP]: ' <<<"$appstream" |
+  grep -v -e "^P: $id:[0-9]*: cid-contains-uppercase-letter $id\$" -e "^I: $id:[0-9]*: unknown-tag developer\$" ||
+  true)
+[[ -z "$notes" ]] || { echo "$appstream" >&2; fail "appstreamcli has notes on $metainfo"; }
 
 entry() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
 [[ "$(entry Icon)" == "$id" ]] || fail "Icon is not the application id"
