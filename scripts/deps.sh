@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata fonts-noto-cjk xvfb xauth dbus dbus-daemon adwaita-icon-theme
   clang-format clang libclang-rt-14-dev libunwind-dev
-  desktop-file-utils appstream dpkg-dev librsvg2-bin file x11-utils
+  desktop-file-utils appstream dpkg-dev librsvg2-bin file x11-utils lintian
   "$@"
 )
 

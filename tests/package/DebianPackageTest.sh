@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of a build tree, unpacks it into a scratch root and checks what it
-# holds: the files a desktop needs, named after the application id, both validators' verdicts on
-# the desktop entry and the AppStream metadata, dependencies found from the linked libraries, and
-# that the installed desktop entry's command opens a window the desktop can match to the entry.
+# Builds the Debian package of a build tree and checks it as a reviewer would: lintian finds no
+# error or warning, both validators accept the desktop entry and the AppStream metadata, and the
+# package holds the files a desktop needs, named after the application id. It unpacks the package
+# into a scratch root, checks that dependencies are found from the linked libraries, and launches
+# the installed desktop entry's command until a window the desktop can match to the entry appears.
 #
 #   DebianPackageTest.sh <build tree> <application id>
 set -euo pipefail
@@ -19,8 +20,10 @@ fail() {
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack could not build the package"; }
 debs=("$scratch"/out/*.deb)
-[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "expected one package, found: ${debs[*]}"
-deb="${debs[0]}"
+[[ ${#debs[@]} -eq 2 ]] || fail "expected the package and its debug symbol package, found: ${debs[*]}"
+deb=$(printf '%s\n' "${debs[@]}" | grep '/lumenrake_[^/]*\.deb$') || fail "no package lumenrake among ${debs[*]}"
+ddeb=$(printf '%s\n' "${debs[@]}" | grep '/lumenrake-dbgsym_[^/]*\.deb$') ||
+  fail "no package lumenrake-dbgsym among ${debs[*]}"
 
 # Dependencies come from the libraries the executable links.
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -28,12 +31,25 @@ for library in libqt6widgets6 libqt6core6 libical3 libsqlite3-0 libc6; do
   grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+# lintian, as on a package for Debian: any error or warning fails (lintian then exits 1, and 2 when
+# it cannot check), and so do the notes on hardening that this tree can show (fortification is in
+# the optimised build only).
+lintian_status=0
+lintian_out=$(lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" "$ddeb" 2>&1) ||
+  lintian_status=$?
+if ((lintian_status != 0)) || grep -E '^I: .*hardening-no-(relro|bindnow|pie)' <<<"$lintian_out"; then
+  echo "$lintian_out" >&2
+  fail "lintian found faults in the packages (status $lintian_status)"
+fi
+
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 desktop="$root/usr/share/applications/$id.desktop"
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+doc=usr/share/doc/lumenrake
 expected=(usr/bin/lumenrake "${desktop#"$root/"}" "${metainfo#"$root/"}"
-          "usr/share/icons/hicolor/scalable/apps/$id.svg")
+          "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/man/man1/lumenrake.1.gz
+          "$doc/copyright" "$doc/changelog.Debian.gz")
 for size in 16 22 24 32 48 64 128 256 512; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -45,6 +61,20 @@ for size in 16 48 512; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
   file --brief "$png" | grep -q "PNG image data, $size x $size" || fail "$png is not a $size×$size PNG"
 done
+
+# The newest changelog entry is the package's version.
+version=$(dpkg-deb --field "$deb" Version)
+logged=$(zcat "$root/$doc/changelog.Debian.gz" | dpkg-parsechangelog -l - -S Version)
+[[ "$logged" == "$version" ]] || fail "the changelog's newest entry is $logged, the package $version"
+
+# The executable is stripped; its debug information is in the debug symbol package, under its
+# build id.
+file --brief "$root/usr/bin/lumenrake" | grep -q ', stripped' || fail "usr/bin/lumenrake is not stripped"
+build_id=$(readelf --notes "$root/usr/bin/lumenrake" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+[[ -n "$build_id" ]] || fail "usr/bin/lumenrake has no build id"
+debug_files=$(dpkg-deb --contents "$ddeb")
+grep -q "usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug$" <<<"$debug_files" ||
+  fail "the debug symbol package lacks the debug file of build id $build_id"
 
 # Any message of the desktop entry's validator fails the test.
 validation=$(desktop-file-validate "$desktop" 2>&1 || true)
