@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build tree and checks it as a reviewer would: lintian finds no
 # error or warning, both validators accept the desktop entry and the AppStream metadata, and the
-# package holds the files a desktop needs, named after the application id. It unpacks the package
-# into a scratch root, checks that dependencies are found from the linked libraries, and launches
-# the installed desktop entry's command until a window the desktop can match to the entry appears.
+# package holds the files a desktop needs, named after the application id. Then it unpacks the
+# package into a scratch root beside the files of its dependencies alone (their Qt plug-ins, icon
+# themes and fonts, nothing else of the system's), checks there that every symbol, the logo and
+# the icon load and that a font covers the Japanese texts, and launches the installed desktop
+# entry's command until a window the desktop can match to the entry appears.
 #
-#   DebianPackageTest.sh <build tree> <application id>
+#   DebianPackageTest.sh <build tree> <application id> <runtime probe>
 set -euo pipefail
 build="$1"
 id="$2"
+probe="$3"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,11 +28,12 @@ deb=$(printf '%s\n' "${debs[@]}" | grep '/lumenrake_[^/]*\.deb$') || fail "no pa
 ddeb=$(printf '%s\n' "${debs[@]}" | grep '/lumenrake-dbgsym_[^/]*\.deb$') ||
   fail "no package lumenrake-dbgsym among ${debs[*]}"
 
-# Dependencies come from the libraries the executable links.
+# Dependencies: those of the libraries the executable links, and what it loads without linking it.
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libqt6widgets6 libqt6core6 libical3 libsqlite3-0 libc6; do
+for library in libqt6widgets6 libqt6core6 libical3 libsqlite3-0 libc6 libqt6svg6 adwaita-icon-theme; do
   grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+grep -Eq "(^|, |\| )fonts-noto-cjk( |,|$)" <<<"$depends" || fail "Depends lacks a Japanese font: $depends"
 
 # lintian, as on a package for Debian: any error or warning fails (lintian then exits 1, and 2 when
 # it cannot check), and so do the notes on hardening that this tree can show (fortification is in
@@ -90,6 +94,81 @@ notes=$(grep -E '^[EWIP]: ' <<<"$appstream" |
   true)
 [[ -z "$notes" ]] || { echo "$appstream" >&2; fail "appstreamcli has notes on $metainfo"; }
 
+# The files that the application loads at run time without linking them (Qt's plug-ins, icon
+# themes and fonts) from the package's dependencies and theirs (of a dependency with alternatives,
+# every one installed here) go into a tree of links of their own: the only place the probe and the
+# launch below take such files from.
+closure=$(dpkg-query -W -f='${binary:Package}\t${Package}\t${Provides}\t${Pre-Depends}, ${Depends}\t${db:Status-Abbrev}\n' |
+  awk -F '\t' -v roots="$depends" '
+    function names(list, out,   parts, n, i, alternatives, m, j, name) {
+      n = split(list, parts, ",")
+      for (i = 1; i <= n; i++) {
+        m = split(parts[i], alternatives, "|")
+        for (j = 1; j <= m; j++) {
+          name = alternatives[j]
+          sub(/\(.*/, "", name); gsub(/ /, "", name); sub(/:.*/, "", name)
+          if (name != "") out[name] = 1
+        }
+      }
+    }
+    $5 ~ /^ii/ {
+      installed[$2] = installed[$2] " " $1
+      depends[$2] = $4
+      split("", provided); names($3, provided)
+      for (p in provided) providers[p] = providers[p] " " $2
+    }
+    END {
+      split("", queue); names(roots, queue)
+      while (length(queue) > 0) {
+        for (name in queue) break
+        delete queue[name]
+        if (name in seen) continue
+        seen[name] = 1
+        if (name in installed) {
+          split("", further); names(depends[name], further)
+          for (n in further) if (!(n in seen)) queue[n] = 1
+          k = split(installed[name], binaries, " ")
+          for (b = 1; b <= k; b++) print binaries[b]
+        }
+        if (name in providers) {
+          k = split(providers[name], others, " ")
+          for (b = 1; b <= k; b++) if (!(others[b] in seen)) queue[others[b]] = 1
+        }
+      }
+    }' | sort -u)
+for package in libqt6svg6 adwaita-icon-theme; do
+  grep -q "^$package\(:\|$\)" <<<"$closure" || fail "$package, a dependency, is not installed here"
+done
+qt_plugins=$(dpkg -L libqt6gui6 | sed -n 's|/platforms/libqxcb\.so$||p' | head -n 1)
+[[ -n "$qt_plugins" ]] || fail "no Qt plug-in folder found"
+runtime="$scratch/runtime-files"
+mkdir -p "$runtime/$qt_plugins" "$runtime/usr/share/icons" "$runtime/usr/share/fonts"
+mapfile -t closure_list <<<"$closure"
+dpkg -L "${closure_list[@]}" | { grep -E "^($qt_plugins/|/usr/share/icons/|/usr/share/fonts/)" || true; } |
+  while IFS= read -r path; do
+    if [[ -L "$path" || -f "$path" ]]; then printf '%s\0' "$path"; fi
+  done | xargs -0 -r cp -s --parents -t "$runtime"
+cat >"$scratch/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>$runtime/usr/share/fonts</dir>
+  <cachedir>$scratch/font-cache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE="$scratch/fonts.conf"
+export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
+export XDG_DATA_DIRS="$runtime/usr/share:$root/usr/share"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Never the session bus of whoever runs the test.
+unset DBUS_SESSION_BUS_ADDRESS
+export ASAN_OPTIONS=detect_leaks=0
+
+# Every symbol, the logo and the installed icon load, and a font covers the Japanese texts.
+QT_QPA_PLATFORM=offscreen "$probe" "$runtime/$qt_plugins" "$runtime/usr/share/icons" "$root/usr/share/icons" ||
+  fail "the application cannot load what it shows with only the package's dependencies"
+
 entry() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
 [[ "$(entry Icon)" == "$id" ]] || fail "Icon is not the application id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "the metadata names another entry"
@@ -104,11 +183,9 @@ binary="$root/usr/bin/${command[0]}"
 [[ -x "$binary" ]] || fail "Exec names ${command[0]}, which the package does not install in usr/bin"
 wm_class=$(entry StartupWMClass)
 [[ -n "$wm_class" ]] || fail "the entry has no StartupWMClass"
-export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# Never the session bus of whoever runs the test.
-unset DBUS_SESSION_BUS_ADDRESS
-export QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+# Qt takes its plug-ins from the dependencies' files too (qt.conf beside the executable).
+printf '[Paths]\nPrefix=/usr\nPlugins=%s\n' "$runtime/$qt_plugins" >"$root/usr/bin/qt.conf"
+export QT_QPA_PLATFORM=xcb
 # The application quits in order on SIGTERM, still writing into the scratch folders; it is waited
 # for before the X server goes and the folders are removed.
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
