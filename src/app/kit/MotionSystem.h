@@ -22,7 +22,8 @@
 // | `chartSwap`    | ease-out 160 ms    | none (at once)  | analytics chart on a metric change         |
 //
 // Transitions: content that enters or leaves by moving from an edge (combined with a fade) only
-// fades while motion is reduced (`fadeOnly`); content that only fades does so in both cases.
+// fades while motion is reduced (`fadeOnly`); content that only fades does so in both cases,
+// except the switch of the window's destination, which shows at once while motion is reduced.
 
 enum class MotionCurve { easeInOut, easeOut };
 

@@ -127,9 +127,6 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
         else
             m_destinations->addWidget(pendingDestination(item, m_destinations));
     }
-    m_destinationOpacity = new QGraphicsOpacityEffect(m_destinations);
-    m_destinationOpacity->setOpacity(1.0);
-    m_destinations->setGraphicsEffect(m_destinationOpacity);
     row->addWidget(m_destinations, 1);
     setCentralWidget(central);
 
@@ -449,13 +446,47 @@ void MainWindow::syncDestination()
         previous->deleteLater();
     }
     m_destinations->setCurrentIndex(index);
-    const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::statusChange);
-    auto *fade = new QPropertyAnimation(m_destinationOpacity, "opacity", this);
+    fadeInDestination(m_destinations->currentWidget());
+}
+
+void MainWindow::fadeInDestination(QWidget *page)
+{
+    endDestinationFade();
+    // An effect on the destinations' stack itself would stay between every screen and the
+    // window: on an X server the screen shown by the stack then reached the window only when
+    // something else forced a repaint. So the effect is the chosen page's, for the fade only, and
+    // where motion is reduced the screen simply shows at once.
+    const AppMotionPolicy policy = currentAppMotionPolicy();
+    if (policy.reduceMotion || !isVisible())
+        return;
+    const MotionAnimation animation = policy.animation(MotionRule::statusChange);
+    auto *effect = new QGraphicsOpacityEffect(page);
+    // The screen is drawn whole from the first frame, only lighter, and darkens to full.
+    effect->setOpacity(kDestinationFadeStart);
+    page->setGraphicsEffect(effect);
+    m_fadingDestination = page;
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
     fade->setDuration(animation.durationMs);
     fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setStartValue(0.0);
+    fade->setStartValue(kDestinationFadeStart);
     fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, this, &MainWindow::endDestinationFade);
+    m_destinationFade = fade;
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindow::endDestinationFade()
+{
+    if (m_destinationFade) {
+        QPropertyAnimation *fade = m_destinationFade;
+        m_destinationFade = nullptr;
+        fade->disconnect(this);
+        fade->stop();
+    }
+    // Removing the effect repaints the page as it is.
+    if (m_fadingDestination)
+        m_fadingDestination->setGraphicsEffect(nullptr);
+    m_fadingDestination = nullptr;
 }
 
 void MainWindow::animateWidth(QWidget *column, int target, bool visible)

@@ -14,7 +14,7 @@ class FeedbackToast;
 class NotificationManager;
 class QAction;
 class QDialog;
-class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QMessageBox;
 class QStackedWidget;
 class Sidebar;
@@ -32,6 +32,8 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int kMinimumWidth = 1180;
     static constexpr int kMinimumHeight = 720;
+    // The opacity a chosen destination starts its fade from, where motion is allowed.
+    static constexpr double kDestinationFadeStart = 0.4;
     static constexpr int kInspectorWidth = 320;
 
     explicit MainWindow(AppRoot &root, WindowState &window, Updater *updater = nullptr, QWidget *parent = nullptr);
@@ -77,6 +79,8 @@ private:
     void refresh();
     void refreshToolbar();
     void syncDestination();
+    void fadeInDestination(QWidget *page);
+    void endDestinationFade();
     // The backlog, the review history or the routine manager as it starts when chosen.
     QWidget *freshDestination(TodaySidebarItem item);
     void syncSidebar();
@@ -105,7 +109,8 @@ private:
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     QStackedWidget *m_destinations = nullptr;
-    QGraphicsOpacityEffect *m_destinationOpacity = nullptr;
+    QPointer<QPropertyAnimation> m_destinationFade;
+    QPointer<QWidget> m_fadingDestination;
     int m_shownDestination = -1;
     TodayPane *m_todayPane = nullptr;
     QWidget *m_inspectorColumn = nullptr;
