@@ -4,6 +4,7 @@
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,7 +20,6 @@ QLabel *centredText(const QString &text, const QFont &font, const QColor &color,
     setTextColor(label, color);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
-    label->setMaximumWidth(kTextWidth);
     return label;
 }
 } // namespace
@@ -38,13 +38,30 @@ ContentUnavailableView::ContentUnavailableView(const QString &symbol, const QStr
         layout->addWidget(icon, 0, Qt::AlignHCenter);
         layout->addSpacing(4);
     }
-    m_title = centredText(title, AppFonts::systemFont(17, QFont::DemiBold), AppTheme::primaryText(), this);
+    // The texts fill a column of at most kTextWidth, centred between two stretches, and centre
+    // themselves inside it. A word-wrapped label placed by the layout's own alignment would be
+    // given its size hint's width (a guess of a quarter of its maximum) but the height of its text
+    // at the full width, which cuts the text after a few characters.
+    auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("contentUnavailable.texts"));
+    column->setMaximumWidth(kTextWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *texts = new QVBoxLayout(column);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(layout->spacing());
+    m_title = centredText(title, AppFonts::systemFont(17, QFont::DemiBold), AppTheme::primaryText(), column);
     m_title->setObjectName(QStringLiteral("contentUnavailable.title"));
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    m_description = centredText(description, AppFonts::font(TextStyle::callout), AppTheme::secondaryText(), this);
+    texts->addWidget(m_title);
+    m_description = centredText(description, AppFonts::font(TextStyle::callout), AppTheme::secondaryText(), column);
     m_description->setObjectName(QStringLiteral("contentUnavailable.description"));
     m_description->setVisible(!description.isEmpty());
-    layout->addWidget(m_description, 0, Qt::AlignHCenter);
+    texts->addWidget(m_description);
+    auto *centred = new QHBoxLayout;
+    centred->setSpacing(0);
+    centred->addStretch(1);
+    centred->addWidget(column, 1000);
+    centred->addStretch(1);
+    layout->addLayout(centred);
     layout->addStretch(1);
 }
 

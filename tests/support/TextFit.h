@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/kit/ui/Widgets.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+// The visible labels under `top` that show less than their text: a word-wrapped label lower than
+// its text needs at its width, or a one-line label narrower than its text (unless it ends with
+// "…", elided on purpose). An ElidedLabel elides by design and paints the "…" itself.
+inline QStringList labelsShowingLessThanTheirText(const QWidget *top)
+{
+    QStringList cut;
+    for (const QLabel *label : top->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty() || qobject_cast<const ElidedLabel *>(label))
+            continue;
+        const QString text = label->text();
+        QString problem;
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height())
+                problem = QStringLiteral("%1 px high for %2 px").arg(label->height()).arg(needed);
+        } else if (!text.endsWith(QChar(0x2026))) {
+            const int needed = label->sizeHint().width();
+            if (needed > label->width())
+                problem = QStringLiteral("%1 px wide for %2 px").arg(label->width()).arg(needed);
+        }
+        if (!problem.isEmpty())
+            cut << QStringLiteral("%1 \"%2\": %3").arg(label->objectName(), text.left(40), problem);
+    }
+    return cut;
+}
+
