@@ -3,7 +3,10 @@
 #include "app/kit/ui/Widgets.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 
 // The visible labels under `top` that show less than their text: a word-wrapped label lower than
@@ -32,3 +35,30 @@ inline QStringList labelsShowingLessThanTheirText(const QWidget *top)
     return cut;
 }
 
+// The visible empty line edits under `top` whose placeholder does not fit the line they lay it
+// out in (QLineEdit then cuts it with "…"): the style's contents rectangle less the text margins
+// and two pixels on each side.
+inline QStringList fieldsCuttingTheirPlaceholder(const QWidget *top)
+{
+    QStringList cut;
+    for (const QLineEdit *edit : top->findChildren<QLineEdit *>()) {
+        const QString placeholder = edit->placeholderText();
+        if (!edit->isVisible() || !edit->text().isEmpty() || placeholder.isEmpty())
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                                            : 0;
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QMargins margins = edit->textMargins();
+        const int line = contents.width() - margins.left() - margins.right() - 2 * 2;
+        const int needed = edit->fontMetrics().horizontalAdvance(placeholder);
+        if (needed > line)
+            cut << QStringLiteral("%1 \"%2\": %3 px for %4 px")
+                       .arg(edit->objectName(), placeholder)
+                       .arg(line)
+                       .arg(needed);
+    }
+    return cut;
+}

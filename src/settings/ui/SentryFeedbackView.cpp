@@ -75,7 +75,7 @@ SentryFeedbackView::SentryFeedbackView(CrashReporter *reporter, QWidget *parent,
         auto *column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(fieldLabel(label, card));
-        auto *edit = new QLineEdit(card);
+        auto *edit = new TextField(card);
         edit->setObjectName(name);
         edit->setPlaceholderText(placeholder);
         edit->setAccessibleName(label);

@@ -3,6 +3,7 @@
 #include "platform/CrashReporter.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -167,6 +168,22 @@ TEST_F(SentryFeedbackViewTest, OutcomesSayWhatHappenedAndCloseOnlyWhenTaken)
             scheduled.front().second();
             EXPECT_FALSE(form->isVisible()) << c.name;
         }
+    }
+}
+
+// Both contact fields show their whole example, and every text of the form shows whole, at the
+// form's own size and at the smallest the window allows it.
+TEST_F(SentryFeedbackViewTest, EveryTextAndExampleShowsWhole)
+{
+    applyDesignSystem(*qApp);
+    startReporter(false);
+    open();
+    for (const QSize size : {form->size(), form->minimumSizeHint()}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fieldsCuttingTheirPlaceholder(form.get()), QStringList());
+        EXPECT_EQ(labelsShowingLessThanTheirText(form.get()), QStringList());
     }
 }
 

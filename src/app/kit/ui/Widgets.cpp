@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
@@ -51,6 +53,43 @@ void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor 
 }
 
 // ---- ElidedLabel
+
+// ---- Text field
+
+TextField::TextField(QWidget *parent)
+    : QLineEdit(parent)
+{
+}
+
+int TextField::widthForPlaceholder() const
+{
+    const QString placeholder = placeholderText();
+    if (placeholder.isEmpty())
+        return 0;
+    // What QLineEdit lays its text out in: the style's frame and padding around the text margins
+    // and a margin of two pixels on each side, plus the cursor's pixel.
+    constexpr int kLineEditHorizontalMargin = 2;
+    const QMargins margins = textMargins();
+    const int text = fontMetrics().horizontalAdvance(placeholder) + 2 * kLineEditHorizontalMargin + margins.left()
+        + margins.right() + 1;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, fontMetrics().height()), this).width();
+}
+
+QSize TextField::sizeHint() const
+{
+    QSize size = QLineEdit::sizeHint();
+    size.setWidth(std::max(size.width(), widthForPlaceholder()));
+    return size;
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    size.setWidth(std::max(size.width(), widthForPlaceholder()));
+    return size;
+}
 
 ElidedLabel::ElidedLabel(QWidget *parent)
     : QLabel(parent)

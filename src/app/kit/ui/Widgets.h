@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QString>
 #include <QWidget>
@@ -21,6 +22,21 @@ void setTextColor(QWidget *widget, const QColor &color);
 
 // A symbol drawn in one colour, `size` pixels square, into a label; an empty name clears it.
 void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor &color);
+
+// A one-line text field that is never narrower than its placeholder: a plain line edit measures
+// seventeen "x" whatever the placeholder says, and cuts a longer one with an ellipsis. (Set the
+// placeholder before the field is laid out, or call updateGeometry() after changing it.)
+class TextField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TextField(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int widthForPlaceholder() const;
+};
 
 // One line of plain text that never wraps: when it does not fit, it first shrinks down to
 // `minimumScaleFactor` of its font size, then is cut with an ellipsis. text() keeps the whole
