@@ -10,8 +10,24 @@
 #        scripts/screenshot.sh --replanning [folder] the Today pane with the replanning banner open
 #        scripts/screenshot.sh --hints [folder]   the planning sheet's "今日へのヒント" with both
 #                                                  suggestion cards and an open row
+#        scripts/screenshot.sh --screens [folder] every sidebar destination and every sheet, at the
+#                                                  default and the minimum window size, as the X
+#                                                  server shows the real window
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ "${1:-}" == --screens ]]; then
+  # The desktop suite that compares the window on a private X server with what its widgets paint
+  # leaves the server's picture of each step in the folder.
+  folder="$(realpath -m "${2:-.}")"
+  mkdir -p "$folder"
+  ./scripts/deps.sh
+  cmake --preset test >/dev/null
+  cmake --build --preset test --target app_desktop_tests >/dev/null
+  ASAN_OPTIONS=detect_leaks=0 LUMENRAKE_SCREENSHOT_DIR="$folder" ./build/test/tests/app_desktop_tests \
+    --gtest_filter='WindowOnScreenTest.EveryDestinationAndSheetAt*' >/dev/null
+  echo "saved $(find "$folder" -maxdepth 1 -name '*.png' | wc -l) pictures in $folder"
+  exit 0
+fi
 case "${1:-}" in --today | --panel | --review | --planning | --replanning | --hints) pictures=1 ;; *) pictures= ;; esac
 if [[ -n "$pictures" ]]; then
   # Pictures drawn by a widget suite's screenshot test: the suite, the test and the file it saves.

@@ -112,14 +112,16 @@ public:
         const QImage server = shownByTheServer(shown);
         const QImage widgets = paintedByTheWidgets(shown);
         const OnScreenDifference difference = compareOnScreen(server, widgets);
+        // With a folder named, every step leaves the picture the server shows (the screenshots of
+        // scripts/screenshot.sh --screens), and a step that fails the widgets' picture beside it.
+        const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
+        const QString file = QString(step).replace(QLatin1Char(' '), QLatin1Char('-'));
+        if (!folder.isEmpty())
+            server.save(QDir(folder).filePath(file + QStringLiteral(".png")));
         if (difference.pixels <= kOnScreenTolerance)
             return ::testing::AssertionSuccess();
-        const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            const QString name = QString(step).replace(QLatin1Char(' '), QLatin1Char('-'));
-            server.save(QDir(folder).filePath(name + QStringLiteral("-server.png")));
-            widgets.save(QDir(folder).filePath(name + QStringLiteral("-widgets.png")));
-        }
+        if (!folder.isEmpty())
+            widgets.save(QDir(folder).filePath(file + QStringLiteral("-widgets.png")));
         return ::testing::AssertionFailure()
             << step.toStdString() << ": " << difference.pixels << " pixels differ in (" << difference.box.x() << ", "
             << difference.box.y() << ") " << difference.box.width() << "×" << difference.box.height() << " of "
