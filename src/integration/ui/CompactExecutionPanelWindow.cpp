@@ -23,6 +23,9 @@ CompactExecutionPanelWindow::CompactExecutionPanelWindow(QString settingsFile, Q
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Closing the main window quits Lumenrake even while the panel is up.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The panel shows only while Lumenrake is inactive, and Qt shows no tool tips for inactive
+    // windows unless told to: without this the help texts of its buttons never appear.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::NoFocus);
     auto *layout = flushColumn(this);
     m_view = new CompactExecutionPanelView(this);

@@ -2,10 +2,13 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 
@@ -88,6 +91,14 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
     ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }));
     ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+
+    // Pointing at the close button shows its help text, though Lumenrake is inactive.
+    auto *close = panel->view()->findChild<QAbstractButton *>(QStringLiteral("compactPanel.close"));
+    ASSERT_TRUE(close);
+    QTest::mouseMove(close, close->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("ミニ実行パネルを閉じる"));
+    QToolTip::hideText();
 
     // A click on "停止" stops the task, hides the panel and leaves Lumenrake inactive.
     auto *stop = panel->view()->findChild<QPushButton *>(QStringLiteral("compactPanel.run"));
