@@ -53,8 +53,8 @@ struct LaunchTimes
     std::optional<double> historySeconds;
 };
 
-// Prints the ratio tables as Markdown (they read as well in a terminal and go into the README as
-// they are). Returns the number of targets missed among those measured.
+// Prints the ratio tables as Markdown (they read as well in a terminal and go into docs/performance.md
+// as they are). Returns the number of targets missed among those measured.
 int printRatioTable(const CollectingReporter &results, const PeakMemories &memory, const LaunchTimes &launch,
                     const std::string &historyLabel);
 

@@ -43,7 +43,7 @@ struct Text
 } // namespace SettingKind
 
 // Every setting, declared once: X(kind, key, setter, default). The key is the getter's name and
-// the key in the file; the README's settings table documents them. The lines are aligned by hand.
+// the key in the file; the settings table in docs/data.md documents them. The lines are aligned by hand.
 // clang-format off
 #define LUMENRAKE_SETTINGS(X)                                                                                         \
     X(Flag,        hasCompletedOnboarding,                   setHasCompletedOnboarding,                   false)      \

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-// Where the user's calendars are read (the README names these folders):
+// Where the user's calendars are read (docs/data.md names these folders for users):
 //  - the calendars folder, $XDG_DATA_HOME/calendars (~/.local/share/calendars), as vdirsyncer and
 //    khal keep it: every folder in it, at any depth, that holds .ics files or a `displayname`
 //    file is one calendar (a vdir collection, one event per file), titled by its `displayname`
