@@ -68,6 +68,7 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
     estimate->addWidget(m_estimate);
     estimate->addWidget(planningLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), this));
     row->addLayout(estimate);
+    connect(m_estimate, &QLineEdit::textEdited, this, [this] { m_estimateTyped = true; });
     connect(m_estimate, &QLineEdit::editingFinished, this, &PlanningTaskRow::commitEstimate);
 
     m_up = plainToolButton(QStringLiteral("chevron.up"), QStringLiteral("planning.row.up"), this);
@@ -117,10 +118,20 @@ void PlanningTaskRow::setPresentation(const PlanningSheet::TaskRow &row)
 void PlanningTaskRow::showEstimate()
 {
     m_estimate->setText(DirectMinuteField::format(m_row.estimate, locale()));
+    m_estimateTyped = false;
+}
+
+void PlanningTaskRow::discardTypedEstimate()
+{
+    showEstimate();
 }
 
 void PlanningTaskRow::commitEstimate()
 {
+    // The field also finishes editing when it merely loses the focus, for instance when the sheet
+    // closes under it: only text the user typed is an estimate to commit.
+    if (!m_estimateTyped)
+        return;
     if (!m_row.estimateEditable) {
         showEstimate();
         return;

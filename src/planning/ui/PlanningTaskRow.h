@@ -22,6 +22,9 @@ public:
     void setPresentation(const PlanningSheet::TaskRow &row);
     const QUuid &taskID() const { return m_taskID; }
     QLineEdit *estimateField() const { return m_estimate; }
+    // Drops what was typed into the estimate field since it last showed an estimate, so that the
+    // field's later loss of focus commits nothing.
+    void discardTypedEstimate();
 
 Q_SIGNALS:
     // The committed estimate, already at least 1.
@@ -41,6 +44,8 @@ private:
 
     QUuid m_taskID;
     PlanningSheet::TaskRow m_row;
+    // The user has edited the estimate field since it last showed an estimate.
+    bool m_estimateTyped = false;
     QLabel *m_position;
     ElidedLabel *m_title;
     QLabel *m_source;

@@ -345,6 +345,10 @@ QWidget *PlanningWorkspaceView::buildFooter()
 
 void PlanningWorkspaceView::reject()
 {
+    // A row's field may still hold the focus and a typed estimate; it loses the focus only when
+    // the sheet closes, after the cancel has put the records back, and must not commit then.
+    for (PlanningTaskRow *row : std::as_const(m_rows))
+        row->discardTypedEstimate();
     m_root.planningSession().cancelPlanning();
 }
 

@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -265,6 +266,62 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     reopen();
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
     ASSERT_EQ(root->backlogItems().size(), 1u);
+}
+
+// A typed estimate dies with the session it was typed in: the row still holds the focus when the
+// sheet closes, and losing it then must not write the typed minutes over the restored ones.
+TEST_F(PlanningSheetTest, CancellingFromAFocusedEstimateLeavesTheTaskAsFound)
+{
+    struct CancelCase
+    {
+        const char *name;
+        bool returnFirst;
+        bool throughAccessibility;
+    };
+    const CancelCase cases[] = {
+        {"typed, then Escape", false, false},
+        {"committed with Return, then Escape", true, false},
+        {"typed, then キャンセル pressed by a screen reader", false, true},
+        {"committed with Return, then キャンセル pressed by a screen reader", true, true},
+    };
+    addTask(QStringLiteral("メール返信"), 25, 0);
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    for (const CancelCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        reopen();
+        root->settings().setHasCompletedOnboarding(true);
+        const QDateTime savedAt = taskNamed(QStringLiteral("メール返信"))->updatedAt();
+        clock.advanceSeconds(60);
+        ASSERT_TRUE(launch());
+        // The field's focus is real, so that closing the sheet takes it away.
+        QApplication::setActiveWindow(sheet());
+        const QUuid id = taskNamed(QStringLiteral("メール返信"))->id();
+        QLineEdit *estimate = sheet()->taskRow(id)->estimateField();
+        typeInto(estimate, QStringLiteral("40"));
+        if (c.returnFirst) {
+            QTest::keyClick(estimate, Qt::Key_Return);
+            settle();
+            ASSERT_EQ(taskNamed(QStringLiteral("メール返信"))->estimatedMinutes(), 40);
+        }
+        ASSERT_TRUE(estimate->hasFocus());
+        if (c.throughAccessibility) {
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(part<QPushButton>("planning.cancel"));
+            ASSERT_TRUE(button && button->actionInterface());
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            QTest::keyClick(estimate, Qt::Key_Escape);
+        }
+        // The accessibility press clicks the way an animated click does, a moment later.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !sheet(); }, 3000));
+        settle();
+        EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->estimatedMinutes(), 25);
+        EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->updatedAt(), savedAt);
+        window.reset();
+        reopen();
+        EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->estimatedMinutes(), 25);
+        EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->updatedAt(), savedAt);
+    }
 }
 
 TEST_F(PlanningSheetTest, StartingTheDayFromTheFooter)
