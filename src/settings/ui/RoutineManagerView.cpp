@@ -231,10 +231,16 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     m_veil = new FadeVeil(this);
     m_veil->hide();
 
+    showStoredEstimate();
     sync();
-    // Filled once, when the row is built; later changes of the stored estimate do not refill it.
-    if (const RoutineItem *r = m_routine())
-        m_estimate->setText(presentRoutineRow(*r).estimateText);
+}
+
+void RoutineManagerRow::showStoredEstimate()
+{
+    if (const RoutineItem *routine = m_routine()) {
+        m_estimate->setText(presentRoutineRow(*routine).estimateText);
+        m_shownEstimate = routine->estimatedMinutes();
+    }
 }
 
 void RoutineManagerRow::sync()
@@ -246,6 +252,10 @@ void RoutineManagerRow::sync()
     const QSignalBlocker blockSwitch(m_switch), blockRecurrence(m_recurrence), blockWeekday(m_weekday),
         blockDay(m_dayOfMonth);
     m_switch->setChecked(row.isActive);
+    // A change made elsewhere (an import, another screen) replaces the field's text, so that the
+    // next commit cannot write an old estimate back over it.
+    if (m_shownEstimate != routine->estimatedMinutes())
+        showStoredEstimate();
     if (m_title->text() != row.title)
         m_title->setText(row.title);
     m_note->setText(row.defaultNote);
@@ -283,8 +293,10 @@ void RoutineManagerRow::edit(const std::function<void(RoutineItem &)> &change)
 void RoutineManagerRow::commitEstimate()
 {
     // Text that is no whole number above 0 stays in the field as typed and writes nothing.
-    if (RoutineItem *routine = m_routine())
-        RoutineEdits::commitEstimate(*routine, m_estimate->text());
+    if (RoutineItem *routine = m_routine()) {
+        if (RoutineEdits::commitEstimate(*routine, m_estimate->text()))
+            m_shownEstimate = routine->estimatedMinutes();
+    }
 }
 
 RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWidget *parent)
@@ -436,4 +448,7 @@ void RoutineManagerView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     refresh();
+    // The view outlives its visits: each visit starts from the stored estimates.
+    for (RoutineManagerRow *row : std::as_const(m_rows))
+        row->showStoredEstimate();
 }

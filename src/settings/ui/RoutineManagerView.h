@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class AppRoot;
 class QAbstractButton;
@@ -43,8 +44,12 @@ public:
                       std::function<void()> toggleRoutine, QWidget *parent = nullptr);
 
     const QUuid &routineID() const { return m_id; }
-    // Shows the routine's current values (the estimate field keeps its text).
+    // Shows the routine's current values. The estimate field keeps the text the user typed unless
+    // the stored estimate has changed since the field last showed or committed one.
     void sync();
+    // Fills the estimate field from the stored estimate, without writing anything; done each time
+    // the row comes into view.
+    void showStoredEstimate();
     // The opacity the row is drawn at.
     double drawnOpacity() const { return m_opacity; }
 
@@ -77,6 +82,8 @@ private:
     std::array<QPushButton *, 7> m_days{};
     QSpinBox *m_dayOfMonth = nullptr;
     MinuteInput *m_estimate = nullptr;
+    // The stored estimate the field last showed or committed.
+    std::optional<qint64> m_shownEstimate;
     QToolButton *m_delete = nullptr;
     QWidget *m_veil = nullptr;
 };

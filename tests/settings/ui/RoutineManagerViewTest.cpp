@@ -147,6 +147,40 @@ TEST_F(RoutineManagerViewTest, EveryKeystrokeOfTheEstimateCommits)
     EXPECT_EQ(stored(routine->id())->estimatedMinutes(), 45);
 }
 
+// The view lives as long as the window: an estimate changed elsewhere (another screen, an import)
+// must show in the field, or the next Return writes the old one back.
+TEST_F(RoutineManagerViewTest, EstimateFieldFollowsAnEstimateChangedElsewhere)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("日報"));
+    routine->setEstimatedMinutes(20);
+    const QUuid id = routine->id();
+    show();
+    QLineEdit *field = row(routine)->estimateInput()->lineEdit();
+    EXPECT_EQ(field->text(), QStringLiteral("20"));
+
+    // Changed while the row is on screen.
+    routine->setEstimatedMinutes(30);
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("30"));
+
+    // Text that is no estimate stays while something else of the routine changes.
+    retype(field, QStringLiteral("x"));
+    routine->setTitle(QStringLiteral("日報を書く"));
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+
+    // Changed while the manager is out of view, then shown again.
+    view->hide();
+    root->routineWithId(id)->setEstimatedMinutes(45);
+    settle();
+    view->show();
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("45"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(stored(id)->estimatedMinutes(), 45);
+}
+
 TEST_F(RoutineManagerViewTest, HugeEstimateFlowsIntoAGeneratedTask)
 {
     RoutineItem *routine = addRoutine(QStringLiteral("長い作業"), RecurrenceType::daily);
