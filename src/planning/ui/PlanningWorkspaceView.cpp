@@ -17,6 +17,7 @@
 #include "planning/PlanningEdits.h"
 #include "planning/PlanningSession.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -366,6 +367,13 @@ void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
         // estimate fields only commit their text.
         if (qobject_cast<QLineEdit *>(focusWidget()))
             return;
+        // A focused button takes Return and Enter as it takes Space: they press it ("キャンセル"
+        // cancels, "計画を保存" saves) rather than start the day behind the user's back.
+        if (auto *button = qobject_cast<QAbstractButton *>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
         m_root.startToday();
         return;
     default: QDialog::keyPressEvent(event);

@@ -34,7 +34,7 @@ class TaskItem;
 // live records while the planning session can still undo them. The user cannot dismiss it: the
 // window's close button does nothing and Escape is "キャンセル"; it closes when the root's
 // `showingPlan` is cleared. Return adds a task from the title field, does nothing in the minutes
-// and estimate fields, and elsewhere starts the day.
+// and estimate fields, presses a focused button, and elsewhere starts the day.
 //
 // It redraws after every change of the records, the settings, `now` or what it shows of the window
 // state; the tick rewrites texts in place, and the rows of a list are rebuilt only when their ids

@@ -158,9 +158,9 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     EXPECT_TRUE(windowState->showingPlan());
 
     // Elsewhere Return starts the day.
-    auto *cancel = part<QPushButton>("planning.cancel");
-    cancel->setFocus();
-    QTest::keyClick(cancel, Qt::Key_Return);
+    auto *scroll = part<QWidget>("planning.scroll");
+    scroll->setFocus();
+    QTest::keyClick(scroll, Qt::Key_Return);
     settle();
     EXPECT_FALSE(windowState->showingPlan());
     ASSERT_TRUE(root->todayPlan());
@@ -321,6 +321,49 @@ TEST_F(PlanningSheetTest, CancellingFromAFocusedEstimateLeavesTheTaskAsFound)
         reopen();
         EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->estimatedMinutes(), 25);
         EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->updatedAt(), savedAt);
+    }
+}
+
+// Return and Enter press the focused button, as Space does, instead of starting the day.
+TEST_F(PlanningSheetTest, ReturnOnAFocusedFooterButtonPressesThatButton)
+{
+    struct FocusedButtonCase
+    {
+        const char *button;
+        Qt::Key key;
+        bool planned;
+        bool started;
+    };
+    const FocusedButtonCase cases[] = {
+        {"planning.cancel", Qt::Key_Return, false, false},
+        {"planning.cancel", Qt::Key_Enter, false, false},
+        {"planning.save", Qt::Key_Return, true, false},
+        {"planning.start", Qt::Key_Return, true, true},
+    };
+    int store = 0;
+    for (const FocusedButtonCase &c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.key == Qt::Key_Enter ? " Enter" : " Return"));
+        // Each case on a fresh store, whose day is not planned yet.
+        window.reset();
+        queued.clear(); // work queued by a root dies with it
+        ++store;
+        StoreOpenError error;
+        makeRoot(ModelContext::open(dir.filePath(QStringLiteral("focus%1.sqlite").arg(store)), &error),
+                 std::make_unique<AppSettings>(dir.filePath(QStringLiteral("focus%1.conf").arg(store))));
+        root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
+        root->settings().setHasCompletedOnboarding(true);
+        addTask(QStringLiteral("a"), 20, 0);
+        ASSERT_TRUE(launch());
+        QApplication::setActiveWindow(sheet());
+        auto *button = part<QPushButton>(c.button);
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, c.key);
+        settle();
+        EXPECT_FALSE(windowState->showingPlan());
+        const DayPlan *plan = root->persistedPlan(root->now());
+        EXPECT_EQ(plan && plan->plannedAt(), c.planned);
+        EXPECT_EQ(plan && plan->dayStartedAt(), c.started);
     }
 }
 
