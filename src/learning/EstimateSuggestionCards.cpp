@@ -241,7 +241,7 @@ void Card::adopt(const QUuid &id)
         return;
     m_applied = AppliedSuggestion{QUuid::createUuid(), s.id, s.currentMinutes, s.recommendedMinutes,
                                   std::move(*undo),    true};
-    m_shared.hasAppliedFeedback = true;
+    m_shared.confirming.insert(m_kind);
     dismissForToday(s.id);
     scheduleFeedbackDismissal();
 }
@@ -287,7 +287,7 @@ void Card::undo()
         return;
     }
     m_applied.reset();
-    m_shared.hasAppliedFeedback = false;
+    m_shared.confirming.erase(m_kind);
     notify();
 }
 
@@ -300,7 +300,7 @@ void Card::scheduleFeedbackDismissal()
         if (!m_applied || m_applied->token != token)
             return;
         m_applied.reset();
-        m_shared.hasAppliedFeedback = false;
+        m_shared.confirming.erase(m_kind);
         notify();
     });
 }

@@ -87,11 +87,14 @@ std::vector<Suggestion> suggestions(const std::vector<LearningInsights::TaskEsti
 std::vector<Suggestion> suggestions(const std::vector<LearningInsights::RoutineEstimate> &estimates,
                                     const UserCalendar &calendar);
 
-// The state both cards of the panel share: whether a confirmation shows, and the one open row.
+// The state both cards of the panel share: which of them shows a confirmation, and the one open
+// row. Each card ends only its own confirmation, so that one card's end cannot take the other's
+// confirmation and undo away early.
 struct SharedState
 {
-    bool hasAppliedFeedback = false;
+    std::set<Kind> confirming;
     std::optional<QUuid> expandedSuggestionID;
+    bool hasAppliedFeedback() const { return !confirming.empty(); }
 };
 
 inline constexpr qsizetype kRowLimit = 3;

@@ -95,7 +95,7 @@ void Panel::setInputs(const std::optional<ReviewLearningSummary> &previousReview
 bool Panel::isShown() const
 {
     return m_previousReview || !m_taskCard.allSuggestions().empty() || !m_routineCard.allSuggestions().empty()
-        || m_shared.hasAppliedFeedback;
+        || m_shared.hasAppliedFeedback();
 }
 
 } // namespace PlanningLearningHints

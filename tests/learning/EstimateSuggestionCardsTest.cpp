@@ -269,7 +269,7 @@ TEST_F(CardsTest, AdoptingWritesConfirmsPutsOffAndEndsAfterEightSeconds)
     taskCard.appear();
     taskCard.adopt(kA);
     EXPECT_EQ(calls, (std::vector<ApplyCall>{{kA, 45}}));
-    EXPECT_TRUE(shared.hasAppliedFeedback);
+    EXPECT_TRUE(shared.hasAppliedFeedback());
     EXPECT_EQ(settings[Kind::task].dismissed, kToday + u'|' + kAText);
     EXPECT_EQ(shared.expandedSuggestionID, kB);
     ASSERT_EQ(timers.size(), 1u);
@@ -290,10 +290,10 @@ TEST_F(CardsTest, AdoptingWritesConfirmsPutsOffAndEndsAfterEightSeconds)
     // A's wait ends without effect; B's ends the confirmation and the shared flag.
     timers[0]();
     EXPECT_TRUE(taskCard.hasConfirmation());
-    EXPECT_TRUE(shared.hasAppliedFeedback);
+    EXPECT_TRUE(shared.hasAppliedFeedback());
     timers[1]();
     EXPECT_FALSE(taskCard.hasConfirmation());
-    EXPECT_FALSE(shared.hasAppliedFeedback);
+    EXPECT_FALSE(shared.hasAppliedFeedback());
     EXPECT_FALSE(taskCard.presentation().shown);
 }
 
@@ -305,7 +305,7 @@ TEST_F(CardsTest, UndoTakesBackOnlyTheLastAdoptionAndItsWaitBecomesANoOp)
     taskCard.undo();
     EXPECT_EQ(calls, (std::vector<ApplyCall>{{kA, 45}, {kB, 20}, {kB, 25}}));
     EXPECT_FALSE(taskCard.hasConfirmation());
-    EXPECT_FALSE(shared.hasAppliedFeedback);
+    EXPECT_FALSE(shared.hasAppliedFeedback());
     // Undo does not bring the rows back.
     EXPECT_TRUE(taskCard.visibleSuggestions().empty());
     for (const auto &timer : timers)
@@ -313,7 +313,7 @@ TEST_F(CardsTest, UndoTakesBackOnlyTheLastAdoptionAndItsWaitBecomesANoOp)
     EXPECT_EQ(calls.size(), 3u);
     EXPECT_FALSE(taskCard.hasConfirmation());
 
-    // One card's confirmation ending clears the shared flag while the other's still shows.
+    // One card's confirmation ending leaves the other's, and the shared flag, to its own wait.
     routineCard.setSuggestions({suggestion(kC, QStringLiteral("r"), 5, 6)});
     taskCard.setSuggestions({suggestion(kD, QStringLiteral("d"), 5, 6)});
     routineCard.adopt(kC);
@@ -321,7 +321,10 @@ TEST_F(CardsTest, UndoTakesBackOnlyTheLastAdoptionAndItsWaitBecomesANoOp)
     timers[timers.size() - 2]();
     EXPECT_FALSE(routineCard.hasConfirmation());
     EXPECT_TRUE(taskCard.hasConfirmation());
-    EXPECT_FALSE(shared.hasAppliedFeedback);
+    EXPECT_TRUE(shared.hasAppliedFeedback());
+    taskCard.undo();
+    EXPECT_EQ(calls.back(), (ApplyCall{kD, 5}));
+    EXPECT_FALSE(shared.hasAppliedFeedback());
 }
 
 TEST_F(CardsTest, ARefusedAdoptionOrUndoIsNotShownAsDone)
@@ -333,7 +336,7 @@ TEST_F(CardsTest, ARefusedAdoptionOrUndoIsNotShownAsDone)
     taskCard.adopt(kA);
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_FALSE(taskCard.hasConfirmation());
-    EXPECT_FALSE(shared.hasAppliedFeedback);
+    EXPECT_FALSE(shared.hasAppliedFeedback());
     EXPECT_TRUE(timers.empty());
     EXPECT_EQ(settings[Kind::task].writes, writes); // the row stays
     EXPECT_EQ(ids(taskCard.visibleSuggestions()), (std::vector<QUuid>{kA, kB}));
@@ -347,12 +350,12 @@ TEST_F(CardsTest, ARefusedAdoptionOrUndoIsNotShownAsDone)
     Presentation p = taskCard.presentation();
     ASSERT_TRUE(p.confirmation);
     EXPECT_FALSE(p.confirmation->undoable);
-    EXPECT_TRUE(shared.hasAppliedFeedback);
+    EXPECT_TRUE(shared.hasAppliedFeedback());
     taskCard.undo(); // no second try
     EXPECT_EQ(calls.size(), 3u);
     timers.back()();
     EXPECT_FALSE(taskCard.hasConfirmation());
-    EXPECT_FALSE(shared.hasAppliedFeedback);
+    EXPECT_FALSE(shared.hasAppliedFeedback());
 
     // An id the card was not given is no suggestion to adopt.
     taskCard.adopt(kE);

@@ -153,6 +153,62 @@ TEST(PlanningLearningHintsPanelTest, ShowsForAReviewASuggestionOrAConfirmation)
     // A routine adoption that the operation refuses shows nothing.
     panel.setInputs(std::nullopt, {routine}, {}, calendar);
     panel.routineCard().adopt(routine.routineID);
-    EXPECT_FALSE(panel.shared().hasAppliedFeedback);
+    EXPECT_FALSE(panel.shared().hasAppliedFeedback());
     EXPECT_TRUE(timers.size() == 1u);
+}
+
+// A task adoption at t0 and a routine adoption at t0+5 s: the task's wait ends at t0+8 s, and the
+// routine's confirmation with its undo must stay, and keep the panel, until t0+13 s.
+TEST(PlanningLearningHintsPanelTest, EachAdoptionKeepsThePanelForItsOwnConfirmation)
+{
+    ScopedUserCalendar tokyo(kTokyo);
+    QString stored[4];
+    const auto text = [&](int i) {
+        return EstimateSuggestions::StoredText{[&stored, i] { return stored[i]; },
+                                               [&stored, i](const QString &v) { stored[i] = v; }};
+    };
+    std::vector<std::function<void()>> timers;
+    int routineUndos = 0;
+    using Card = EstimateSuggestions::Card;
+    Panel panel(
+        {text(0), text(1)}, {text(2), text(3)},
+        [](const QUuid &, qint64, qint64) { return std::optional<Card::Undo>(Card::Undo([] { return true; })); },
+        [&routineUndos](const QUuid &, qint64, qint64) {
+            return std::optional<Card::Undo>(Card::Undo([&routineUndos] {
+                ++routineUndos;
+                return true;
+            }));
+        },
+        [&](std::chrono::milliseconds, std::function<void()> work) { timers.push_back(std::move(work)); },
+        [] { return QStringLiteral("2026-12-14"); });
+
+    LearningInsights::TaskEstimate task;
+    task.taskID = QUuid::createUuid();
+    task.observationStartDate = tokyoOn(1, 9);
+    task.observationEndDate = tokyoOn(13, 9);
+    LearningInsights::RoutineEstimate routine;
+    routine.routineID = QUuid::createUuid();
+    routine.observationStartDate = tokyoOn(1, 9);
+    routine.observationEndDate = tokyoOn(13, 9);
+    const UserCalendar &calendar = UserCalendar::current();
+
+    panel.setInputs(std::nullopt, {routine}, {task}, calendar);
+    panel.taskCard().adopt(task.taskID);
+    panel.routineCard().adopt(routine.routineID);
+    // Both estimates now match what was learned: no suggestion is left to keep the panel.
+    panel.setInputs(std::nullopt, {}, {}, calendar);
+    ASSERT_EQ(timers.size(), 2u);
+
+    timers[0](); // the task's 8 seconds
+    EXPECT_FALSE(panel.taskCard().hasConfirmation());
+    EXPECT_TRUE(panel.isShown());
+    const auto confirmation = panel.routineCard().presentation().confirmation;
+    ASSERT_TRUE(confirmation);
+    EXPECT_TRUE(confirmation->undoable);
+    panel.routineCard().undo();
+    EXPECT_EQ(routineUndos, 1);
+    EXPECT_FALSE(panel.isShown());
+
+    timers[1](); // the routine's wait, after its undo, changes nothing
+    EXPECT_FALSE(panel.isShown());
 }
