@@ -15,10 +15,11 @@
 namespace {
 constexpr int kDefaultAutosaveDelayMs = 1000;
 // After a failed save the next attempt waits this long, twice as long after every further failure,
-// up to the longest wait (never less than the autosave delay): a full disk is tried again soon
-// after space was freed, without an alert every second while it stays full.
+// up to the longest wait (never less than the autosave delay): a full disk is tried again within
+// seconds of space being freed, without hammering the disk while it stays full. The attempts are
+// quiet (see autosaveFailed), so a short wait costs the user nothing.
 constexpr int kFirstRetryDelayMs = 2000;
-constexpr int kLongestRetryDelayMs = 60000;
+constexpr int kLongestRetryDelayMs = 10000;
 } // namespace
 
 void Record::attributeWritten(int attribute, bool changed)
@@ -177,6 +178,12 @@ QString ModelContext::historyUnreadableText()
     return QStringLiteral("保存されている過去の記録を読み込めません");
 }
 
+QString ModelContext::diskFullText()
+{
+    return QStringLiteral("ディスクの空き容量が足りません。不要なファイルを削除して空き容量を増やしてください。"
+                          "空きができしだい、変更は自動で保存されます。");
+}
+
 // An answer that was "yes" may later be stale (the row was a loaded task whose id has changed since),
 // which only costs a load of the history that was not needed; a "no" stays true for the rows not
 // read, and a task given the id later is in memory, where the index finds it first.
@@ -270,8 +277,10 @@ void ModelContext::recordWritten(Record *record, int attribute, bool changed)
 
 void ModelContext::autosave()
 {
+    // A retry after a failure (whoever's save failed) belongs to a failure the user was told of.
+    const bool failing = m_retryDelay != 0;
     QString error;
-    if (!save(&error))
+    if (!save(&error) && !failing)
         Q_EMIT autosaveFailed(error);
 }
 

@@ -106,6 +106,9 @@ public:
     // figures over part of it would pass for the whole, and a change made over part of it would
     // leave the rest behind, so they show or do nothing but this.
     static QString historyUnreadableText();
+    // What the user is told when a save failed because the disk (or the user's quota) is full:
+    // what happened and what to do, since the store's own text is English and says neither.
+    static QString diskFullText();
     // While the history is incomplete: the instant from which on every task (by planned date) and
     // every time entry (by start) is in memory; invalid once it is complete.
     const QDateTime &recentFrom() const { return m_recentFrom; }
@@ -213,8 +216,10 @@ Q_SIGNALS:
     void changed();
     // After a save attempt that wrote something (or failed to).
     void saved(bool ok);
-    // A save that no operation asked for (the autosave, a retry, the save on quit) failed: no one
-    // else will tell the user.
+    // A save that no operation asked for (the autosave, a retry) failed while the saves before it
+    // had succeeded: no one else will tell the user. The automatic attempts that follow go on in
+    // the background and stay quiet until one of them succeeds, so that the user is told once per
+    // failure, not after every retry; a save an operation asks for reports its own failure.
     void autosaveFailed(const QString &error);
     // The history was loaded: every record is now in memory, the indexes rebuilt, and records of
     // the lazily loaded types renumbered into the order a whole load gives.

@@ -1,5 +1,6 @@
 #include "SqliteStore.h"
 
+#include "ModelContext.h"
 #include "SqliteColumns.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <variant>
 
 using namespace StoreColumns;
@@ -372,10 +374,23 @@ bool SqliteStore::deleteRow(Record *record, QString *error)
 
 bool SqliteStore::write(const Changes &changes, const std::function<std::optional<QString>()> &fault, QString *error)
 {
-    if (!exec("BEGIN IMMEDIATE", error))
+    // SQLite words a full disk as "database or disk is full"; the user is told it in Japanese,
+    // with what to do. The same text from the fault hook stands for the same failure.
+    const auto tellDiskFull = [this, error] {
+        const int code = sqlite3_errcode(m_db);
+        const int system = sqlite3_system_errno(m_db);
+        const bool full = (code & 0xff) == SQLITE_FULL || (code != SQLITE_OK && (system == ENOSPC || system == EDQUOT))
+            || (error && *error == QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+        if (full && error)
+            *error = ModelContext::diskFullText();
+    };
+    if (!exec("BEGIN IMMEDIATE", error)) {
+        tellDiskFull();
         return false;
+    }
     size_t inserted = 0;
     auto rollBack = [&] {
+        tellDiskFull();
         exec("ROLLBACK", nullptr);
         // The rows written in this attempt are gone again.
         for (size_t i = 0; i < inserted; ++i)

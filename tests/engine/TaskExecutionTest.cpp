@@ -324,11 +324,40 @@ TEST_F(TaskExecutionTest, EachOperationStampsOneReadingOfTheClock)
 
 TEST_F(TaskExecutionTest, AFailedAutosaveShowsTheAlertLikeALabelledSave)
 {
-    failSaves(QStringLiteral("database or disk is full"));
+    failSaves(QStringLiteral("disk I/O error"));
     root->modelContext().setAutosaveDelay(1);
     addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
     ASSERT_TRUE(processEventsUntil([&] { return windowState->persistenceErrorMessage().has_value(); }));
     EXPECT_EQ(*windowState->persistenceErrorMessage(),
-              QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full"));
+              QStringLiteral("変更内容を保存できませんでした。\ndisk I/O error"));
     EXPECT_TRUE(root->modelContext().hasChanges());
+}
+
+// A full disk: the alert says so in Japanese, once; the attempts that follow in the background do
+// not bring it back after each dismissal, while a save the user's own action asks for does.
+TEST_F(TaskExecutionTest, AFullDiskIsToldOnceUntilTheUserActsAgain)
+{
+    failSaves(QStringLiteral("database or disk is full")); // SQLite's own words for SQLITE_FULL
+    ModelContext &context = root->modelContext();
+    context.setAutosaveDelay(1);
+    int failedAttempts = 0;
+    QObject::connect(&context, &ModelContext::saved, [&failedAttempts](bool ok) { failedAttempts += !ok; });
+    addTask(QStringLiteral("保存されない"), 10, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return windowState->persistenceErrorMessage().has_value(); }));
+    EXPECT_EQ(*windowState->persistenceErrorMessage(),
+              QStringLiteral("変更内容を保存できませんでした。\n") + ModelContext::diskFullText());
+    windowState->setPersistenceErrorMessage(std::nullopt); // the user closes the alert
+
+    // Further automatic attempts, brought forward by further changes, fail quietly.
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        addTask(QStringLiteral("これも保存されない"), 10, attempt);
+        ASSERT_TRUE(processEventsUntil([&] { return failedAttempts == attempt; }));
+        EXPECT_FALSE(windowState->persistenceErrorMessage().has_value());
+    }
+
+    // An operation of the user's saves under its label and says again why it could not.
+    EXPECT_FALSE(root->saveChanges(QStringLiteral("開始記録")));
+    ASSERT_TRUE(windowState->persistenceErrorMessage().has_value());
+    EXPECT_EQ(*windowState->persistenceErrorMessage(),
+              QStringLiteral("開始記録を保存できませんでした。\n") + ModelContext::diskFullText());
 }

@@ -621,7 +621,8 @@ TEST_F(StoreFixture, AFailedAutosaveIsReportedKeptAndTriedAgain)
 
     context->insert(std::make_unique<TagItem>(QStringLiteral("一つ目")));
     ASSERT_TRUE(processEventsUntil([&] { return !reported.isEmpty(); }));
-    EXPECT_EQ(reported, QStringList{QStringLiteral("database or disk is full")});
+    // SQLite's English words for a full disk reach the user as what happened and what to do.
+    EXPECT_EQ(reported, QStringList{ModelContext::diskFullText()});
     EXPECT_TRUE(context->hasChanges());
     EXPECT_EQ(context->retryDelay(), 2000);
 
@@ -631,22 +632,28 @@ TEST_F(StoreFixture, AFailedAutosaveIsReportedKeptAndTriedAgain)
     EXPECT_EQ(context->retryDelay(), 0);
 
     // A change while a retry waits brings the attempt forward to the usual delay, however far off
-    // failures in a row have pushed the retry (here a minute).
+    // failures in a row have pushed the retry (here the longest wait). The failures of the
+    // attempts that follow the first are not reported again.
     diskFull = true;
     context->insert(std::make_unique<TagItem>(QStringLiteral("二つ目")));
     ASSERT_TRUE(processEventsUntil([&] { return reported.size() == 2; }));
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(context->save());
-    ASSERT_EQ(context->retryDelay(), 60000);
+    ASSERT_EQ(context->retryDelay(), 10000);
+    int failedAttempts = 0;
+    QObject::connect(context.get(), &ModelContext::saved, [&failedAttempts](bool ok) { failedAttempts += !ok; });
+    context->insert(std::make_unique<TagItem>(QStringLiteral("二つ目の続き")));
+    ASSERT_TRUE(processEventsUntil([&] { return failedAttempts == 1; }));
+    EXPECT_EQ(reported.size(), 2);
     diskFull = false;
     context->insert(std::make_unique<TagItem>(QStringLiteral("三つ目")));
     EXPECT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 10000));
     EXPECT_EQ(reported.size(), 2);
     context.reset();
-    EXPECT_EQ(openStore()->records<TagItem>().size(), 3u);
+    EXPECT_EQ(openStore()->records<TagItem>().size(), 4u);
 }
 
-TEST_F(StoreFixture, RetriesWaitLongerAfterEveryFailureUpToAMinute)
+TEST_F(StoreFixture, RetriesWaitLongerAfterEveryFailureUpToTenSeconds)
 {
     auto context = openStore();
     context->setFaults({{}, [] { return std::optional<QString>(QStringLiteral("disk I/O error")); }});
@@ -656,7 +663,8 @@ TEST_F(StoreFixture, RetriesWaitLongerAfterEveryFailureUpToAMinute)
         EXPECT_FALSE(context->save());
         delays << context->retryDelay();
     }
-    EXPECT_EQ(delays, (QList<int>{2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    // Space freed on a full disk is used within seconds, not after a minute's wait.
+    EXPECT_EQ(delays, (QList<int>{2000, 4000, 8000, 10000, 10000, 10000, 10000, 10000}));
     context->setFaults({});
     ASSERT_TRUE(context->save());
     EXPECT_EQ(context->retryDelay(), 0);

@@ -548,8 +548,8 @@ TEST_F(MainWindowTest, ClosingWithChangesThatCannotBeSavedAsksBeforeDroppingThem
         if (!question)
             return;
         EXPECT_EQ(question->windowTitle(), QStringLiteral("保存できませんでした"));
-        EXPECT_TRUE(
-            question->text().startsWith(QStringLiteral("変更内容を保存できませんでした。\ndatabase or disk is full")));
+        EXPECT_TRUE(question->text().startsWith(QStringLiteral("変更内容を保存できませんでした。\n")
+                                                + ModelContext::diskFullText()));
         EXPECT_TRUE(question->text().contains(QStringLiteral("失われます")));
         auto *choice = question->findChild<QPushButton *>(QString::fromLatin1(button));
         ASSERT_TRUE(choice);
