@@ -22,6 +22,16 @@ const QString kWrittenPrefix = QStringLiteral("Lumenrake-Auto-");
 // Backups of the application's earlier name are listed and rotated like its own, never written.
 const QString kEarlierPrefix = QStringLiteral("Marrowind-Auto-");
 
+// The name under which a backup was being written where the file system offers no unnamed
+// temporary files (NFS, some FUSE file systems): the backup's own name, a dot and the six letters
+// or digits the temporary file's template draws. A write cut short by a kill leaves it behind.
+bool isLeftoverTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^Lumenrake-Auto-[0-9]{8}-[0-9]{6}-[0-9]{3}(-[0-9]+)?\\.json\\.[A-Za-z0-9]{6}$"));
+    return pattern.match(name).hasMatch();
+}
+
 QDateTime modificationTimeOf(const struct stat &st)
 {
     const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
@@ -260,6 +270,7 @@ std::optional<BackupSnapshot> BackupManager::createBackup(const QByteArray &json
     if (!m_fileSystem.makeFolder(m_folder, &reason)) {
         failure = {BackupError::Step::createFolder, m_folder, reason};
     } else {
+        removeLeftoverTemporaryFiles();
         const QString path = uniqueBackupPath(backupTime);
         if (!m_fileSystem.writeFile(path, json, &reason)) {
             failure = {BackupError::Step::writeFile, path, reason};
@@ -273,6 +284,20 @@ std::optional<BackupSnapshot> BackupManager::createBackup(const QByteArray &json
     if (error)
         *error = failure;
     return std::nullopt;
+}
+
+void BackupManager::removeLeftoverTemporaryFiles() const
+{
+    // Only regular files of exactly our temporary names: never a folder, a link or anything of the
+    // user's. What cannot be listed or removed now is tried again at the next backup.
+    std::vector<BackupFolderEntry> entries;
+    QString reason;
+    if (!m_fileSystem.listFolder(m_folder, &entries, &reason))
+        return;
+    for (const BackupFolderEntry &entry : entries) {
+        if (entry.regularFile && isLeftoverTemporaryName(entry.name))
+            m_fileSystem.removeFile(QDir(m_folder).filePath(entry.name), &reason);
+    }
 }
 
 bool BackupManager::pruneOldBackups(const QString &keptPath, BackupError *error) const

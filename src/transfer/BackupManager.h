@@ -101,6 +101,8 @@ public:
 private:
     QString uniqueBackupPath(const QDateTime &backupTime) const;
     bool pruneOldBackups(const QString &keptPath, BackupError *error) const;
+    // Removes the temporary files of earlier writes that were cut short (see the source).
+    void removeLeftoverTemporaryFiles() const;
 
     BackupFileSystem &m_fileSystem;
     QString m_folder;

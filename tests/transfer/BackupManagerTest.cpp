@@ -215,6 +215,44 @@ TEST_F(BackupManagerTest, RotationKeepsTheSevenNewestAndTouchesNothingElse)
     expectDecoysUntouched();
 }
 
+// Where unnamed temporary files are unavailable (NFS, some FUSE file systems) a backup is written
+// under a named temporary file first; a kill during the write leaves it behind. The next backup
+// removes such leftovers, and only regular files of exactly that name.
+TEST_F(BackupManagerTest, TheNextBackupRemovesTemporaryFilesOfAnInterruptedWrite)
+{
+    const QDateTime old = utc(1, 0);
+    const QStringList leftovers{QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.a1B2c3"),
+                                QStringLiteral("Lumenrake-Auto-20261210-090000-000-2.json.XyZ789")};
+    for (const QString &name : leftovers)
+        putFile(home.backup(name), "{\"tasks\": [", old);
+    const QStringList kept{QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.abc12"),
+                           QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.abc1234"),
+                           QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.ab_123"),
+                           QStringLiteral("Lumenrake-Auto-x.json.abc123"),
+                           QStringLiteral("Marrowind-Auto-20261210-090000-000.json.abc123"),
+                           QStringLiteral("notes.json.abc123")};
+    for (const QString &name : kept)
+        putFile(home.backup(name), "the user's", old);
+    putFile(home.backup(QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.Dir123/inside.txt")), "kept", old);
+    putFile(home.outside(QStringLiteral("target")), "the link's target", old);
+    ASSERT_EQ(::symlink(QFile::encodeName(home.outside(QStringLiteral("target"))).constData(),
+                        QFile::encodeName(home.backup(QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.Lnk123")))
+                            .constData()),
+              0);
+
+    const BackupSnapshot written = write(utc(2));
+    const QStringList names = home.names();
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+    for (const QString &name : kept)
+        EXPECT_EQ(contentsOf(home.backup(name)), "the user's") << name.toStdString();
+    EXPECT_EQ(contentsOf(home.backup(QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.Dir123/inside.txt"))),
+              "kept");
+    EXPECT_TRUE(QFileInfo(home.backup(QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.Lnk123"))).isSymLink());
+    EXPECT_EQ(contentsOf(home.outside(QStringLiteral("target"))), "the link's target");
+    EXPECT_EQ(listed(), QStringList{written.fileName()});
+}
+
 TEST_F(BackupManagerTest, ABackupOlderThanTheOthersKeepsItself)
 {
     QStringList newer;
