@@ -88,16 +88,29 @@ QString LumenrakeApp::instanceSocketPath(const QString &storePath)
     return QDir(folder).filePath(QStringLiteral("lumenrake-%1.socket").arg(QString::fromLatin1(key)));
 }
 
-bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutMs)
+namespace {
+// A later launch asks the owner to show its window; the owner answers once it has.
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShownAnswer[] = "shown\n";
+} // namespace
+
+bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutMs, int answerTimeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write("show\n");
+    socket.write(kShowRequest);
     socket.waitForBytesWritten(timeoutMs);
+    const QDeadlineTimer deadline(answerTimeoutMs < 0 ? timeoutMs : answerTimeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
+            return false;
+        answer += socket.readAll();
+    }
     socket.disconnectFromServer();
-    return true;
+    return answer == kShownAnswer;
 }
 
 LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &storePath, int waitMs)
@@ -111,7 +124,11 @@ LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &
     const QString socketPath = instanceSocketPath(storePath);
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (signalRunningInstance(socketPath, int(std::clamp<qint64>(deadline.remainingTime(), 100, 1000))))
+        // An owner that accepts the connection may still be busy for a moment: it has the rest of
+        // the wait to answer.
+        const qint64 remaining = deadline.remainingTime();
+        if (signalRunningInstance(socketPath, int(std::clamp<qint64>(remaining, 100, 1000)),
+                                  int(std::max<qint64>(remaining, 100))))
             return Claim::handedOver;
         if (tryStoreLock(lock, storePath) == InstanceLock::Result::acquired)
             return Claim::owner; // the owner ended meanwhile
@@ -136,8 +153,12 @@ bool LumenrakeApp::listenForLaterLaunches(const QString &socketPath)
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith("show"))
+                if (socket->readAll().startsWith("show")) {
                     bringWindowForward();
+                    // The launch that asked ends only on this answer.
+                    socket->write(kShownAnswer);
+                    socket->flush();
+                }
             });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         }
@@ -197,7 +218,8 @@ int LumenrakeApp::run()
     case Claim::owner: break;
     case Claim::handedOver: return 0;
     case Claim::unreachable:
-        return refuse(QStringLiteral("Lumenrake はすでに起動しています。\n"
+        // Not reachable, or reached and silent (stopped, hung): either way it does not respond.
+        return refuse(QStringLiteral("Lumenrake はすでに起動していますが、応答していません。\n"
                                      "データファイル「%1」は、起動中の Lumenrake が使っています。")
                           .arg(storePath));
     case Claim::failed: {

@@ -66,11 +66,16 @@ public:
 
     // The local socket through which a second launch reaches the owner of a store.
     static QString instanceSocketPath(const QString &storePath);
-    // Asks a running instance to show its window; true when one answered.
-    static bool signalRunningInstance(const QString &socketPath, int timeoutMs = 500);
+    // Asks a running instance to show its window; true when it answered that it did. Connecting
+    // is not enough: the kernel accepts the connection for an instance that cannot run (stopped
+    // with SIGSTOP, hung), which would leave this launch ending with nothing shown. Connecting
+    // waits up to `timeoutMs`, the answer up to `answerTimeoutMs` (`timeoutMs` when negative).
+    static bool signalRunningInstance(const QString &socketPath, int timeoutMs = 500, int answerTimeoutMs = -1);
+    // The owner's side: listens at the socket and answers each later launch's request once it has
+    // brought the window forward. False when the socket cannot be listened at.
+    bool listenForLaterLaunches(const QString &socketPath);
 
 private:
-    bool listenForLaterLaunches(const QString &socketPath);
     void bringWindowForward();
     void quitOnSignal();
     int refuse(const QString &message);

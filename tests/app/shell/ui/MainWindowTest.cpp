@@ -34,7 +34,13 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -295,23 +301,117 @@ TEST_F(MainWindowTest, SheetsOpenFromTheirFlagsAndClearThemWhenClosed)
     EXPECT_FALSE(window->openSheet());
 }
 
-TEST(SingleInstance, ASecondLaunchReachesTheFirst)
+namespace {
+
+// The socket of a store's owner, served on a thread of its own because the launch waits for the
+// answer on the test's thread. With an answer it reads each request and answers it; without one it
+// only listens, so that the kernel accepts connections that no one serves, as for an owner stopped
+// with SIGSTOP.
+class OwnerSocketOnAThread
+{
+public:
+    OwnerSocketOnAThread(const QString &path, QByteArray answer)
+    {
+        m_listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof(address.sun_path) - 1));
+        m_ok = m_listening >= 0 && ::bind(m_listening, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0
+            && ::listen(m_listening, 16) == 0;
+        if (m_ok && !answer.isEmpty())
+            m_thread = std::thread([this, answer] { serve(answer); });
+    }
+    ~OwnerSocketOnAThread()
+    {
+        ::shutdown(m_listening, SHUT_RDWR); // ends the thread's accept()
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listening);
+    }
+    OwnerSocketOnAThread(const OwnerSocketOnAThread &) = delete;
+    OwnerSocketOnAThread &operator=(const OwnerSocketOnAThread &) = delete;
+
+    bool isListening() const { return m_ok; }
+    QByteArray received()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void serve(const QByteArray &answer)
+    {
+        for (;;) {
+            const int connection = ::accept(m_listening, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            char buffer[64];
+            const ssize_t n = ::read(connection, buffer, sizeof(buffer));
+            if (n > 0) {
+                {
+                    const std::lock_guard<std::mutex> lock(m_mutex);
+                    m_received.append(buffer, n);
+                }
+                [[maybe_unused]] const ssize_t written = ::write(connection, answer.constData(), size_t(answer.size()));
+            }
+            ::close(connection);
+        }
+    }
+
+    int m_listening = -1;
+    bool m_ok = false;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QByteArray m_received;
+};
+
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchReachesTheFirstOnlyWhenItAnswers)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("instance.socket"));
     EXPECT_FALSE(LumenrakeApp::signalRunningInstance(path, 200));
-    QLocalServer server;
-    ASSERT_TRUE(server.listen(path));
-    QByteArray received;
-    QObject::connect(&server, &QLocalServer::newConnection, [&] {
-        QLocalSocket *socket = server.nextPendingConnection();
-        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
-    });
-    bool answered = false;
-    // The answer needs the server's event loop, so connect from a nested turn.
-    QTimer::singleShot(0, [&] { answered = LumenrakeApp::signalRunningInstance(path, 2000); });
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(received.startsWith("show"), 3000);
+    {
+        // Connected, but no answer comes: the first instance cannot run and shows nothing.
+        OwnerSocketOnAThread stopped(path, QByteArray());
+        ASSERT_TRUE(stopped.isListening());
+        EXPECT_FALSE(LumenrakeApp::signalRunningInstance(path, 200));
+    }
+    ::unlink(QFile::encodeName(path).constData());
+    {
+        // An answer that is not the owner's.
+        OwnerSocketOnAThread other(path, "no\n");
+        ASSERT_TRUE(other.isListening());
+        EXPECT_FALSE(LumenrakeApp::signalRunningInstance(path, 2000));
+    }
+    ::unlink(QFile::encodeName(path).constData());
+    OwnerSocketOnAThread owner(path, "shown\n");
+    ASSERT_TRUE(owner.isListening());
+    EXPECT_TRUE(LumenrakeApp::signalRunningInstance(path, 2000));
+    EXPECT_EQ(owner.received(), QByteArray("show\n"));
+}
+
+// The owner's own listener answers a later launch's request.
+TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("instance.socket"));
+    LumenrakeApp app;
+    ASSERT_TRUE(app.listenForLaterLaunches(path));
+    QLocalSocket launch;
+    launch.connectToServer(path);
+    ASSERT_TRUE(launch.waitForConnected(2000));
+    launch.write("show\n");
+    QByteArray answer;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answer += launch.readAll();
+            return answer.contains('\n');
+        },
+        3000));
+    EXPECT_EQ(answer, QByteArray("shown\n"));
 }
 
 TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
@@ -618,18 +718,27 @@ TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt
     EXPECT_EQ(LumenrakeApp::claimStore(later, store, 300), LumenrakeApp::Claim::unreachable);
     EXPECT_FALSE(later.isHeld());
 
-    // The owner listens: the launch asks it to show its window.
-    QLocalServer server;
-    ASSERT_TRUE(server.listen(LumenrakeApp::instanceSocketPath(store)));
-    QByteArray received;
-    QObject::connect(&server, &QLocalServer::newConnection, [&] {
-        QLocalSocket *socket = server.nextPendingConnection();
-        QObject::connect(socket, &QLocalSocket::readyRead, [&, socket] { received += socket->readAll(); });
-    });
-    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 2000), LumenrakeApp::Claim::handedOver);
-    EXPECT_FALSE(later.isHeld());
-    QTRY_VERIFY_WITH_TIMEOUT(received.startsWith("show"), 3000);
-    server.close();
+    const QString socketPath = LumenrakeApp::instanceSocketPath(store);
+    {
+        // The owner's socket accepts, but the owner is stopped and never answers: the same.
+        OwnerSocketOnAThread stopped(socketPath, QByteArray());
+        ASSERT_TRUE(stopped.isListening());
+        const QDeadlineTimer bounded(3000);
+        EXPECT_EQ(LumenrakeApp::claimStore(later, store, 300), LumenrakeApp::Claim::unreachable);
+        EXPECT_FALSE(bounded.hasExpired());
+        EXPECT_FALSE(later.isHeld());
+    }
+    ::unlink(QFile::encodeName(socketPath).constData());
+
+    {
+        // The owner answers: the launch has handed over.
+        OwnerSocketOnAThread answering(socketPath, "shown\n");
+        ASSERT_TRUE(answering.isListening());
+        EXPECT_EQ(LumenrakeApp::claimStore(later, store, 2000), LumenrakeApp::Claim::handedOver);
+        EXPECT_FALSE(later.isHeld());
+        EXPECT_TRUE(answering.received().startsWith("show"));
+    }
+    ::unlink(QFile::encodeName(socketPath).constData());
 
     // The owner ends while a launch waits for it: the launch takes the store over.
     std::thread ending([&owner] {
