@@ -185,6 +185,11 @@ void LumenrakeApp::quitOnSignal()
     // first closes the windows, and the window refuses while its changes cannot be written.)
     ++m_signalsReceived;
     if (!m_window) {
+        // No window yet: nothing is open that could be saved. A start-up message (a refused
+        // store, "already running") runs a loop of its own, which quit() does not end: close it,
+        // and the launch ends as after its button.
+        if (m_startUpMessage)
+            m_startUpMessage->done(0);
         QCoreApplication::quit();
         return;
     }
@@ -198,7 +203,9 @@ int LumenrakeApp::refuse(const QString &message)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenrake"), message, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("終了"), QMessageBox::AcceptRole);
+    m_startUpMessage = &box;
     box.exec();
+    m_startUpMessage = nullptr;
     return 1;
 }
 

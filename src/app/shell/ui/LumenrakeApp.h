@@ -13,6 +13,7 @@ class CrashReporter;
 class DesktopIntegration;
 class MainWindow;
 class QLocalServer;
+class QMessageBox;
 class TerminationSignals;
 class Updater;
 class WindowState;
@@ -80,6 +81,9 @@ private:
     void quitOnSignal();
     int refuse(const QString &message);
 
+    // The message a refused start shows while it waits for its button; a termination signal
+    // closes it.
+    QMessageBox *m_startUpMessage = nullptr;
     std::unique_ptr<TerminationSignals> m_signals;
     std::unique_ptr<InstanceLock> m_lock;
     std::unique_ptr<StorePreload> m_preload;

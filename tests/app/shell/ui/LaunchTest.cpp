@@ -4,9 +4,13 @@
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -227,4 +231,54 @@ TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
     const QByteArray sql = "SELECT count(*) FROM TaskItem WHERE id = '"
         + added.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "'";
     EXPECT_EQ(countIn(ModelContext::defaultStorePath(), sql), 1);
+}
+
+// A signal while a start-up message shows (here the refusal of a file that is not a store) ends the
+// process as it does elsewhere, and nothing is written.
+TEST(Launch, ASignalEndsTheLaunchWhileItsStartUpMessageShows)
+{
+    QTemporaryDir home;
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    const QString store = ModelContext::defaultStorePath();
+    QDir().mkpath(QFileInfo(store).path());
+    const QByteArray notAStore("not a database, and it stays so\n");
+    {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(notAStore);
+    }
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        bool sent = false;
+        bool stillShowing = false;
+        {
+            LumenrakeApp app;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *message = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!message || !message->isVisible() || sent)
+                    return;
+                sent = true;
+                ::kill(::getpid(), signal);
+                // Should the signal be ignored, the message would wait for ever: close it after a
+                // while, and remember that it had to be.
+                QTimer::singleShot(3000, message, [&stillShowing, message] {
+                    stillShowing = true;
+                    message->done(0);
+                });
+            });
+            poll.start(10);
+            app.run();
+        }
+        EXPECT_TRUE(sent);
+        EXPECT_FALSE(stillShowing);
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), notAStore);
+    }
+    qputenv("XDG_DATA_HOME", previousData);
+    qputenv("XDG_RUNTIME_DIR", previousRuntime);
 }
