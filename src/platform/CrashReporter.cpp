@@ -405,8 +405,13 @@ void CrashReporter::reportPreviousCrash()
     ReportException exception;
     exception.type = name;
     exception.value = QStringLiteral("Fatal signal %1 (code %2)").arg(name).arg(marker->code);
-    if (marker->address)
+    if (marker->code > 0 && marker->address) {
         exception.value += QStringLiteral(" at address ") + addressText(*marker->address);
+    } else if (marker->code <= 0 && marker->senderPid) {
+        exception.value += marker->senderPid == marker->processId
+            ? QStringLiteral(" raised by the process itself")
+            : QStringLiteral(" sent by process %1").arg(*marker->senderPid);
+    }
     exception.mechanism = QStringLiteral("signalhandler");
     exception.handled = false;
     exception.mechanismMeta = {{QStringLiteral("signal"),

@@ -222,8 +222,15 @@ extern "C" void handleFatalSignal(int signal, siginfo_t *info, void *context)
         details.signal = signal;
         if (info) {
             details.code = info->si_code;
-            details.address = reinterpret_cast<quintptr>(info->si_addr);
+            // Only a fault the kernel raised (si_code > 0) has a faulting address. For a signal
+            // sent by kill, tgkill or sigqueue (abort() included) the same bytes of siginfo hold
+            // the sender's process id, which is what such a report should name.
+            if (info->si_code > 0)
+                details.address = reinterpret_cast<quintptr>(info->si_addr);
+            else
+                details.senderPid = info->si_pid;
         }
+        details.processId = ::getpid();
         details.programCounter = programCounterOf(context);
         struct timespec now = {};
         if (::clock_gettime(CLOCK_REALTIME, &now) == 0)
@@ -328,8 +335,17 @@ void writeMarker(const Details &details, void *signalContext) noexcept
     writer.decimal(details.signal);
     writer.text("\ncode=");
     writer.decimal(details.code);
-    writer.text("\naddress=");
-    writer.hex(details.address);
+    if (details.code > 0) {
+        writer.text("\naddress=");
+        writer.hex(details.address);
+    } else if (details.senderPid > 0) {
+        writer.text("\nsender=");
+        writer.decimal(details.senderPid);
+    }
+    if (details.processId > 0) {
+        writer.text("\npid=");
+        writer.decimal(details.processId);
+    }
     if (details.programCounter != 0) {
         writer.text("\npc=");
         writer.hex(details.programCounter);
@@ -379,6 +395,10 @@ std::optional<Marker> parseMarker(const QByteArray &text)
             const quintptr number = quintptr(value.toULongLong(&ok, 16));
             if (ok)
                 (key == "pc" ? marker.programCounter : marker.address) = number;
+        } else if (key == "sender" || key == "pid") {
+            const qint64 number = value.toLongLong(&ok);
+            if (ok && number > 0)
+                (key == "sender" ? marker.senderPid : marker.processId) = number;
         } else if (key == "frame") {
             const quintptr number = quintptr(value.toULongLong(&ok, 16));
             if (ok && number != 0)
@@ -406,6 +426,10 @@ std::optional<Marker> parseMarker(const QByteArray &text)
     }
     if (!hasSignal)
         return std::nullopt;
+    // A marker of an earlier build wrote si_addr for every signal: for a sent one that was the
+    // sender's process id, no address.
+    if (marker.code <= 0)
+        marker.address.reset();
     return marker;
 }
 

@@ -23,7 +23,9 @@ struct Details
 {
     int signal = 0;
     int code = 0;                // the signal's si_code
-    quintptr address = 0;        // the faulting address (si_addr), 0 when none
+    quintptr address = 0;        // the faulting address (si_addr) of a fault (code > 0), else 0
+    qint64 senderPid = 0;        // who sent a signal that is no fault (code <= 0: kill, tgkill, abort)
+    qint64 processId = 0;        // the crashed process, to tell a signal it sent itself
     quintptr programCounter = 0; // where the crash happened, 0 when unknown
     qint64 unixTime = 0;         // seconds since 1970 at the crash
 };
@@ -65,7 +67,9 @@ struct Marker
     QString release; // empty when the crashed build had no version
     int signal = 0;
     int code = 0;
-    std::optional<quintptr> address;
+    std::optional<quintptr> address; // only for a fault the kernel raised (code > 0)
+    std::optional<qint64> senderPid; // only for a signal that was sent (code <= 0)
+    std::optional<qint64> processId;
     std::optional<quintptr> programCounter;
     QDateTime time;         // invalid when the marker carries none
     QList<quintptr> frames; // the crashed thread's stack, the faulting instruction first

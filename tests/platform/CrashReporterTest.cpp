@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -400,6 +401,43 @@ TEST(CrashReporter, CrashMarkerBecomesACrashEventAtTheNextStart)
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("breadcrumbs.json"))));
 }
 
+// What the report says where the signal came from: the address of a fault the kernel raised; the
+// sender of a signal sent with kill, or that the process raised it itself (abort).
+TEST(CrashReporter, TheReportNamesAFaultsAddressOrASentSignalsSender)
+{
+    struct SignalOriginCase
+    {
+        const char *marker;
+        const char *value;
+    };
+    const SignalOriginCase cases[] = {
+        {"signal=11\ncode=1\naddress=0x10\npid=4242\n", "Fatal signal SIGSEGV (code 1) at address 0x10"},
+        {"signal=11\ncode=0\nsender=1962\npid=4242\n", "Fatal signal SIGSEGV (code 0) sent by process 1962"},
+        {"signal=6\ncode=-6\nsender=4242\npid=4242\n", "Fatal signal SIGABRT (code -6) raised by the process itself"},
+        // An earlier build's marker of a sent signal: its "address" was the sender's id.
+        {"signal=11\ncode=0\naddress=0x7aa\n", "Fatal signal SIGSEGV (code 0)"},
+    };
+    for (const SignalOriginCase &c : cases) {
+        SCOPED_TRACE(c.marker);
+        QTemporaryDir folder;
+        QFile marker(folder.filePath(QStringLiteral("crash-marker")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(QByteArray("lumenrake-crash-marker 1\nrelease=1.0\n") + c.marker);
+        marker.close();
+        CrashReporter next(folder.path());
+        ASSERT_TRUE(next.start(configuredOptions()));
+        ASSERT_EQ(next.pendingEnvelopes().size(), 1);
+        const QJsonObject exception = onlyPayload(next.pendingEnvelopes().first())
+                                          .value(QStringLiteral("exception"))
+                                          .toObject()
+                                          .value(QStringLiteral("values"))
+                                          .toArray()
+                                          .at(0)
+                                          .toObject();
+        EXPECT_EQ(exception.value(QStringLiteral("value")).toString(), QString::fromUtf8(c.value));
+    }
+}
+
 TEST(CrashReporter, StartWithoutMarkerReportsNoCrash)
 {
     QTemporaryDir folder;
@@ -640,6 +678,38 @@ TEST(CrashReporter, ACrashReportsAStackThatSymbolisesToTheFaultAndMain)
     EXPECT_EQ(functions.last(), QStringLiteral("lumenrakeFaultOnPurpose")) << functions.join(u' ').toStdString();
     EXPECT_TRUE(functions.contains(QStringLiteral("lumenrakeCallTheFault"))) << functions.join(u' ').toStdString();
     EXPECT_TRUE(functions.contains(QStringLiteral("main"))) << functions.join(u' ').toStdString();
+}
+
+// A real SIGSEGV sent with kill by another process (this one): the report names the sender, not a
+// fault address, and still carries the stack.
+TEST(CrashReporter, ASignalSentWithKillIsReportedWithItsSender)
+{
+    QTemporaryDir folder;
+    QProcess waiting;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    waiting.setProcessEnvironment(environment);
+    waiting.start(QStringLiteral(CRASH_STACK_DRIVER_PATH), {folder.path(), QStringLiteral("wait")});
+    ASSERT_TRUE(waiting.waitForReadyRead(60000));
+    ASSERT_EQ(waiting.readLine(), QByteArray("ready\n"));
+    ASSERT_EQ(::kill(pid_t(waiting.processId()), SIGSEGV), 0);
+    ASSERT_TRUE(waiting.waitForFinished(60000));
+    ASSERT_TRUE(QFile::exists(folder.filePath(QStringLiteral("crash-marker"))));
+
+    CrashReporter next(folder.path());
+    ASSERT_TRUE(next.start(configuredOptions()));
+    ASSERT_EQ(next.pendingEnvelopes().size(), 1);
+    const QJsonObject exception = onlyPayload(next.pendingEnvelopes().first())
+                                      .value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("value")).toString(),
+              QStringLiteral("Fatal signal SIGSEGV (code 0) sent by process %1").arg(::getpid()));
+    EXPECT_FALSE(
+        exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray().isEmpty());
 }
 
 // A marker's stack and modules as the report carries them: frames outermost first, one image per

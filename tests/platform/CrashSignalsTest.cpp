@@ -38,6 +38,35 @@ TEST(CrashSignals, MarkerRoundTrip)
     EXPECT_EQ(marker->time, QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC));
 }
 
+// A signal sent with kill carries no fault address: siginfo's bytes where a fault's address would
+// be hold the sender's process id, which the marker keeps as the sender instead.
+TEST(CrashSignals, ASentSignalKeepsItsSenderAndNoAddress)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("marker"));
+    ASSERT_TRUE(CrashSignals::install(path, QStringLiteral("2.0.1")));
+    CrashSignals::Details details;
+    details.signal = SIGSEGV;
+    details.code = SI_USER;
+    details.senderPid = 1962;
+    details.processId = 4242;
+    CrashSignals::writeMarker(details);
+    CrashSignals::uninstall();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<CrashSignals::Marker> marker = CrashSignals::parseMarker(file.readAll());
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_EQ(marker->code, SI_USER);
+    EXPECT_FALSE(marker->address.has_value());
+    EXPECT_EQ(marker->senderPid, std::optional<qint64>(1962));
+    EXPECT_EQ(marker->processId, std::optional<qint64>(4242));
+
+    // A marker of an earlier build wrote the sender's id as an address: it is no address.
+    const auto earlier = CrashSignals::parseMarker("lumenrake-crash-marker 1\nsignal=11\ncode=0\naddress=0x7aa\n");
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_FALSE(earlier->address.has_value());
+}
+
 TEST(CrashSignals, ParseRejectsForeignText)
 {
     EXPECT_FALSE(CrashSignals::parseMarker(QByteArray()).has_value());
