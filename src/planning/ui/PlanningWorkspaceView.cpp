@@ -2,6 +2,7 @@
 
 #include "PlanningParts.h"
 #include "PlanningTaskRow.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
@@ -306,7 +307,8 @@ QWidget *PlanningWorkspaceView::buildCapacityPanel(QWidget *parent)
                                           QFont::DemiBold);
         m_metricValues[i]->setFont(AppFonts::monospacedDigits(m_metricValues[i]->font()));
         m_metricValues[i]->setObjectName(QStringLiteral("planning.capacity.metric%1").arg(i));
-        m_metricValues[i]->setAccessibleName(headings[i].title);
+        // Read as the heading with the figure as its value, not as the heading alone.
+        nameValueWidget(m_metricValues[i], headings[i].title);
         metric->addWidget(m_metricValues[i]);
         row->addLayout(metric);
     }

@@ -1,5 +1,6 @@
 #include "review/ui/ReviewHistoryDetail.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
@@ -121,7 +122,8 @@ QLabel *ReviewHistoryDetail::addTextSection(const QString &title, const QString 
     blockLayout->setContentsMargins(12, 12, 12, 12);
     auto *note = new QLabel(block);
     note->setObjectName(name);
-    note->setAccessibleName(title);
+    // Read as the section title with the note as its value, not as the title alone.
+    nameValueWidget(note, title);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setFont(AppFonts::font(TextStyle::body));

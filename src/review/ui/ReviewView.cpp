@@ -1,5 +1,6 @@
 #include "ReviewView.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
@@ -466,11 +467,12 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
     w.title = titleLabel(row.title, TextStyle::subheadline, QFont::DemiBold, box);
     w.title->setObjectName(QStringLiteral("review.row.title"));
     w.disposition = new QComboBox(box);
+    // Named "扱い" with the choice as its value, not after the choice alone.
+    nameValueWidget(w.disposition, QStringLiteral("扱い"));
     w.disposition->setObjectName(QStringLiteral("review.row.disposition"));
     w.disposition->setFixedWidth(190);
     for (const ReviewDisposition d : row.choices)
         w.disposition->addItem(dispositionTitle(d), rawValue(d));
-    w.disposition->setAccessibleName(QStringLiteral("扱い"));
     first->addWidget(w.title, 1);
     first->addWidget(w.disposition);
     lines->addLayout(first);

@@ -397,6 +397,16 @@ TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
     EXPECT_EQ(pill->title(), QStringLiteral("あと0分調整できます"));
     EXPECT_FALSE(part<QWidget>("planning.guidance")->isVisibleTo(sheet()));
     EXPECT_EQ(part<QLabel>("planning.capacity.metric2")->text(), QStringLiteral("18:00"));
+    // A screen reader hears each figure under its heading, the figure itself included.
+    const QStringList metricHeadings{"今から使える時間", "タスクの見積", "予測終了"};
+    for (int i = 0; i < 3; ++i) {
+        auto *value = part<QLabel>(QStringLiteral("planning.capacity.metric%1").arg(i).toLatin1().constData());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(value);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), metricHeadings[i]);
+        EXPECT_EQ(accessible->text(QAccessible::Value), value->text());
+        EXPECT_FALSE(value->text().isEmpty());
+    }
 
     // The tick moves the figures in place.
     QWidget *rowBefore = sheet()->taskRow(carried->id());

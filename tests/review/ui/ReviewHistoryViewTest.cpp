@@ -11,6 +11,7 @@
 #include "support/QStringPrinter.h"
 #include "support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -125,6 +126,18 @@ TEST_F(ReviewHistoryViewTest, ReviewsGivenOldestFirstAreListedNewestFirstAndTheN
     EXPECT_EQ(view->detail()->findChild<QLabel *>(QStringLiteral("reviewHistory.detail.day"))->text(),
               QStringLiteral("2026年12月14日 (月)"));
     EXPECT_EQ(view->detail()->reviewTextLabel()->text(), QStringLiteral("今日"));
+    // A screen reader hears each note under its section title, the note itself included.
+    for (const auto &[name, title] : {std::pair{"reviewHistory.reviewText", "この日にわかったこと"},
+                                      std::pair{"reviewHistory.varianceSummary", "見積と実績の差"}}) {
+        auto *note = view->detail()->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_TRUE(note) << name;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(note);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(title));
+        EXPECT_EQ(accessible->text(QAccessible::Value), note->text());
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->detail()->reviewTextLabel())->text(QAccessible::Value),
+              QStringLiteral("今日"));
     EXPECT_GE(view->detail()->width(), ReviewHistoryDetail::kMinimumWidth);
     EXPECT_EQ(view->list()->parentWidget()->width(), ReviewHistoryView::kListWidth);
     EXPECT_EQ(view->list()->parentWidget()->accessibleName(), QStringLiteral("過去のふりかえり記録"));
