@@ -372,6 +372,9 @@ bool CrashReporter::start(const CrashReporterOptions &options)
     CrashSignals::install(markerPath(), QCoreApplication::applicationVersion());
     if (options.enableAppHangTracking && options.appHangTimeoutInterval > 0) {
         const auto threshold = std::chrono::milliseconds(qRound64(options.appHangTimeoutInterval * 1000));
+        // A hang report carries the stack of the thread that hangs: this one, whose event loop the
+        // watchdog watches.
+        CrashSignals::markThreadForSampling();
         m_watchdog = std::make_unique<HangWatchdog>(this, threshold, [this] { reportHang(); });
     }
     scheduleSending();
@@ -430,9 +433,16 @@ void CrashReporter::reportPreviousCrash()
     event.release = releaseName(marker->release);
     event.exceptions = {exception};
     event.breadcrumbs = previousBreadcrumbs;
+    event.images = reportImagesOf(marker->modules);
+    captureEvent(event);
+}
+
+QList<ReportImage> CrashReporter::reportImagesOf(const QList<CrashSignals::Module> &modules)
+{
     // Module paths may lie in the home folder, whose name is the user's: it shows as "~".
     const QString home = QDir::homePath();
-    for (const CrashSignals::Module &module : marker->modules) {
+    QList<ReportImage> images;
+    for (const CrashSignals::Module &module : modules) {
         ReportImage image;
         image.codeFile = module.path;
         if (!home.isEmpty() && home != QStringLiteral("/") && image.codeFile.startsWith(home + QLatin1Char('/')))
@@ -441,9 +451,9 @@ void CrashReporter::reportPreviousCrash()
         image.debugId = ReportImage::debugIdOf(module.buildId);
         image.address = module.address;
         image.size = module.size;
-        event.images.append(image);
+        images.append(image);
     }
-    captureEvent(event);
+    return images;
 }
 
 void CrashReporter::reportHang()
@@ -453,9 +463,17 @@ void CrashReporter::reportHang()
     exception.type = QStringLiteral("App Hanging");
     exception.value = QStringLiteral("App hanging for at least %1 ms.").arg(threshold);
     exception.mechanism = QStringLiteral("AppHang");
+    // Where the hanging thread is, unwound as a crash is, with the modules to symbolise it against.
+    // A thread that does not let the signal in within the wait gives a report without a stack.
+    const QList<quintptr> frames = CrashSignals::sampleMarkedThread(kHangSampleWait);
+    // The service lists frames outermost first.
+    for (auto frame = frames.crbegin(); frame != frames.crend(); ++frame)
+        exception.instructionAddresses.append(*frame);
     ReportEvent event;
     event.level = ReportLevel::Error;
     event.exceptions = {exception};
+    if (!frames.isEmpty())
+        event.images = reportImagesOf(CrashSignals::loadedModules());
     captureEvent(event);
 }
 

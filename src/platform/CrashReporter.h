@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CrashSignals.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -183,6 +186,10 @@ private:
     QString breadcrumbsPath() const;
     void reportPreviousCrash();
     void reportHang();
+    // The report's images for the modules of a crash marker or of this process.
+    static QList<ReportImage> reportImagesOf(const QList<CrashSignals::Module> &modules);
+    // How long a hang report waits for the hanging thread's stack.
+    static constexpr std::chrono::milliseconds kHangSampleWait{500};
     void persistBreadcrumbs(const QList<ReportBreadcrumb> &breadcrumbs) const;
     QString writeEnvelope(const QString &eventId, const QString &itemType, const QJsonObject &payload);
     void scheduleSending();

@@ -8,11 +8,14 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include <elf.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <link.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -119,9 +122,11 @@ quintptr programCounterOf(void *context) noexcept
 #endif
 }
 
-// The stack of the crashed thread, unwound from the signal's context: one "frame=" line per
-// instruction address, the faulting one first.
-void writeFrames(int fd, void *signalContext) noexcept
+// Unwinds the stack of the thread a signal interrupted, from the signal's context, and hands each
+// instruction address to `visit`, the interrupted one first, at most kMaxFrames. Async-signal-safe
+// as long as `visit` is.
+template<class Visit>
+void unwindFromSignal(void *signalContext, Visit visit) noexcept
 {
     unw_cursor_t cursor;
     if (unw_init_local2(&cursor, static_cast<unw_context_t *>(signalContext), UNW_INIT_SIGNAL_FRAME) != 0)
@@ -130,14 +135,23 @@ void writeFrames(int fd, void *signalContext) noexcept
         unw_word_t ip = 0;
         if (unw_get_reg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0)
             return;
+        visit(quintptr(ip));
+        if (unw_step(&cursor) <= 0)
+            return;
+    }
+}
+
+// The stack of the crashed thread: one "frame=" line per instruction address, the faulting one
+// first, each written as soon as it is known.
+void writeFrames(int fd, void *signalContext) noexcept
+{
+    unwindFromSignal(signalContext, [fd](quintptr ip) noexcept {
         LineBuffer line;
         line.writer.text("frame=");
         line.writer.hex(ip);
         line.writer.text("\n");
         writeAll(fd, line.text, line.writer.length);
-        if (unw_step(&cursor) <= 0)
-            return;
-    }
+    });
 }
 
 // The GNU build id of a loaded module, read from its note segments in memory.
@@ -178,13 +192,10 @@ struct ModuleWalk
     int count = 0;
 };
 
-// One "module=<address> <size> <build id or -> <path>" line per loaded module. The loader's list
-// is the one libunwind itself walks to unwind; no allocation happens here.
-int writeModule(dl_phdr_info *module, size_t, void *data) noexcept
+// "<address> <size> <build id or -> <path>" of a loaded module, the `index`th of the loader's list;
+// false for a module without loaded segments. No allocation.
+bool describeModule(const dl_phdr_info *module, int index, Writer &writer) noexcept
 {
-    auto *walk = static_cast<ModuleWalk *>(data);
-    if (walk->count >= kMaxModules)
-        return 1;
     ElfW(Addr) low = ~ElfW(Addr)(0);
     ElfW(Addr) high = 0;
     for (int i = 0; i < module->dlpi_phnum; ++i) {
@@ -195,22 +206,83 @@ int writeModule(dl_phdr_info *module, size_t, void *data) noexcept
         high = segment.p_vaddr + segment.p_memsz > high ? segment.p_vaddr + segment.p_memsz : high;
     }
     if (high <= low)
-        return 0;
-    LineBuffer line;
-    line.writer.text("module=");
-    line.writer.hex(module->dlpi_addr + low);
-    line.writer.text(" ");
-    line.writer.hex(high - low);
-    line.writer.text(" ");
-    writeBuildId(line.writer, *module);
-    line.writer.text(" ");
+        return false;
+    writer.hex(module->dlpi_addr + low);
+    writer.text(" ");
+    writer.hex(high - low);
+    writer.text(" ");
+    writeBuildId(writer, *module);
+    writer.text(" ");
     const bool named = module->dlpi_name && module->dlpi_name[0];
     // The first entry with an empty name is the executable.
-    line.writer.text(named ? module->dlpi_name : (walk->count == 0 ? g_executablePath : ""));
+    writer.text(named ? module->dlpi_name : (index == 0 ? g_executablePath : ""));
+    return true;
+}
+
+// One "module=<address> <size> <build id or -> <path>" line per loaded module. The loader's list
+// is the one libunwind itself walks to unwind; no allocation happens here.
+int writeModule(dl_phdr_info *module, size_t, void *data) noexcept
+{
+    auto *walk = static_cast<ModuleWalk *>(data);
+    if (walk->count >= kMaxModules)
+        return 1;
+    LineBuffer line;
+    line.writer.text("module=");
+    if (!describeModule(module, walk->count, line.writer))
+        return 0;
     line.writer.text("\n");
     writeAll(walk->fd, line.text, line.writer.length);
     ++walk->count;
     return 0;
+}
+
+// Parses what describeModule() wrote; nothing when it is malformed or describes no memory.
+std::optional<Module> parseModule(const QByteArray &value)
+{
+    // <address> <size> <build id or -> <path>; the path may hold spaces.
+    const QList<QByteArray> fields = value.split(' ');
+    if (fields.size() < 4)
+        return std::nullopt;
+    bool ok = false;
+    bool sizeOk = false;
+    Module module;
+    module.address = quintptr(fields[0].toULongLong(&ok, 16));
+    module.size = quintptr(fields[1].toULongLong(&sizeOk, 16));
+    if (!ok || !sizeOk || module.size == 0)
+        return std::nullopt;
+    if (fields[2] != "-")
+        module.buildId = fields[2];
+    module.path = QFile::decodeName(value.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3));
+    return module;
+}
+
+// ---- Sampling a running thread's stack, for hang reports
+
+// A real-time signal nothing else in the process uses; its handler unwinds the thread it lands on.
+int sampleSignal()
+{
+    return SIGRTMIN + 5;
+}
+
+std::atomic<bool> g_samplingReady{false};
+std::atomic<bool> g_sampleMarked{false};
+pthread_t g_sampledThread;
+// Set by the sampler before it signals, taken by the handler before it writes: whoever takes it
+// owns the buffer, so a handler that runs after the sampler gave up writes nothing.
+std::atomic<bool> g_sampleWanted{false};
+quintptr g_sampleFrames[kMaxFrames];
+int g_sampleCount = 0;
+sem_t g_sampleDone;
+
+extern "C" void handleSampleSignal(int, siginfo_t *, void *context)
+{
+    const int savedErrno = errno;
+    if (g_sampleWanted.exchange(false)) {
+        g_sampleCount = 0;
+        unwindFromSignal(context, [](quintptr ip) noexcept { g_sampleFrames[g_sampleCount++] = ip; });
+        ::sem_post(&g_sampleDone);
+    }
+    errno = savedErrno;
 }
 
 extern "C" void handleFatalSignal(int signal, siginfo_t *info, void *context)
@@ -404,20 +476,8 @@ std::optional<Marker> parseMarker(const QByteArray &text)
             if (ok && number != 0)
                 marker.frames.append(number);
         } else if (key == "module") {
-            // <address> <size> <build id or -> <path>; the path may hold spaces.
-            const QList<QByteArray> fields = value.split(' ');
-            if (fields.size() < 4)
-                continue;
-            bool sizeOk = false;
-            Module module;
-            module.address = quintptr(fields[0].toULongLong(&ok, 16));
-            module.size = quintptr(fields[1].toULongLong(&sizeOk, 16));
-            if (!ok || !sizeOk || module.size == 0)
-                continue;
-            if (fields[2] != "-")
-                module.buildId = fields[2];
-            module.path = QFile::decodeName(value.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3));
-            marker.modules.append(module);
+            if (const std::optional<Module> module = parseModule(value))
+                marker.modules.append(*module);
         } else if (key == "time") {
             const qint64 seconds = value.toLongLong(&ok);
             if (ok && seconds > 0)
@@ -431,6 +491,88 @@ std::optional<Marker> parseMarker(const QByteArray &text)
     if (marker.code <= 0)
         marker.address.reset();
     return marker;
+}
+
+bool markThreadForSampling()
+{
+    static const bool ready = [] {
+        if (g_executablePath[0] == 0) {
+            const ssize_t length = ::readlink("/proc/self/exe", g_executablePath, sizeof g_executablePath - 1);
+            g_executablePath[length > 0 ? length : 0] = 0;
+        }
+        if (::sem_init(&g_sampleDone, 0, 0) != 0)
+            return false;
+        struct sigaction action = {};
+        action.sa_sigaction = &handleSampleSignal;
+        // Restarted system calls: the sampled thread goes on as if nothing had happened.
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(sampleSignal(), &action, nullptr) == 0;
+    }();
+    if (!ready)
+        return false;
+    g_sampledThread = ::pthread_self();
+    g_sampleMarked.store(true);
+    g_samplingReady.store(true);
+    return true;
+}
+
+QList<quintptr> sampleMarkedThread(std::chrono::milliseconds timeout)
+{
+    static std::mutex oneAtATime;
+    const std::lock_guard lock(oneAtATime);
+    if (!g_samplingReady.load() || !g_sampleMarked.load())
+        return {};
+    g_sampleWanted.store(true);
+    if (::pthread_kill(g_sampledThread, sampleSignal()) != 0) {
+        g_sampleWanted.store(false);
+        return {};
+    }
+    struct timespec deadline = {};
+    ::clock_gettime(CLOCK_REALTIME, &deadline);
+    const qint64 nanoseconds = qint64(deadline.tv_nsec) + qint64(timeout.count()) * 1'000'000;
+    deadline.tv_sec += time_t(nanoseconds / 1'000'000'000);
+    deadline.tv_nsec = long(nanoseconds % 1'000'000'000);
+    while (::sem_timedwait(&g_sampleDone, &deadline) != 0) {
+        if (errno == EINTR)
+            continue;
+        // Not in time (signals blocked, the thread stopped): take the request back. Should the
+        // handler have taken it meanwhile, it is writing now and posts in a moment.
+        if (g_sampleWanted.exchange(false))
+            return {};
+        while (::sem_wait(&g_sampleDone) != 0 && errno == EINTR) {
+        }
+        break;
+    }
+    QList<quintptr> frames;
+    frames.reserve(g_sampleCount);
+    for (int i = 0; i < g_sampleCount; ++i)
+        frames.append(g_sampleFrames[i]);
+    return frames;
+}
+
+QList<Module> loadedModules()
+{
+    struct Collected
+    {
+        QList<Module> modules;
+    } collected;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info *module, size_t, void *data) noexcept -> int {
+            auto *into = static_cast<Collected *>(data);
+            if (into->modules.size() >= kMaxModules)
+                return 1;
+            LineBuffer line;
+            const bool described = describeModule(module, int(into->modules.size()), line.writer);
+            if (described) {
+                if (const std::optional<Module> parsed = parseModule(
+                        QByteArray(line.text, qsizetype(line.writer.length))))
+                    into->modules.append(*parsed);
+            }
+            return 0;
+        },
+        &collected);
+    return collected.modules;
 }
 
 QString signalName(int signal)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 // The fatal-signal side of the crash reporter. While installed, a crash by SIGSEGV, SIGABRT,
@@ -78,6 +79,18 @@ struct Marker
 
 // Reads a marker's text; nothing when it is not a crash marker of this format.
 std::optional<Marker> parseMarker(const QByteArray &text);
+
+// The stack of a running thread, for hang reports, unwound the way the crash handler unwinds the
+// crashed thread. markThreadForSampling() is called on the thread to watch (the main thread); from
+// any other thread, sampleMarkedThread() interrupts it with a signal whose handler unwinds its
+// stack, and waits up to `timeout` for the instruction addresses, the interrupted one first.
+// Nothing comes back when no thread was marked or the thread did not run the handler in time (its
+// signals blocked, the process stopped). The interrupted thread goes on as before.
+bool markThreadForSampling();
+QList<quintptr> sampleMarkedThread(std::chrono::milliseconds timeout);
+
+// The modules loaded now, as a crash marker lists them.
+QList<Module> loadedModules();
 
 // "SIGSEGV" and so on for the five handled signals, else "signal <number>".
 QString signalName(int signal);

@@ -712,6 +712,67 @@ TEST(CrashReporter, ASignalSentWithKillIsReportedWithItsSender)
         exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray().isEmpty());
 }
 
+// Kept out of line, so that it shows as a frame of its own in the hanging thread's stack.
+extern "C" __attribute__((noinline)) void lumenrakeHangOnPurpose(unsigned long milliseconds)
+{
+    QThread::msleep(milliseconds);
+    asm volatile("" ::: "memory"); // no tail call into the sleep
+}
+
+// A hang report carries the hanging main thread's stack and the loaded modules, as a crash report
+// does, so that it symbolises to the function the thread hangs in.
+TEST(CrashReporter, AHangReportsTheMainThreadsStackThatSymbolisesToWhereItHangs)
+{
+    QTemporaryDir folder;
+    CrashReporterOptions options = configuredOptions();
+    options.enableAppHangTracking = true;
+    options.appHangTimeoutInterval = 0.3;
+    CrashReporter reporter(folder.path());
+    ASSERT_TRUE(reporter.start(options));
+    QTest::qWait(100);
+    lumenrakeHangOnPurpose(900);
+    QTest::qWait(100);
+    ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
+    const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
+    const QJsonObject exception = payload.value(QStringLiteral("exception"))
+                                      .toObject()
+                                      .value(QStringLiteral("values"))
+                                      .toArray()
+                                      .at(0)
+                                      .toObject();
+    EXPECT_EQ(exception.value(QStringLiteral("type")).toString(), QStringLiteral("App Hanging"));
+    const QJsonArray frames =
+        exception.value(QStringLiteral("stacktrace")).toObject().value(QStringLiteral("frames")).toArray();
+    ASSERT_GE(frames.size(), 3);
+
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QJsonArray images =
+        payload.value(QStringLiteral("debug_meta")).toObject().value(QStringLiteral("images")).toArray();
+    QJsonObject image;
+    for (const QJsonValue &candidate : images) {
+        if (QFileInfo(candidate.toObject().value(QStringLiteral("code_file")).toString()).canonicalFilePath()
+            == program)
+            image = candidate.toObject();
+    }
+    ASSERT_FALSE(image.isEmpty()) << QJsonDocument(images).toJson().toStdString();
+    EXPECT_EQ(image.value(QStringLiteral("code_id")).toString(), buildIdOf(program));
+    bool ok = false;
+    const quint64 base = image.value(QStringLiteral("image_addr")).toString().toULongLong(&ok, 16);
+    ASSERT_TRUE(ok);
+    const quint64 size = quint64(image.value(QStringLiteral("image_size")).toInteger());
+    // Frames come outermost first; all but the last are return addresses.
+    QList<quint64> inProgram;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const quint64 address =
+            frames.at(i).toObject().value(QStringLiteral("instruction_addr")).toString().toULongLong(&ok, 16);
+        ASSERT_TRUE(ok);
+        if (address >= base && address < base + size)
+            inProgram << address - base - (i + 1 < frames.size() ? 1 : 0);
+    }
+    const QStringList functions = functionsAt(program, inProgram);
+    EXPECT_TRUE(functions.contains(QStringLiteral("lumenrakeHangOnPurpose"))) << functions.join(u' ').toStdString();
+}
+
 // A marker's stack and modules as the report carries them: frames outermost first, one image per
 // module (a path with spaces kept whole, a module without build id without ids, a malformed line
 // dropped), and the home folder, whose name is the user's, shown as "~".
