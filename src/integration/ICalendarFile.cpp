@@ -58,6 +58,95 @@ bool hasEmptySummary(icalcomponent *event)
     return false;
 }
 
+// ---- Time zone definitions
+
+// libical turns a VTIMEZONE into the list of all its clock changes, from each observance's start
+// up to the years a conversion asks for, one change per occurrence of the observance's rule. A
+// zone changes its clocks a few times a year, so only yearly rules and a bounded list of extra
+// dates are taken, and a zone whose changes would still exceed the caps is not used at all.
+constexpr int kLastExpandedYear = 2100; // libical stops well before; the estimate stays safe
+
+template<size_t N>
+qint64 partCount(const short (&list)[N])
+{
+    qint64 n = 0;
+    while (size_t(n) < N && list[n] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++n;
+    return n;
+}
+
+// The most changes a yearly rule can give in one year, from the parts that multiply them.
+qint64 changesPerYear(const icalrecurrencetype &r)
+{
+    const qint64 months = partCount(r.by_month);
+    qint64 days = 1;
+    if (const qint64 n = partCount(r.by_year_day)) {
+        days = n;
+    } else if (const qint64 weeks = partCount(r.by_week_no)) {
+        days = weeks * 7;
+    } else if (const qint64 monthDays = partCount(r.by_month_day)) {
+        days = monthDays * (months ? months : 12);
+    } else if (partCount(r.by_day)) {
+        // A weekday with a position ("-1SU") falls once in a month or year, a plain one up to
+        // five times in a month or 53 times in a year.
+        days = 0;
+        for (qint64 i = 0; i < partCount(r.by_day); ++i) {
+            const bool positioned = icalrecurrencetype_day_position(r.by_day[i]) != 0;
+            days += months ? months * (positioned ? 1 : 5) : (positioned ? 1 : 53);
+        }
+    } else if (months) {
+        days = months;
+    }
+    return days * std::max<qint64>(1, partCount(r.by_hour)) * std::max<qint64>(1, partCount(r.by_minute))
+        * std::max<qint64>(1, partCount(r.by_second));
+}
+
+// The clock changes libical would derive from one observance (STANDARD or DAYLIGHT), or none
+// when it holds a rule that is not yearly.
+std::optional<qint64> observanceChanges(icalcomponent *observance)
+{
+    qint64 changes = 1; // its DTSTART
+    int firstYear = 1;
+    if (icalproperty *start = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY))
+        firstYear = std::max(1, icalproperty_get_dtstart(start).year);
+    for (icalproperty *p = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(observance, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype r = icalproperty_get_rrule(p);
+        if (r.freq != ICAL_YEARLY_RECURRENCE || r.interval < 1)
+            return std::nullopt;
+        int lastYear = kLastExpandedYear;
+        if (!icaltime_is_null_time(r.until))
+            lastYear = std::min(lastYear, r.until.year);
+        qint64 years = std::max(0, lastYear - firstYear) / r.interval + 1;
+        if (r.count > 0)
+            years = std::min<qint64>(years, r.count);
+        changes += years * changesPerYear(r);
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(observance, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(observance, ICAL_RDATE_PROPERTY))
+        ++changes;
+    return changes;
+}
+
+// The clock changes of a whole VTIMEZONE, or none when it must not be expanded.
+std::optional<qint64> zoneChanges(icalcomponent *vtimezone)
+{
+    qint64 total = 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        const auto changes = observanceChanges(c);
+        if (!changes)
+            return std::nullopt;
+        total += *changes;
+        if (total > ICalendarFile::kMaxZoneChanges)
+            return std::nullopt;
+    }
+    return total;
+}
+
 } // namespace
 
 struct ICalendarFile::Impl
@@ -69,6 +158,9 @@ struct ICalendarFile::Impl
     // ---- Reading
 
     QHash<QByteArray, const Zone *> zonesByTzid; // for the calendar being read
+    // The calendar's VTIMEZONEs by TZID (the first of each), listed once per calendar.
+    std::optional<QHash<QByteArray, icalcomponent *>> definitions;
+    qint64 zoneChangesLeft = kMaxZoneChangesPerFile;
     const Zone *utcZone = nullptr;
 
     const Zone *makeZone(Zone::Kind kind)
@@ -94,12 +186,22 @@ struct ICalendarFile::Impl
             found = zones.back().get();
         }
         if (!found && calendar) {
-            for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
-                 c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-                icalproperty *id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
-                const char *text = id ? icalproperty_get_tzid(id) : nullptr;
-                if (!text || key != text)
-                    continue;
+            if (!definitions) {
+                definitions.emplace();
+                for (icalcomponent *c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
+                     c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+                    icalproperty *id = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
+                    if (const char *text = id ? icalproperty_get_tzid(id) : nullptr;
+                        text && !definitions->contains(text))
+                        definitions->insert(QByteArray(text), c);
+                }
+            }
+            // A definition whose changes cannot be bounded is unusable: its times read as
+            // floating, as for a zone nobody defines.
+            icalcomponent *c = definitions->value(key);
+            const auto changes = c ? zoneChanges(c) : std::nullopt;
+            if (changes && *changes <= zoneChangesLeft) {
+                zoneChangesLeft -= *changes;
                 icaltimezone *zone = icaltimezone_new();
                 if (zone && icaltimezone_set_component(zone, icalcomponent_new_clone(c))) {
                     zones.push_back(std::make_unique<Zone>());
@@ -109,7 +211,6 @@ struct ICalendarFile::Impl
                 } else if (zone) {
                     icaltimezone_free(zone, 1);
                 }
-                break;
             }
         }
         zonesByTzid.insert(key, found);
@@ -320,6 +421,7 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &cont
     };
     auto readCalendar = [&](icalcomponent *calendar) {
         d.zonesByTzid.clear();
+        d.definitions.reset();
         for (icalcomponent *event : children(calendar, ICAL_VEVENT_COMPONENT))
             d.readEvent(event, calendar, fileIdentity, ordinals);
     };
@@ -334,6 +436,7 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &cont
     }
     icalcomponent_free(root);
     d.zonesByTzid.clear();
+    d.definitions.reset();
     d.resolveOverrides();
     return file;
 }

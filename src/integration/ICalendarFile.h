@@ -18,8 +18,9 @@
 //
 // Calendar files come from outside (synchronised accounts, invitations), so every cost is bounded:
 // a file above kMaxFileBytes is not read; an event without a start is skipped; an end before the
-// start gives a zero-length event; an unknown zone reads as floating; a text above kMaxTextBytes is
-// cut there. A recurrence is never iterated from its first occurrence without bound: the iteration
+// start gives a zero-length event; an unknown zone reads as floating, and so does a zone whose
+// definition has an observance that repeats other than yearly or more changes than kMaxZoneChanges;
+// a text above kMaxTextBytes is cut there. A recurrence is never iterated from its first occurrence without bound: the iteration
 // jumps to the span where libical allows it, a rule's search never runs past the span, and each
 // series and each file has a cap on iteration steps and occurrences.
 class ICalendarFile
@@ -34,6 +35,10 @@ public:
     static constexpr int kMaxOccurrencesPerSeries = 100;
     // Dates of one series (RDATE, EXDATE) that are kept.
     static constexpr int kMaxDatesPerSeries = 10000;
+    // Clock changes a time zone definition of the file (VTIMEZONE) may give, and all of them
+    // together; only yearly rules and extra dates count as changes at all.
+    static constexpr qint64 kMaxZoneChanges = 20000;
+    static constexpr qint64 kMaxZoneChangesPerFile = 200000;
 
     // The texts of one event (VEVENT).
     struct Event

@@ -340,6 +340,57 @@ TEST_F(CalendarReadingTest, EndlessAndImpossibleRulesReturnPromptlyAndCapped)
     }
 }
 
+// libical expands a VTIMEZONE into all its clock changes up to the year asked for; an observance
+// that repeats more often than yearly would keep it expanding for seconds or without end.
+TEST_F(CalendarReadingTest, ZoneDefinitionsThatCannotBeExpandedReadAsFloating)
+{
+    // libical keeps at most a few hundred values of one RDATE line, so each date has a line.
+    QByteArray manyDates;
+    for (int i = 0; i < int(ICalendarFile::kMaxZoneChanges); ++i)
+        manyDates += (i ? "\r\nRDATE:" : "RDATE:")
+            + QDate(1970, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1() + "T000000";
+    QByteArray denseYearly = "RRULE:FREQ=YEARLY;BYHOUR=";
+    for (int h = 0; h < 24; ++h)
+        denseYearly += (h ? "," : "") + QByteArray::number(h);
+    denseYearly += ";BYMINUTE=";
+    for (int m = 0; m < 60; ++m)
+        denseYearly += (m ? "," : "") + QByteArray::number(m);
+    const struct
+    {
+        const char *name;
+        QByteArray start; // the observance's DTSTART
+        QByteArray rules; // its RRULE and RDATE lines
+        bool usable;
+    } cases[] = {
+        {"every second", "19700101T000000", "RRULE:FREQ=SECONDLY", false},
+        {"every minute", "19700101T000000", "RRULE:FREQ=MINUTELY", false},
+        {"every hour", "19700101T000000", "RRULE:FREQ=HOURLY", false},
+        {"every day", "19700101T000000", "RRULE:FREQ=DAILY", false},
+        {"every minute of every year", "19700101T000000", denseYearly, false},
+        {"too many extra dates", "19700101T000000", manyDates, false},
+        {"yearly", "19700101T000000", "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU", true},
+        {"yearly since 1601", "16010101T000000", "RRULE:FREQ=YEARLY;BYMONTH=10;BYMONTHDAY=8,9,10,11,12,13,14;BYDAY=SU",
+         true},
+        {"a few extra dates", "19700101T000000", "RDATE:19800101T000000,19900101T000000", true},
+        {"no rule", "19700101T000000", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->reset();
+        // The zone keeps UTC+5 throughout, so a usable one puts noon there at 16:00 in Tokyo.
+        write(QStringLiteral("data/calendars/zone.ics"),
+              calendarText("BEGIN:VTIMEZONE\r\nTZID:Hostile\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0500\r\n"
+                           "TZOFFSETTO:+0500\r\nDTSTART:"
+                           + c.start + "\r\n" + (c.rules.isEmpty() ? QByteArray() : c.rules + "\r\n")
+                           + "END:STANDARD\r\nEND:VTIMEZONE\r\n"
+                           + vevent({"UID:z", "SUMMARY:会議", "DTSTART;TZID=Hostile:20261214T120000", "DURATION:PT1H",
+                                     "RRULE:FREQ=DAILY"})));
+        EXPECT_EQ(describe(blocksOn(QDate(2026, 12, 14))),
+                  QStringList{c.usable ? QStringLiteral("12-14 16:00–12-14 17:00 会議")
+                                       : QStringLiteral("12-14 12:00–12-14 13:00 会議")});
+    }
+}
+
 // Jumping ahead must find exactly what iterating from the first occurrence finds.
 TEST_F(CalendarReadingTest, JumpingAheadFindsWhatIteratingFromTheStartFinds)
 {
