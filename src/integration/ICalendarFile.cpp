@@ -399,12 +399,45 @@ QString ICalendarFile::cappedText(QByteArrayView utf8)
     return QString::fromUtf8(utf8.first(n));
 }
 
+QByteArray ICalendarFile::foldLongLines(const QByteArray &content)
+{
+    const auto lineEnd = [&content](qsizetype from) {
+        const qsizetype at = content.indexOf('\n', from);
+        return at < 0 ? content.size() : at;
+    };
+    bool anyLong = false;
+    for (qsizetype start = 0; start < content.size() && !anyLong; start = lineEnd(start) + 1)
+        anyLong = lineEnd(start) - start > kMaxLineBytes;
+    if (!anyLong)
+        return content;
+    QByteArray out;
+    out.reserve(content.size() + content.size() / (kMaxLineBytes - 1) * 3 + 3);
+    for (qsizetype start = 0; start < content.size();) {
+        const qsizetype end = lineEnd(start);
+        // A line break's carriage return stays with the break.
+        const qsizetype textEnd = end > start && content[end - 1] == '\r' ? end - 1 : end;
+        qsizetype at = start;
+        qsizetype room = kMaxLineBytes;
+        while (textEnd - at > room) {
+            out.append(content.constData() + at, room);
+            out.append("\r\n ");
+            at += room;
+            room = kMaxLineBytes - 1; // after the leading space
+        }
+        out.append(content.constData() + at, end - at);
+        if (end < content.size())
+            out.append('\n');
+        start = end + 1;
+    }
+    return out;
+}
+
 std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &content, const QString &fileIdentity)
 {
     if (content.size() > kMaxFileBytes)
         return nullptr;
     quietLibical();
-    icalcomponent *root = icalparser_parse_string(content.constData());
+    icalcomponent *root = icalparser_parse_string(foldLongLines(content).constData());
     if (!root)
         return nullptr;
     std::shared_ptr<ICalendarFile> file(new ICalendarFile);

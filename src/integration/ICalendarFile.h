@@ -17,7 +17,7 @@
 // user's zone, dates as all-day events. Start and end are each occurrence's own, never clipped.
 //
 // Calendar files come from outside (synchronised accounts, invitations), so every cost is bounded:
-// a file above kMaxFileBytes is not read; an event without a start is skipped; an end before the
+// a file above kMaxFileBytes is not read; long physical lines are folded before libical reads them; an event without a start is skipped; an end before the
 // start gives a zero-length event; an unknown zone reads as floating, and so does a zone whose
 // definition has an observance that repeats other than yearly or more changes than kMaxZoneChanges;
 // a text above kMaxTextBytes is cut there. A recurrence is never iterated from its first occurrence without bound: the iteration
@@ -28,6 +28,9 @@ class ICalendarFile
 public:
     static constexpr qsizetype kMaxFileBytes = qsizetype(16) << 20;
     static constexpr qsizetype kMaxTextBytes = qsizetype(1) << 20;
+    // Physical lines longer than this are folded before libical reads them: it reads a long
+    // physical line in time that grows with the square of its length, folded ones in linear time.
+    static constexpr qsizetype kMaxLineBytes = 4096;
     // Iteration steps of one recurrence rule in one read, and of all rules of a file in one read.
     static constexpr int kMaxStepsPerSeries = 10000;
     static constexpr int kMaxStepsPerFile = 200000;
@@ -69,6 +72,11 @@ public:
 
     // UTF-8 text, cut at kMaxTextBytes where it is longer (never inside a character).
     static QString cappedText(QByteArrayView utf8);
+
+    // The text with every physical line longer than kMaxLineBytes folded (a line break and a space
+    // inserted) so that none is; unfolding gives the text back unchanged. The text itself when no
+    // line is that long.
+    static QByteArray foldLongLines(const QByteArray &content);
 
     // Reads the text of a file; fileIdentity names the file stably (it derives the missing UIDs).
     // Absent when the text is too large or holds no iCalendar data at all.

@@ -242,6 +242,51 @@ TEST_F(CalendarReadingTest, ATextAboveOneMegabyteIsCutThere)
     EXPECT_EQ(blocks[1].notes, QString(cap - 1, QLatin1Char('b')));
 }
 
+// libical reads one long physical line in time that grows with the square of its length (a
+// 15 MiB line froze the window for 25 s); folded, the same text reads in linear time.
+TEST(CalendarLineFolding, LongLinesAreFoldedAndUnfoldBackUnchanged)
+{
+    const qsizetype limit = ICalendarFile::kMaxLineBytes;
+    const auto unfolded = [](QByteArray text) { return text.replace("\r\n ", "").replace("\n ", ""); };
+    const QByteArray utf8 = QStringLiteral("予定 ").toUtf8();
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+    } cases[] = {
+        {"line breaks with carriage returns", "A:b\r\nDESCRIPTION:" + QByteArray(3 * limit + 5, 'x') + "\r\nC:d\r\n"},
+        {"bare line feeds", "DESCRIPTION:" + QByteArray(limit * 2, ' ') + "\nC:d"},
+        {"characters across the cuts", "X:" + utf8.repeated(limit) + "\r\n"},
+        {"already folded", "X:" + QByteArray(limit - 2, 'y') + "\r\n " + QByteArray(limit * 2, 'z') + "\r\n"},
+        {"exactly the limit", QByteArray(limit, 'q') + "\r\n" + QByteArray(limit, 'r')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray folded = ICalendarFile::foldLongLines(c.text);
+        EXPECT_EQ(unfolded(folded), unfolded(c.text));
+        for (const QByteArray &line : folded.split('\n'))
+            EXPECT_LE(line.size() - (line.endsWith('\r') ? 1 : 0), limit);
+    }
+    const QByteArray shortLines = "BEGIN:VCALENDAR\r\nX:" + QByteArray(limit - 2, 'a') + "\r\nEND:VCALENDAR\r\n";
+    EXPECT_EQ(ICalendarFile::foldLongLines(shortLines), shortLines);
+}
+
+TEST_F(CalendarReadingTest, TextsOnLongPhysicalLinesReadWhole)
+{
+    // Spaces and multi-byte characters fall on the places where the reader folds the lines.
+    const QByteArray notes = QStringLiteral("予定 の 説明 ").toUtf8().repeated(20000) + "終";
+    const QByteArray place = QByteArray(ICalendarFile::kMaxLineBytes * 3, ' ') + "会議室";
+    write(QStringLiteral("data/calendars/long-lines.ics"),
+          calendarText(eventText("UID:long\r\nSUMMARY:長い行\r\nDTSTART;TZID=Asia/Tokyo:20261214T090000\r\n"
+                                 "DESCRIPTION:"
+                                 + notes + "\r\nLOCATION:x" + place + "\r\n"))
+              .replace("\r\n", "\n"));
+    const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0].notes, QString::fromUtf8(notes));
+    EXPECT_EQ(blocks[0].location, QStringLiteral("x") + QString::fromUtf8(place));
+}
+
 TEST_F(CalendarReadingTest, BadInputIsSkippedWithoutHarmingOtherFiles)
 {
     write(QStringLiteral("data/calendars/good.ics"),
