@@ -45,14 +45,16 @@ std::optional<QString> propertyText(icalcomponent *event, icalproperty_kind kind
     return textOf(get(property)).value_or(QString());
 }
 
-// libical drops a property without a value and leaves an error note in its place; an empty
-// title is still the title the user gave (none would read as "予定").
-bool hasEmptySummary(icalcomponent *event)
+// libical drops a property without a value and leaves an error note in its place; an empty text
+// (RFC 5545 allows it) is still the text the event gives: an empty title is no missing one (which
+// would read as "予定"), and an empty place, note or address is kept as "".
+bool hasEmptyProperty(icalcomponent *event, QByteArrayView name)
 {
+    const QByteArray prefix = "No value for " + name.toByteArray() + " property";
     for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
         const char *note = icalproperty_get_xlicerror(p);
-        if (note && std::strncmp(note, "No value for SUMMARY property", 29) == 0)
+        if (note && std::strncmp(note, prefix.constData(), size_t(prefix.size())) == 0)
             return true;
     }
     return false;
@@ -312,14 +314,23 @@ struct ICalendarFile::Impl
 
         Event e;
         e.title = propertyText(component, ICAL_SUMMARY_PROPERTY, icalproperty_get_summary);
-        if (!e.title && hasEmptySummary(component))
+        if (!e.title && hasEmptyProperty(component, "SUMMARY"))
             e.title = QString();
         e.location = propertyText(component, ICAL_LOCATION_PROPERTY, icalproperty_get_location);
+        if (!e.location && hasEmptyProperty(component, "LOCATION"))
+            e.location = QString();
         e.notes = propertyText(component, ICAL_DESCRIPTION_PROPERTY, icalproperty_get_description);
+        if (!e.notes && hasEmptyProperty(component, "DESCRIPTION"))
+            e.notes = QString();
         if (icalproperty *url = icalcomponent_get_first_property(component, ICAL_URL_PROPERTY)) {
-            const QUrl address(textOf(icalproperty_get_url(url)).value_or(QString()).trimmed(), QUrl::StrictMode);
-            if (address.isValid() && !address.isRelative())
+            const QString written = textOf(icalproperty_get_url(url)).value_or(QString()).trimmed();
+            const QUrl address(written, QUrl::StrictMode);
+            if (written.isEmpty())
+                e.url = QString();
+            else if (address.isValid() && !address.isRelative())
                 e.url = address.toString(QUrl::FullyEncoded);
+        } else if (hasEmptyProperty(component, "URL")) {
+            e.url = QString();
         }
         for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_ATTENDEE_PROPERTY); p;
              p = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY)) {

@@ -193,18 +193,20 @@ TEST_F(CalendarReadingTest, AMovedSingleEventKeepsItsIdentity)
 
 TEST_F(CalendarReadingTest, TitlesTextsAndAttendees)
 {
-    write(QStringLiteral("data/calendars/texts.ics"),
-          calendarText(
-              vevent({"UID:untitled", "DTSTART;TZID=Asia/Tokyo:20261214T090000"})
-              + vevent({"UID:empty", "SUMMARY:", "DTSTART;TZID=Asia/Tokyo:20261214T091000"})
-              + vevent({"UID:full", "SUMMARY:設計レビュー\\, 第2回", "DTSTART;TZID=Asia/Tokyo:20261214T092000",
-                        "LOCATION:会議室B  （3階）", "DESCRIPTION:一行目\\n\\n  二行目",
-                        "URL:https://example.com/r?id=1", "ATTENDEE;CN=佐藤 花子:mailto:sato@example.com",
-                        "ATTENDEE:mailto:kim@example.com", "ATTENDEE;CN=\" \":mailto:lee@example.com"})
-              + vevent({"UID:bad-url", "SUMMARY:x", "DTSTART;TZID=Asia/Tokyo:20261214T093000", "URL:not a link"})));
+    write(
+        QStringLiteral("data/calendars/texts.ics"),
+        calendarText(vevent({"UID:untitled", "DTSTART;TZID=Asia/Tokyo:20261214T090000"})
+                     + vevent({"UID:empty", "SUMMARY:", "DTSTART;TZID=Asia/Tokyo:20261214T091000"})
+                     + vevent({"UID:full", "SUMMARY:設計レビュー\\, 第2回", "DTSTART;TZID=Asia/Tokyo:20261214T092000",
+                               "LOCATION:会議室B  （3階）", "DESCRIPTION:一行目\\n\\n  二行目",
+                               "URL:https://example.com/r?id=1", "ATTENDEE;CN=佐藤 花子:mailto:sato@example.com",
+                               "ATTENDEE:mailto:kim@example.com", "ATTENDEE;CN=\" \":mailto:lee@example.com"})
+                     + vevent({"UID:bad-url", "SUMMARY:x", "DTSTART;TZID=Asia/Tokyo:20261214T093000", "URL:not a link"})
+                     + vevent({"UID:empty-texts", "SUMMARY:空", "DTSTART;TZID=Asia/Tokyo:20261214T094000",
+                               "LOCATION:", "DESCRIPTION:", "URL:"})));
     const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
-    ASSERT_EQ(blocks.size(), 4);
-    EXPECT_EQ(titles(blocks), (QStringList{"予定", "", "設計レビュー, 第2回", "x"}));
+    ASSERT_EQ(blocks.size(), 5);
+    EXPECT_EQ(titles(blocks), (QStringList{"予定", "", "設計レビュー, 第2回", "x", "空"}));
     const CalendarBlock &full = blocks[2];
     // Texts come as libical gives them (it drops white space around a value), never trimmed further.
     EXPECT_EQ(full.location, QStringLiteral("会議室B  （3階）"));
@@ -217,6 +219,10 @@ TEST_F(CalendarReadingTest, TitlesTextsAndAttendees)
     EXPECT_FALSE(blocks[0].notes);
     EXPECT_FALSE(blocks[0].url);
     EXPECT_FALSE(blocks[3].url);
+    // An empty value is a value: the event gives an empty place, note and address.
+    EXPECT_EQ(blocks[4].location, QString());
+    EXPECT_EQ(blocks[4].notes, QString());
+    EXPECT_EQ(blocks[4].url, QString());
 }
 
 TEST_F(CalendarReadingTest, ATextAboveOneMegabyteIsCutThere)
