@@ -4,6 +4,7 @@
 #include "model/LiveQuery.h"
 #include "model/ModelContext.h"
 #include "model/RecordIndex.h"
+#include "model/UserCalendar.h"
 
 #include <QHash>
 #include <QSet>
@@ -37,7 +38,8 @@ std::vector<TaskItem *> inTaskOrder(std::vector<TaskItem *> tasks)
 void writeBlock(TaskItem &task, const CalendarBlock &block, const QDateTime &date)
 {
     task.setTitle(block.title);
-    task.setEstimatedMinutes(CalendarTaskMirror::eventMinutes(block.startDate, block.endDate, task.estimatedMinutes()));
+    task.setEstimatedMinutes(
+        CalendarTaskMirror::eventMinutes(block.startDate, block.endDate, task.estimatedMinutes(), date));
     task.setPlannedDate(date);
     task.setSource(TaskSource::calendar);
     task.setScheduledStartAt(block.startDate);
@@ -60,12 +62,20 @@ CalendarTaskMirror::CalendarTaskMirror(ModelContext &context, Collaborators coll
 {
 }
 
-qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current)
+qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current,
+                                        const QDateTime &date)
 {
     if (!start.isValid() || !end.isValid())
         return std::max<qint64>(current, 1);
+    const UserCalendar &calendar = UserCalendar::current();
+    QDateTime from = start;
+    QDateTime to = end;
+    if (const QDateTime dayStart = calendar.startOfDay(date); dayStart.isValid())
+        from = std::max(from, dayStart);
+    if (const QDateTime dayEnd = calendar.startOfNextDay(date); dayEnd.isValid())
+        to = std::min(to, dayEnd);
     // Whole minutes towards zero: an event that ends before it starts counts as none.
-    return std::max<qint64>(start.msecsTo(end) / 60'000, 1);
+    return std::max<qint64>(from.msecsTo(to) / 60'000, 1);
 }
 
 bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
@@ -100,7 +110,7 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
             continue;
         if (!task) {
             task = m_context.insert(
-                std::make_unique<TaskItem>(block.title, eventMinutes(block.startDate, block.endDate, 1), date,
+                std::make_unique<TaskItem>(block.title, eventMinutes(block.startDate, block.endDate, 1, date), date,
                                            TaskSource::calendar, nextCalendarSortOrder(block.startDate)));
             byEvent.insert(block.id, task);
         }

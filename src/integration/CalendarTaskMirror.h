@@ -62,9 +62,10 @@ public:
     // the event's end, no time entry touched. True when a task changed; saves nothing.
     static bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at);
 
-    // The estimate of an event: its whole minutes, fractions dropped, at least 1; `current` (at
-    // least 1) when either end is unknown.
-    static qint64 eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current);
+    // The estimate of an event on the user's calendar day of `date`: the whole minutes of the part
+    // of it inside that day, fractions dropped, at least 1; `current` (at least 1) when either end
+    // is unknown. An event that lasts for weeks or is absurdly long estimates no more than the day.
+    static qint64 eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current, const QDateTime &date);
 
 private:
     ModelContext &m_context;

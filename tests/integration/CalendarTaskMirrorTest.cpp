@@ -219,21 +219,40 @@ TEST_F(CalendarTaskMirrorTest, CarriedCopiesOfCalendarTasksLeaveTheDay)
     EXPECT_TRUE(root->modelContext().index().openEntries().empty());
 }
 
-TEST_F(CalendarTaskMirrorTest, EstimatesAreTheEventsWholeMinutes)
+TEST_F(CalendarTaskMirrorTest, EstimatesAreTheWholeMinutesOfTheEventInsideTheDay)
 {
     struct Case
     {
+        QDateTime start;
         qint64 seconds;
         qint64 minutes;
     };
-    const Case cases[] = {{0, 1}, {30, 1}, {90, 1}, {59 * 60 + 59, 59}, {60 * 60, 60}, {-600, 1}};
-    for (const Case &c : cases) {
-        const QDateTime start = at(14, 10);
-        EXPECT_EQ(CalendarTaskMirror::eventMinutes(start, start.addSecs(c.seconds), 25), c.minutes) << c.seconds;
-    }
+    const QDateTime day = at(14, 12);
+    const Case cases[] = {
+        {at(14, 10), 0, 1},
+        {at(14, 10), 30, 1},
+        {at(14, 10), 90, 1},
+        {at(14, 10), 59 * 60 + 59, 59},
+        {at(14, 10), 60 * 60, 60},
+        {at(14, 10), -600, 1},
+        {at(13, 22), 4 * 3600, 120},                        // from yesterday: from midnight on
+        {at(14, 22), 4 * 3600, 120},                        // into tomorrow: until midnight
+        {at(1, 0), 60 * 24 * 3600, 24 * 60},                // weeks long: the whole day
+        {at(14, 9), qint64(99999999) * 7 * 86400, 15 * 60}, // DURATION:P99999999W
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CalendarTaskMirror::eventMinutes(c.start, c.start.addSecs(c.seconds), 25, day), c.minutes)
+            << c.start.toString(Qt::ISODate).toStdString() << " " << c.seconds;
     // Without both ends the present estimate stays, at least 1.
-    EXPECT_EQ(CalendarTaskMirror::eventMinutes(QDateTime(), at(14, 10), 25), 25);
-    EXPECT_EQ(CalendarTaskMirror::eventMinutes(at(14, 10), QDateTime(), 0), 1);
+    EXPECT_EQ(CalendarTaskMirror::eventMinutes(QDateTime(), at(14, 10), 25, day), 25);
+    EXPECT_EQ(CalendarTaskMirror::eventMinutes(at(14, 10), QDateTime(), 0, day), 1);
+
+    // The mirrored task of an event that lasts almost forever estimates the rest of its day.
+    CalendarStoreEvent endless = event("endless", 9, 0, 1);
+    endless.endDate = at(14, 9).addSecs(qint64(99999999) * 7 * 86400);
+    show({endless});
+    ASSERT_EQ(calendarTasks().size(), 1u);
+    EXPECT_EQ(calendarTasks()[0]->estimatedMinutes(), 15 * 60);
 }
 
 TEST_F(CalendarTaskMirrorTest, ANewEventGoesAfterTheLastCalendarTaskStartingNoLater)
