@@ -18,6 +18,11 @@ const QString CalendarManager::kOpenSettingsFailedMessage = QStringLiteral(
 const QString CalendarManager::kRefusedMessage = QStringLiteral(
     "カレンダーを表示できませんでした。システム設定でLumenrakeのカレンダーアクセスを許可してください。");
 
+const QString CalendarManager::kSkippedFilesMessage = QStringLiteral(
+    "次のカレンダーファイルは、読み込みに時間やメモリがかかりすぎるため読み込めませんでした。ファイルが変更されると、も"
+    "う一"
+    "度読み込みます。");
+
 QString CalendarSourceOption::displayName() const
 {
     return accountName.isEmpty() ? name : accountName + QStringLiteral(" / ") + name;
@@ -154,6 +159,7 @@ void CalendarManager::disconnect()
     setAvailableCalendars({});
     setPermissionState(PermissionState::unknown);
     m_store->reset();
+    m_reportedSkippedFiles.clear();
 }
 
 void CalendarManager::openSettingsFromIssue()
@@ -235,4 +241,12 @@ void CalendarManager::loadEvents(const QDateTime &date, const std::optional<QSet
     for (const CalendarStoreEvent &event : events)
         blocks.append(makeBlock(event));
     setBlocks(std::move(blocks));
+
+    const QStringList skipped = m_store->skippedFiles();
+    if (skipped != m_reportedSkippedFiles) {
+        m_reportedSkippedFiles = skipped;
+        if (!skipped.isEmpty())
+            setAccessIssue(AccessIssue{QUuid::createUuid(),
+                                       kSkippedFilesMessage + QStringLiteral("\n\n") + skipped.join(u'\n'), false});
+    }
 }

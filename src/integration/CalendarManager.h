@@ -28,7 +28,8 @@ struct CalendarSourceOption
 // The application's one contact with the calendar store: it decides from the store's
 // authorization whether events may be read, asks the user for access, reads the calendars and one
 // day's events of the chosen calendars, and publishes them. Every access problem becomes one
-// AccessIssue for the window to show. Reading only: nothing is ever written to a calendar, and
+// AccessIssue for the window to show, and so does a calendar file the store skipped as unreadable
+// (once, until the skipped files change). Reading only: nothing is ever written to a calendar, and
 // disconnecting forgets inside the application what was read without touching the user's answer.
 //
 // Each of the five published fields notifies on every assignment, also when the value is the
@@ -55,6 +56,8 @@ public:
     static const QString kRestrictedMessage;
     static const QString kOpenSettingsFailedMessage;
     static const QString kRefusedMessage;
+    // Followed by a blank line and the skipped files, one a line.
+    static const QString kSkippedFilesMessage;
 
     // Over the user's calendar folders.
     explicit CalendarManager(QObject *parent = nullptr);
@@ -108,4 +111,6 @@ private:
     bool m_isRequestingAccess = false;
     std::optional<AccessIssue> m_accessIssue;
     std::unique_ptr<CalendarStore> m_store;
+    // The skipped files last reported, so that every refresh does not raise the alert again.
+    QStringList m_reportedSkippedFiles;
 };

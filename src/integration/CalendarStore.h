@@ -74,6 +74,9 @@ public:
                                              const std::optional<QStringList> &calendarIdentifiers) = 0;
     // Forgets whatever the store kept of earlier reads.
     virtual void reset() = 0;
+    // The files the last read of events skipped because reading them cost more than the store
+    // allows, as the user knows them (a path under the home folder starts with "~"), sorted.
+    virtual QStringList skippedFiles() const { return {}; }
 
 Q_SIGNALS:
     // The user changed the answer where it is kept (not through a pending request), as when

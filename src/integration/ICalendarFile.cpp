@@ -399,6 +399,30 @@ const std::vector<ICalendarFile::Event> &ICalendarFile::events() const
     return d->events;
 }
 
+qsizetype ICalendarFile::retainedBytes() const
+{
+    const auto text = [](const std::optional<QString> &t) { return t ? t->size() * qsizetype(sizeof(QChar)) : 0; };
+    qsizetype bytes = qsizetype(sizeof(Impl));
+    for (const Event &e : d->events) {
+        bytes += qsizetype(sizeof(Event)) + e.uid.size() * qsizetype(sizeof(QChar)) + text(e.title) + text(e.location)
+            + text(e.url) + text(e.notes);
+        for (const CalendarStoreParticipant &a : e.attendees)
+            bytes += qsizetype(sizeof(a)) + text(a.name) + text(a.url);
+    }
+    for (const Series &s : d->series) {
+        bytes += qsizetype(sizeof(Series)) + qsizetype(s.rules.size() * sizeof(Rule))
+            + qsizetype(s.rdates.size() * sizeof(RDate));
+        // A set's entry: its text or date and the hash node around it.
+        for (const QSet<QString> *set : {&s.excluded, &s.overridden}) {
+            for (const QString &instant : *set)
+                bytes += 32 + instant.size() * qsizetype(sizeof(QChar));
+        }
+        bytes += s.excludedDates.size() * 32;
+    }
+    bytes += qsizetype(d->zones.size() * sizeof(Zone));
+    return bytes;
+}
+
 QString ICalendarFile::cappedText(QByteArrayView utf8)
 {
     qsizetype n = utf8.size();

@@ -87,6 +87,8 @@ public:
     ICalendarFile &operator=(const ICalendarFile &) = delete;
 
     const std::vector<Event> &events() const;
+    // About how many bytes of memory the file keeps (its texts, series and dates).
+    qsizetype retainedBytes() const;
     // The occurrences overlapping [start, end), by start. A zero-length occurrence overlaps when it
     // starts inside the span. Floating times and dates follow UserCalendar::current().
     std::vector<Occurrence> occurrences(const QDateTime &start, const QDateTime &end) const;

@@ -5,9 +5,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 // A span read, with the user's zone: floating times and dates follow it, so it is part of what
@@ -27,6 +31,7 @@ struct LocalCalendarStore::CachedFile
     // later edit could keep it: the content is compared until that moment has passed.
     bool racy = false;
     std::shared_ptr<const ICalendarFile> parsed; // absent when the file could not be used
+    bool skipped = false;                        // reading it cost more than the budget
     quint64 walk = 0;                            // the last walk that found the file
 
     // The last span read.
@@ -44,6 +49,15 @@ QString displayPath(const QString &path)
     if (path.startsWith(home + QLatin1Char('/')))
         return QStringLiteral("~") + path.mid(home.size());
     return QDir::toNativeSeparators(path);
+}
+
+// The processor time this thread has used, in nanoseconds: what reading a file costs, whatever
+// else the machine is busy with.
+qint64 threadTimeNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 bool isRacy(const CalendarFileKey &key)
@@ -176,7 +190,13 @@ LocalCalendarStore::CachedFile &LocalCalendarStore::current(const FoundCalendar 
         if (content->bytes) {
             ++m_parseCount;
             fresh->hash = QCryptographicHash::hash(*content->bytes, QCryptographicHash::Sha1);
+            const qint64 began = threadTimeNs();
             fresh->parsed = ICalendarFile::parse(*content->bytes, fileIdentity(calendar.calendar, file));
+            if (threadTimeNs() - began > m_budget.nanoseconds
+                || (fresh->parsed && fresh->parsed->retainedBytes() > m_budget.bytes)) {
+                fresh->parsed.reset();
+                fresh->skipped = true;
+            }
         }
     } else {
         fresh->key = file.key;
@@ -191,8 +211,14 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(Ca
     const qint64 from = span.start.toMSecsSinceEpoch();
     const qint64 to = span.end.toMSecsSinceEpoch();
     if (!cached.spanOccurrences || cached.spanStart != from || cached.spanEnd != to || cached.spanZone != span.zone) {
+        const qint64 began = threadTimeNs();
         cached.spanOccurrences = cached.parsed ? cached.parsed->occurrences(span.start, span.end)
                                                : std::vector<ICalendarFile::Occurrence>{};
+        if (threadTimeNs() - began > m_budget.nanoseconds) {
+            cached.parsed.reset();
+            cached.skipped = true;
+            cached.spanOccurrences->clear();
+        }
         cached.spanStart = from;
         cached.spanEnd = to;
         cached.spanZone = span.zone;
@@ -222,10 +248,16 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
 
     const Span span{start, end, UserCalendar::current().timeZone().id()};
     QList<CalendarStoreEvent> out;
+    m_skipped.clear();
     for (const FoundCalendar *found : queried) {
         for (const CalendarFileEntry &file : found->files) {
             CachedFile &cached = current(*found, file);
-            for (const ICalendarFile::Occurrence &occurrence : occurrences(cached, span)) {
+            const std::vector<ICalendarFile::Occurrence> &occurrences = this->occurrences(cached, span);
+            if (cached.skipped) {
+                m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
+                continue;
+            }
+            for (const ICalendarFile::Occurrence &occurrence : occurrences) {
                 const ICalendarFile::Event &event = cached.parsed->events()[size_t(occurrence.event)];
                 CalendarStoreEvent e;
                 // The occurrences of a series share a UID and are told apart by their original
@@ -254,4 +286,12 @@ void LocalCalendarStore::reset()
 {
     m_found.reset();
     m_files.clear();
+    m_skipped.clear();
+}
+
+QStringList LocalCalendarStore::skippedFiles() const
+{
+    QStringList out = m_skipped;
+    std::sort(out.begin(), out.end());
+    return out;
 }

@@ -19,7 +19,8 @@
 // nanoseconds and inode, and, while the modification time lies within the file system's time
 // resolution of the moment it was read, the hash of its content. The occurrences of the last span
 // read are kept with it. Whatever is kept gives the same events as reading everything again;
-// reset() drops it all.
+// reset() drops it all. A file whose reading costs more than its budget is kept as skipped, with
+// nothing of its events, until it changes.
 class LocalCalendarStore : public CalendarStore
 {
     Q_OBJECT
@@ -44,6 +45,17 @@ public:
     QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
                                      const std::optional<QStringList> &calendarIdentifiers) override;
     void reset() override;
+    QStringList skippedFiles() const override;
+
+    // What one file may cost: the processor time to parse it or to expand one span of it, and the memory
+    // its parsed events keep. A file over either is skipped and named by skippedFiles(); it is not
+    // read again until it changes.
+    struct FileBudget
+    {
+        qint64 nanoseconds = qint64(2) * 1'000'000'000;
+        qsizetype bytes = qsizetype(64) << 20;
+    };
+    void setFileBudget(FileBudget budget) { m_budget = budget; }
 
     // How many times a file's content was parsed since the store was made (tests, benchmarks).
     qint64 parseCount() const { return m_parseCount; }
@@ -63,5 +75,7 @@ private:
     // By folder, then by file name: a walk finds a collection's files by name, without paths.
     QHash<QByteArray, QHash<QByteArray, std::shared_ptr<CachedFile>>> m_files;
     qint64 m_parseCount = 0;
-    quint64 m_walk = 0; // counts the walks, to let go of files no walk found
+    FileBudget m_budget;
+    QStringList m_skipped; // by the last read of events
+    quint64 m_walk = 0;    // counts the walks, to let go of files no walk found
 };

@@ -183,3 +183,40 @@ TEST_F(CalendarFileCacheTest, WhatIsKeptReadsLikeEverythingReadAgain)
         EXPECT_EQ(kept.size(), step.blocks);
     }
 }
+
+TEST_F(CalendarFileCacheTest, AFileOverItsBudgetIsSkippedNamedOnceAndNotReadAgainUntilItChanges)
+{
+    writeOld(QStringLiteral("data/calendars/a.ics"), calendarText(event("a", "A", "20261214T100000")));
+    const QString heavy = writeOld(
+        QStringLiteral("data/calendars/b.ics"),
+        calendarText(event("b", "B", "20261214T110000", "DESCRIPTION:" + QByteArray(300 * 1024, 'x') + "\r\n")));
+    store->setFileBudget({LocalCalendarStore::FileBudget().nanoseconds, 256 * 1024});
+    const QString expectedIssue = CalendarManager::kSkippedFilesMessage + QStringLiteral("\n\n") + heavy;
+
+    EXPECT_EQ(titlesOn(), QStringList{"A"});
+    EXPECT_EQ(store->skippedFiles(), QStringList{heavy});
+    ASSERT_TRUE(manager->accessIssue());
+    EXPECT_EQ(manager->accessIssue()->message, expectedIssue);
+    EXPECT_EQ(store->parseCount(), 2);
+
+    // Dismissed, it stays away while the same file stays skipped, and the file is not read again.
+    manager->setAccessIssue(std::nullopt);
+    EXPECT_EQ(titlesOn(), QStringList{"A"});
+    EXPECT_FALSE(manager->accessIssue());
+    EXPECT_EQ(store->parseCount(), 2);
+
+    // Once it changes it is read again.
+    writeOld(QStringLiteral("data/calendars/b.ics"), calendarText(event("b", "B2", "20261214T110000")), 60);
+    EXPECT_EQ(titlesOn(), (QStringList{"A", "B2"}));
+    EXPECT_TRUE(store->skippedFiles().isEmpty());
+    EXPECT_FALSE(manager->accessIssue());
+    EXPECT_EQ(store->parseCount(), 3);
+
+    // Over the time budget (none at all here) every file is skipped, named in order.
+    store->reset();
+    store->setFileBudget({0, LocalCalendarStore::FileBudget().bytes});
+    EXPECT_TRUE(titlesOn().isEmpty());
+    EXPECT_EQ(store->skippedFiles(), (QStringList{dir.filePath(QStringLiteral("data/calendars/a.ics")), heavy}));
+    ASSERT_TRUE(manager->accessIssue());
+    EXPECT_TRUE(manager->accessIssue()->message.endsWith(store->skippedFiles().join(u'\n')));
+}
