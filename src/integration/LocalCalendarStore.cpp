@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 
@@ -32,7 +33,17 @@ struct LocalCalendarStore::CachedFile
     bool racy = false;
     std::shared_ptr<const ICalendarFile> parsed; // absent when the file could not be used
     bool skipped = false;                        // reading it cost more than the budget
-    quint64 walk = 0;                            // the last walk that found the file
+    // A large file is not kept parsed: only the events of the last span's occurrences are, and
+    // the file is parsed again for another span.
+    bool compacted = false;
+    std::vector<ICalendarFile::Event> spanEvents;
+    qsizetype parsedBytes = 0; // what the parsed file keeps
+
+    const ICalendarFile::Event &eventOf(const ICalendarFile::Occurrence &occurrence) const
+    {
+        return compacted ? spanEvents[size_t(occurrence.event)] : parsed->events()[size_t(occurrence.event)];
+    }
+    quint64 walk = 0; // the last walk that found the file
 
     // The last span read.
     qint64 spanStart = 0;
@@ -188,15 +199,8 @@ LocalCalendarStore::CachedFile &LocalCalendarStore::current(const FoundCalendar 
         fresh->key = content->key;
         fresh->racy = isRacy(content->key);
         if (content->bytes) {
-            ++m_parseCount;
             fresh->hash = QCryptographicHash::hash(*content->bytes, QCryptographicHash::Sha1);
-            const qint64 began = threadTimeNs();
-            fresh->parsed = ICalendarFile::parse(*content->bytes, fileIdentity(calendar.calendar, file));
-            if (threadTimeNs() - began > m_budget.nanoseconds
-                || (fresh->parsed && fresh->parsed->retainedBytes() > m_budget.bytes)) {
-                fresh->parsed.reset();
-                fresh->skipped = true;
-            }
+            parse(*fresh, *content->bytes, calendar, file);
         }
     } else {
         fresh->key = file.key;
@@ -206,11 +210,42 @@ LocalCalendarStore::CachedFile &LocalCalendarStore::current(const FoundCalendar 
     return *slot;
 }
 
-const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(CachedFile &cached, const Span &span)
+void LocalCalendarStore::parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
+                               const CalendarFileEntry &file)
+{
+    ++m_parseCount;
+    cached.compacted = false;
+    cached.spanEvents.clear();
+    const qint64 began = threadTimeNs();
+    cached.parsed = ICalendarFile::parse(bytes, fileIdentity(calendar.calendar, file));
+    cached.parsedBytes = cached.parsed ? cached.parsed->retainedBytes() : 0;
+    if (threadTimeNs() - began > m_budget.nanoseconds || cached.parsedBytes > m_budget.bytes) {
+        cached.parsed.reset();
+        cached.skipped = true;
+    }
+}
+
+const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(const FoundCalendar &calendar,
+                                                                              const CalendarFileEntry &file,
+                                                                              CachedFile &cached, const Span &span)
 {
     const qint64 from = span.start.toMSecsSinceEpoch();
     const qint64 to = span.end.toMSecsSinceEpoch();
     if (!cached.spanOccurrences || cached.spanStart != from || cached.spanEnd != to || cached.spanZone != span.zone) {
+        if (cached.compacted) {
+            // Another span of a file not kept parsed: parse it again. Should it have changed
+            // meanwhile, the next read compares its content.
+            std::optional<Content> content = readFile(calendar.path(file));
+            if (content && content->bytes) {
+                if (content->key != cached.key)
+                    cached.racy = true;
+                parse(cached, *content->bytes, calendar, file);
+            } else {
+                cached.compacted = false;
+                cached.spanEvents.clear();
+                cached.racy = true;
+            }
+        }
         const qint64 began = threadTimeNs();
         cached.spanOccurrences = cached.parsed ? cached.parsed->occurrences(span.start, span.end)
                                                : std::vector<ICalendarFile::Occurrence>{};
@@ -222,6 +257,20 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(Ca
         cached.spanStart = from;
         cached.spanEnd = to;
         cached.spanZone = span.zone;
+        if (cached.parsed && cached.parsedBytes > m_budget.keptParsedBytes) {
+            // Keep the span's events only, in the order of their first occurrence.
+            QHash<int, int> kept;
+            for (ICalendarFile::Occurrence &occurrence : *cached.spanOccurrences) {
+                auto it = kept.constFind(occurrence.event);
+                if (it == kept.constEnd()) {
+                    it = kept.insert(occurrence.event, int(cached.spanEvents.size()));
+                    cached.spanEvents.push_back(cached.parsed->events()[size_t(occurrence.event)]);
+                }
+                occurrence.event = *it;
+            }
+            cached.parsed.reset();
+            cached.compacted = true;
+        }
     }
     return *cached.spanOccurrences;
 }
@@ -252,13 +301,13 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
     for (const FoundCalendar *found : queried) {
         for (const CalendarFileEntry &file : found->files) {
             CachedFile &cached = current(*found, file);
-            const std::vector<ICalendarFile::Occurrence> &occurrences = this->occurrences(cached, span);
+            const std::vector<ICalendarFile::Occurrence> &occurrences = this->occurrences(*found, file, cached, span);
             if (cached.skipped) {
                 m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
                 continue;
             }
             for (const ICalendarFile::Occurrence &occurrence : occurrences) {
-                const ICalendarFile::Event &event = cached.parsed->events()[size_t(occurrence.event)];
+                const ICalendarFile::Event &event = cached.eventOf(occurrence);
                 CalendarStoreEvent e;
                 // The occurrences of a series share a UID and are told apart by their original
                 // start; a single event keeps its identity (and its mirrored task) when moved.
@@ -287,6 +336,22 @@ void LocalCalendarStore::reset()
     m_found.reset();
     m_files.clear();
     m_skipped.clear();
+}
+
+qsizetype LocalCalendarStore::retainedBytes() const
+{
+    qsizetype bytes = 0;
+    for (const auto &folder : m_files) {
+        for (const std::shared_ptr<CachedFile> &cached : folder) {
+            bytes += cached->parsed ? cached->parsedBytes : 0;
+            for (const ICalendarFile::Event &e : cached->spanEvents)
+                bytes += qsizetype(sizeof(e))
+                    + (e.uid.size() + e.title.value_or(QString()).size() + e.location.value_or(QString()).size()
+                       + e.url.value_or(QString()).size() + e.notes.value_or(QString()).size())
+                        * qsizetype(sizeof(QChar));
+        }
+    }
+    return bytes;
 }
 
 QStringList LocalCalendarStore::skippedFiles() const

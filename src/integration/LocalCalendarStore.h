@@ -19,7 +19,8 @@
 // nanoseconds and inode, and, while the modification time lies within the file system's time
 // resolution of the moment it was read, the hash of its content. The occurrences of the last span
 // read are kept with it. Whatever is kept gives the same events as reading everything again;
-// reset() drops it all. A file whose reading costs more than its budget is kept as skipped, with
+// reset() drops it all. A large file is not kept parsed: only the events of the span read are, and
+// another span parses it again. A file whose reading costs more than its budget is kept as skipped, with
 // nothing of its events, until it changes.
 class LocalCalendarStore : public CalendarStore
 {
@@ -54,11 +55,16 @@ public:
     {
         qint64 nanoseconds = qint64(2) * 1'000'000'000;
         qsizetype bytes = qsizetype(64) << 20;
+        // A parsed file that keeps more is not kept beyond the span read: only the events of its
+        // occurrences are, and another span parses the file again.
+        qsizetype keptParsedBytes = qsizetype(1) << 20;
     };
     void setFileBudget(FileBudget budget) { m_budget = budget; }
 
     // How many times a file's content was parsed since the store was made (tests, benchmarks).
     qint64 parseCount() const { return m_parseCount; }
+    // About how many bytes of memory the parsed files and their kept events take.
+    qsizetype retainedBytes() const;
 
     // Coarser than any file system in use (FAT keeps two seconds).
     static constexpr qint64 kTimeResolutionNs = 2'000'000'000;
@@ -67,7 +73,11 @@ private:
     struct CachedFile;
     struct Span;
     CachedFile &current(const FoundCalendar &calendar, const CalendarFileEntry &file);
-    const std::vector<ICalendarFile::Occurrence> &occurrences(CachedFile &cached, const Span &span);
+    void parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
+               const CalendarFileEntry &file);
+    const std::vector<ICalendarFile::Occurrence> &occurrences(const FoundCalendar &calendar,
+                                                              const CalendarFileEntry &file, CachedFile &cached,
+                                                              const Span &span);
 
     Locations m_locations;
     CalendarAccessConsent m_consent;

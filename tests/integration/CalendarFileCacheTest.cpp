@@ -220,3 +220,40 @@ TEST_F(CalendarFileCacheTest, AFileOverItsBudgetIsSkippedNamedOnceAndNotReadAgai
     ASSERT_TRUE(manager->accessIssue());
     EXPECT_TRUE(manager->accessIssue()->message.endsWith(store->skippedFiles().join(u'\n')));
 }
+
+TEST_F(CalendarFileCacheTest, ALargeFileKeepsOnlyTheEventsOfTheDayRead)
+{
+    // 1,200 events with long notes, one a day at ten in the morning.
+    QByteArray events;
+    const QByteArray notes = "DESCRIPTION:" + QByteArray(1000, 'n') + "\r\n";
+    for (int i = 0; i < 1200; ++i) {
+        const QByteArray start = QDate(2024, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1()
+            + "T100000";
+        events += event(("e" + QByteArray::number(i)).constData(), "E" + QByteArray::number(i), start.constData(),
+                        notes);
+    }
+    writeOld(QStringLiteral("data/calendars/large.ics"), calendarText(events));
+    const QByteArray fourteenth = "E" + QByteArray::number(QDate(2024, 1, 1).daysTo(QDate(2026, 12, 14)));
+    const QByteArray fifteenth = "E" + QByteArray::number(QDate(2024, 1, 1).daysTo(QDate(2026, 12, 15)));
+
+    EXPECT_EQ(titlesOn(), QStringList{QString::fromLatin1(fourteenth)});
+    // Its parsed events would keep megabytes; the day keeps one event.
+    EXPECT_LT(store->retainedBytes(), 16 * 1024);
+    EXPECT_EQ(store->parseCount(), 1);
+    EXPECT_EQ(titlesOn(), QStringList{QString::fromLatin1(fourteenth)});
+    EXPECT_EQ(store->parseCount(), 1);
+
+    // Another day parses the file again, and reads like a fresh store.
+    const QDateTime nextDay = zonedTime(kZone, 2026, 12, 15, 12);
+    const QStringList next = shown(*manager, nextDay);
+    EXPECT_EQ(store->parseCount(), 2);
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_TRUE(next[0].contains(QString::fromLatin1(fifteenth)));
+    auto fresh = makeManager();
+    EXPECT_EQ(next, shown(*fresh, nextDay));
+    EXPECT_LT(store->retainedBytes(), 16 * 1024);
+
+    // Edited meanwhile, it is read anew.
+    writeOld(QStringLiteral("data/calendars/large.ics"), calendarText(event("x", "X", "20261214T100000")), 60);
+    EXPECT_EQ(titlesOn(), QStringList{"X"});
+}
