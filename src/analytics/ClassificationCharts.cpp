@@ -190,13 +190,6 @@ QString rateModeTitle(ClassificationRateMode mode)
     return mode == ClassificationRateMode::started ? QStringLiteral("着手率") : QStringLiteral("完了率");
 }
 
-StatusCounts rateStatusCounts(const ClassificationStats &s)
-{
-    return {std::max<qint64>(0, saturatingSub(s.taskCount, s.startedCount)),
-            std::max<qint64>(0, saturatingSub(s.startedCount, s.completedCount)),
-            std::max<qint64>(0, s.completedCount)};
-}
-
 StatusCounts breakdownStatusCounts(const ClassificationStats &s)
 {
     const qint64 completed = std::max<qint64>(0, s.completedCount);
@@ -232,7 +225,8 @@ StatusChart rateChart(std::span<const ClassificationChartDatum> data, Classifica
         const ClassificationStats &s = datum.stats;
         const qint64 count = mode == ClassificationRateMode::started ? s.startedCount : s.completedCount;
         const qint64 rate = ClassificationMetrics::rate(count, s.taskCount);
-        const StatusCounts counts = rateStatusCounts(s);
+        // The bar and the legend are those of the status breakdown: every task in one state.
+        const StatusCounts counts = breakdownStatusCounts(s);
         StatusRow row{uuidText(datum.id),
                       datum.name,
                       QString::number(rate) + u'%',

@@ -153,12 +153,9 @@ struct StatusCounts
     bool operator==(const StatusCounts &) const = default;
 };
 
-// The states as the started and completed counts give them: 未着手 = tasks − started and 着手中 =
-// started − completed (each at least 0), 完了 = completed. A task completed without ever being
-// started counts twice (as 未着手 and 完了), so the three may add up to more than the tasks.
-StatusCounts rateStatusCounts(const ClassificationStats &stats);
 // Every task in exactly one state: 完了 when completed, 着手中 when started and not completed,
-// 未着手 otherwise; the three always add up to the tasks.
+// 未着手 otherwise; the three always add up to the tasks. Both the rate and the breakdown charts
+// split their bars and legends so.
 StatusCounts breakdownStatusCounts(const ClassificationStats &stats);
 
 struct StatusState

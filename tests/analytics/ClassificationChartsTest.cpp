@@ -353,10 +353,20 @@ TEST(ClassificationStatusChartTest, EachTaskCountsInExactlyOneState)
     }
 }
 
-// The rate chart keeps the counts as the started and completed figures give them.
-TEST(ClassificationStatusChartTest, TheRateChartDerivesItsStatesFromTheTwoCounts)
+// The rate chart's bar and legend count each task once, as the breakdown does: a project with one
+// started task and three completed without being started shows 0 / 1 / 3, never 3 / 0 / 3.
+TEST(ClassificationStatusChartTest, TheRateChartCountsEachTaskOnceLikeTheBreakdown)
 {
     const ClassificationStats stats{4, 1, 3, 0, 0, 0};
-    EXPECT_EQ(rateStatusCounts(stats), (StatusCounts{3, 0, 3}));
-    EXPECT_EQ(breakdownStatusCounts(stats), (StatusCounts{0, 1, 3}));
+    const std::vector data{datum(QStringLiteral("Alpha"), 0, stats)};
+    const StatusRow breakdown = statusBreakdownChart(data).rows.at(0);
+    EXPECT_EQ(breakdown.counts, (StatusCounts{0, 1, 3}));
+    for (const ClassificationRateMode mode : {ClassificationRateMode::started, ClassificationRateMode::completed}) {
+        const StatusRow row = rateChart(data, mode).rows.at(0);
+        EXPECT_EQ(row.counts, breakdown.counts);
+        EXPECT_EQ(row.legend, breakdown.legend);
+        EXPECT_EQ(row.counts.notStarted + row.counts.inProgress + row.counts.completed, stats.taskCount);
+        EXPECT_TRUE(row.accessibleValue.endsWith(QStringLiteral("未着手 0件、着手中 1件、完了 3件")))
+            << row.accessibleValue.toStdString();
+    }
 }
