@@ -165,6 +165,7 @@ TimeDistributionChart timeDistributionChart(std::span<const ClassificationChartD
     chart.legendTitle = QStringLiteral("実績時間の配分");
     // The colours follow the names: equal names share one, in the order the names first appear.
     QHash<QString, int> colorOfName;
+    qint64 total = 0;
     for (const ClassificationChartDatum &datum : data) {
         // The actual minutes decide, not the metric's value.
         if (datum.stats.actualMinutes <= 0)
@@ -174,13 +175,23 @@ TimeDistributionChart timeDistributionChart(std::span<const ClassificationChartD
         colorOfName.insert(datum.name, color);
         const QString minutes = minutesText(datum.stats.actualMinutes);
         chart.sectors.push_back({datum.name, datum.stats.actualMinutes, color, QStringLiteral("実績 ") + minutes});
-        if (chart.legend.size() < size_t(kLegendRows))
-            chart.legend.push_back({datum.name, minutes});
+        total = saturatingAdd(total, datum.stats.actualMinutes);
     }
     chart.empty = chart.sectors.empty();
-    if (chart.sectors.size() > size_t(kLegendRows))
-        chart.legendNote = QStringLiteral("上位8件を表示しています。");
+    chart.legend.reserve(chart.sectors.size());
+    for (const RingSector &sector : chart.sectors) {
+        const qint64 share = ClassificationMetrics::rate(sector.minutes, total);
+        chart.legend.push_back(
+            {sector.name, minutesText(sector.minutes), QString::number(share) + u'%', sector.colorIndex});
+    }
     return chart;
+}
+
+bool isChartEmpty(ClassificationMetric metric, std::span<const ClassificationChartDatum> data)
+{
+    if (metric == ClassificationMetric::timeShare)
+        return timeDistributionChart(data).empty;
+    return data.empty();
 }
 
 // ---- Rate and status charts

@@ -98,10 +98,13 @@ struct RingSector
     bool operator==(const RingSector &) const = default;
 };
 
+// One row per sector, in the sectors' order, with the sector's colour.
 struct RingLegendRow
 {
     QString name;
     QString minutes;
+    QString share; // the sector's part of the ring's minutes in whole per cent, "35%"
+    int colorIndex = 0;
     bool operator==(const RingLegendRow &) const = default;
 };
 
@@ -116,8 +119,7 @@ struct TimeDistributionChart
     QString accessibleLabel;         // of the ring
     std::vector<RingSector> sectors; // all of them
     QString legendTitle;
-    std::vector<RingLegendRow> legend; // the first eight
-    std::optional<QString> legendNote; // from nine sectors on
+    std::vector<RingLegendRow> legend; // one per sector
 };
 
 TimeDistributionChart timeDistributionChart(std::span<const ClassificationChartDatum> data);
@@ -131,11 +133,13 @@ inline constexpr double kSectorInset = 1.5;
 inline constexpr int kRingMinimumHeight = 230;
 inline constexpr int kRingSpacing = 18;
 inline constexpr int kEmptyMinimumHeight = 180;
-inline constexpr int kLegendRows = 8;
-// The legend rows' dot: teal at this opacity, the same on every row.
-inline constexpr double kLegendDotOpacity = 0.18;
 // How many colours the ring's palette has before it repeats.
 inline constexpr int kRingPaletteSize = 10;
+
+// Whether the chart of `metric` over `data` draws nothing but its empty state: the ring without
+// any actual minutes, every chart without data. A note about the rows it leaves out makes no
+// sense under it.
+bool isChartEmpty(ClassificationMetric metric, std::span<const ClassificationChartDatum> data);
 
 // ---- `ClassificationRateChart` and `ClassificationStatusBreakdownChart`
 

@@ -1,6 +1,7 @@
 #include "ClassificationManager.h"
 
 #include "ClassificationCatalog.h"
+#include "ClassificationCharts.h"
 
 #include "engine/AppRoot.h"
 #include "model/Clock.h"
@@ -159,6 +160,9 @@ std::vector<ClassificationChartDatum> ClassificationManager::chartData() const
 
 std::optional<QString> ClassificationManager::chartNote() const
 {
+    // Under a chart that shows only its empty state the note would speak of rows nobody sees.
+    if (ClassificationCharts::isChartEmpty(m_metric, chartData()))
+        return std::nullopt;
     const size_t shown = std::min(m_items.size(), size_t(ClassificationPresentation::kChartLimit));
     return ClassificationPresentation::chartNote(m_metric, shown, m_items.size());
 }

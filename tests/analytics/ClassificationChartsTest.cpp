@@ -186,31 +186,45 @@ TEST(ClassificationTimeDistributionTest, OnlyActualMinutesAboveZeroTakePart)
               (std::vector<RingSector>{{QStringLiteral("A"), 90, 0, QStringLiteral("実績 1時間30分")},
                                        {QStringLiteral("C"), 45, 1, QStringLiteral("実績 45分")}}));
     EXPECT_EQ(chart.legend,
-              (std::vector<RingLegendRow>{{QStringLiteral("A"), QStringLiteral("1時間30分")},
-                                          {QStringLiteral("C"), QStringLiteral("45分")}}));
-    EXPECT_FALSE(chart.legendNote);
+              (std::vector<RingLegendRow>{{QStringLiteral("A"), QStringLiteral("1時間30分"), QStringLiteral("67%"), 0},
+                                          {QStringLiteral("C"), QStringLiteral("45分"), QStringLiteral("33%"), 1}}));
     EXPECT_EQ(chart.legendTitle, QStringLiteral("実績時間の配分"));
     EXPECT_EQ(chart.accessibleLabel, QStringLiteral("プロジェクト別の実績時間配分"));
 }
 
-TEST(ClassificationTimeDistributionTest, TheLegendShowsEightAndSaysSoFromNine)
+// Every sector has its legend row, in the sector's colour and with its share of the ring.
+TEST(ClassificationTimeDistributionTest, EverySectorHasALegendRowInItsColourWithItsShare)
 {
-    struct Case
-    {
-        int data;
-        size_t legend;
-        bool note;
-    };
-    const Case cases[] = {{1, 1, false}, {8, 8, false}, {9, 8, true}, {10, 8, true}};
-    for (const Case &c : cases) {
-        const TimeDistributionChart chart = timeDistributionChart(someData(c.data, 30));
-        EXPECT_EQ(chart.sectors.size(), size_t(c.data)) << "the ring shows all of them";
-        EXPECT_EQ(chart.legend.size(), c.legend) << c.data;
-        EXPECT_EQ(chart.legendNote.has_value(), c.note) << c.data;
-        if (c.note) {
-            EXPECT_EQ(*chart.legendNote, QStringLiteral("上位8件を表示しています。"));
+    for (const int count : {1, 8, 9, 10}) {
+        const TimeDistributionChart chart = timeDistributionChart(someData(count, 30));
+        ASSERT_EQ(chart.sectors.size(), size_t(count)) << "the ring shows all of them";
+        ASSERT_EQ(chart.legend.size(), chart.sectors.size()) << count;
+        for (size_t i = 0; i < chart.sectors.size(); ++i) {
+            EXPECT_EQ(chart.legend[i].name, chart.sectors[i].name) << count;
+            EXPECT_EQ(chart.legend[i].colorIndex, chart.sectors[i].colorIndex) << count;
+            EXPECT_EQ(chart.legend[i].share, QString::number(ClassificationMetrics::rate(1, count)) + u'%') << count;
         }
     }
+    // Shares of unequal sectors, rounded to whole per cent.
+    const std::vector data{datum(QStringLiteral("A"), 0, minutes(0, 1)), datum(QStringLiteral("B"), 0, minutes(0, 7)),
+                           datum(QStringLiteral("C"), 0, minutes(0, 0))};
+    QStringList shares;
+    for (const RingLegendRow &row : timeDistributionChart(data).legend)
+        shares << row.share;
+    EXPECT_EQ(shares, (QStringList{"13%", "88%"}));
+}
+
+// A chart that would draw only its empty state: the ring without actual minutes, any chart
+// without data.
+TEST(ClassificationChartEmptinessTest, TheRingIsEmptyWithoutActualMinutesTheOthersWithoutData)
+{
+    const std::vector idle{datum(QStringLiteral("A"), 30, minutes(30, 0))};
+    const std::vector busy{datum(QStringLiteral("A"), 30, minutes(30, 5))};
+    EXPECT_TRUE(isChartEmpty(ClassificationMetric::timeShare, idle));
+    EXPECT_FALSE(isChartEmpty(ClassificationMetric::timeShare, busy));
+    EXPECT_FALSE(isChartEmpty(ClassificationMetric::actual, idle));
+    EXPECT_FALSE(isChartEmpty(ClassificationMetric::statusBreakdown, idle));
+    EXPECT_TRUE(isChartEmpty(ClassificationMetric::actual, {}));
 }
 
 TEST(ClassificationTimeDistributionTest, EqualNamesShareAColour)

@@ -85,7 +85,8 @@ ClassificationStatusRow::ClassificationStatusRow(QWidget *parent)
     m_name->setFont(AppFonts::font(TextStyle::caption, QFont::Medium));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_figure->setObjectName(QStringLiteral("statusRow.figure"));
-    m_figure->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
+    // The figures stand in a column down the chart: digits of one width keep them still.
+    m_figure->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::DemiBold)));
     setTextColor(m_figure, AppTheme::primaryText());
     header->addWidget(m_name, 1);
     header->addWidget(m_figure);
@@ -101,7 +102,7 @@ ClassificationStatusRow::ClassificationStatusRow(QWidget *parent)
         item->addWidget(new ColorDot(themeColor(state.color, kLegendItemOpacity), kLegendDot, this));
         m_legend[i] = new QLabel(this);
         m_legend[i]->setObjectName(QStringLiteral("statusRow.legend%1").arg(i));
-        m_legend[i]->setFont(AppFonts::font(TextStyle::caption2));
+        m_legend[i]->setFont(AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption2)));
         setTextColor(m_legend[i], AppTheme::secondaryText());
         item->addWidget(m_legend[i]);
         legend->addLayout(item);

@@ -10,6 +10,7 @@
 #include <QBarSet>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
@@ -36,7 +37,7 @@ constexpr double kBarWidth = 0.5;
 
 QFont annotationFont()
 {
-    return AppFonts::font(TextStyle::caption2, QFont::Medium);
+    return AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption2, QFont::Medium));
 }
 
 QString oneLine(QString text)
@@ -447,11 +448,18 @@ QColor ProjectTimeDistributionChart::paletteColor(int index)
     return palette[((index % kRingPaletteSize) + kRingPaletteSize) % kRingPaletteSize];
 }
 
-QList<QLabel *> ProjectTimeDistributionChart::legendNames() const
+QList<QLabel *> ProjectTimeDistributionChart::legendLabels(const QString &column) const
 {
     if (!m_content)
         return {};
-    return m_content->findChildren<QLabel *>(QStringLiteral("timeShare.legendName"));
+    return m_content->findChildren<QLabel *>(QStringLiteral("timeShare.legend") + column);
+}
+
+QList<ColorDot *> ProjectTimeDistributionChart::legendDots() const
+{
+    if (!m_content)
+        return {};
+    return m_content->findChildren<ColorDot *>(QStringLiteral("timeShare.legendDot"));
 }
 
 void ProjectTimeDistributionChart::rebuild()
@@ -461,7 +469,6 @@ void ProjectTimeDistributionChart::rebuild()
     m_empty = nullptr;
     m_ring = nullptr;
     m_series = nullptr;
-    m_note = nullptr;
 
     QStringList lines;
     for (const RingSector &sector : m_model.sectors)
@@ -527,10 +534,18 @@ void ProjectTimeDistributionChart::rebuild()
     setTextColor(heading, AppTheme::primaryText());
     column->addWidget(heading);
     const QFont caption = AppFonts::font(TextStyle::caption);
+    // Figures in columns: digits of one width, so the rows' minutes and shares line up.
+    const QFont figures = AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption, QFont::Medium));
+    auto *rows = new QGridLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setHorizontalSpacing(8);
+    rows->setVerticalSpacing(8);
+    rows->setColumnStretch(1, 1);
+    int at = 0;
     for (const RingLegendRow &entry : m_model.legend) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(8);
-        line->addWidget(new ColorDot(faded(AppTheme::teal(), kLegendDotOpacity), 8, legend));
+        auto *dot = new ColorDot(paletteColor(entry.colorIndex), 8, legend);
+        dot->setObjectName(QStringLiteral("timeShare.legendDot"));
+        rows->addWidget(dot, at, 0, Qt::AlignVCenter);
         auto *name = new ElidedLabel(legend);
         name->setObjectName(QStringLiteral("timeShare.legendName"));
         name->setTextFormat(Qt::PlainText);
@@ -538,20 +553,20 @@ void ProjectTimeDistributionChart::rebuild()
         name->setFont(caption);
         setTextColor(name, AppTheme::primaryText());
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        line->addWidget(name, 1);
+        rows->addWidget(name, at, 1);
         auto *minutes = new QLabel(entry.minutes, legend);
-        minutes->setFont(AppFonts::font(TextStyle::caption, QFont::Medium));
+        minutes->setObjectName(QStringLiteral("timeShare.legendMinutes"));
+        minutes->setFont(figures);
         setTextColor(minutes, AppTheme::secondaryText());
-        line->addWidget(minutes);
-        column->addLayout(line);
+        rows->addWidget(minutes, at, 2, Qt::AlignRight | Qt::AlignVCenter);
+        auto *share = new QLabel(entry.share, legend);
+        share->setObjectName(QStringLiteral("timeShare.legendShare"));
+        share->setFont(figures);
+        setTextColor(share, AppTheme::secondaryText());
+        rows->addWidget(share, at, 3, Qt::AlignRight | Qt::AlignVCenter);
+        ++at;
     }
-    if (m_model.legendNote) {
-        m_note = new QLabel(*m_model.legendNote, legend);
-        m_note->setObjectName(QStringLiteral("timeShare.legendNote"));
-        m_note->setFont(AppFonts::font(TextStyle::caption2));
-        setTextColor(m_note, AppTheme::secondaryText());
-        column->addWidget(m_note);
-    }
+    column->addLayout(rows);
     row->addWidget(legend, 1, Qt::AlignVCenter);
     m_layout->addWidget(m_content);
 }

@@ -17,6 +17,7 @@ class QLineSeries;
 class QPieSeries;
 class QValueAxis;
 class QVBoxLayout;
+class ColorDot;
 class ContentUnavailableView;
 
 // The rows of the two bar-type charts are keyed by the item's id, never by its name: the chart
@@ -144,15 +145,18 @@ public:
     QChartView *ringView() const { return m_ring; }
     QPieSeries *series() const { return m_series; }
     ContentUnavailableView *emptyState() const { return m_empty; }
-    // The legend's name labels and its note (null without one).
-    QList<QLabel *> legendNames() const;
-    QLabel *legendNote() const { return m_note; }
+    // The legend's rows, top to bottom: their dots, names, minutes and shares.
+    QList<ColorDot *> legendDots() const;
+    QList<QLabel *> legendNames() const { return legendLabels(QStringLiteral("Name")); }
+    QList<QLabel *> legendMinutes() const { return legendLabels(QStringLiteral("Minutes")); }
+    QList<QLabel *> legendShares() const { return legendLabels(QStringLiteral("Share")); }
 
     // The ring's fixed palette, keyed through `RingSector::colorIndex`.
     static QColor paletteColor(int index);
 
 private:
     void rebuild();
+    QList<QLabel *> legendLabels(const QString &column) const;
 
     ClassificationCharts::TimeDistributionChart m_model;
     QVBoxLayout *m_layout;
@@ -160,5 +164,4 @@ private:
     ContentUnavailableView *m_empty = nullptr;
     QChartView *m_ring = nullptr;
     QPieSeries *m_series = nullptr;
-    QLabel *m_note = nullptr;
 };

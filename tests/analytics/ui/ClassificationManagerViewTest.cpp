@@ -276,6 +276,17 @@ TEST_F(ManagerViewTest, TheChartNoteAppearsWhenMoreThanTenItemsExist)
     settle();
     EXPECT_EQ(view->manager().metric(), ClassificationMetric::completed);
     EXPECT_TRUE(shell().chartNote()->label()->text().startsWith(QStringLiteral("完了率の絶対値")));
+
+    // Without actual minutes the ring shows its empty state, and no note stands under it.
+    QTest::mouseClick(shell().metricPicker()->segment(6), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(view->manager().metric(), ClassificationMetric::timeShare);
+    EXPECT_FALSE(shell().chartNote()->isVisible());
+    TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
+    task->setProjectId(root->projects().front()->id());
+    task->setActualMinutes(20);
+    settle();
+    EXPECT_TRUE(shell().chartNote()->isVisible());
 }
 
 TEST_F(ManagerViewTest, TheTagScreenOffersSixMetricsAndItsNote)

@@ -1,4 +1,5 @@
 #include "analytics/ui/ClassificationStatusCharts.h"
+#include "ProportionalDigits.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
 
@@ -116,4 +117,23 @@ TEST(ClassificationStatusChartViewTest, NewDataUpdatesTheRowsInPlace)
     chart.setData({});
     EXPECT_TRUE(chart.rows().empty());
     EXPECT_TRUE(chart.markLines().isEmpty());
+}
+
+// The figures stand in columns down the chart: under a font whose digits differ in width they
+// still take digits of one width.
+TEST(ClassificationStatusChartViewTest, FiguresTakeDigitsOfOneWidth)
+{
+    ProportionalDigitsFont proportional;
+    if (!proportional.font)
+        GTEST_SKIP() << "every installed font has digits of one width";
+    const std::vector data{datum(QStringLiteral("Alpha"), {10, 6, 4, 0, 0, 4})};
+    ClassificationStatusBreakdownChart breakdown(data);
+    ClassificationRateChart rate(ClassificationRateMode::completed, data);
+    for (ClassificationStatusList *chart :
+         {static_cast<ClassificationStatusList *>(&breakdown), static_cast<ClassificationStatusList *>(&rate)}) {
+        const ClassificationStatusRow *row = chart->rows().at(0);
+        EXPECT_TRUE(AppFonts::hasTabularDigits(row->figureLabel()->font()));
+        for (const QLabel *legend : row->legendLabels())
+            EXPECT_TRUE(AppFonts::hasTabularDigits(legend->font()));
+    }
 }

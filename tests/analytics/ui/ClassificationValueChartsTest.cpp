@@ -1,5 +1,7 @@
 #include "analytics/ui/ClassificationValueCharts.h"
+#include "ProportionalDigits.h"
 #include "analytics/ui/ClassificationChartSlot.h"
+#include "app/kit/ui/ColorDot.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "model/TextHelpers.h"
@@ -208,28 +210,31 @@ TEST(ClassificationComparisonChartViewTest, DifferencesBesideTheActualBarAndEsti
 
 TEST(ClassificationTimeDistributionViewTest, TheRingTheLegendAndTheEmptyState)
 {
-    struct Case
-    {
-        int data;
-        int legend;
-        bool note;
-    };
-    for (const Case &c : {Case{8, 8, false}, Case{9, 8, true}}) {
-        auto chart = shown(std::make_unique<ProjectTimeDistributionChart>(projects(c.data)));
+    for (const int count : {8, 10}) {
+        auto chart = shown(std::make_unique<ProjectTimeDistributionChart>(projects(count)));
         ASSERT_TRUE(chart->ringView());
         EXPECT_EQ(chart->ringView()->size(), QSize(240, 220));
-        EXPECT_EQ(chart->series()->count(), c.data);
+        EXPECT_EQ(chart->series()->count(), count);
         EXPECT_DOUBLE_EQ(chart->series()->holeSize(), chart->series()->pieSize() * 0.58);
         EXPECT_FALSE(chart->ringView()->chart()->legend()->isVisible());
-        EXPECT_EQ(chart->legendNames().size(), c.legend);
-        EXPECT_EQ(chart->legendNote() != nullptr, c.note);
-        if (c.note) {
-            EXPECT_EQ(chart->legendNote()->text(), QStringLiteral("上位8件を表示しています。"));
+        // A legend row per sector, its dot in the sector's colour, its share beside its minutes.
+        const QList<ColorDot *> dots = chart->legendDots();
+        ASSERT_EQ(dots.size(), count);
+        ASSERT_EQ(chart->legendNames().size(), count);
+        ASSERT_EQ(chart->legendShares().size(), count);
+        const QList<QPieSlice *> slices = chart->series()->slices();
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(dots[i]->color(), slices[i]->brush().color()) << i;
+            EXPECT_EQ(chart->legendNames()[i]->text(), slices[i]->label()) << i;
+            EXPECT_EQ(chart->legendShares()[i]->text(), chart->model().legend[size_t(i)].share) << i;
+            EXPECT_GT(dots[i]->mapTo(chart.get(), QPoint()).y(),
+                      i == 0 ? -1 : dots[i - 1]->mapTo(chart.get(), QPoint()).y());
         }
+        EXPECT_EQ(chart->legendShares().first()->text(), count == 8 ? QStringLiteral("13%") : QStringLiteral("10%"));
         EXPECT_FALSE(chart->emptyState());
         EXPECT_GE(chart->height(), 230);
         EXPECT_EQ(chart->ringView()->accessibleName(), QStringLiteral("プロジェクト別の実績時間配分"));
-        EXPECT_EQ(chart->markLines().size(), c.data);
+        EXPECT_EQ(chart->markLines().size(), count);
         EXPECT_EQ(chart->markLines().first(), QStringLiteral("Project 1: 実績 1時間40分"));
     }
 
@@ -285,4 +290,18 @@ TEST(ClassificationChartSlotTest, NewRowsGoIntoTheChartShownAndAnotherMetricRepl
     EXPECT_EQ(slot.chart(), chart) << "new figures update it too";
     EXPECT_EQ(static_cast<ClassificationBarChart *>(chart)->annotationItems()[0]->text(), QStringLiteral("10分"));
     EXPECT_EQ(chart->markLines().first(), QStringLiteral("Alpha: 差分 10分"));
+}
+
+// The legend's minutes and shares stand in columns: under a font whose digits differ in width
+// they still take digits of one width.
+TEST(ClassificationTimeDistributionViewTest, TheLegendFiguresTakeDigitsOfOneWidth)
+{
+    ProportionalDigitsFont proportional;
+    if (!proportional.font)
+        GTEST_SKIP() << "every installed font has digits of one width";
+    auto chart = shown(std::make_unique<ProjectTimeDistributionChart>(projects(3)));
+    ASSERT_EQ(chart->legendMinutes().size(), 3);
+    for (const QLabel *figure : chart->legendMinutes() + chart->legendShares())
+        EXPECT_TRUE(AppFonts::hasTabularDigits(figure->font()));
+    EXPECT_FALSE(AppFonts::hasTabularDigits(chart->legendNames().first()->font())) << "the font took effect";
 }

@@ -9,6 +9,8 @@ class ColorDot : public QWidget
 public:
     ColorDot(const QColor &color, int diameter, QWidget *parent = nullptr);
 
+    const QColor &color() const { return m_color; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
