@@ -114,6 +114,17 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     layout->addWidget(m_secondLine);
 }
 
+void BacklogRow::rebind(const QUuid &itemID, BacklogRowActions actions)
+{
+    m_actions = std::move(actions);
+    if (itemID == m_itemID)
+        return;
+    m_itemID = itemID;
+    setObjectName(QStringLiteral("row.backlog.") + uuidText(itemID));
+    // The chips and the tag menu's entries act on the item they were made for: make them anew.
+    m_hasPresentation = false;
+}
+
 void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, bool selected)
 {
     if (m_hasPresentation && presentation == m_presentation && selected == m_selected)
@@ -157,9 +168,9 @@ void BacklogRow::applyTags()
         chip->setAccessibleDescription(QStringLiteral("タグを外す"));
         chip->setCursor(Qt::PointingHandCursor);
         const QUuid id = tag.id;
-        connect(chip, &QPushButton::clicked, this, [this, id] {
-            if (m_actions.toggleTag)
-                m_actions.toggleTag(id);
+        connect(chip, &QPushButton::clicked, this, [toggle = m_actions.toggleTag, id] {
+            if (toggle)
+                toggle(id);
         });
         m_secondLayout->insertWidget(at++, chip);
         m_chips.append(chip);
@@ -170,9 +181,9 @@ void BacklogRow::applyTags()
         QString title = tag.name;
         QAction *action = m_tagMenuEntries->addAction(title.replace(u'&', QStringLiteral("&&")));
         const QUuid id = tag.id;
-        connect(action, &QAction::triggered, this, [this, id] {
-            if (m_actions.toggleTag)
-                m_actions.toggleTag(id);
+        connect(action, &QAction::triggered, this, [toggle = m_actions.toggleTag, id] {
+            if (toggle)
+                toggle(id);
         });
     }
     m_tagMenu->setVisible(!m_presentation.menuTags.isEmpty());
@@ -183,7 +194,7 @@ void BacklogRow::populateContextMenu(QMenu *menu)
     const auto add = [this, menu](const QString &symbol, const QString &text,
                                   std::function<void()> BacklogRowActions::*slot) {
         QAction *action = menu->addAction(symbolIcon(symbol), text);
-        connect(action, &QAction::triggered, this, [this, slot] { call(m_actions.*slot); });
+        connect(action, &QAction::triggered, this, [act = m_actions.*slot] { call(act); });
         return action;
     };
     add(QStringLiteral("sun.max"), QStringLiteral("今日へ追加"), &BacklogRowActions::moveToToday);

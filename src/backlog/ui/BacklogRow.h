@@ -38,11 +38,14 @@ public:
     explicit BacklogRow(const QUuid &itemID, QWidget *parent = nullptr);
 
     const QUuid &itemID() const { return m_itemID; }
+    // The list reuses its rows: the row shows another item from now on, with that item's actions.
+    void rebind(const QUuid &itemID, BacklogRowActions actions);
     void setActions(BacklogRowActions actions) { m_actions = std::move(actions); }
     void setPresentation(const BacklogRowPresentation &presentation, bool selected);
     bool isSelected() const { return m_selected; }
 
-    // The context menu's entries, in a menu of the caller's.
+    // The context menu's entries, in a menu of the caller's. Each entry acts on the item the row
+    // shows now, even when the row shows another one by the time it is chosen.
     void populateContextMenu(QMenu *menu);
     QToolButton *tagMenuButton() const { return m_tagMenu; }
 

@@ -2,6 +2,7 @@
 
 #include "BacklogInspector.h"
 #include "BacklogRow.h"
+#include "BacklogRowList.h"
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -106,21 +106,25 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     m_noResults = new ContentUnavailableView(QString(), QString(), QStringLiteral("別の言葉で検索してください。"),
                                              m_content);
     m_noResults->setObjectName(QStringLiteral("backlog.noResults"));
-    m_list = new QScrollArea(m_content);
-    m_list->setObjectName(QStringLiteral("backlog.list"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *rows = new QWidget;
-    rows->setObjectName(QStringLiteral("backlog.rows"));
-    rows->setAutoFillBackground(true);
-    rows->setPalette(palette);
-    m_rowsLayout = new QVBoxLayout(rows);
-    m_rowsLayout->setContentsMargins(4, 1, 4, 1);
-    m_rowsLayout->setSpacing(8);
-    m_rowsLayout->addStretch(1);
-    m_list->setWidget(rows);
+    m_list = new BacklogRowList(m_content);
+    BacklogRowList::Binding binding;
+    binding.present = [this](const BacklogItem &item) {
+        return presentBacklogRow(item, m_root.projects(), m_root.tags());
+    };
+    binding.showsSecondLine = [this](const BacklogItem &item) {
+        return !m_root.tags().empty() || backlogProjectName(item, m_root.projects()).has_value();
+    };
+    binding.actions = [this](BacklogItem *item) {
+        BacklogRowActions actions;
+        actions.select = [this, item] { openInspector(item); };
+        actions.moveToToday = [this, item] { act(item, &BacklogOperations::moveToToday); };
+        actions.moveToTomorrow = [this, item] { act(item, &BacklogOperations::moveToTomorrow); };
+        actions.remove = [this, item] { act(item, &BacklogOperations::deleteBacklogItem); };
+        // The row writes the item itself; the autosave stores it.
+        actions.toggleTag = [item](const QUuid &tagID) { toggleBacklogTag(*item, tagID); };
+        return actions;
+    };
+    m_list->setBinding(std::move(binding));
     m_content->addWidget(m_empty);
     m_content->addWidget(m_noResults);
     m_content->addWidget(m_list);
@@ -173,65 +177,37 @@ void BacklogView::refresh()
         break;
     case BacklogContent::list: m_content->setCurrentWidget(m_list); break;
     }
-    showRows(QList<BacklogItem *>(filtered.begin(), filtered.end()));
+    m_list->setItems(filtered, m_selectedItemID);
     if (m_inspectorOpen)
         m_inspector->setInputs(selectedItem(), m_root.projects(), m_root.tags());
 }
 
-void BacklogView::showRows(const QList<BacklogItem *> &items)
+BacklogRow *BacklogView::row(const QUuid &itemID) const
+{
+    return m_list->row(itemID);
+}
+
+QList<QUuid> BacklogView::rowOrder() const
 {
     QList<QUuid> order;
-    order.reserve(items.size());
-    for (const BacklogItem *item : items)
+    order.reserve(qsizetype(m_list->items().size()));
+    for (const BacklogItem *item : m_list->items())
         order.append(item->id());
-    if (order != m_rowOrder) {
-        // Rows are kept by id and only placed anew when the ordered ids change.
-        QHash<QUuid, BacklogRow *> kept;
-        for (BacklogItem *item : items) {
-            BacklogRow *row = m_rows.take(item->id());
-            if (!row) {
-                row = new BacklogRow(item->id(), m_list->widget());
-                BacklogRowActions actions;
-                actions.select = [this, item] { openInspector(item); };
-                actions.moveToToday = [this, item] { act(item, &BacklogOperations::moveToToday); };
-                actions.moveToTomorrow = [this, item] { act(item, &BacklogOperations::moveToTomorrow); };
-                actions.remove = [this, item] { act(item, &BacklogOperations::deleteBacklogItem); };
-                // The row writes the item itself; the autosave stores it.
-                actions.toggleTag = [item](const QUuid &tagID) { toggleBacklogTag(*item, tagID); };
-                row->setActions(std::move(actions));
-            }
-            m_rowsLayout->removeWidget(row);
-            kept.insert(item->id(), row);
-        }
-        for (BacklogRow *gone : std::as_const(m_rows)) {
-            gone->hide();
-            gone->deleteLater(); // it may be the row whose menu led here
-        }
-        m_rows = std::move(kept);
-        int at = 0;
-        for (const QUuid &id : std::as_const(order)) {
-            BacklogRow *row = m_rows.value(id);
-            m_rowsLayout->insertWidget(at++, row);
-            row->show();
-        }
-        m_rowOrder = std::move(order);
+    return order;
+}
+
+BacklogItem *BacklogView::itemWithID(const QUuid &itemID) const
+{
+    for (BacklogItem *item : m_root.backlogItems()) {
+        if (item->id() == itemID)
+            return item;
     }
-    for (BacklogItem *item : items) {
-        m_rows.value(item->id())
-            ->setPresentation(presentBacklogRow(*item, m_root.projects(), m_root.tags()),
-                              m_selectedItemID == item->id());
-    }
+    return nullptr;
 }
 
 BacklogItem *BacklogView::selectedItem() const
 {
-    if (!m_selectedItemID)
-        return nullptr;
-    for (BacklogItem *item : m_root.backlogItems()) {
-        if (item->id() == *m_selectedItemID)
-            return item;
-    }
-    return nullptr;
+    return m_selectedItemID ? itemWithID(*m_selectedItemID) : nullptr;
 }
 
 void BacklogView::add()

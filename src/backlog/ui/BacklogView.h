@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -13,13 +12,12 @@ class BacklogInspector;
 class BacklogItem;
 class BacklogOperations;
 class BacklogRow;
+class BacklogRowList;
 class QAbstractAnimation;
 class ContentUnavailableView;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 // The backlog screen: header, quick add, search and the list of backlog items (newest change
 // first), with an inspector column for the selected item. It keeps only view state (the typed
@@ -41,9 +39,11 @@ public:
     bool isInspectorOpen() const { return m_inspectorOpen; }
     BacklogInspector *inspector() const { return m_inspector; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
-    BacklogRow *row(const QUuid &itemID) const { return m_rows.value(itemID); }
-    // The ids of the rows shown, top to bottom.
-    const QList<QUuid> &rowOrder() const { return m_rowOrder; }
+    // The row of an item while it is in view (rows are built only for those).
+    BacklogRow *row(const QUuid &itemID) const;
+    // The ids of the items listed, top to bottom, those out of view included.
+    QList<QUuid> rowOrder() const;
+    BacklogRowList *list() const { return m_list; }
 
     void add();
     void openInspector(BacklogItem *item);
@@ -54,11 +54,11 @@ protected:
 
 private:
     void refreshIfShown();
-    void showRows(const QList<BacklogItem *> &items);
     void showInspectorColumn(bool visible);
     // A row action on an item: closes the inspector when the item was the selected one.
     void act(BacklogItem *item, void (BacklogOperations::*operation)(BacklogItem *));
     BacklogItem *selectedItem() const;
+    BacklogItem *itemWithID(const QUuid &itemID) const;
 
     AppRoot &m_root;
     std::optional<QUuid> m_selectedItemID;
@@ -70,10 +70,7 @@ private:
     QStackedWidget *m_content = nullptr;
     ContentUnavailableView *m_empty = nullptr;
     ContentUnavailableView *m_noResults = nullptr;
-    QScrollArea *m_list = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    QHash<QUuid, BacklogRow *> m_rows;
-    QList<QUuid> m_rowOrder;
+    BacklogRowList *m_list = nullptr;
     QWidget *m_inspectorColumn = nullptr;
     BacklogInspector *m_inspector = nullptr;
     QPointer<QAbstractAnimation> m_columnAnimation;

@@ -6,6 +6,7 @@
 #include "backlog/BacklogOperations.h"
 #include "backlog/ui/BacklogInspector.h"
 #include "backlog/ui/BacklogRow.h"
+#include "backlog/ui/BacklogRowList.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/StoreFixture.h"
@@ -16,13 +17,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -145,7 +150,7 @@ public:
 
 QString currentContent(BacklogView &view)
 {
-    const QWidget *list = view.findChild<QWidget *>(QStringLiteral("backlog.list"));
+    const QWidget *list = view.list();
     const auto *stack = qobject_cast<const QStackedWidget *>(list->parentWidget());
     return stack->currentWidget()->objectName();
 }
@@ -479,6 +484,84 @@ TEST_F(BacklogViewTest, EveryControlHasAnAccessibleName)
         EXPECT_FALSE(widget->accessibleName().isEmpty() && widget->toolTip().isEmpty())
             << s(widget->objectName()) << " " << widget->metaObject()->className();
     }
+}
+
+// A long backlog: rows exist only for what is in view, and scrolling hands them on to the items
+// that come into view instead of making more.
+TEST_F(BacklogViewTest, ALongBacklogBuildsRowsOnlyForWhatIsInView)
+{
+    std::vector<BacklogItem *> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(addItem(QStringLiteral("項目 %1").arg(i),
+                                i % 3 == 0 ? OptionalUuid(housework->id()) : OptionalUuid{},
+                                i % 4 == 0 ? QList<QUuid>{shopping->id()} : QList<QUuid>{}));
+    items.back()->setFirstActionStorage(QStringLiteral("最初の一歩"));
+    items.front()->setTitle(QStringLiteral("長い見出し").repeated(40));
+    show();
+    BacklogRowList *list = view->list();
+    EXPECT_EQ(view->rowOrder().size(), 300);
+    const qsizetype built = list->rowWidgets().size();
+    EXPECT_LT(built, 30) << "a screenful of rows, not one per item";
+    EXPECT_TRUE(row(items.back())); // the newest comes first
+    EXPECT_FALSE(view->row(items.front()->id()));
+
+    const auto expectRowsStackedInView = [&] {
+        std::vector<const BacklogRow *> shown;
+        for (const BacklogRow *r : list->rowWidgets()) {
+            if (r->isVisibleTo(list))
+                shown.push_back(r);
+        }
+        ASSERT_FALSE(shown.empty());
+        std::sort(shown.begin(), shown.end(), [](const BacklogRow *a, const BacklogRow *b) { return a->y() < b->y(); });
+        for (size_t i = 1; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->y(), shown[i - 1]->geometry().bottom() + 1 + BacklogRowList::kSpacing);
+            EXPECT_GE(shown[i - 1]->height(), shown[i - 1]->heightForWidth(shown[i - 1]->width()));
+        }
+    };
+    expectRowsStackedInView();
+
+    // To the end of the list, a step at a time and then at once: the oldest item's row, at the
+    // height its long title takes, with no more rows than before.
+    for (int i = 0; i < 5; ++i)
+        list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settle();
+    BacklogRow *oldest = row(items.front());
+    ASSERT_TRUE(oldest);
+    EXPECT_TRUE(oldest->isVisible());
+    EXPECT_LE(oldest->geometry().bottom(), list->viewport()->height());
+    EXPECT_GT(oldest->height(), row(items[1])->height()) << "the two-line title";
+    EXPECT_LE(list->rowWidgets().size(), built + 2) << "rows of other heights may fit one more";
+    EXPECT_FALSE(view->row(items.back()->id()));
+    expectRowsStackedInView();
+
+    // A row handed on acts on its new item.
+    chooseInContextMenu(row(items[1]), QStringLiteral("削除"));
+    EXPECT_EQ(std::count(root->backlogItems().begin(), root->backlogItems().end(), items[1]), 0);
+    EXPECT_EQ(root->backlogItems().size(), 299u);
+}
+
+// Typing in the search narrows and widens the list without making rows anew.
+TEST_F(BacklogViewTest, TheSearchFiltersTheListWithoutRebuildingRows)
+{
+    for (int i = 0; i < 200; ++i)
+        addItem(i % 10 == 0 ? QStringLiteral("牛乳 %1").arg(i) : QStringLiteral("項目 %1").arg(i));
+    show();
+    auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
+    QList<QPointer<BacklogRow>> before;
+    for (BacklogRow *r : view->list()->rowWidgets())
+        before.append(r);
+    typeText(search, QStringLiteral("牛乳"));
+    settle();
+    EXPECT_EQ(view->rowOrder().size(), 20);
+    EXPECT_EQ(shownTitles().first(), QStringLiteral("牛乳 190"));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(view->rowOrder().size(), 200);
+    EXPECT_EQ(view->list()->rowWidgets().size(), before.size());
+    for (const QPointer<BacklogRow> &r : before)
+        EXPECT_TRUE(r) << "a row was made anew";
 }
 
 // The whole window: a move to today from a row's context menu lands on Today with the new task

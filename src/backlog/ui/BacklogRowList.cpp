@@ -1,0 +1,296 @@
+#include "BacklogRowList.h"
+
+#include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/InspectorInputs.h"
+#include "model/BacklogItem.h"
+#include "model/DateHelpers.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+int backlogShapeIndex(bool twoLines, bool firstAction, bool secondLine)
+{
+    return (twoLines ? 4 : 0) | (firstAction ? 2 : 0) | (secondLine ? 1 : 0);
+}
+
+// The row measured as it stands at a width, its layout brought up to date first.
+int measuredBacklogRowHeight(BacklogRow *row, int width)
+{
+    if (QLayout *layout = row->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    return std::max(1, row->heightForWidth(width));
+}
+
+} // namespace
+
+BacklogRowList::BacklogRowList(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setObjectName(QStringLiteral("backlog.list"));
+    setAccessibleName(QStringLiteral("バックログの項目"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setSingleStep(24);
+    viewport()->setObjectName(QStringLiteral("backlog.rows"));
+    viewport()->setAutoFillBackground(true);
+    QPalette palette = viewport()->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    palette.setColor(QPalette::Base, AppTheme::background());
+    viewport()->setPalette(palette);
+    viewport()->setBackgroundRole(QPalette::Window);
+
+    // The row that measures the shapes of rows not built; it is never shown.
+    m_sizer = new BacklogRow(QUuid(), this);
+    m_sizer->setObjectName(QStringLiteral("backlog.rowSizer"));
+    m_sizer->hide();
+}
+
+int BacklogRowList::rowWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * kSideInset);
+}
+
+BacklogRowList::Shape BacklogRowList::shapeOf(const BacklogItem &item, int width) const
+{
+    Shape shape;
+    shape.title = item.title();
+    shape.estimate = minutesText(item.estimatedMinutes());
+    shape.firstAction = !item.firstAction().isEmpty();
+    shape.secondLine = m_binding.showsSecondLine && m_binding.showsSecondLine(item);
+    shape.width = width;
+    return shape;
+}
+
+void BacklogRowList::measureTemplates(int width)
+{
+    if (width == m_templateWidth)
+        return;
+    m_templateWidth = width;
+    const QFontMetricsF title(m_sizer->findChild<QWidget *>(QStringLiteral("backlogRow.title"))->font());
+    m_titleWidths = {title.averageCharWidth(), title.horizontalAdvance(QStringLiteral("あ"))};
+    const QFontMetricsF estimate(m_sizer->findChild<QWidget *>(QStringLiteral("backlogRow.estimate"))->font());
+    m_estimateWidths = {estimate.averageCharWidth(), estimate.horizontalAdvance(QStringLiteral("分"))};
+    const QString oneLine = QStringLiteral("あ");
+    const QString twoLines = QStringLiteral("あ").repeated(400);
+    const BacklogTag tag{QUuid(QStringLiteral("{00000000-0000-0000-0000-000000000001}")), oneLine};
+    for (int twoTitleLines = 0; twoTitleLines < 2; ++twoTitleLines) {
+        for (int firstAction = 0; firstAction < 2; ++firstAction) {
+            for (int secondLine = 0; secondLine < 2; ++secondLine) {
+                BacklogRowPresentation p;
+                p.title = twoTitleLines ? twoLines : oneLine;
+                p.firstAction = firstAction ? oneLine : QString();
+                p.estimateText = QStringLiteral("0分");
+                if (secondLine) {
+                    // The tallest second line: a project, a chip and the tag menu.
+                    p.projectName = oneLine;
+                    p.chips = {tag};
+                    p.menuTags = {tag};
+                    p.showsSecondLine = true;
+                }
+                m_sizer->setPresentation(p, false);
+                m_templates[backlogShapeIndex(twoTitleLines, firstAction, secondLine)] = measuredBacklogRowHeight(
+                    m_sizer, width);
+            }
+        }
+    }
+}
+
+int BacklogRowList::estimateHeight(const Shape &shape)
+{
+    measureTemplates(shape.width);
+    // The title wraps to a second line when it is wider than what the estimate leaves it.
+    const qreal titleWidth = shape.width - 2 * BacklogRow::kPadding - 8 - m_estimateWidths.of(shape.estimate);
+    const bool twoLines = shape.title.contains(u'\n') || m_titleWidths.of(shape.title) > titleWidth;
+    return m_templates[backlogShapeIndex(twoLines, shape.firstAction, shape.secondLine)];
+}
+
+qreal BacklogRowList::TextWidths::of(const QString &text) const
+{
+    // Shaping every title of a long backlog would cost more than building rows lazily saves: the
+    // width is reckoned from the characters instead, wide ones (kana, kanji, full-width forms) at
+    // the width of one and the others at the font's average. A row built replaces the estimate.
+    qreal width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? wide : narrow;
+    return width;
+}
+
+void BacklogRowList::setItems(std::vector<BacklogItem *> items, const std::optional<QUuid> &selected)
+{
+    // The row at the top of the view stays where it stands when it is still listed.
+    std::optional<QUuid> anchor;
+    int anchorY = 0;
+    const int offset = verticalScrollBar()->value();
+    const auto [first, last] = m_layout.rowsWithin(offset, offset + viewport()->height());
+    if (first < last && first < m_items.size()) {
+        anchor = m_items[first]->id();
+        anchorY = m_layout.top(first) - offset;
+    }
+    m_items = std::move(items);
+    m_selected = selected;
+    relayout();
+    if (m_stale)
+        return;
+    int value = 0;
+    if (anchor) {
+        if (const std::optional<std::size_t> at = indexOf(*anchor))
+            value = m_layout.top(*at) - anchorY;
+    }
+    m_placing = true;
+    verticalScrollBar()->setValue(value);
+    m_placing = false;
+    placeRows();
+}
+
+void BacklogRowList::relayout()
+{
+    // Heights are wanted only for what is shown: a list not shown lays itself out when it is.
+    m_stale = !isVisible();
+    if (m_stale)
+        return;
+    const int width = rowWidth();
+    std::vector<int> heights;
+    heights.reserve(m_items.size());
+    for (const BacklogItem *item : m_items) {
+        Shape shape = shapeOf(*item, width);
+        auto known = m_shapes.find(item->id());
+        if (known == m_shapes.end() || !(*known == shape)) {
+            shape.height = estimateHeight(shape);
+            known = m_shapes.insert(item->id(), std::move(shape));
+        }
+        heights.push_back(known->height);
+    }
+    m_layout.setHeights(std::move(heights));
+    m_placing = true;
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, m_layout.totalHeight() - viewport()->height()));
+    m_placing = false;
+}
+
+BacklogRow *BacklogRowList::takeRow()
+{
+    for (BacklogRow *row : std::as_const(m_pool)) {
+        if (!m_bound.contains(row->itemID()) || m_bound.value(row->itemID()) != row)
+            return row;
+    }
+    auto *row = new BacklogRow(QUuid(), viewport());
+    m_pool.append(row);
+    return row;
+}
+
+void BacklogRowList::placeRows()
+{
+    if (m_placing || m_stale)
+        return;
+    m_placing = true;
+    const int width = rowWidth();
+    std::pair<std::size_t, std::size_t> range{0, 0};
+    // Built rows replace the estimates with their own heights; the row at the top stays put while
+    // the rows below it move, so measuring never makes the view jump.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int offset = verticalScrollBar()->value();
+        range = m_layout.rowsWithin(offset, offset + viewport()->height());
+        QHash<QUuid, BacklogRow *> kept;
+        for (std::size_t i = range.first; i < range.second; ++i) {
+            const QUuid id = m_items[i]->id();
+            if (BacklogRow *row = m_bound.take(id))
+                kept.insert(id, row);
+        }
+        for (BacklogRow *gone : std::as_const(m_bound))
+            gone->hide();
+        m_bound = std::move(kept);
+        bool moved = false;
+        for (std::size_t i = range.first; i < range.second; ++i) {
+            BacklogItem *item = m_items[i];
+            const QUuid id = item->id();
+            BacklogRow *row = m_bound.value(id);
+            if (!row) {
+                row = takeRow();
+                row->rebind(id, m_binding.actions ? m_binding.actions(item) : BacklogRowActions{});
+                m_bound.insert(id, row);
+            }
+            if (m_binding.present)
+                row->setPresentation(m_binding.present(*item), m_selected == id);
+            Shape &shape = m_shapes[id];
+            if (!shape.measured) {
+                shape.height = measuredBacklogRowHeight(row, width);
+                shape.measured = true;
+                if (shape.height != m_layout.height(i)) {
+                    const int anchorY = m_layout.top(range.first) - offset;
+                    m_layout.setHeight(i, shape.height);
+                    verticalScrollBar()->setRange(0, std::max(0, m_layout.totalHeight() - viewport()->height()));
+                    verticalScrollBar()->setValue(m_layout.top(range.first) - anchorY);
+                    moved = true;
+                }
+            }
+        }
+        if (!moved)
+            break;
+    }
+    const int offset = verticalScrollBar()->value();
+    for (std::size_t i = range.first; i < range.second; ++i) {
+        BacklogRow *row = m_bound.value(m_items[i]->id());
+        row->setGeometry(kSideInset, m_layout.top(i) - offset, width, m_layout.height(i));
+        row->show();
+    }
+    m_placing = false;
+}
+
+BacklogRow *BacklogRowList::row(const QUuid &itemID) const
+{
+    return m_bound.value(itemID);
+}
+
+std::optional<std::size_t> BacklogRowList::indexOf(const QUuid &itemID) const
+{
+    const auto found = std::find_if(m_items.begin(), m_items.end(),
+                                    [&itemID](const BacklogItem *item) { return item->id() == itemID; });
+    if (found == m_items.end())
+        return std::nullopt;
+    return std::size_t(found - m_items.begin());
+}
+
+void BacklogRowList::scrollToItem(const QUuid &itemID)
+{
+    const std::optional<std::size_t> at = m_stale ? std::nullopt : indexOf(itemID);
+    if (!at)
+        return;
+    const int top = m_layout.top(*at) - kEndInset;
+    const int bottom = m_layout.top(*at) + m_layout.height(*at) + kEndInset;
+    QScrollBar *bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(std::min(top, bottom - viewport()->height()));
+    placeRows();
+}
+
+void BacklogRowList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+    placeRows();
+}
+
+void BacklogRowList::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_stale) {
+        relayout();
+        placeRows();
+    }
+}
+
+void BacklogRowList::scrollContentsBy(int, int)
+{
+    placeRows();
+}

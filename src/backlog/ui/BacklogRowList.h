@@ -1,0 +1,109 @@
+#pragma once
+
+#include "BacklogRow.h"
+#include "backlog/BacklogListLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class BacklogItem;
+
+// The scrolling list of the backlog screen. Its model is the list of items the search lets
+// through, in display order; row widgets exist only for the rows in view and are handed from item
+// to item as the list scrolls or the search changes, so a backlog of thousands costs a screenful
+// of widgets. Each row's height is estimated from the shape of its item (one or two title lines,
+// a first action, a second line) and replaced by the row's own measure once it is built.
+class BacklogRowList : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int kSpacing = 8;
+    static constexpr int kSideInset = 4;
+    static constexpr int kEndInset = 1;
+
+    struct Binding
+    {
+        std::function<BacklogRowPresentation(const BacklogItem &)> present;
+        std::function<BacklogRowActions(BacklogItem *)> actions;
+        // Whether the item's row shows its project and tag line.
+        std::function<bool(const BacklogItem &)> showsSecondLine;
+    };
+
+    explicit BacklogRowList(QWidget *parent = nullptr);
+
+    void setBinding(Binding binding) { m_binding = std::move(binding); }
+    // The items to list, in order, and the selected one. Rows of items that stay keep their place
+    // on the screen as far as the list allows.
+    void setItems(std::vector<BacklogItem *> items, const std::optional<QUuid> &selected);
+    const std::vector<BacklogItem *> &items() const { return m_items; }
+
+    // The row built for an item, while it is in view.
+    BacklogRow *row(const QUuid &itemID) const;
+    // Every row widget the list holds, in use or not.
+    const QList<BacklogRow *> &rowWidgets() const { return m_pool; }
+
+    // Scrolls as little as needed to show the item's whole row.
+    void scrollToItem(const QUuid &itemID);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct Shape
+    {
+        QString title;
+        QString estimate;
+        bool firstAction = false;
+        bool secondLine = false;
+        int width = -1;
+        int height = 0;
+        bool measured = false; // by a built row, not estimated
+        bool operator==(const Shape &other) const
+        {
+            return title == other.title && estimate == other.estimate && firstAction == other.firstAction
+                && secondLine == other.secondLine && width == other.width;
+        }
+    };
+
+    int rowWidth() const;
+    Shape shapeOf(const BacklogItem &item, int width) const;
+    int estimateHeight(const Shape &shape);
+    void measureTemplates(int width);
+    void relayout();
+    void placeRows();
+    BacklogRow *takeRow();
+    std::optional<std::size_t> indexOf(const QUuid &itemID) const;
+
+    Binding m_binding;
+    std::vector<BacklogItem *> m_items;
+    std::optional<QUuid> m_selected;
+    BacklogListLayout m_layout{kSpacing, kEndInset, kEndInset};
+    QHash<QUuid, Shape> m_shapes;
+    QList<BacklogRow *> m_pool;
+    QHash<QUuid, BacklogRow *> m_bound;
+    BacklogRow *m_sizer = nullptr;
+    // The heights of the eight shapes at the width they were measured for, indexed by
+    // (two title lines, first action, second line).
+    int m_templateWidth = -1;
+    bool m_templateTags = false;
+    int m_templates[8] = {};
+    // A text's width reckoned from its characters, without shaping it.
+    struct TextWidths
+    {
+        qreal narrow = 0;
+        qreal wide = 0;
+        qreal of(const QString &text) const;
+    };
+    TextWidths m_titleWidths;
+    TextWidths m_estimateWidths;
+    bool m_placing = false;
+    bool m_stale = true; // laid out while not shown: the heights wait for the showing
+};
