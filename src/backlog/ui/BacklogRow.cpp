@@ -125,6 +125,14 @@ void BacklogRow::rebind(const QUuid &itemID, BacklogRowActions actions)
     m_hasPresentation = false;
 }
 
+void BacklogRow::setCurrent(bool current)
+{
+    if (current == m_current)
+        return;
+    m_current = current;
+    update();
+}
+
 void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, bool selected)
 {
     if (m_hasPresentation && presentation == m_presentation && selected == m_selected)
@@ -226,6 +234,13 @@ void BacklogRow::paintEvent(QPaintEvent *)
     painter.fillPath(path, fill);
     painter.setPen(QPen(stroke, 1));
     painter.drawPath(path);
+    if (m_current) {
+        // The keyboard's place: a ring in the accent colour inside the card's edge.
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kCornerRadius - 1, kCornerRadius - 1);
+        painter.setPen(QPen(accent, 2));
+        painter.drawPath(ring);
+    }
 }
 
 void BacklogRow::mousePressEvent(QMouseEvent *event)
@@ -248,12 +263,20 @@ void BacklogRow::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void BacklogRow::contextMenuEvent(QContextMenuEvent *event)
+void BacklogRow::execContextMenu(const QPoint &globalPos)
 {
     QPointer<BacklogRow> self(this);
     TodayMenu menu;
     populateContextMenu(&menu);
-    menu.exec(event->globalPos());
+    menu.exec(globalPos);
+    if (self)
+        Q_EMIT contextMenuClosed();
+}
+
+void BacklogRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QPointer<BacklogRow> self(this);
+    execContextMenu(event->globalPos());
     if (self)
         event->accept();
 }

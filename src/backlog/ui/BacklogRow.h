@@ -43,11 +43,19 @@ public:
     void setActions(BacklogRowActions actions) { m_actions = std::move(actions); }
     void setPresentation(const BacklogRowPresentation &presentation, bool selected);
     bool isSelected() const { return m_selected; }
+    // The row the keyboard is on, ringed while the list has the focus.
+    void setCurrent(bool current);
+    bool isCurrent() const { return m_current; }
 
     // The context menu's entries, in a menu of the caller's. Each entry acts on the item the row
     // shows now, even when the row shows another one by the time it is chosen.
     void populateContextMenu(QMenu *menu);
+    // Opens the context menu at a point of the screen and returns when it closes.
+    void execContextMenu(const QPoint &globalPos);
     QToolButton *tagMenuButton() const { return m_tagMenu; }
+
+Q_SIGNALS:
+    void contextMenuClosed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -63,6 +71,7 @@ private:
     BacklogRowActions m_actions;
     BacklogRowPresentation m_presentation;
     bool m_selected = false;
+    bool m_current = false;
     bool m_hasPresentation = false;
 
     InspectorTextLabel *m_title = nullptr;

@@ -5,7 +5,11 @@
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollBar>
@@ -37,6 +41,7 @@ BacklogRowList::BacklogRowList(QWidget *parent)
     setObjectName(QStringLiteral("backlog.list"));
     setAccessibleName(QStringLiteral("バックログの項目"));
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(24);
@@ -135,8 +140,15 @@ void BacklogRowList::setItems(std::vector<BacklogItem *> items, const std::optio
         anchor = m_items[first]->id();
         anchorY = m_layout.top(first) - offset;
     }
+    const std::optional<std::size_t> currentAt = m_current ? indexOf(*m_current) : std::nullopt;
     m_items = std::move(items);
     m_selected = selected;
+    if (m_current && !indexOf(*m_current)) {
+        // The current item left the list: the keyboard stays at its place, on the row now there.
+        m_current.reset();
+        if (currentAt && !m_items.empty())
+            m_current = m_items[std::min(*currentAt, m_items.size() - 1)]->id();
+    }
     relayout();
     if (m_stale)
         return;
@@ -183,6 +195,11 @@ BacklogRow *BacklogRowList::takeRow()
             return row;
     }
     auto *row = new BacklogRow(QUuid(), viewport());
+    connect(row, &BacklogRow::contextMenuClosed, this, [this] {
+        // Keys go on to the list after a menu, however the entry was chosen.
+        if (isVisible())
+            setFocus(Qt::PopupFocusReason);
+    });
     m_pool.append(row);
     return row;
 }
@@ -220,6 +237,7 @@ void BacklogRowList::placeRows()
             }
             if (m_binding.present)
                 row->setPresentation(m_binding.present(*item), m_selected == id);
+            row->setCurrent(hasFocus() && m_current == id);
             Shape &shape = m_shapes[id];
             if (!shape.measured) {
                 shape.height = measuredBacklogRowHeight(row, width);
@@ -259,6 +277,15 @@ std::optional<std::size_t> BacklogRowList::indexOf(const QUuid &itemID) const
     return std::size_t(found - m_items.begin());
 }
 
+void BacklogRowList::setCurrentItem(const QUuid &itemID)
+{
+    if (!indexOf(itemID))
+        return;
+    m_current = itemID;
+    scrollToItem(itemID);
+    syncCurrent();
+}
+
 void BacklogRowList::scrollToItem(const QUuid &itemID)
 {
     const std::optional<std::size_t> at = m_stale ? std::nullopt : indexOf(itemID);
@@ -272,6 +299,107 @@ void BacklogRowList::scrollToItem(const QUuid &itemID)
     else if (bottom > bar->value() + viewport()->height())
         bar->setValue(std::min(top, bottom - viewport()->height()));
     placeRows();
+}
+
+void BacklogRowList::syncCurrent()
+{
+    const bool focused = hasFocus();
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
+        it.value()->setCurrent(focused && m_current == it.key());
+    if (focused && m_current) {
+        if (BacklogRow *row = m_bound.value(*m_current)) {
+            // A screen reader follows the keyboard from row to row.
+            QAccessibleEvent event(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void BacklogRowList::moveCurrent(int step)
+{
+    if (m_items.empty())
+        return;
+    std::size_t next = 0;
+    if (const std::optional<std::size_t> at = m_current ? indexOf(*m_current) : std::nullopt) {
+        if (step < 0)
+            next = *at == 0 ? 0 : *at - 1;
+        else
+            next = std::min(*at + 1, m_items.size() - 1);
+    }
+    setCurrentItem(m_items[next]->id());
+}
+
+void BacklogRowList::openCurrentMenu()
+{
+    if (!m_current) {
+        if (m_items.empty())
+            return;
+        m_current = m_items.front()->id();
+    }
+    scrollToItem(*m_current);
+    syncCurrent();
+    BacklogRow *row = m_bound.value(*m_current);
+    if (!row)
+        return;
+    row->execContextMenu(row->mapToGlobal(QPoint(BacklogRow::kPadding, row->height() / 2)));
+}
+
+void BacklogRowList::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        moveCurrent(key == Qt::Key_Up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (m_current)
+            Q_EMIT activated(*m_current);
+        event->accept();
+        return;
+    }
+    if ((plain && key == Qt::Key_Menu) || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        event->accept();
+        openCurrentMenu();
+        return;
+    }
+    if (plain && key == Qt::Key_Delete) {
+        if (m_current)
+            Q_EMIT deleteRequested(*m_current);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void BacklogRowList::focusInEvent(QFocusEvent *event)
+{
+    if (!m_current && !m_items.empty()) {
+        const int offset = verticalScrollBar()->value();
+        const auto [first, last] = m_layout.rowsWithin(offset, offset + viewport()->height());
+        m_current = m_items[first < last && first < m_items.size() ? first : 0]->id();
+    }
+    QAbstractScrollArea::focusInEvent(event);
+    syncCurrent();
+}
+
+void BacklogRowList::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    syncCurrent();
+}
+
+void BacklogRowList::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The keyboard's request opens the current row's menu; a click reaches the row under the
+    // pointer, which opens its own.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        openCurrentMenu();
+        return;
+    }
+    QAbstractScrollArea::contextMenuEvent(event);
 }
 
 void BacklogRowList::resizeEvent(QResizeEvent *event)

@@ -19,6 +19,10 @@ class BacklogItem;
 // to item as the list scrolls or the search changes, so a backlog of thousands costs a screenful
 // of widgets. Each row's height is estimated from the shape of its item (one or two title lines,
 // a first action, a second line) and replaced by the row's own measure once it is built.
+//
+// The keyboard: Up and Down move between rows, Return asks to open the row, the Menu key and
+// Shift+F10 open its context menu, Delete asks to delete it. After a menu closes the focus comes
+// back to the list.
 class BacklogRowList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -48,13 +52,23 @@ public:
     // Every row widget the list holds, in use or not.
     const QList<BacklogRow *> &rowWidgets() const { return m_pool; }
 
+    const std::optional<QUuid> &currentItemID() const { return m_current; }
+    void setCurrentItem(const QUuid &itemID);
     // Scrolls as little as needed to show the item's whole row.
     void scrollToItem(const QUuid &itemID);
+
+Q_SIGNALS:
+    void activated(const QUuid &itemID);
+    void deleteRequested(const QUuid &itemID);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     struct Shape
@@ -81,10 +95,14 @@ private:
     void placeRows();
     BacklogRow *takeRow();
     std::optional<std::size_t> indexOf(const QUuid &itemID) const;
+    void moveCurrent(int step);
+    void openCurrentMenu();
+    void syncCurrent();
 
     Binding m_binding;
     std::vector<BacklogItem *> m_items;
     std::optional<QUuid> m_selected;
+    std::optional<QUuid> m_current;
     BacklogListLayout m_layout{kSpacing, kEndInset, kEndInset};
     QHash<QUuid, Shape> m_shapes;
     QList<BacklogRow *> m_pool;

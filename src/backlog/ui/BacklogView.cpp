@@ -18,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -116,7 +118,11 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     };
     binding.actions = [this](BacklogItem *item) {
         BacklogRowActions actions;
-        actions.select = [this, item] { openInspector(item); };
+        actions.select = [this, item] {
+            m_list->setCurrentItem(item->id());
+            m_list->setFocus(Qt::MouseFocusReason);
+            openInspector(item);
+        };
         actions.moveToToday = [this, item] { act(item, &BacklogOperations::moveToToday); };
         actions.moveToTomorrow = [this, item] { act(item, &BacklogOperations::moveToTomorrow); };
         actions.remove = [this, item] { act(item, &BacklogOperations::deleteBacklogItem); };
@@ -147,6 +153,11 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     connect(m_add, &QPushButton::clicked, this, &BacklogView::add);
     connect(m_search, &QLineEdit::textChanged, this, &BacklogView::refresh);
     connect(m_inspector, &BacklogInspector::closeRequested, this, &BacklogView::closeInspector);
+    connect(m_list, &BacklogRowList::activated, this, [this](const QUuid &id) {
+        if (BacklogItem *item = itemWithID(id))
+            openInspector(item);
+    });
+    connect(m_list, &BacklogRowList::deleteRequested, this, &BacklogView::confirmDelete);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &BacklogView::refreshIfShown);
     refresh();
 }
@@ -247,6 +258,37 @@ void BacklogView::act(BacklogItem *item, void (BacklogOperations::*operation)(Ba
         closeInspector();
     else
         refresh();
+    // However the action was reached (a menu, a screen reader's action), typed keys go on to the
+    // list; a move to today leaves this screen, which is then no longer shown.
+    if (isVisible() && m_list->isVisible())
+        m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void BacklogView::confirmDelete(const QUuid &itemID)
+{
+    BacklogItem *item = itemWithID(itemID);
+    if (!item)
+        return;
+    // A key is pressed by mistake more easily than a menu entry is chosen: the Delete key asks.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("バックログから削除"),
+                    u'「' + item->title() + QStringLiteral("」を削除しますか？"), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("backlog.confirmDelete"));
+    QPushButton *remove = box.addButton(QStringLiteral("削除"), QMessageBox::DestructiveRole);
+    remove->setAccessibleName(QStringLiteral("削除"));
+    QPushButton *cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    cancel->setAccessibleName(QStringLiteral("キャンセル"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    QPointer<BacklogView> self(this);
+    box.exec();
+    if (!self)
+        return;
+    if (box.clickedButton() == remove) {
+        if (BacklogItem *still = itemWithID(itemID))
+            act(still, &BacklogOperations::deleteBacklogItem);
+    }
+    if (isVisible())
+        m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void BacklogView::showInspectorColumn(bool visible)

@@ -48,6 +48,8 @@ public:
     void add();
     void openInspector(BacklogItem *item);
     void closeInspector();
+    // Asks before deleting the item (the Delete key on the list) and deletes it on 削除.
+    void confirmDelete(const QUuid &itemID);
 
 protected:
     void showEvent(QShowEvent *event) override;

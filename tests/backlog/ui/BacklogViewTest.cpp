@@ -17,12 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,14 @@ public:
             }
         }
         return titles;
+    }
+
+    // The offscreen platform leaves no window active after a popup or a dialog: activates the view
+    // again, as the window manager would.
+    void refocusWindow()
+    {
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     }
 
     // Triggers a context-menu entry of a row the way the menu does.
@@ -562,6 +572,137 @@ TEST_F(BacklogViewTest, TheSearchFiltersTheListWithoutRebuildingRows)
     EXPECT_EQ(view->list()->rowWidgets().size(), before.size());
     for (const QPointer<BacklogRow> &r : before)
         EXPECT_TRUE(r) << "a row was made anew";
+}
+
+namespace {
+
+// Chooses an entry of the menu that the next exec opens, with the keyboard as a user would.
+void chooseInNextPopup(const QString &entry, bool *seen)
+{
+    QTimer::singleShot(0, [entry, seen] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        *seen = true;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+}
+
+// Answers the next modal dialog with the button of that text.
+void answerNextDialog(const QString &button, QString *asked)
+{
+    QTimer::singleShot(0, [button, asked] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *asked = box->text();
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+    });
+}
+
+} // namespace
+
+TEST_F(BacklogViewTest, TheKeyboardMovesOpensAndActsOnRows)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    BacklogItem *bread = addItem(QStringLiteral("パン"));
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    BacklogRowList *list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentItemID(), bread->id()) << "the first row";
+    EXPECT_TRUE(row(bread)->isCurrent());
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down); // stays on the last
+    EXPECT_EQ(list->currentItemID(), milk->id());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentItemID(), eggs->id());
+    EXPECT_TRUE(row(eggs)->isCurrent());
+    EXPECT_FALSE(row(milk)->isCurrent());
+
+    // Return opens the inspector on the row, a second Return closes it.
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(view->isInspectorOpen());
+    EXPECT_EQ(view->inspector()->item(), eggs);
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(view->isInspectorOpen());
+
+    // The Menu key and Shift+F10 open the row's context menu; after an entry the keys go on to
+    // the list.
+    const struct
+    {
+        const char *how;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } menuKeys[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier}, {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto &k : menuKeys) {
+        SCOPED_TRACE(k.how);
+        bool seen = false;
+        chooseInNextPopup(QStringLiteral("明日へ追加"), &seen);
+        QTest::keyClick(list, k.key, k.modifiers);
+        settle();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(view->focusWidget(), list);
+        refocusWindow();
+        ASSERT_TRUE(list->currentItemID().has_value());
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_TRUE(list->currentItemID().has_value());
+    }
+    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_TRUE(windowState->feedbackMessage().value_or(QString()).contains(QStringLiteral("明日")));
+
+    // Delete asks first: キャンセル keeps the item, 削除 deletes it.
+    BacklogItem *left = root->backlogItems().front();
+    list->setCurrentItem(left->id());
+    QString asked;
+    answerNextDialog(QStringLiteral("キャンセル"), &asked);
+    QTest::keyClick(list, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(s(asked), s(u'「' + left->title() + QStringLiteral("」を削除しますか？")));
+    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(view->focusWidget(), list);
+    refocusWindow();
+    asked.clear();
+    answerNextDialog(QStringLiteral("削除"), &asked);
+    QTest::keyClick(list, Qt::Key_Delete);
+    settle();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(root->backlogItems().empty());
+}
+
+// An entry chosen from a row's menu without the menu's own keys (a screen reader's action)
+// leaves the focus on the list, so that typed keys reach it.
+TEST_F(BacklogViewTest, AMenuEntryChosenByAnActionLeavesTheFocusOnTheList)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    child<QLineEdit>(QStringLiteral("backlog.search"))->setFocus();
+    chooseInContextMenu(row(eggs), QStringLiteral("削除"));
+    EXPECT_TRUE(view->list()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(view->list()->currentItemID(), milk->id());
 }
 
 // The whole window: a move to today from a row's context menu lands on Today with the new task
