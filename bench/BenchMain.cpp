@@ -16,7 +16,7 @@
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,8 +240,27 @@ void describeStore(const QString &path)
 int main(int argc, char **argv)
 {
     Options options = takeOptions(argc, argv);
-    QCoreApplication app(argc, argv);
+    // The screens are measured on Qt's offscreen platform unless another is asked for: the harness
+    // needs no display of its own (the launches bring theirs).
+    std::vector<char *> qtArgs(argv, argv + argc);
+    static char platformFlag[] = "-platform";
+    static char offscreen[] = "offscreen";
+    if (std::none_of(qtArgs.begin(), qtArgs.end(), [](const char *arg) { return std::strcmp(arg, "-platform") == 0; }))
+        qtArgs.insert(qtArgs.begin() + 1, {platformFlag, offscreen});
+    int qtArgc = int(qtArgs.size());
+    qtArgs.push_back(nullptr);
+    // The process that measures peak memory draws nothing: it keeps to the core application, so
+    // that the display's set-up does not count in its peak.
+    std::unique_ptr<QCoreApplication> app;
+    if (options.peakMemoryStore.isEmpty())
+        app = std::make_unique<QApplication>(qtArgc, qtArgs.data());
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("LumenrakeBench"));
+    if (options.peakMemoryStore.isEmpty()) {
+        argc = qtArgc;
+        argv = qtArgs.data();
+    }
     ScopedUserCalendar calendar(bench::kZone, bench::kFirstWeekday);
     FixedClock clock(bench::benchMorning());
 

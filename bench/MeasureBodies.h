@@ -2,7 +2,8 @@
 
 // The measures' bodies, one function per row, grouped in files by what they measure: start-up
 // (StartupMeasures.cpp), the day's operations and the calendar (DayMeasures.cpp), the screens that
-// read further back (HistoryScreenMeasures.cpp) and the archive (ArchiveMeasures.cpp); the separate
+// read further back (HistoryScreenMeasures.cpp), the screens drawn offscreen (ScreenMeasures.cpp)
+// and the archive (ArchiveMeasures.cpp); the separate
 // processes (peak memory, the launch) are in ProcessMeasures.cpp. Measures.cpp names and registers
 // them. Each works on a copy of `source` in `workDir`.
 
@@ -44,6 +45,14 @@ void reviewHistoryList(benchmark::State &state, const QString &source, const QSt
 void classificationPlainPass(benchmark::State &state, const QString &source, const QString &workDir);
 void classificationStats(benchmark::State &state, const QString &source, const QString &workDir,
                          ClassificationKind kind, ClassificationPeriod period, bool firstPass);
+
+// The screens drawn offscreen (ScreenMeasures.cpp).
+void backlogSwitch(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock,
+                   int items);
+void backlogSearch(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock, int items,
+                   bool widen);
+void managerFirstOpen(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
+void managerPeriodChange(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
 
 // The JSON archive.
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);

@@ -74,7 +74,21 @@ const ClassificationMeasureName kClassificationMeasures[] = {
     {"classification_tags_all_first", "tag manager, すべて, first pass (the screen opens)"},
 };
 
+const ScreenMeasureName kScreenMeasures[] = {
+    {"backlog_switch", "switching to the backlog (the screen built, laid out and drawn)", 100, 1.5},
+    {"backlog_search_narrow", "one search keystroke that narrows the backlog", 30, 0},
+    {"backlog_search_widen", "one BackSpace that widens the search back to the whole backlog", 30, 0},
+    {"manager_first_open", "the project manager's first open", 100, 0},
+    {"manager_period_change", "a period change in the project manager (30日 ⇄ すべて)", 100, 0},
+};
+
 } // namespace
+
+const ScreenMeasureName *screenMeasureNames(int *count)
+{
+    *count = int(std::size(kScreenMeasures));
+    return kScreenMeasures;
+}
 
 const MeasureName *measureNames(int *count)
 {
@@ -219,6 +233,41 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         b->Unit(benchmark::kMicrosecond)->Repetitions(options.repetitions)->MinTime(options.minSeconds);
         if (std::strcmp(stem, "classification_plain_pass") != 0)
             b->UseManualTime();
+    }
+
+    // The screens: the backlog at its two sizes on the two stores, the manager on the same two.
+    struct ScreenStore
+    {
+        const char *suffix;
+        QString path;
+        int backlogItems;
+    };
+    const ScreenStore screenStores[] = {{"/reference", stores.today, kReferenceBacklogItems},
+                                        {"/history", stores.history, kScreenBacklogItems}};
+    for (const ScreenMeasureName &measure : kScreenMeasures) {
+        for (const ScreenStore &store : screenStores) {
+            const std::string stem = measure.stem;
+            const QString path = store.path;
+            const int items = store.backlogItems;
+            std::function<void(benchmark::State &)> body;
+            if (stem == "backlog_switch")
+                body = [=, &clock](auto &s) { backlogSwitch(s, path, workDir, clock, items); };
+            else if (stem == "backlog_search_narrow" || stem == "backlog_search_widen")
+                body = [=, &clock](auto &s) {
+                    backlogSearch(s, path, workDir, clock, items, stem == "backlog_search_widen");
+                };
+            else if (stem == "manager_first_open")
+                body = [=, &clock](auto &s) { managerFirstOpen(s, path, workDir, clock); };
+            else
+                body = [=, &clock](auto &s) { managerPeriodChange(s, path, workDir, clock); };
+            auto *b = benchmark::RegisterBenchmark((stem + store.suffix).c_str(),
+                                                   [body, &clock](benchmark::State &state) {
+                                                       clock.set(benchMorning());
+                                                       body(state);
+                                                   });
+            b->Unit(benchmark::kMillisecond)->Repetitions(options.repetitions)->UseManualTime();
+            b->MinTime(options.minSeconds);
+        }
     }
 
     for (const CalendarMeasureName &measure : kCalendarMeasures) {

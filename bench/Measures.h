@@ -117,4 +117,18 @@ struct ArchiveMeasureName
 };
 const ArchiveMeasureName *archiveMeasureNames(int *count);
 
+// The screens drawn offscreen: the backlog at kScreenBacklogItems items over the history against
+// kReferenceBacklogItems items on the history's present without its past, and the project manager
+// on the same two stores, registered as "<stem>/reference" and "<stem>/history".
+inline constexpr int kScreenBacklogItems = 2000;
+inline constexpr int kReferenceBacklogItems = 30;
+struct ScreenMeasureName
+{
+    const char *stem;
+    const char *label;
+    double limitMs;    // the longest the history may take
+    double limitRatio; // the most the history may take over the reference; 0 for no limit
+};
+const ScreenMeasureName *screenMeasureNames(int *count);
+
 } // namespace bench

@@ -232,6 +232,34 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
                     verdict(r, 2.0).c_str());
     }
 
+    // The screens, drawn offscreen: the backlog at its full size over the history against a short
+    // backlog on the history's present, and the project manager on the same two stores.
+    std::printf("\n| screen (%d backlog items over %s against %d on its present) | reference | %s | ÷ reference | "
+                "target | result |\n",
+                kScreenBacklogItems, historyLabel.c_str(), kReferenceBacklogItems, historyLabel.c_str());
+    std::printf("|---|---:|---:|---:|---|---|\n");
+    int screenCount = 0;
+    const ScreenMeasureName *screens = screenMeasureNames(&screenCount);
+    for (int i = 0; i < screenCount; ++i) {
+        const auto reference = results.bestSeconds(std::string(screens[i].stem) + "/reference");
+        const auto history = results.bestSeconds(std::string(screens[i].stem) + "/history");
+        const auto r = ratio(history, reference);
+        std::optional<double> historyMs;
+        if (history)
+            historyMs = *history * 1000.0;
+        std::string target = "≤ " + std::to_string(int(screens[i].limitMs)) + " ms";
+        std::string result = verdict(historyMs, screens[i].limitMs);
+        if (screens[i].limitRatio > 0) {
+            char ratioLimit[16];
+            std::snprintf(ratioLimit, sizeof ratioLimit, "%.1f", screens[i].limitRatio);
+            target += std::string(" and ≤ ") + ratioLimit + "×";
+            const std::string ratioResult = verdict(r, screens[i].limitRatio);
+            if (ratioResult != "pass")
+                result = ratioResult;
+        }
+        row(screens[i].label, duration(reference), duration(history), times(r), target, result);
+    }
+
     // The archive of the whole store: each way against the JSON library on the same data, whose
     // speed it has to reach at least half of.
     std::printf("\n| JSON archive of the whole store | empty store | %s | target | result |\n", historyLabel.c_str());

@@ -1,0 +1,174 @@
+// The screens as the window builds and draws them: the backlog with thousands of items and the
+// project and tag managers. Each runs offscreen, its time from the first change to the end of the
+// layout and paint that the change posts.
+
+#include "MeasureBodies.h"
+#include "MeasureSupport.h"
+
+#include "analytics/ui/ClassificationManagerShell.h"
+#include "analytics/ui/ClassificationManagerView.h"
+#include "app/kit/ui/SegmentedControl.h"
+#include "backlog/ui/BacklogView.h"
+#include "model/BacklogItem.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace bench {
+
+namespace {
+
+constexpr int kScreenMeasureWidth = 1200;
+constexpr int kScreenMeasureHeight = 800;
+
+// Delivers the layout and paint requests a change posted, as the event loop's next turns do.
+void settleScreen()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Brings the store's backlog to `count` items: the generated ones, then copies of them under new
+// titles (their projects, tags, notes and first actions kept), or fewer by deleting the oldest.
+void setBacklogSize(AppRoot &root, int count)
+{
+    ModelContext &context = root.modelContext();
+    std::vector<BacklogItem *> items = root.backlogItems();
+    while (int(items.size()) > count) {
+        context.remove(items.back());
+        items.pop_back();
+    }
+    if (items.empty())
+        fail(QStringLiteral("the store has no backlog item to copy"));
+    const size_t generated = items.size();
+    for (int i = int(generated); i < count; ++i) {
+        const BacklogItem &model = *items[size_t(i) % generated];
+        context.insert(std::make_unique<BacklogItem>(model.title() + QStringLiteral(" %1").arg(i), model.note(),
+                                                     model.firstAction(), model.estimatedMinutes(), model.projectId(),
+                                                     model.tagIDs()));
+    }
+    if (!root.saveChanges(QStringLiteral("バックログ")))
+        fail(QStringLiteral("cannot save the backlog"));
+    turnEventLoop();
+}
+
+std::unique_ptr<BacklogView> shownBacklog(AppRoot &root)
+{
+    auto view = std::make_unique<BacklogView>(root);
+    view->resize(kScreenMeasureWidth, kScreenMeasureHeight);
+    view->show();
+    settleScreen();
+    return view;
+}
+
+void typeIntoScreen(QWidget *widget, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+void backlogSwitch(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock, int items)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    setBacklogSize(root, items);
+    size_t listed = 0;
+    for (auto _ : state) {
+        const auto begin = SteadyClock::now();
+        std::unique_ptr<BacklogView> view = shownBacklog(root);
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        listed = size_t(view->rowOrder().size());
+        view.reset();
+        settleScreen();
+    }
+    state.counters["items"] = double(listed);
+}
+
+void backlogSearch(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock, int items,
+                   bool widen)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    setBacklogSize(root, items);
+    // One typed character that some titles hold: the first of the middle item's title.
+    const QString key = root.backlogItems()[root.backlogItems().size() / 2]->title().left(1);
+    std::unique_ptr<BacklogView> view = shownBacklog(root);
+    auto *search = view->findChild<QLineEdit *>(QStringLiteral("backlog.search"));
+    if (!search)
+        fail(QStringLiteral("the backlog has no search field"));
+    const auto narrow = [&] {
+        typeIntoScreen(search, Qt::Key_unknown, key);
+        settleScreen();
+    };
+    const auto widenAgain = [&] {
+        typeIntoScreen(search, Qt::Key_Backspace, QString());
+        settleScreen();
+    };
+    size_t hits = 0;
+    for (auto _ : state) {
+        if (widen)
+            narrow();
+        auto begin = SteadyClock::now();
+        if (widen) {
+            widenAgain();
+        } else {
+            narrow();
+            hits = size_t(view->rowOrder().size());
+        }
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        if (!widen)
+            widenAgain();
+    }
+    state.counters["items"] = double(root.backlogItems().size());
+    state.counters["hits"] = double(hits);
+}
+
+void managerFirstOpen(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto begin = SteadyClock::now();
+        auto view = std::make_unique<ClassificationManagerView>(root, ClassificationKind::project);
+        view->resize(kScreenMeasureWidth, kScreenMeasureHeight);
+        view->show();
+        settleScreen();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        rows = view->rows().size();
+        view.reset();
+        settleScreen();
+    }
+    state.counters["projects"] = double(rows);
+}
+
+void managerPeriodChange(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
+{
+    Session session(source, workDir, clock);
+    AppRoot &root = *session.root;
+    ClassificationManagerView view(root, ClassificationKind::project);
+    view.resize(kScreenMeasureWidth, kScreenMeasureHeight);
+    view.show();
+    settleScreen();
+    SegmentedControl *picker = view.shell()->periodPicker();
+    // すべて once before measuring: the first reads the history in, once per session.
+    picker->segment(0)->click();
+    settleScreen();
+    int next = 3;
+    for (auto _ : state) {
+        const auto begin = SteadyClock::now();
+        picker->segment(next)->click(); // 30日 and すべて in turn
+        settleScreen();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        next = next == 3 ? 0 : 3;
+    }
+    state.counters["projects"] = double(view.rows().size());
+}
+
+} // namespace bench
