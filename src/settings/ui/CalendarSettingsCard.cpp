@@ -49,7 +49,9 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
     m_switch = new QCheckBox(QStringLiteral("Calendar予定を終了予定時刻に含める"), this);
     m_switch->setObjectName(QStringLiteral("calendar.enabled"));
     m_switch->setAccessibleName(m_switch->text());
-    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { m_presenter.setCalendarIntegrationEnabled(on); });
+    // The boxes follow `toggled`: an assistive technology's toggle action changes them without a click;
+    // what shows the settings' state sets them with the signals blocked.
+    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_presenter.setCalendarIntegrationEnabled(on); });
     column->addWidget(m_switch);
 
     m_description = SettingsCards::caption(QString(), this);
@@ -142,7 +144,7 @@ void CalendarSettingsCard::rebuildCalendars(const std::vector<CalendarChoiceRow>
             box->setFont(AppFonts::font(TextStyle::caption));
             box->setAccessibleName(row.title);
             const QString id = row.id;
-            connect(box, &QCheckBox::clicked, this, [this, id](bool on) { m_presenter.setCalendarChecked(id, on); });
+            connect(box, &QCheckBox::toggled, this, [this, id](bool on) { m_presenter.setCalendarChecked(id, on); });
             m_calendarRows->addWidget(box);
             m_calendarBoxes << box;
         }

@@ -41,7 +41,6 @@ public:
     QSize sizeHint() const override { return {220, 10 + 17 + 3 + 13 + 10}; }
 
 protected:
-    void nextCheckState() override {} // the view decides which row is selected
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -216,7 +215,14 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
     stepColumn->setSpacing(8);
     for (const OnboardingCard &card : OnboardingContent::cards()) {
         auto *row = new OnboardingCardRow(card, steps);
-        connect(row, &QAbstractButton::clicked, this, [this, id = card.id] { select(id); });
+        // A click, a key or an assistive technology's toggle action flips the row (`toggled`); the
+        // view then shows which row is selected, so the chosen row stays chosen.
+        connect(row, &QAbstractButton::toggled, this, [this, id = card.id] {
+            if (id == m_selectedCardID)
+                showSelection();
+            else
+                select(id);
+        });
         stepColumn->addWidget(row);
         m_rows.append(row);
     }
@@ -325,8 +331,10 @@ void OnboardingView::skip()
 void OnboardingView::showSelection()
 {
     const OnboardingCard &card = OnboardingContent::card(m_selectedCardID);
-    for (QWidget *row : std::as_const(m_rows))
+    for (QWidget *row : std::as_const(m_rows)) {
+        const QSignalBlocker quiet(row);
         static_cast<QAbstractButton *>(row)->setChecked(row == m_rows.value(m_selectedCardID));
+    }
     static_cast<OnboardingSymbol *>(m_symbol)->setCard(card);
     m_title->setText(card.title);
     m_message->setText(card.message);

@@ -29,8 +29,8 @@
 
 namespace {
 
-// A switch drawn as a capsule with a knob, blue while on. It reports clicks only: what it shows
-// is set from outside.
+// A switch drawn as a capsule with a knob, blue while on. A click, Space or an assistive
+// technology's toggle action flips it (`toggled`); the row then shows the routine's flag again.
 class RoutineSwitch : public QAbstractButton
 {
 public:
@@ -44,7 +44,6 @@ public:
     QSize sizeHint() const override { return {32, 18}; }
 
 protected:
-    void nextCheckState() override {} // the routine's flag decides what shows
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -122,7 +121,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     m_switch->setObjectName(QStringLiteral("routine.active"));
     m_switch->setAccessibleName(QStringLiteral("有効"));
     m_switch->setToolTip(QStringLiteral("有効"));
-    connect(m_switch, &QAbstractButton::clicked, this, std::move(toggleRoutine));
+    connect(m_switch, &QAbstractButton::toggled, this, std::move(toggleRoutine));
     line->addWidget(m_switch, 0, Qt::AlignVCenter);
 
     auto *editor = new QWidget(content);

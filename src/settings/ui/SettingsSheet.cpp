@@ -167,7 +167,8 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     m_notify->setObjectName(QStringLiteral("settings.notify"));
     m_notify->setAccessibleName(m_notify->text());
     m_notify->setEnabled(m_presenter.notificationsAvailable());
-    connect(m_notify, &QCheckBox::clicked, this, [this](bool on) {
+    // `toggled`, not `clicked`: an assistive technology's toggle action flips the box without a click.
+    connect(m_notify, &QCheckBox::toggled, this, [this](bool on) {
         m_presenter.setNotificationsEnabled(on);
         refresh();
     });

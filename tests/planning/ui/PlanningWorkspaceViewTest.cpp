@@ -12,6 +12,7 @@
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningTaskRow.h"
+#include "support/ButtonOperations.h"
 #include "support/FakeCalendarStore.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
@@ -434,6 +435,29 @@ TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
     EXPECT_EQ(root->dayCondition(), DayCondition::light);
     EXPECT_EQ(part<QLabel>("planning.condition.caption")->text(),
               QStringLiteral("今日は余白を多めに取り、候補を絞る日として計画します。"));
+}
+
+// Each segment of the condition picker writes today's condition whichever way it is operated;
+// toggling the chosen segment again changes nothing.
+TEST_F(PlanningSheetTest, ConditionSegmentsActTheSameWhicheverWayTheyAreOperated)
+{
+    addTask(QStringLiteral("a"), 20, 0);
+    ASSERT_TRUE(launch());
+    auto *picker = part<SegmentedControl>("planning.condition.picker");
+    ASSERT_TRUE(picker);
+    for (const ButtonOperation how : kEveryButtonOperation) {
+        SCOPED_TRACE(buttonOperationName(how));
+        for (const DayCondition condition :
+             {DayCondition::light, DayCondition::ambitious, DayCondition::ambitious, DayCondition::normal}) {
+            const int index = PlanningSheet::conditionPicker(condition).selectedIndex;
+            operateButton(picker->segment(index), how);
+            settle();
+            EXPECT_EQ(root->dayCondition(), condition);
+            EXPECT_EQ(picker->currentIndex(), index);
+            EXPECT_EQ(part<QLabel>("planning.condition.caption")->text(),
+                      PlanningSheet::conditionPicker(condition).caption);
+        }
+    }
 }
 
 TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIsReadOnly)

@@ -2,6 +2,7 @@
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "settings/OnboardingContent.h"
+#include "support/ButtonOperations.h"
 #include "support/QStringPrinter.h"
 
 #include <QAbstractButton>
@@ -119,6 +120,22 @@ TEST_F(OnboardingViewTest, BackAndStepRowsMoveTheSelection)
     EXPECT_FALSE(stepRow(0)->isChecked());
     EXPECT_EQ(view()->forwardButton()->text(), QStringLiteral("1件だけ始める準備へ"));
     EXPECT_EQ(shownTitle(), QStringLiteral("一日を30秒で閉じる"));
+}
+
+// A step row selects its card whichever way it is operated, and operating the selected row again
+// leaves it selected.
+TEST_F(OnboardingViewTest, StepRowsSelectWhicheverWayTheyAreOperated)
+{
+    for (const ButtonOperation how : kEveryButtonOperation) {
+        SCOPED_TRACE(buttonOperationName(how));
+        for (const int id : {3, 3, 0}) {
+            operateButton(stepRow(id), how);
+            EXPECT_EQ(view()->selectedCardID(), id);
+            for (int other = 0; other <= OnboardingContent::cards().back().id; ++other)
+                EXPECT_EQ(stepRow(other)->isChecked(), other == id) << other;
+            EXPECT_EQ(shownTitle(), OnboardingContent::card(id).title);
+        }
+    }
 }
 
 TEST_F(OnboardingViewTest, EscapeSkipsOnEveryCard)

@@ -1,6 +1,7 @@
 #include "settings/ui/RoutineManagerView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "support/ButtonOperations.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/StoreFixture.h"
@@ -329,6 +330,28 @@ TEST_F(RoutineManagerViewTest, InactiveRowIsFadedAndStillEditable)
     settle();
     EXPECT_TRUE(view->showsEmptyState());
     EXPECT_EQ(stored(id), nullptr);
+}
+
+// The switch turns the routine off and on again whichever way it is operated, and always shows the
+// routine's flag.
+TEST_F(RoutineManagerViewTest, ActiveSwitchActsTheSameWhicheverWayItIsOperated)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("朝の片付け"));
+    show();
+    RoutineManagerRow *r = row(routine);
+    for (const ButtonOperation how : kEveryButtonOperation) {
+        SCOPED_TRACE(buttonOperationName(how));
+        operateButton(r->activeSwitch(), how);
+        settle();
+        EXPECT_FALSE(routine->isActive());
+        EXPECT_FALSE(r->activeSwitch()->isChecked());
+        EXPECT_DOUBLE_EQ(r->drawnOpacity(), RoutineManagerRow::kInactiveOpacity);
+        operateButton(r->activeSwitch(), how);
+        settle();
+        EXPECT_TRUE(routine->isActive());
+        EXPECT_TRUE(r->activeSwitch()->isChecked());
+        EXPECT_DOUBLE_EQ(r->drawnOpacity(), 1.0);
+    }
 }
 
 TEST_F(RoutineManagerViewTest, CloseButtonOnlyWhenAsked)

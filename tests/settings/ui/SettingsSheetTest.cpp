@@ -4,6 +4,7 @@
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/SentryFeedbackView.h"
 #include "support/AccessibleNames.h"
+#include "support/ButtonOperations.h"
 #include "support/QStringPrinter.h"
 #include "support/SettingsSheetServices.h"
 #include "support/WindowFixture.h"
@@ -264,6 +265,72 @@ TEST_F(SettingsSheetTest, NotificationBoxShowsTheManagersAnswerOnly)
         }
         windowState->setShowingSettings(false);
         settle();
+    }
+}
+
+// The box asks the notification service and turns reporting off the same way whether it is
+// clicked, pressed with Space or toggled by an assistive technology.
+TEST_F(SettingsSheetTest, NotificationBoxActsTheSameWhicheverWayItIsOperated)
+{
+    root->ensureTodayPlan();
+    show();
+    SettingsSheet *settings = open();
+    QCheckBox *box = settings->notificationSwitch();
+    for (const ButtonOperation how : kEveryButtonOperation) {
+        SCOPED_TRACE(buttonOperationName(how));
+        services.center.state = NotificationAuthorizationState::notDetermined;
+        services.center.permissionAnswer = true;
+        const int requests = services.center.permissionRequests;
+        operateButton(box, how);
+        settle();
+        EXPECT_FALSE(box->isChecked()) << "not on before the answer";
+        services.center.answerAll();
+        settle();
+        EXPECT_EQ(services.center.permissionRequests, requests + 1);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(services.notifications->isEnabled());
+
+        operateButton(box, how);
+        settle();
+        services.center.answerAll();
+        settle();
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_FALSE(services.notifications->isEnabled());
+    }
+}
+
+// The calendar switch and each calendar's box change the settings the same way whichever way they
+// are operated.
+TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
+{
+    startDay();
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    show();
+    SettingsSheet *settings = open();
+    CalendarSettingsCard *card = settings->calendarCard();
+    for (const ButtonOperation how : kEveryButtonOperation) {
+        SCOPED_TRACE(buttonOperationName(how));
+        auto *work = card->calendarList()->findChild<QCheckBox *>(u"calendar.choice.work"_s);
+        ASSERT_TRUE(work);
+        ASSERT_TRUE(work->isChecked());
+        operateButton(work, how);
+        settle();
+        EXPECT_EQ(root->settings().selectedCalendarIDs(), u"club\nhome"_s);
+        work = card->calendarList()->findChild<QCheckBox *>(u"calendar.choice.work"_s);
+        operateButton(work, how);
+        settle();
+        EXPECT_EQ(root->settings().selectedCalendarIDs(), u"club\nhome\nwork"_s);
+
+        operateButton(card->integrationSwitch(), how);
+        settle();
+        EXPECT_FALSE(root->settings().calendarIntegrationEnabled());
+        EXPECT_FALSE(card->integrationSwitch()->isChecked());
+        EXPECT_TRUE(card->reconnectButton()->isVisibleTo(settings));
+        operateButton(card->integrationSwitch(), how);
+        settle();
+        EXPECT_TRUE(root->settings().calendarIntegrationEnabled());
+        EXPECT_TRUE(card->integrationSwitch()->isChecked());
+        EXPECT_FALSE(card->reconnectButton()->isVisibleTo(settings));
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 constexpr int kTrackPadding = 2;
@@ -35,7 +37,12 @@ SegmentedControl::SegmentedControl(const QString &label, QWidget *parent)
     m_layout->setContentsMargins(kTrackPadding, kTrackPadding, kTrackPadding, kTrackPadding);
     m_layout->setSpacing(2);
     m_group->setExclusive(true);
-    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    // A segment is chosen by a click, a key, or an assistive technology's toggle action, which
+    // calls toggle() and so never emits idClicked: follow the state itself, minus our own changes.
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && !m_settingIndex)
+            Q_EMIT activated(id);
+    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -85,8 +92,11 @@ int SegmentedControl::currentIndex() const
 
 void SegmentedControl::setCurrentIndex(int index)
 {
-    if (QAbstractButton *button = m_group->button(index))
+    if (QAbstractButton *button = m_group->button(index)) {
+        const bool wasSetting = std::exchange(m_settingIndex, true);
         button->setChecked(true);
+        m_settingIndex = wasSetting;
+    }
 }
 
 void SegmentedControl::setHint(const QString &hint)

@@ -30,7 +30,7 @@ public:
     void setHint(const QString &hint);
 
 Q_SIGNALS:
-    // The user chose another segment.
+    // The user chose another segment (by mouse, keyboard or an assistive technology).
     void activated(int index);
 
 protected:
@@ -39,4 +39,5 @@ protected:
 private:
     QHBoxLayout *m_layout;
     QButtonGroup *m_group;
+    bool m_settingIndex = false;
 };
