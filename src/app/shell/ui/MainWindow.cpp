@@ -262,7 +262,12 @@ void MainWindow::buildToolbar()
     // written (closeEvent), as closing the window and a termination signal do.
     m_quit = new QAction(QStringLiteral("終了"), this);
     m_quit->setObjectName(QStringLiteral("window.quit"));
-    m_quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q on every platform plugin: the standard key is empty where the plugin's theme has no
+    // key bindings (offscreen, some Wayland sessions).
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcuts(quitKeys);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
     m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
@@ -322,6 +327,18 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     askBeforeDiscarding(error);
+}
+
+void MainWindow::childEvent(QChildEvent *event)
+{
+    QMainWindow::childEvent(event);
+    // A window-modal dialog (a sheet, an alert, a file dialog) blocks the window's own shortcuts,
+    // yet Ctrl+Q quits from anywhere: each dialog carries the quit action too. A child is polished
+    // once it is fully built, so it can be told apart by its class here.
+    if (event->polished()) {
+        if (auto *dialog = qobject_cast<QDialog *>(event->child()); dialog && m_quit)
+            dialog->addAction(m_quit);
+    }
 }
 
 bool MainWindow::quitApplication()

@@ -9,7 +9,10 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "model/TextHelpers.h"
+#include "planning/PlanningSession.h"
+#include "planning/ui/PlanningWorkspaceView.h"
 #include "platform/InstanceLock.h"
+#include "settings/ui/OnboardingView.h"
 #include "support/AccessibleNames.h"
 #include "support/WindowFixture.h"
 
@@ -51,6 +54,20 @@ public:
     {
         WindowFixture::SetUp();
         showWindow();
+    }
+
+    // Presses Ctrl+Q in the active `dialog` and runs the event loop until the application quits
+    // (or a fallback five seconds later); tells whether it quit.
+    bool quitWithCtrlQIn(QDialog *dialog)
+    {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        bool quitting = false;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+        QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Q, Qt::ControlModifier); });
+        QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        return quitting;
     }
 };
 
@@ -543,7 +560,7 @@ TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidC
 TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
 {
     EXPECT_EQ(window->closeWindowAction()->shortcut(), QKeySequence(QKeySequence::Close));
-    EXPECT_EQ(window->quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(window->quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     addTask(QStringLiteral("閉じる前に追加"), 10, 0); // pending: the fixture's autosave waits an hour
@@ -572,6 +589,38 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     auto stored = ModelContext::open(storePath());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->records<TaskItem>().size(), 2u);
+}
+
+// Over the planning sheet (it opens at every first launch of a day) Ctrl+Q quits as it does from
+// the window: what is pending is saved, and the session is left as any quit leaves it.
+TEST_F(MainWindowTest, CtrlQQuitsOverThePlanningSheet)
+{
+    root->settings().setHasCompletedOnboarding(true);
+    root->planningSession().presentPlanning();
+    runQueued();
+    settle();
+    auto *sheet = qobject_cast<PlanningWorkspaceView *>(window->openSheet());
+    ASSERT_TRUE(sheet);
+    addTask(QStringLiteral("計画中に追加"), 10, 0); // pending: the fixture's autosave waits an hour
+    EXPECT_TRUE(quitWithCtrlQIn(sheet));
+    EXPECT_FALSE(window->isVisible());
+    auto stored = ModelContext::open(storePath());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->records<TaskItem>().size(), 1u);
+    EXPECT_EQ(stored->records<TaskItem>().front()->title(), QStringLiteral("計画中に追加"));
+}
+
+// Over onboarding Ctrl+Q quits too, and onboarding stays unfinished: it shows again next time.
+TEST_F(MainWindowTest, CtrlQQuitsOverOnboardingAndLeavesItUnfinished)
+{
+    root->settings().setHasCompletedOnboarding(false);
+    windowState->setShowingOnboarding(true);
+    settle();
+    auto *sheet = qobject_cast<OnboardingSheet *>(window->openSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(quitWithCtrlQIn(sheet));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(root->settings().hasCompletedOnboarding());
 }
 
 // When the save on the way out fails, neither Ctrl+W nor Ctrl+Q lets the window go silently: it
