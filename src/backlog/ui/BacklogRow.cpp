@@ -167,7 +167,7 @@ void BacklogRow::applyTags()
     m_chips.clear();
     int at = m_secondLayout->indexOf(m_tagMenu);
     for (const BacklogTag &tag : std::as_const(m_presentation.chips)) {
-        auto *chip = new QPushButton(tag.name, m_secondLine);
+        auto *chip = new QPushButton(plainMnemonicText(tag.name), m_secondLine);
         chip->setObjectName(QStringLiteral("backlogRow.tag.") + uuidText(tag.id));
         chip->setFont(AppFonts::font(TextStyle::caption2, QFont::Medium));
         chip->setStyleSheet(chipStyleSheet());
@@ -185,9 +185,7 @@ void BacklogRow::applyTags()
     }
     m_tagMenuEntries->clear();
     for (const BacklogTag &tag : std::as_const(m_presentation.menuTags)) {
-        // The name as plain text: an ampersand stays an ampersand.
-        QString title = tag.name;
-        QAction *action = m_tagMenuEntries->addAction(title.replace(u'&', QStringLiteral("&&")));
+        QAction *action = m_tagMenuEntries->addAction(plainMnemonicText(tag.name));
         const QUuid id = tag.id;
         connect(action, &QAction::triggered, this, [toggle = m_actions.toggleTag, id] {
             if (toggle)

@@ -2,6 +2,8 @@
 
 #include "app/kit/ui/SymbolIcons.h"
 
+#include <utility>
+
 MenuBarStatusItem::MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
                                      QObject *parent)
     : QObject(parent)
@@ -35,8 +37,19 @@ MenuBarStatusItem::~MenuBarStatusItem()
 
 QString MenuBarStatusItem::actionText(const QString &text)
 {
-    QString escaped = text;
-    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    bool firstAmpersand = true;
+    for (const QChar c : text) {
+        if (c == u'_') {
+            escaped += QStringLiteral("__");
+        } else if (c == u'&' && std::exchange(firstAmpersand, false)) {
+            escaped += QStringLiteral("&&");
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 void MenuBarStatusItem::show()

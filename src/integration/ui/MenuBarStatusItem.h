@@ -27,7 +27,11 @@ public:
     QSystemTrayIcon &trayIcon() { return m_tray; }
     QMenu &menu() { return m_menu; }
 
-    // A menu text as an action's text: "&" would mark a mnemonic, so a title shows as typed.
+    // A menu text (a task's title among them) as an action's text, so that the tray shows it as
+    // typed. The menu is never drawn here: Qt exports it over D-Bus (dbusmenu), turning only the
+    // first "&" of the text into "_" on the way. A tray reads "__" as one "_", a single "_" as the
+    // mark of the next character's mnemonic (not shown), and "&" as itself. So each "_" is doubled
+    // and the first "&" written "&&": exported as "_&", a mnemonic on the "&", which shows as "&".
     static QString actionText(const QString &text);
 
 private:

@@ -139,7 +139,7 @@ void CalendarSettingsCard::rebuildCalendars(const std::vector<CalendarChoiceRow>
         }
         m_calendarBoxes.clear();
         for (const CalendarChoiceRow &row : rows) {
-            auto *box = new QCheckBox(row.title, m_calendarBlock);
+            auto *box = new QCheckBox(plainMnemonicText(row.title), m_calendarBlock);
             box->setObjectName(QStringLiteral("calendar.choice.") + row.id);
             box->setFont(AppFonts::font(TextStyle::caption));
             box->setAccessibleName(row.title);

@@ -305,6 +305,23 @@ TEST_F(BacklogViewTest, RowClicksOpenSwitchAndCloseTheInspector)
               "タスクを選択してください");
 }
 
+// A tag's name shows on its chip and in the tag menu as typed: an "&" in it is no mnemonic.
+TEST_F(BacklogViewTest, TagNamesShowAsTypedOnChipsAndInTheMenu)
+{
+    shopping->setName(QStringLiteral("R&D"));
+    urgent->setName(QStringLiteral("Q&A"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});
+    show();
+    auto *chip = row(eggs)->findChild<QPushButton *>(QStringLiteral("backlogRow.tag.") + uuidText(shopping->id()));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(QKeySequence::mnemonic(chip->text()).isEmpty()) << chip->text().toStdString();
+    EXPECT_EQ(chip->text(), QStringLiteral("R&&D"));
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("R&D"));
+    const QList<QAction *> entries = row(eggs)->tagMenuButton()->menu()->actions();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("Q&&A"));
+}
+
 TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
 {
     BacklogItem *eggs = addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});

@@ -303,6 +303,23 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(0) == u"実行中: R&D 資料 (disabled)"; }, 60000));
 }
 
+// Titles show in the exported menu exactly as typed, whatever "_" and "&" they hold: a tray reads
+// "_" as a mnemonic's mark and Qt turns the first "&" into one.
+TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
+{
+    const QString running = QStringLiteral("fix_bug R&D");
+    const QString next = QStringLiteral("_a & b__c && d_");
+    TaskItem *task = addTask(running, 30, 0);
+    addTask(next, 30, 1);
+    root->start(task);
+    tick(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return menuLines().value(0) != u"現在、実行中のタスクはありません (disabled)"; }, 60000));
+    EXPECT_EQ(menuLines().mid(0, 2),
+              (QStringList{QStringLiteral("実行中: ") + running + QStringLiteral(" (disabled)"),
+                           QStringLiteral("次: ") + next + QStringLiteral(" (disabled)")}));
+}
+
 TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowForward)
 {
     click(QStringLiteral("ミニ実行パネルを表示しない"));

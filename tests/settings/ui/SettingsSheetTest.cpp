@@ -237,6 +237,21 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
     EXPECT_TRUE(card->reloadButton()->isEnabled());
 }
 
+// A calendar's name shows on its box as typed: an "&" in it is no mnemonic.
+TEST_F(SettingsSheetTest, CalendarBoxesShowTheNamesAsTyped)
+{
+    services.calendar->calendars = {{QStringLiteral("rd"), QStringLiteral("R&D"), QStringLiteral("Lab & Co")}};
+    startDay();
+    root->calendarManager().refresh(root->now(), std::nullopt);
+    show();
+    SettingsSheet *settings = open();
+    auto *box = settings->calendarCard()->calendarList()->findChild<QCheckBox *>(u"calendar.choice.rd"_s);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->accessibleName(), u"Lab & Co / R&D"_s);
+    EXPECT_TRUE(QKeySequence::mnemonic(box->text()).isEmpty()) << box->text().toStdString();
+    EXPECT_EQ(box->text(), u"Lab && Co / R&&D"_s);
+}
+
 TEST_F(SettingsSheetTest, NotificationBoxShowsTheManagersAnswerOnly)
 {
     root->ensureTodayPlan();

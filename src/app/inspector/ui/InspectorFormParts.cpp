@@ -220,9 +220,7 @@ void InspectorTagPicker::setChips(const QList<InspectorTagChip> &chips)
         for (const InspectorTagChip &chip : chips) {
             auto *button = new QPushButton;
             button->setObjectName(m_namePrefix + QStringLiteral("tag.") + uuidText(chip.id));
-            // The name as plain text: an ampersand is no mnemonic.
-            QString text = chip.name;
-            button->setText(text.replace(u'&', QStringLiteral("&&")));
+            button->setText(plainMnemonicText(chip.name));
             button->setAccessibleName(chip.name);
             button->setFont(AppFonts::font(TextStyle::subheadline));
             const QUuid id = chip.id;

@@ -27,6 +27,12 @@ QColor themeColor(ThemeColor token, double opacity)
     return color;
 }
 
+QString plainMnemonicText(const QString &text)
+{
+    QString plain = text;
+    return plain.replace(u'&', QStringLiteral("&&"));
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     const QPalette &current = widget->palette();

@@ -20,6 +20,10 @@ QColor themeColor(ThemeColor token, double opacity = 1.0);
 // Draws a widget's text (QLabel and the like) in a colour.
 void setTextColor(QWidget *widget, const QColor &color);
 
+// A user's text (a tag's or a calendar's name) as the text of a button or a menu entry: there a
+// single "&" marks a mnemonic (and makes a shortcut of it), so each is doubled to show as typed.
+QString plainMnemonicText(const QString &text);
+
 // A symbol drawn in one colour, `size` pixels square, into a label; an empty name clears it.
 void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor &color);
 
