@@ -5,7 +5,6 @@
 #include "integration/ui/MenuBarStatusItem.h"
 
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 
 DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> showApplication)
     : m_root(root)
@@ -13,6 +12,8 @@ DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> show
     , m_compactPanel([&root] { return std::make_unique<CompactExecutionPanelWindow>(root.settings().fileName()); },
                      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
     , m_statusSurfaces(root, m_menuBarStatus, m_compactPanel)
+    , m_showApplication(std::move(showApplication))
+    , m_trayWatch(QDBusConnection::sessionBus())
 {
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &m_compactPanel,
                      [this](Qt::ApplicationState state) {
@@ -21,8 +22,13 @@ DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> show
                          else
                              m_compactPanel.applicationDidResignActive();
                      });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_trayItem = std::make_unique<MenuBarStatusItem>(m_menuBarStatus, std::move(showApplication));
+    // Never QSystemTrayIcon::isSystemTrayAvailable(): it waits for the watcher's answer.
+    QObject::connect(&m_trayWatch, &StatusNotifierWatch::availabilityChanged, &m_trayWatch, [this](bool available) {
+        if (!available)
+            m_trayItem.reset();
+        else if (!m_trayItem)
+            m_trayItem = std::make_unique<MenuBarStatusItem>(m_menuBarStatus, m_showApplication);
+    });
     m_root.setNotificationScheduler(&m_notifications);
     m_root.setStatusSurfaces(&m_statusSurfaces);
 }

@@ -4,6 +4,7 @@
 #include "integration/MenuBarStatusController.h"
 #include "integration/NotificationManager.h"
 #include "integration/RootStatusSurfaces.h"
+#include "integration/StatusNotifierWatch.h"
 #include "integration/SystemNotificationCenterClient.h"
 
 #include <functional>
@@ -15,7 +16,11 @@ class MenuBarStatusItem;
 // What the application shows and posts outside its window, plugged into the root for the
 // application's life: reminders through the desktop's notification service, the status item
 // in the tray when the desktop has one (without a tray there is no item and nothing else changes),
-// and the floating execution panel, which follows the application's activation.
+// and the floating execution panel, which follows the application's activation. The tray is
+// learned without waiting (StatusNotifierWatch): the item appears once a StatusNotifier host
+// answers, whenever that is (panels often start after autostarted applications), and goes when
+// the watcher does. Only such a tray gets the item: Qt settles once per process whether its tray
+// icon speaks StatusNotifier, so no tray icon is made before one answers.
 // Unplugs itself from the root when destroyed, so it must go before the root.
 class DesktopIntegration
 {
@@ -27,8 +32,9 @@ public:
     NotificationManager &notificationManager() { return m_notifications; }
     MenuBarStatusController &menuBarStatus() { return m_menuBarStatus; }
     CompactExecutionPanelController &compactPanel() { return m_compactPanel; }
-    // Absent when the desktop has no tray.
+    // Absent while the desktop has no tray.
     MenuBarStatusItem *trayItem() const { return m_trayItem.get(); }
+    StatusNotifierWatch &trayWatch() { return m_trayWatch; }
 
 private:
     AppRoot &m_root;
@@ -37,5 +43,7 @@ private:
     MenuBarStatusController m_menuBarStatus;
     CompactExecutionPanelController m_compactPanel;
     RootStatusSurfaces m_statusSurfaces;
+    std::function<void()> m_showApplication;
+    StatusNotifierWatch m_trayWatch;
     std::unique_ptr<MenuBarStatusItem> m_trayItem;
 };

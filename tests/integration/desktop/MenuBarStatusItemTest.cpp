@@ -11,10 +11,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -56,6 +60,38 @@ private:
     mutable QMutex m_mutex;
     QStringList m_items;
 };
+
+// Puts `watcher` on the private session bus from a thread of its own, over a connection named
+// `connectionName`: the name org.kde.StatusNotifierWatcher and its object. Tells whether both
+// were taken.
+bool registerTestWatcher(TestStatusNotifierWatcher *watcher, QThread *thread, const QString &connectionName)
+{
+    watcher->moveToThread(thread);
+    bool registered = false;
+    QMetaObject::invokeMethod(
+        watcher,
+        [&registered, watcher, connectionName] {
+            QDBusConnection bus = QDBusConnection::connectToBus(startPrivateSessionBus(), connectionName);
+            registered = bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
+                                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
+                                                | QDBusConnection::ExportAllProperties)
+                && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        },
+        Qt::BlockingQueuedConnection);
+    return registered;
+}
+
+// Gives the watcher's name up, as a panel that quits does.
+void unregisterTestWatcher(TestStatusNotifierWatcher *watcher, const QString &connectionName)
+{
+    QMetaObject::invokeMethod(
+        watcher,
+        [connectionName] {
+            QDBusConnection bus(connectionName);
+            bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        },
+        Qt::BlockingQueuedConnection);
+}
 
 // One entry of an exported menu as a tray host reads it.
 struct MenuNode
@@ -126,20 +162,7 @@ public:
         watcherThread = new QThread;
         watcherThread->start();
         watcher = new TestStatusNotifierWatcher;
-        watcher->moveToThread(watcherThread);
-        bool registered = false;
-        QMetaObject::invokeMethod(
-            watcher,
-            [&registered] {
-                QDBusConnection bus = QDBusConnection::connectToBus(startPrivateSessionBus(),
-                                                                    QStringLiteral("status-notifier-watcher"));
-                registered = bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
-                                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                                    | QDBusConnection::ExportAllProperties)
-                    && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-            },
-            Qt::BlockingQueuedConnection);
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(registerTestWatcher(watcher, watcherThread, QStringLiteral("status-notifier-watcher")));
     }
 
     QDBusConnection host = QDBusConnection::connectToBus(startPrivateSessionBus(), QStringLiteral("tray-host"));
@@ -153,7 +176,7 @@ public:
         EngineFixture::SetUp();
         const qsizetype registeredBefore = watcher->registeredStatusNotifierItems().size();
         desktop = std::make_unique<DesktopIntegration>(*root, [this] { ++shown; });
-        ASSERT_TRUE(desktop->trayItem());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, 60000));
         startDay();
         root->runStartupSequence();
         ASSERT_TRUE(QTest::qWaitFor(
@@ -338,6 +361,75 @@ TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowFor
     call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
          QStringLiteral("Activate"), {0, 0});
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 2; }, 60000));
+}
+
+// At launch, without a watcher yet, or with one that never answers.
+class TrayAtLaunchTest : public EngineFixture
+{
+public:
+    QThread thread;
+    TestStatusNotifierWatcher *watcher = nullptr;
+    QSemaphore hold; // keeps the watcher's thread from answering while the test wants it silent
+    std::unique_ptr<DesktopIntegration> desktop;
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        thread.start();
+        watcher = new TestStatusNotifierWatcher;
+    }
+    void TearDown() override
+    {
+        desktop.reset();
+        hold.release();
+        watcher->deleteLater();
+        thread.quit();
+        thread.wait();
+    }
+};
+
+// A watcher that owns its name but never answers holds up neither the desktop integration nor the
+// first window: the tray is decided later, and meanwhile there is no item.
+TEST_F(TrayAtLaunchTest, AWatcherThatNeverAnswersDoesNotDelayTheWindow)
+{
+    ASSERT_TRUE(registerTestWatcher(watcher, &thread, QStringLiteral("silent-watcher")));
+    QMetaObject::invokeMethod(watcher, [this] { hold.acquire(); });
+    const auto started = std::chrono::steady_clock::now();
+    desktop = std::make_unique<DesktopIntegration>(*root, [] {});
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(desktop->trayItem(), nullptr);
+}
+
+// A panel that starts after the application still gets the item, registered with its watcher; the
+// item goes with the watcher and comes back with the next one.
+TEST_F(TrayAtLaunchTest, AWatcherThatAppearsAfterLaunchGetsTheItem)
+{
+    desktop = std::make_unique<DesktopIntegration>(*root, [] {});
+    startDay();
+    root->runStartupSequence();
+    QTest::qWait(200); // the first question (no watcher yet) is answered by the bus at once
+    EXPECT_EQ(desktop->trayItem(), nullptr);
+
+    ASSERT_TRUE(registerTestWatcher(watcher, &thread, QStringLiteral("late-watcher")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !watcher->registeredStatusNotifierItems().isEmpty(); }, 10000));
+    EXPECT_NE(desktop->trayItem(), nullptr);
+
+    unregisterTestWatcher(watcher, QStringLiteral("late-watcher"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() == nullptr; }, 10000));
+
+    QMetaObject::invokeMethod(
+        watcher,
+        [] {
+            QDBusConnection bus(QStringLiteral("late-watcher"));
+            bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return watcher->registeredStatusNotifierItems().size() == 2; }, 10000));
+    EXPECT_NE(desktop->trayItem(), nullptr);
 }
 
 #include "MenuBarStatusItemTest.moc"
