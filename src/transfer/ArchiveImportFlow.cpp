@@ -158,7 +158,7 @@ std::optional<QString> ArchiveImportFlow::importData()
     if (!m_dialogs)
         return std::nullopt;
     const std::optional<QString> path = m_dialogs->chooseOpenFile(
-        {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)")});
+        {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), m_backup.folder()});
     if (!path || path->isEmpty())
         return std::nullopt;
 

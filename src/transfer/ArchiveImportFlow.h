@@ -17,6 +17,7 @@ struct OpenFileRequest
 {
     QString title;
     QString nameFilter;
+    QString folder; // where the dialog opens: the automatic backups', hidden under the data folder
 };
 
 // An application-modal question with its buttons in order.

@@ -107,6 +107,11 @@ void AutomaticBackup::setFileSystem(BackupFileSystem *fileSystem)
     m_fileSystem = fileSystem ? fileSystem : &BackupFileSystem::shared();
 }
 
+QString AutomaticBackup::folder() const
+{
+    return manager().folder();
+}
+
 BackupManager AutomaticBackup::manager() const
 {
     return BackupManager(*m_fileSystem);

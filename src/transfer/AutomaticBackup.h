@@ -68,6 +68,9 @@ public:
     // or the folder cannot be read. Lists the folder anew each time.
     std::optional<QString> latestBackupDescription() const;
 
+    // The folder the backups are written to.
+    QString folder() const;
+
 private:
     struct Background;
 

@@ -194,6 +194,14 @@ TEST_F(ArchiveImportFlowTest, RefusalsAndCancellationsChangeNothingAndBackNothin
     EXPECT_EQ(planning.reconciled, 0);
 }
 
+// The file dialog opens in the automatic backups' folder: restoring one is the usual import.
+TEST_F(ArchiveImportFlowTest, TheFileDialogOpensInTheBackupsFolder)
+{
+    EXPECT_EQ(importFile(QString()), std::nullopt);
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests[0].folder, home.backups());
+}
+
 TEST_F(ArchiveImportFlowTest, EveryMalformedArchiveOfTheReaderIsRefusedBeforeAnyQuestion)
 {
     addTask(QStringLiteral("既存"), 20, 1);

@@ -18,6 +18,12 @@ void prepareArchiveFileDialog(QFileDialog &dialog, const QString &title, const Q
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("キャンセル"));
 }
 
+QString archiveDocumentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() || !QDir(folder).exists() ? QDir::homePath() : folder;
+}
+
 ArchiveFileDialog::ArchiveFileDialog(QWidget *parent)
     : m_parent(parent)
 {
@@ -30,10 +36,7 @@ std::optional<QString> ArchiveFileDialog::chooseSaveFile(const SaveFileRequest &
     dialog.setFileMode(QFileDialog::AnyFile);
     prepareArchiveFileDialog(dialog, request.title, request.nameFilter, QStringLiteral("保存"));
     dialog.setDefaultSuffix(request.defaultSuffix);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    dialog.setDirectory(folder);
+    dialog.setDirectory(archiveDocumentsFolder());
     dialog.selectFile(request.suggestedName);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

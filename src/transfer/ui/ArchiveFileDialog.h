@@ -12,6 +12,10 @@
 void prepareArchiveFileDialog(QFileDialog &dialog, const QString &title, const QString &nameFilter,
                               const QString &acceptLabel);
 
+// The user's documents folder (their home folder when there is none), where the export's dialog
+// opens.
+QString archiveDocumentsFolder();
+
 // The export's save dialog: Qt's file dialog (the desktop's own where the platform offers one),
 // modal over the window, in the user's documents folder, asking before it replaces a file.
 class ArchiveFileDialog final : public ArchiveSaveDialog

@@ -2,6 +2,7 @@
 
 #include "transfer/ui/ArchiveFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,10 @@ std::optional<QString> ImportDialogs::chooseOpenFile(const OpenFileRequest &requ
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     prepareArchiveFileDialog(dialog, request.title, request.nameFilter, QStringLiteral("開く"));
+    // Restoring a backup is the usual reason to import, and its folder is a hidden one: start
+    // there while it exists, else where an export starts.
+    dialog.setDirectory(QDir(request.folder).exists() && !request.folder.isEmpty() ? request.folder
+                                                                                   : archiveDocumentsFolder());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();

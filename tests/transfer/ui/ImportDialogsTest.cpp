@@ -1,14 +1,21 @@
 // The import's real dialogs, driven while they run modally.
 
 #include "transfer/ui/ImportDialogs.h"
+#include "platform/QtTranslations.h"
+#include "transfer/ui/ArchiveFileDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -57,15 +64,36 @@ TEST(ImportDialogs, OpensOneExistingJsonFile)
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     const std::optional<QString> chosen = dialogs.chooseOpenFile(
-        {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)")});
+        {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), folder.path()});
     EXPECT_TRUE(acted) << "no file dialog was open";
     EXPECT_EQ(chosen, file.fileName());
 
     acted = false;
     whenOpen<QFileDialog>(acted, [](QFileDialog &dialog) { dialog.reject(); });
-    EXPECT_EQ(dialogs.chooseOpenFile({QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)")}),
+    EXPECT_EQ(dialogs.chooseOpenFile(
+                  {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), folder.path()}),
               std::nullopt);
     EXPECT_TRUE(acted);
+}
+
+// The dialog opens in the folder asked for (the backups') while it exists, else in the documents
+// folder, where an export starts.
+TEST(ImportDialogs, OpensInTheFolderAskedForWhileItExists)
+{
+    QTemporaryDir backups;
+    QWidget window;
+    ImportDialogs dialogs(&window);
+    for (const QString &folder : {backups.path(), backups.filePath(QStringLiteral("gone"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString expected = QDir(folder).exists() ? folder : archiveDocumentsFolder();
+        bool acted = false;
+        whenOpen<QFileDialog>(acted, [&](QFileDialog &dialog) {
+            EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(expected).canonicalPath());
+            dialog.reject();
+        });
+        dialogs.chooseOpenFile({QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), folder});
+        EXPECT_TRUE(acted);
+    }
 }
 
 TEST(ImportDialogs, AsksApplicationModallyWithTheButtonsInOrder)
