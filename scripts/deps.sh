@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libical-dev nlohmann-json3-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata fonts-noto-cjk xvfb xauth dbus dbus-daemon adwaita-icon-theme

@@ -1,5 +1,6 @@
 #include "app/shell/ui/LumenrakeApp.h"
 #include "platform/ApplicationId.h"
+#include "platform/QtTranslations.h"
 
 #include <QApplication>
 
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     LumenrakeApp::HeadStart start = LumenrakeApp::headStart();
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(LUMENRAKE_VERSION));
+    // Qt's own dialogs (the file dialogs of export and import) in the desktop's language.
+    installQtTranslations(app);
     // Links the window to the installed desktop entry (its icon and name in the dock, the
     // Wayland app id).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));

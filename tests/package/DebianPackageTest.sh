@@ -30,7 +30,8 @@ ddeb=$(printf '%s\n' "${debs[@]}" | grep '/lumenrake-dbgsym_[^/]*\.deb$') ||
 
 # Dependencies: those of the libraries the executable links, and what it loads without linking it.
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libqt6widgets6 libqt6core6 libical3 libsqlite3-0 libc6 libqt6svg6 adwaita-icon-theme; do
+for library in libqt6widgets6 libqt6core6 libical3 libsqlite3-0 libc6 libqt6svg6 adwaita-icon-theme \
+  qt6-translations-l10n; do
   grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -Eq "(^|, |\| )fonts-noto-cjk( |,|$)" <<<"$depends" || fail "Depends lacks a Japanese font: $depends"

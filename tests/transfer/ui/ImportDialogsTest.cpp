@@ -96,6 +96,48 @@ TEST(ImportDialogs, OpensInTheFolderAskedForWhileItExists)
     }
 }
 
+// Under a Japanese locale (LANG=ja_JP.UTF-8 gives ja_JP) Qt's own parts of the dialog (its
+// buttons' tips and its columns' titles) speak Japanese too, from Debian's qt6-translations-l10n.
+TEST(ImportDialogs, QtsOwnTextsAreJapaneseUnderAJapaneseLocale)
+{
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")))
+        GTEST_SKIP() << "Qt's Japanese translation (qt6-translations-l10n) is not installed";
+    ASSERT_TRUE(installQtTranslations(*QCoreApplication::instance(), QLocale(QStringLiteral("ja_JP"))));
+    QWidget window;
+    ImportDialogs dialogs(&window);
+    bool acted = false;
+    whenOpen<QFileDialog>(acted, [&](QFileDialog &dialog) {
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        QStringList columns;
+        for (int i = 0; i < 4; ++i)
+            columns << list->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_EQ(columns,
+                  (QStringList{QCoreApplication::translate("QFileSystemModel", "Name"),
+                               QCoreApplication::translate("QFileSystemModel", "Size"),
+                               QCoreApplication::translate("QFileSystemModel", "Type", "All other platforms"),
+                               QCoreApplication::translate("QFileSystemModel", "Date Modified")}));
+        const QStringList english{QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
+                                  QStringLiteral("Date Modified"), QStringLiteral("Kind")};
+        for (const QString &column : std::as_const(columns))
+            EXPECT_FALSE(english.contains(column)) << column.toStdString();
+        QStringList tips;
+        for (const char *name : {"backButton", "toParentButton", "newFolderButton"}) {
+            auto *button = dialog.findChild<QToolButton *>(QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            tips << button->toolTip();
+        }
+        for (const QString &tip : std::as_const(tips)) {
+            EXPECT_FALSE(tip.isEmpty());
+            EXPECT_TRUE(std::any_of(tip.begin(), tip.end(), [](QChar c) { return c.unicode() >= 0x3000; }))
+                << "not Japanese: " << tip.toStdString();
+        }
+        dialog.reject();
+    });
+    dialogs.chooseOpenFile({QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), QString()});
+    EXPECT_TRUE(acted);
+}
+
 TEST(ImportDialogs, AsksApplicationModallyWithTheButtonsInOrder)
 {
     QWidget window;
