@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char *kZone = "Asia/Tokyo";
-const QDate kToday(2026, 12, 14); // a Monday
+const QDate kGeneratedToday(2026, 12, 14); // a Monday
 
 // One year of history written to a store file and opened again, as the harness uses it.
 class GeneratedHistory : public ::testing::Test
@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(context);
         bench::HistoryShape shape;
         shape.years = 1;
-        s_summary = bench::writeHistory(*context, shape, kToday);
+        s_summary = bench::writeHistory(*context, shape, kGeneratedToday);
         ASSERT_FALSE(context->hasChanges());
     }
     static void TearDownTestSuite()
@@ -94,7 +94,7 @@ TEST_F(GeneratedHistory, EveryWorkingDayIsPlannedStartedAndClosedOnce)
         EXPECT_EQ(count, 1) << day.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(reviews[day], 1) << day.toString(Qt::ISODate).toStdString();
         EXPECT_LE(day.dayOfWeek(), 5);
-        EXPECT_LT(day, kToday);
+        EXPECT_LT(day, kGeneratedToday);
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(GeneratedHistory, EntriesAreClosedDoNotOverlapAndAddUpToEachTasksTime)
 TEST_F(GeneratedHistory, StartUpOnTheNextMorningOnlyMovesTheWaitingCopies)
 {
     QTemporaryDir dir;
-    FixedClock clock(QDateTime(kToday, QTime(9, 0), QTimeZone(kZone)).toUTC());
+    FixedClock clock(QDateTime(kGeneratedToday, QTime(9, 0), QTimeZone(kZone)).toUTC());
     const size_t before = context->records<TaskItem>().size();
     WindowState window([](std::function<void()>, int) {});
     AppRoot root(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("s.conf"))), window);
@@ -208,7 +208,7 @@ TEST(HistoryGenerator, SameShapeAndDayGiveTheSameRecordsAndAnotherSeedOthers)
         shape.years = 1;
         shape.workingDaysPerYear = 20;
         shape.seed = seed;
-        bench::writeHistory(*context, shape, kToday);
+        bench::writeHistory(*context, shape, kGeneratedToday);
         QStringList out;
         for (const TaskItem *task : context->records<TaskItem>())
             out << task->id().toString() + task->title() + task->statusRaw();

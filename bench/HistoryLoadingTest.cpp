@@ -22,7 +22,7 @@
 
 namespace {
 
-const QDate kToday(2026, 12, 14); // a Monday: the Friday's copies wait over the weekend
+const QDate kLoadingToday(2026, 12, 14); // a Monday: the Friday's copies wait over the weekend
 
 // Each attribute of a record as comparable text; ids made during the run (random) are replaced by
 // the id of the record at the same place on the other side, once that pairing is known.
@@ -104,14 +104,14 @@ protected:
     void SetUp() override
     {
         calendar = std::make_unique<ScopedUserCalendar>(GetParam(), 2);
-        clock = std::make_unique<FixedClock>(QDateTime(kToday, QTime(9, 0), QTimeZone(GetParam())).toUTC());
+        clock = std::make_unique<FixedClock>(QDateTime(kLoadingToday, QTime(9, 0), QTimeZone(GetParam())).toUTC());
         {
             auto context = ModelContext::open(path("whole"));
             ASSERT_TRUE(context);
             bench::HistoryShape shape;
             shape.years = 1;
             shape.workingDaysPerYear = 150; // about seven months: longer than the recent days
-            summary = bench::writeHistory(*context, shape, kToday);
+            summary = bench::writeHistory(*context, shape, kLoadingToday);
             // Work left open over the weekend, and a task taken from the backlog while planning.
             TaskItem *friday = nullptr;
             for (TaskItem *task : context->records<TaskItem>()) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QDate kToday(2026, 12, 14);
+const QDate kIndexToday(2026, 12, 14);
 
 class IndexAtLoad : public ::testing::TestWithParam<const char *>
 {
@@ -28,7 +28,7 @@ protected:
         bench::HistoryShape shape;
         shape.years = 1;
         shape.workingDaysPerYear = 120;
-        bench::writeHistory(*context, shape, kToday);
+        bench::writeHistory(*context, shape, kIndexToday);
     }
     QString path() const { return dir.filePath(QStringLiteral("store.sqlite")); }
 
@@ -45,7 +45,7 @@ TEST_P(IndexAtLoad, MatchesTheRecordsAfterLoadingChangesAndAChangeOfZone)
     // Changes after the load: a copy of an unfinished task, a task moved to another day, an entry
     // left open, a task running, a deletion, a changed id, tasks linked to a backlog item and one of
     // them released again.
-    FixedClock clock(QDateTime(kToday, QTime(10, 0), QTimeZone(GetParam())).toUTC());
+    FixedClock clock(QDateTime(kIndexToday, QTime(10, 0), QTimeZone(GetParam())).toUTC());
     RecordIndex &index = context->index();
     ASSERT_FALSE(index.carryOverPool().empty());
     TaskItem *waiting = index.carryOverPool().front();

@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libical-dev nlohmann-json3-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata fonts-noto-cjk xvfb xauth dbus dbus-daemon adwaita-icon-theme
-  clang-format clang libclang-rt-14-dev libunwind-dev
+  clang-format clang libclang-rt-14-dev lld libunwind-dev
   desktop-file-utils appstream dpkg-dev librsvg2-bin file x11-utils lintian
   "$@"
 )

@@ -2,15 +2,11 @@
 #include "model/DateHelpers.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 class BacklogOperationsTest : public EngineFixture
 {

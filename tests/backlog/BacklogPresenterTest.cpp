@@ -4,6 +4,7 @@
 #include "model/Models.h"
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <memory>
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 std::string names(const QList<BacklogTag> &tags)
 {

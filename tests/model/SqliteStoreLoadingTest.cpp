@@ -12,8 +12,8 @@
 
 namespace {
 
-const QTimeZone kTokyo("Asia/Tokyo");
-const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 0), kTokyo);
+const QTimeZone kLoadingZone("Asia/Tokyo");
+const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 0), kLoadingZone);
 
 QStringList titlesOf(const std::vector<TaskItem *> &tasks)
 {

@@ -23,14 +23,14 @@ QByteArray dataFile(const char *name)
     return file.readAll();
 }
 
-QDateTime utc(const char *text)
+QDateTime goldenUtc(const char *text)
 {
     QDateTime date = QDateTime::fromString(QLatin1String(text), Qt::ISODateWithMs);
     EXPECT_TRUE(date.isValid()) << text;
     return date.toUTC();
 }
 
-QUuid uuid(const char *text)
+QUuid goldenUuid(const char *text)
 {
     return *parseUuid(QString::fromLatin1(text));
 }
@@ -62,7 +62,7 @@ TEST(ArchiveGolden, ReadsTheValuesAsStored)
     const TaskRecord &calendarTask = archive->tasks[0];
     const TaskRecord &plainTask = archive->tasks[1];
     // Lower-case ids name the same task; the tag list is text and stays exactly as written.
-    EXPECT_EQ(calendarTask.id, uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
+    EXPECT_EQ(calendarTask.id, goldenUuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
     EXPECT_EQ(calendarTask.tagIDsRaw, QStringLiteral("8293a4b5-c6d7-4e3f-84f5-708192a3b4c5"));
     EXPECT_EQ(calendarTask.title, QStringLiteral("🌅 朝会「定例」"));
     EXPECT_EQ(calendarTask.calendarURL, QStringLiteral("https://meet.example.com/abc-defg-hij"));
@@ -74,7 +74,7 @@ TEST(ArchiveGolden, ReadsTheValuesAsStored)
     EXPECT_EQ(plainTask.statusRaw, QStringLiteral("someday"));
     EXPECT_FALSE(archive->entries[1].endedAt);
     EXPECT_FALSE(archive->routines[0].dayOfMonth);
-    EXPECT_EQ(archive->exportedAt, utc("2025-03-04T10:00:00Z"));
+    EXPECT_EQ(archive->exportedAt, goldenUtc("2025-03-04T10:00:00Z"));
 }
 
 // The golden records as model objects in a store, with times that carry fractions of a second,
@@ -85,11 +85,11 @@ protected:
     void insertGoldenRecords()
     {
         ModelContext &context = root->modelContext();
-        const QDateTime plannedDay = utc("2025-03-03T15:00:00Z");
+        const QDateTime plannedDay = goldenUtc("2025-03-03T15:00:00Z");
 
         auto *calendarTask = context.insert(
             std::make_unique<TaskItem>(QStringLiteral("🌅 朝会「定例」"), 30, plannedDay, TaskSource::calendar, 2.5));
-        calendarTask->setId(uuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
+        calendarTask->setId(goldenUuid("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
         calendarTask->setNoteStorage(
             QStringLiteral("議事録は共有フォルダへ\n\t- 要点/決定事項 \\ 備考\u0001 \"重要\""));
         calendarTask->setFirstActionStorage(QStringLiteral("資料を開く"));
@@ -98,93 +98,93 @@ protected:
         calendarTask->setActualSecondsStorage(2410);
         calendarTask->setStatusRaw(QStringLiteral("completed"));
         calendarTask->setHasStarted(true);
-        const QUuid plainId = uuid("1B2C3D4E-5F60-4B7C-9D8E-0F1A2B3C4D5E");
+        const QUuid plainId = goldenUuid("1B2C3D4E-5F60-4B7C-9D8E-0F1A2B3C4D5E");
         calendarTask->setInterruptedTaskId(plainId);
-        calendarTask->setInterruptionRecoveryResolvedAt(utc("2025-03-04T08:40:00.001Z"));
-        calendarTask->setPlanningBacklogSourceId(uuid("93A4B5C6-D7E8-4F40-95A6-8192A3B4C5D6"));
+        calendarTask->setInterruptionRecoveryResolvedAt(goldenUtc("2025-03-04T08:40:00.001Z"));
+        calendarTask->setPlanningBacklogSourceId(goldenUuid("93A4B5C6-D7E8-4F40-95A6-8192A3B4C5D6"));
         calendarTask->setCarriedOverFromTaskId(plainId);
         calendarTask->setCarryOverRootTaskId(plainId);
-        calendarTask->setDeletedAt(utc("2025-03-05T01:00:00Z"));
-        calendarTask->setStartedAt(utc("2025-03-04T00:00:00Z"));
-        calendarTask->setCompletedAt(utc("2025-03-04T00:40:10.750Z"));
-        calendarTask->setSectionId(uuid("A4B5C6D7-E8F9-4051-A6B7-92A3B4C5D6E7"));
-        calendarTask->setProjectId(uuid("718293A4-B5C6-4D2E-B3E4-6F708192A3B4"));
+        calendarTask->setDeletedAt(goldenUtc("2025-03-05T01:00:00Z"));
+        calendarTask->setStartedAt(goldenUtc("2025-03-04T00:00:00Z"));
+        calendarTask->setCompletedAt(goldenUtc("2025-03-04T00:40:10.750Z"));
+        calendarTask->setSectionId(goldenUuid("A4B5C6D7-E8F9-4051-A6B7-92A3B4C5D6E7"));
+        calendarTask->setProjectId(goldenUuid("718293A4-B5C6-4D2E-B3E4-6F708192A3B4"));
         calendarTask->setTagIDsRaw(QStringLiteral("8293a4b5-c6d7-4e3f-84f5-708192a3b4c5"));
-        calendarTask->setRoutineId(uuid("60718293-A4B5-4C1D-A2D3-5E6F708192A3"));
-        calendarTask->setScheduledStartAt(utc("2025-03-04T00:00:00Z"));
-        calendarTask->setScheduledEndAt(utc("2025-03-04T00:30:00Z"));
+        calendarTask->setRoutineId(goldenUuid("60718293-A4B5-4C1D-A2D3-5E6F708192A3"));
+        calendarTask->setScheduledStartAt(goldenUtc("2025-03-04T00:00:00Z"));
+        calendarTask->setScheduledEndAt(goldenUtc("2025-03-04T00:30:00Z"));
         calendarTask->setCalendarEventIdentifier(QStringLiteral("event-42@example.com"));
         calendarTask->setCalendarIdentifier(QStringLiteral("cal-1"));
         calendarTask->setCalendarName(QStringLiteral("仕事"));
-        calendarTask->setCalendarHiddenAt(utc("2025-03-04T09:00:00.999Z"));
+        calendarTask->setCalendarHiddenAt(goldenUtc("2025-03-04T09:00:00.999Z"));
         calendarTask->setCalendarLocation(QStringLiteral("会議室A"));
         calendarTask->setCalendarURL(QStringLiteral("https://meet.example.com/abc-defg-hij"));
         calendarTask->setCalendarNotes(QStringLiteral("オンライン参加"));
         calendarTask->setCalendarAttendeesRaw(QStringLiteral("山田\n佐藤"));
-        calendarTask->setCreatedAt(utc("2025-03-01T12:00:00Z"));
-        calendarTask->setUpdatedAt(utc("2025-03-04T09:00:00Z"));
+        calendarTask->setCreatedAt(goldenUtc("2025-03-01T12:00:00Z"));
+        calendarTask->setUpdatedAt(goldenUtc("2025-03-04T09:00:00Z"));
 
         // No note or first action stored: the archive still carries both, empty.
         auto *plainTask = context.insert(
             std::make_unique<TaskItem>(QStringLiteral("メール返信"), 15, plannedDay, TaskSource::planned, 3));
         plainTask->setId(plainId);
         plainTask->setStatusRaw(QStringLiteral("someday"));
-        plainTask->setCreatedAt(utc("2025-03-01T12:00:00Z"));
-        plainTask->setUpdatedAt(utc("2025-03-01T12:00:00Z"));
+        plainTask->setCreatedAt(goldenUtc("2025-03-01T12:00:00Z"));
+        plainTask->setUpdatedAt(goldenUtc("2025-03-01T12:00:00Z"));
 
         auto *closed = context.insert(
-            std::make_unique<TimeEntry>(calendarTask->id(), utc("2025-03-04T00:00:00Z"), TimeEntryType::work));
-        closed->setId(uuid("2C3D4E5F-6071-4C8D-AE9F-1A2B3C4D5E6F"));
-        closed->setEndedAt(utc("2025-03-04T00:40:10.750Z"));
+            std::make_unique<TimeEntry>(calendarTask->id(), goldenUtc("2025-03-04T00:00:00Z"), TimeEntryType::work));
+        closed->setId(goldenUuid("2C3D4E5F-6071-4C8D-AE9F-1A2B3C4D5E6F"));
+        closed->setEndedAt(goldenUtc("2025-03-04T00:40:10.750Z"));
         closed->setDurationMinutes(40);
         closed->setDurationSecondsStorage(2410);
-        auto *open = context.insert(
-            std::make_unique<TimeEntry>(calendarTask->id(), utc("2025-03-04T01:00:00Z"), TimeEntryType::interruption));
-        open->setId(uuid("3D4E5F60-7182-4D9E-BFA0-2B3C4D5E6F70"));
+        auto *open = context.insert(std::make_unique<TimeEntry>(calendarTask->id(), goldenUtc("2025-03-04T01:00:00Z"),
+                                                                TimeEntryType::interruption));
+        open->setId(goldenUuid("3D4E5F60-7182-4D9E-BFA0-2B3C4D5E6F70"));
 
-        auto *plan = context.insert(
-            std::make_unique<DayPlan>(plannedDay, utc("2025-03-04T00:00:00Z"), utc("2025-03-04T09:00:00Z")));
-        plan->setId(uuid("4E5F6071-8293-4EAF-80B1-3C4D5E6F7081"));
-        plan->setPlannedAt(utc("2025-03-03T23:50:00Z"));
-        plan->setCreatedAt(utc("2025-03-03T23:50:00Z"));
-        plan->setUpdatedAt(utc("2025-03-04T00:00:00Z"));
+        auto *plan = context.insert(std::make_unique<DayPlan>(plannedDay, goldenUtc("2025-03-04T00:00:00Z"),
+                                                              goldenUtc("2025-03-04T09:00:00Z")));
+        plan->setId(goldenUuid("4E5F6071-8293-4EAF-80B1-3C4D5E6F7081"));
+        plan->setPlannedAt(goldenUtc("2025-03-03T23:50:00Z"));
+        plan->setCreatedAt(goldenUtc("2025-03-03T23:50:00Z"));
+        plan->setUpdatedAt(goldenUtc("2025-03-04T00:00:00Z"));
 
         auto *review = context.insert(std::make_unique<DayReview>(plannedDay, QStringLiteral("よく集中できた。"), 1, 45,
                                                                   40, QStringLiteral("-5分")));
-        review->setId(uuid("5F607182-93A4-4FB0-91C2-4D5E6F708192"));
-        review->setClosedAt(utc("2025-03-04T09:30:00Z"));
-        review->setCreatedAt(utc("2025-03-04T09:30:00Z"));
-        review->setUpdatedAt(utc("2025-03-04T09:30:00Z"));
+        review->setId(goldenUuid("5F607182-93A4-4FB0-91C2-4D5E6F708192"));
+        review->setClosedAt(goldenUtc("2025-03-04T09:30:00Z"));
+        review->setCreatedAt(goldenUtc("2025-03-04T09:30:00Z"));
+        review->setUpdatedAt(goldenUtc("2025-03-04T09:30:00Z"));
 
         auto *routine = context.insert(
             std::make_unique<RoutineItem>(QStringLiteral("日報"), 10, RecurrenceType::selectedWeekdays, 2));
-        routine->setId(uuid("60718293-A4B5-4C1D-A2D3-5E6F708192A3"));
+        routine->setId(goldenUuid("60718293-A4B5-4C1D-A2D3-5E6F708192A3"));
         routine->setWeekdayMask(62);
         routine->setAnchorDate(plannedDay);
         routine->setDayOfMonth(std::nullopt);
-        routine->setDefaultSectionId(uuid("A4B5C6D7-E8F9-4051-A6B7-92A3B4C5D6E7"));
+        routine->setDefaultSectionId(goldenUuid("A4B5C6D7-E8F9-4051-A6B7-92A3B4C5D6E7"));
         routine->setTagIDsRaw(QString());
         routine->setIsActive(false);
-        routine->setCreatedAt(utc("2025-02-01T00:00:00Z"));
-        routine->setUpdatedAt(utc("2025-02-02T00:00:00Z"));
+        routine->setCreatedAt(goldenUtc("2025-02-01T00:00:00Z"));
+        routine->setUpdatedAt(goldenUtc("2025-02-02T00:00:00Z"));
 
         auto *project = context.insert(std::make_unique<ProjectItem>(QStringLiteral("Lumenrake/設計")));
-        project->setId(uuid("718293A4-B5C6-4D2E-B3E4-6F708192A3B4"));
+        project->setId(goldenUuid("718293A4-B5C6-4D2E-B3E4-6F708192A3B4"));
         project->setIsArchived(true);
-        project->setCreatedAt(utc("2025-01-01T00:00:00Z"));
-        project->setUpdatedAt(utc("2025-01-02T00:00:00Z"));
+        project->setCreatedAt(goldenUtc("2025-01-01T00:00:00Z"));
+        project->setUpdatedAt(goldenUtc("2025-01-02T00:00:00Z"));
 
         auto *tag = context.insert(std::make_unique<TagItem>(QStringLiteral("急ぎ")));
-        tag->setId(uuid("8293A4B5-C6D7-4E3F-84F5-708192A3B4C5"));
-        tag->setCreatedAt(utc("2025-01-01T00:00:00Z"));
-        tag->setUpdatedAt(utc("2025-01-01T00:00:00Z"));
+        tag->setId(goldenUuid("8293A4B5-C6D7-4E3F-84F5-708192A3B4C5"));
+        tag->setCreatedAt(goldenUtc("2025-01-01T00:00:00Z"));
+        tag->setUpdatedAt(goldenUtc("2025-01-01T00:00:00Z"));
 
         auto *item = context.insert(std::make_unique<BacklogItem>(QStringLiteral("本を読む"),
                                                                   QStringLiteral("第3章から"), QString(), 60,
                                                                   project->id(), QList<QUuid>{tag->id()}));
-        item->setId(uuid("93A4B5C6-D7E8-4F40-95A6-8192A3B4C5D6"));
-        item->setCreatedAt(utc("2025-02-10T00:00:00Z"));
-        item->setUpdatedAt(utc("2025-02-11T00:00:00Z"));
+        item->setId(goldenUuid("93A4B5C6-D7E8-4F40-95A6-8192A3B4C5D6"));
+        item->setCreatedAt(goldenUtc("2025-02-10T00:00:00Z"));
+        item->setUpdatedAt(goldenUtc("2025-02-11T00:00:00Z"));
     }
 };
 
@@ -194,7 +194,7 @@ TEST_F(GoldenStore, ExportOfTheSameRecordsGivesTheGoldenText)
     ASSERT_TRUE(root->saveChanges(QStringLiteral("テスト")));
     reopen();
     // The export's own moment, a fraction past the golden "exportedAt".
-    clock.set(utc("2025-03-04T10:00:00.600Z"));
+    clock.set(goldenUtc("2025-03-04T10:00:00.600Z"));
     ArchiveError error;
     const std::optional<QByteArray> text = root->archiveExport().archiveJSON(&error);
     ASSERT_TRUE(text) << error.description().toStdString();

@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kFailed = QStringLiteral("読み込めませんでした: ");
+const QString kImportFailed = QStringLiteral("読み込めませんでした: ");
 const QString kCancelled = QStringLiteral("読み込みをキャンセルしました。");
 
 // Counts the planning repair and looks at the day as it finds it.
@@ -144,30 +144,30 @@ TEST_F(ArchiveImportFlowTest, RefusalsAndCancellationsChangeNothingAndBackNothin
     };
     const Case cases[] = {
         {"the file dialog closed", std::nullopt, {}, std::nullopt, 0},
-        {"an empty object", file(QStringLiteral("empty.json"), "{}"), {0}, kFailed, 0},
+        {"an empty object", file(QStringLiteral("empty.json"), "{}"), {0}, kImportFailed, 0},
         {"version 2",
          file(QStringLiteral("v2.json"), QByteArray::fromStdString(edited([](json &d) { d["version"] = 2; }))),
          {0},
-         kFailed + QStringLiteral("このJSON形式（version 2）にはまだ対応していません。"),
+         kImportFailed + QStringLiteral("このJSON形式（version 2）にはまだ対応していません。"),
          0},
-        {"a named pipe", fifo, {0}, kFailed + QStringLiteral("pipe.json は通常のファイルではありません。"), 0},
-        {"a folder", dir.path(), {0}, kFailed, 0},
+        {"a named pipe", fifo, {0}, kImportFailed + QStringLiteral("pipe.json は通常のファイルではありません。"), 0},
+        {"a folder", dir.path(), {0}, kImportFailed, 0},
         {"a device",
          QStringLiteral("/dev/zero"),
          {0},
-         kFailed + QStringLiteral("zero は通常のファイルではありません。"),
+         kImportFailed + QStringLiteral("zero は通常のファイルではありません。"),
          0},
         {"a file past the size limit",
          huge,
          {0},
-         kFailed + QStringLiteral("huge.json は大きすぎます（上限 512 MB）。"),
+         kImportFailed + QStringLiteral("huge.json は大きすぎます（上限 512 MB）。"),
          0},
         {"not UTF-8",
          file(QStringLiteral("latin1.json"), "{\"version\":1,\"title\":\"caf\xE9\"}"),
          {0},
-         kFailed + QStringLiteral("latin1.json はUTF-8のテキストではありません。"),
+         kImportFailed + QStringLiteral("latin1.json はUTF-8のテキストではありません。"),
          0},
-        {"a file that is not there", dir.filePath(QStringLiteral("missing.json")), {0}, kFailed, 0},
+        {"a file that is not there", dir.filePath(QStringLiteral("missing.json")), {0}, kImportFailed, 0},
         {"the confirmation declined", valid, {1}, kCancelled, 1},
         {"the confirmation closed", valid, {std::nullopt}, kCancelled, 1},
     };
@@ -212,7 +212,7 @@ TEST_F(ArchiveImportFlowTest, EveryMalformedArchiveOfTheReaderIsRefusedBeforeAny
         const std::optional<QString> result = importFile(
             file(QStringLiteral("malformed.json"), QByteArray::fromStdString(c.text)));
         ASSERT_TRUE(result);
-        EXPECT_TRUE(result->startsWith(kFailed)) << result->toStdString();
+        EXPECT_TRUE(result->startsWith(kImportFailed)) << result->toStdString();
         EXPECT_TRUE(dialogs->questions.empty());
         EXPECT_TRUE(home.names().isEmpty());
         EXPECT_EQ(storeBytes(), before);
@@ -393,7 +393,7 @@ TEST_F(ArchiveImportFlowTest, AFailedImportLeavesTheStoreAndMemoryAsTheyWereAndK
     archive.exportedAt = at(13, 0);
     archive.tasks = {taskRecord(1, QStringLiteral("新規"), at(11, 0), QStringLiteral("planned"))};
 
-    EXPECT_EQ(importFile(archiveFile(archive)), kFailed + QStringLiteral("ディスクがいっぱいです"));
+    EXPECT_EQ(importFile(archiveFile(archive)), kImportFailed + QStringLiteral("ディスクがいっぱいです"));
     EXPECT_EQ(home.names().size(), 1) << "the backup stays";
     EXPECT_EQ(planning.reconciled, 0) << "no repairs after a failed import";
     EXPECT_EQ(root->tasks().size(), 1u);
@@ -447,7 +447,7 @@ TEST_F(ArchiveImportFlowTest, AHistoryThatCannotBeReadFailsTheImportBeforeAnyQue
     archive.exportedAt = at(13, 20);
     archive.tasks = {again};
     const QString path = archiveFile(archive);
-    const QString unreadable = kFailed + QStringLiteral("保存されている過去の記録を読み込めません");
+    const QString unreadable = kImportFailed + QStringLiteral("保存されている過去の記録を読み込めません");
 
     queued.clear();
     root.reset();
@@ -461,7 +461,7 @@ TEST_F(ArchiveImportFlowTest, AHistoryThatCannotBeReadFailsTheImportBeforeAnyQue
         // The merge itself refuses as well, with the same words.
         const auto merged = DataTransfer::importArchive(archive, root->modelContext());
         ASSERT_TRUE(std::holds_alternative<ImportFailure>(merged));
-        EXPECT_EQ(kFailed + std::get<ImportFailure>(merged).description, unreadable);
+        EXPECT_EQ(kImportFailed + std::get<ImportFailure>(merged).description, unreadable);
         EXPECT_EQ(root->modelContext().loadedRecords<TaskItem>().size(), 1u);
         EXPECT_FALSE(root->modelContext().hasChanges());
         EXPECT_EQ(planning.reconciled, 0);

@@ -15,12 +15,12 @@
 
 namespace {
 
-QDateTime utc(int day, int hour = 0)
+QDateTime importUtc(int day, int hour = 0)
 {
     return QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC);
 }
 
-QUuid uuid(int n)
+QUuid importUuid(int n)
 {
     return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
 }
@@ -33,10 +33,10 @@ TaskRecord taskRecord(const QUuid &id, const QString &title)
     r.estimatedMinutes = 25;
     r.statusRaw = QStringLiteral("planned");
     r.sourceRaw = QStringLiteral("planned");
-    r.plannedDate = utc(10);
+    r.plannedDate = importUtc(10);
     r.sortOrder = 1;
-    r.createdAt = utc(1);
-    r.updatedAt = utc(2);
+    r.createdAt = importUtc(1);
+    r.updatedAt = importUtc(2);
     return r;
 }
 
@@ -49,8 +49,8 @@ RoutineRecord routineRecord(const QUuid &id)
     r.recurrenceTypeRaw = QStringLiteral("weekly");
     r.weekday = 3;
     r.isActive = true;
-    r.createdAt = utc(1);
-    r.updatedAt = utc(2);
+    r.createdAt = importUtc(1);
+    r.updatedAt = importUtc(2);
     return r;
 }
 
@@ -64,7 +64,7 @@ class ArchiveImportTest : public StoreFixture
 {
 protected:
     ScopedUserCalendar calendar{"Asia/Tokyo", 2};
-    FixedClock clock{utc(14, 3)};
+    FixedClock clock{importUtc(14, 3)};
     std::unique_ptr<ModelContext> context;
 
     void SetUp() override
@@ -82,7 +82,7 @@ protected:
 
     TaskItem *storedTask(const QUuid &id, const QString &title)
     {
-        TaskItem *task = context->insert(std::make_unique<TaskItem>(title, 30, utc(9), TaskSource::planned, 5));
+        TaskItem *task = context->insert(std::make_unique<TaskItem>(title, 30, importUtc(9), TaskSource::planned, 5));
         task->setId(id);
         return task;
     }
@@ -98,11 +98,11 @@ protected:
 
 TEST_F(ArchiveImportTest, PreviewCountsDistinctIdsPerKindAgainstTheStoredOnes)
 {
-    TaskItem *deleted = storedTask(uuid(1), QStringLiteral("削除済み"));
-    deleted->softDelete(utc(12));
+    TaskItem *deleted = storedTask(importUuid(1), QStringLiteral("削除済み"));
+    deleted->softDelete(importUtc(12));
     auto *project = context->insert(std::make_unique<ProjectItem>(QStringLiteral("P")));
-    project->setId(uuid(7));
-    context->insert(std::make_unique<TagItem>(QStringLiteral("T")))->setId(uuid(8));
+    project->setId(importUuid(7));
+    context->insert(std::make_unique<TagItem>(QStringLiteral("T")))->setId(importUuid(8));
     const DataTransferIdentitySnapshot snapshot = DataTransferIdentitySnapshot::of(*context);
 
     auto withTask = [](json &d, const char *id) {
@@ -165,7 +165,7 @@ TEST_F(ArchiveImportTest, PreviewCountsDistinctIdsPerKindAgainstTheStoredOnes)
 
 TEST_F(ArchiveImportTest, ARefusedArchiveStopsBeforeTheStoreIsRead)
 {
-    storedTask(uuid(1), QStringLiteral("保存済み"));
+    storedTask(importUuid(1), QStringLiteral("保存済み"));
     ASSERT_TRUE(context->save());
     int fetches = 0;
     context->setFaults({[&](RecordType) -> std::optional<QString> {
@@ -206,59 +206,59 @@ TEST_F(ArchiveImportTest, EveryRecordOverwritesItsIdOrBecomesANewObjectWithExact
 {
     // Stored: a soft-deleted task with a note and a first action, a task the archive leaves alone,
     // an id held by two tasks, a routine with its whole rule, a project, and a day plan.
-    TaskItem *revived = storedTask(uuid(1), QStringLiteral("削除済み"));
+    TaskItem *revived = storedTask(importUuid(1), QStringLiteral("削除済み"));
     revived->setNote(QStringLiteral("古いメモ"));
     revived->setFirstAction(QStringLiteral("古い一歩"));
-    revived->softDelete(utc(12));
-    storedTask(uuid(2), QStringLiteral("触れない"));
-    storedTask(uuid(3), QStringLiteral("同じIDの一つ目"));
-    storedTask(uuid(3), QStringLiteral("同じIDの二つ目"));
+    revived->softDelete(importUtc(12));
+    storedTask(importUuid(2), QStringLiteral("触れない"));
+    storedTask(importUuid(3), QStringLiteral("同じIDの一つ目"));
+    storedTask(importUuid(3), QStringLiteral("同じIDの二つ目"));
     auto *routine = context->insert(
         std::make_unique<RoutineItem>(QStringLiteral("週次"), 15, RecurrenceType::weekly, 2));
-    routine->setId(uuid(20));
+    routine->setId(importUuid(20));
     auto *project = context->insert(std::make_unique<ProjectItem>(QStringLiteral("既存")));
-    auto *plan = context->insert(std::make_unique<DayPlan>(utc(10), utc(10, 1), utc(10, 9)));
+    auto *plan = context->insert(std::make_unique<DayPlan>(importUtc(10), importUtc(10, 1), importUtc(10, 9)));
     ASSERT_TRUE(context->save());
 
     Archive archive;
     archive.version = 1;
-    TaskRecord revive = taskRecord(uuid(1), QStringLiteral("戻った"));
+    TaskRecord revive = taskRecord(importUuid(1), QStringLiteral("戻った"));
     revive.firstAction = QStringLiteral(" \t資料を開く\n ");
-    revive.updatedAt = utc(3);
-    TaskRecord earlier = taskRecord(uuid(4), QStringLiteral("前の記録"));
-    TaskRecord later = taskRecord(uuid(4), QStringLiteral("後の記録"));
+    revive.updatedAt = importUtc(3);
+    TaskRecord earlier = taskRecord(importUuid(4), QStringLiteral("前の記録"));
+    TaskRecord later = taskRecord(importUuid(4), QStringLiteral("後の記録"));
     later.statusRaw = QStringLiteral("someday");
     later.sourceRaw = QStringLiteral("telepathy");
     later.note = QStringLiteral("  そのまま  ");
     later.firstAction = QStringLiteral("   ");
     later.actualSeconds = -90;
     later.estimatedMinutes = -5;
-    TaskRecord shared = taskRecord(uuid(3), QStringLiteral("上書き"));
+    TaskRecord shared = taskRecord(importUuid(3), QStringLiteral("上書き"));
     archive.tasks = {revive, earlier, later, shared};
     TimeEntryRecord orphan;
-    orphan.id = uuid(10);
-    orphan.taskId = uuid(999);
-    orphan.startedAt = utc(9, 1);
-    orphan.endedAt = utc(9, 0); // ends before it starts
+    orphan.id = importUuid(10);
+    orphan.taskId = importUuid(999);
+    orphan.startedAt = importUtc(9, 1);
+    orphan.endedAt = importUtc(9, 0); // ends before it starts
     orphan.typeRaw = QStringLiteral("nap");
     archive.entries = {orphan};
     DayPlanRecord secondPlan;
-    secondPlan.id = uuid(11);
+    secondPlan.id = importUuid(11);
     secondPlan.date = plan->date();
-    secondPlan.startTime = utc(10, 2);
-    secondPlan.targetEndTime = utc(10, 8);
+    secondPlan.startTime = importUtc(10, 2);
+    secondPlan.targetEndTime = importUtc(10, 8);
     secondPlan.reviewNote = QStringLiteral("二つ目");
-    secondPlan.createdAt = utc(1);
-    secondPlan.updatedAt = utc(4);
+    secondPlan.createdAt = importUtc(1);
+    secondPlan.updatedAt = importUtc(4);
     archive.plans = {secondPlan};
-    archive.routines = {routineRecord(uuid(20)), routineRecord(uuid(21))};
+    archive.routines = {routineRecord(importUuid(20)), routineRecord(importUuid(21))};
     BacklogRecord item;
-    item.id = uuid(30);
+    item.id = importUuid(30);
     item.title = QStringLiteral("いつか");
     item.firstAction = QStringLiteral(" 調べる ");
     item.estimatedMinutes = 0;
-    item.createdAt = utc(1);
-    item.updatedAt = utc(5);
+    item.createdAt = importUtc(1);
+    item.updatedAt = importUtc(5);
     archive.backlog = {item};
 
     const DataTransferResult result = imported(archive);
@@ -285,11 +285,11 @@ TEST_F(ArchiveImportTest, EveryRecordOverwritesItsIdOrBecomesANewObjectWithExact
     EXPECT_FALSE(back->isDeleted());
     EXPECT_EQ(back->noteStorage(), std::nullopt);
     EXPECT_EQ(back->firstActionStorage(), QStringLiteral("資料を開く"));
-    EXPECT_EQ(back->updatedAt(), utc(3));
+    EXPECT_EQ(back->updatedAt(), importUtc(3));
 
     TaskItem *made = tasks[QStringLiteral("後の記録")];
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->id(), uuid(4));
+    EXPECT_EQ(made->id(), importUuid(4));
     EXPECT_EQ(made->statusRaw(), QStringLiteral("someday"));
     EXPECT_EQ(made->status(), TaskStatus::planned);
     EXPECT_EQ(made->sourceRaw(), QStringLiteral("telepathy"));
@@ -298,18 +298,18 @@ TEST_F(ArchiveImportTest, EveryRecordOverwritesItsIdOrBecomesANewObjectWithExact
     EXPECT_EQ(made->actualSecondsStorage(), -90);
     EXPECT_EQ(made->actualSeconds(), 0);
     EXPECT_EQ(made->estimatedMinutes(), -5);
-    EXPECT_EQ(made->createdAt(), utc(1));
-    EXPECT_EQ(made->updatedAt(), utc(2));
+    EXPECT_EQ(made->createdAt(), importUtc(1));
+    EXPECT_EQ(made->updatedAt(), importUtc(2));
 
     ASSERT_EQ(all<TimeEntry>(*context).size(), 1u);
     const TimeEntry *entry = all<TimeEntry>(*context).front();
-    EXPECT_EQ(entry->taskId(), uuid(999));
+    EXPECT_EQ(entry->taskId(), importUuid(999));
     EXPECT_EQ(entry->typeRaw(), QStringLiteral("nap"));
-    EXPECT_EQ(entry->endedAt(), utc(9, 0));
+    EXPECT_EQ(entry->endedAt(), importUtc(9, 0));
 
     ASSERT_EQ(all<DayPlan>(*context).size(), 2u) << "a second plan for the same date";
-    EXPECT_EQ(all<DayPlan>(*context)[1]->id(), uuid(11));
-    EXPECT_EQ(all<DayPlan>(*context)[1]->updatedAt(), utc(4));
+    EXPECT_EQ(all<DayPlan>(*context)[1]->id(), importUuid(11));
+    EXPECT_EQ(all<DayPlan>(*context)[1]->updatedAt(), importUtc(4));
 
     ASSERT_EQ(all<RoutineItem>(*context).size(), 2u);
     for (const RoutineItem *r : all<RoutineItem>(*context)) {
@@ -318,7 +318,7 @@ TEST_F(ArchiveImportTest, EveryRecordOverwritesItsIdOrBecomesANewObjectWithExact
         EXPECT_EQ(r->anchorDate(), std::nullopt);
         EXPECT_EQ(r->dayOfMonth(), std::nullopt);
         EXPECT_EQ(r->defaultNoteStorage(), std::nullopt);
-        EXPECT_EQ(r->updatedAt(), utc(2));
+        EXPECT_EQ(r->updatedAt(), importUtc(2));
     }
 
     ASSERT_EQ(all<ProjectItem>(*context).size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(ArchiveImportTest, EveryRecordOverwritesItsIdOrBecomesANewObjectWithExact
     const BacklogItem *backlog = all<BacklogItem>(*context).front();
     EXPECT_EQ(backlog->firstActionStorage(), QStringLiteral("調べる"));
     EXPECT_EQ(backlog->estimatedMinutes(), 0);
-    EXPECT_EQ(backlog->updatedAt(), utc(5));
+    EXPECT_EQ(backlog->updatedAt(), importUtc(5));
 }
 
 class ImportSaveFailureTest : public ArchiveImportTest
@@ -341,17 +341,17 @@ protected:
     void SetUp() override
     {
         ArchiveImportTest::SetUp();
-        task = storedTask(uuid(1), QStringLiteral("保存済み"));
+        task = storedTask(importUuid(1), QStringLiteral("保存済み"));
         ASSERT_TRUE(context->save());
         // An edit the user made before importing.
         task->setTitle(QStringLiteral("編集済み"));
 
         archive.version = 1;
-        TaskRecord changed = taskRecord(uuid(1), QStringLiteral("読み込んだ"));
+        TaskRecord changed = taskRecord(importUuid(1), QStringLiteral("読み込んだ"));
         changed.statusRaw = QStringLiteral("running");
-        changed.plannedDate = utc(14);
-        archive.tasks = {changed, taskRecord(uuid(2), QStringLiteral("新しい"))};
-        archive.routines = {routineRecord(uuid(20))};
+        changed.plannedDate = importUtc(14);
+        archive.tasks = {changed, taskRecord(importUuid(2), QStringLiteral("新しい"))};
+        archive.routines = {routineRecord(importUuid(20))};
         context->setFaults({{}, [this]() -> std::optional<QString> {
                                 return ++saves == failingSave
                                     ? std::optional<QString>(QStringLiteral("ディスクがいっぱいです"))
@@ -365,7 +365,7 @@ protected:
         EXPECT_EQ(context->records<TaskItem>().front(), t);
         EXPECT_EQ(t->title(), QStringLiteral("編集済み"));
         EXPECT_EQ(t->statusRaw(), QStringLiteral("planned"));
-        EXPECT_EQ(t->plannedDate(), utc(9));
+        EXPECT_EQ(t->plannedDate(), importUtc(9));
         EXPECT_TRUE(context->records<RoutineItem>().empty());
         EXPECT_TRUE(context->index().runningTasks().empty());
         expectIndexMatchesRecords(*context);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kFailed = QStringLiteral("バックアップを作成できませんでした。\n");
+const QString kBackupFailed = QStringLiteral("バックアップを作成できませんでした。\n");
 
 class AutomaticBackupTest : public EngineFixture
 {
@@ -180,7 +180,7 @@ TEST_F(AutomaticBackupTest, AFailureShowsTheAlertKeepsTheStoredTimeAndTheNextSta
          [this](const ScopedDataHome &h, FailingFileSystem &) { putFile(h.backups(), "", at(1, 0)); },
          [](const ScopedDataHome &h) { QFile::remove(h.backups()); },
          [](const ScopedDataHome &h) {
-             return kFailed
+             return kBackupFailed
                  + QStringLiteral("バックアップフォルダ「%1」を作成できません（%2）")
                        .arg(h.backups(), qt_error_string(ENOTDIR));
          },
@@ -200,7 +200,7 @@ TEST_F(AutomaticBackupTest, AFailureShowsTheAlertKeepsTheStoredTimeAndTheNextSta
          },
          [&](const ScopedDataHome &) { taskNamed(QStringLiteral("壊れた並び順"))->setSortOrder(1); },
          [](const ScopedDataHome &) {
-             return kFailed + QStringLiteral("tasks[0].sortOrder: 有限の数値ではないため、JSONで表せません。");
+             return kBackupFailed + QStringLiteral("tasks[0].sortOrder: 有限の数値ではないため、JSONで表せません。");
          },
          0},
     };
@@ -230,8 +230,8 @@ TEST_F(AutomaticBackupTest, AFailureShowsTheAlertKeepsTheStoredTimeAndTheNextSta
         EXPECT_EQ(result, std::nullopt);
         ASSERT_TRUE(windowState->persistenceErrorMessage());
         const QString alert = *windowState->persistenceErrorMessage();
-        EXPECT_TRUE(alert.startsWith(kFailed)) << alert.toStdString();
-        EXPECT_GT(alert.size(), kFailed.size());
+        EXPECT_TRUE(alert.startsWith(kBackupFailed)) << alert.toStdString();
+        EXPECT_GT(alert.size(), kBackupFailed.size());
         if (c.alert) {
             EXPECT_EQ(alert, c.alert(caseHome));
         }
@@ -414,9 +414,9 @@ TEST_F(BackgroundBackupTest, FailuresInTheBackgroundAlertAndLeaveTheStoredTimeFo
         ASSERT_TRUE(backgroundEnds());
         ASSERT_TRUE(windowState->persistenceErrorMessage());
         const QString alert = *windowState->persistenceErrorMessage();
-        EXPECT_TRUE(alert.startsWith(kFailed)) << alert.toStdString();
+        EXPECT_TRUE(alert.startsWith(kBackupFailed)) << alert.toStdString();
         if (!c.reason.isEmpty()) {
-            EXPECT_EQ(alert, kFailed + c.reason);
+            EXPECT_EQ(alert, kBackupFailed + c.reason);
         }
         EXPECT_EQ(stored(), at(13, 9));
         QFile::rename(storePath() + QStringLiteral(".moved"), storePath());

@@ -15,7 +15,7 @@
 
 namespace {
 
-QDateTime utc(int day, int hour = 9, int minute = 0, int second = 0, int msec = 0)
+QDateTime backupUtc(int day, int hour = 9, int minute = 0, int second = 0, int msec = 0)
 {
     return QDateTime(QDate(2025, 3, day), QTime(hour, minute, second, msec), Qt::UTC);
 }
@@ -86,7 +86,7 @@ protected:
     // older than any backup of the tests, so rotation would take them first if it counted them.
     void placeDecoys()
     {
-        const QDateTime old = utc(1, 0);
+        const QDateTime old = backupUtc(1, 0);
         putFile(home.backup(QStringLiteral("Lumenrake-Auto-dir.json/inside.txt")), "kept", old);
         putFile(home.outside(QStringLiteral("target.json")), "the link's target", old);
         ASSERT_EQ(::symlink(QFile::encodeName(home.outside(QStringLiteral("target.json"))).constData(),
@@ -123,9 +123,9 @@ TEST_F(BackupManagerTest, NamesTheFileFromTheTimeInUtcWhateverTheZoneAndLocale)
     };
     const Case cases[] = {
         // Ten in the morning in Tokyo is one o'clock in UTC.
-        {"Asia/Tokyo", "ja_JP", utc(4, 1, 0, 0, 123), "Lumenrake-Auto-20250304-010000-123.json"},
+        {"Asia/Tokyo", "ja_JP", backupUtc(4, 1, 0, 0, 123), "Lumenrake-Auto-20250304-010000-123.json"},
         // The evening in New York is the next day in UTC; the locale's own digits change nothing.
-        {"America/New_York", "ar_SA", utc(5, 1, 30, 5, 7), "Lumenrake-Auto-20250305-013005-007.json"},
+        {"America/New_York", "ar_SA", backupUtc(5, 1, 30, 5, 7), "Lumenrake-Auto-20250305-013005-007.json"},
         {"UTC", "th_TH", QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
          "Lumenrake-Auto-20251231-235959-999.json"},
     };
@@ -149,7 +149,7 @@ TEST_F(BackupManagerTest, NamesTheFileFromTheTimeInUtcWhateverTheZoneAndLocale)
 
 TEST_F(BackupManagerTest, TakenNamesGetCountersAndEqualTimesListHighestCounterFirst)
 {
-    const QDateTime time = utc(4, 10, 0, 0, 500);
+    const QDateTime time = backupUtc(4, 10, 0, 0, 500);
     const QString base = stamp(time);
     EXPECT_EQ(write(time).fileName(), base + QStringLiteral(".json"));
     EXPECT_EQ(write(time).fileName(), base + QStringLiteral("-2.json"));
@@ -157,7 +157,7 @@ TEST_F(BackupManagerTest, TakenNamesGetCountersAndEqualTimesListHighestCounterFi
     EXPECT_EQ(listed(), (QStringList{base + "-3.json", base + "-2.json", base + ".json"}));
 
     // Anything at a name takes it: a dangling link and a folder as much as a file.
-    const QDateTime later = utc(5);
+    const QDateTime later = backupUtc(5);
     const QString laterBase = stamp(later);
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(home.backup(laterBase + ".json")).constData()), 0);
     ASSERT_TRUE(QDir().mkpath(home.backup(laterBase + "-2.json")));
@@ -173,17 +173,17 @@ TEST_F(BackupManagerTest, ListsNewestFirstThenByNameAndCounter)
         const char *name;
         QDateTime modified;
     };
-    const QString t = stamp(utc(4));
+    const QString t = stamp(backupUtc(4));
     const Entry entries[] = {
-        {"Lumenrake-Auto-20250301-090000-000.json", utc(1)},
+        {"Lumenrake-Auto-20250301-090000-000.json", backupUtc(1)},
         // Counters compare as numbers: 10 above 9.
-        {"Lumenrake-Auto-20250304-090000-000-9.json", utc(4)},
-        {"Lumenrake-Auto-20250304-090000-000.json", utc(4)},
-        {"Lumenrake-Auto-20250304-090000-000-10.json", utc(4)},
+        {"Lumenrake-Auto-20250304-090000-000-9.json", backupUtc(4)},
+        {"Lumenrake-Auto-20250304-090000-000.json", backupUtc(4)},
+        {"Lumenrake-Auto-20250304-090000-000-10.json", backupUtc(4)},
         // The time on disk orders, not the name: a backup touched later is newer.
-        {"Lumenrake-Auto-20250302-090000-000.json", utc(6)},
-        {"Marrowind-Auto-20250304-090000-000.JSON", utc(4)},
-        {"Marrowind-Auto-1.Json", utc(3)},
+        {"Lumenrake-Auto-20250302-090000-000.json", backupUtc(6)},
+        {"Marrowind-Auto-20250304-090000-000.JSON", backupUtc(4)},
+        {"Marrowind-Auto-1.Json", backupUtc(3)},
     };
     for (const Entry &e : entries)
         putFile(home.backup(QLatin1String(e.name)), "{}", e.modified);
@@ -198,17 +198,17 @@ TEST_F(BackupManagerTest, ListsNewestFirstThenByNameAndCounter)
 TEST_F(BackupManagerTest, RotationKeepsTheSevenNewestAndTouchesNothingElse)
 {
     placeDecoys();
-    putFile(home.backup(QStringLiteral("Marrowind-Auto-1.JSON")), "{}", utc(2));
+    putFile(home.backup(QStringLiteral("Marrowind-Auto-1.JSON")), "{}", backupUtc(2));
     QStringList written;
     for (int day = 3; day <= 8; ++day)
-        written << write(utc(day)).fileName();
+        written << write(backupUtc(day)).fileName();
     // Seven backups, the old name's one among them.
     EXPECT_EQ(listed().size(), 7);
     EXPECT_TRUE(home.names().contains(QStringLiteral("Marrowind-Auto-1.JSON")));
 
-    written << write(utc(9)).fileName();
+    written << write(backupUtc(9)).fileName();
     EXPECT_FALSE(home.names().contains(QStringLiteral("Marrowind-Auto-1.JSON")));
-    written << write(utc(10)).fileName();
+    written << write(backupUtc(10)).fileName();
     written.removeFirst();
     std::reverse(written.begin(), written.end());
     EXPECT_EQ(listed(), written);
@@ -220,7 +220,7 @@ TEST_F(BackupManagerTest, RotationKeepsTheSevenNewestAndTouchesNothingElse)
 // removes such leftovers, and only regular files of exactly that name.
 TEST_F(BackupManagerTest, TheNextBackupRemovesTemporaryFilesOfAnInterruptedWrite)
 {
-    const QDateTime old = utc(1, 0);
+    const QDateTime old = backupUtc(1, 0);
     const QStringList leftovers{QStringLiteral("Lumenrake-Auto-20261210-090000-000.json.a1B2c3"),
                                 QStringLiteral("Lumenrake-Auto-20261210-090000-000-2.json.XyZ789")};
     for (const QString &name : leftovers)
@@ -240,7 +240,7 @@ TEST_F(BackupManagerTest, TheNextBackupRemovesTemporaryFilesOfAnInterruptedWrite
                             .constData()),
               0);
 
-    const BackupSnapshot written = write(utc(2));
+    const BackupSnapshot written = write(backupUtc(2));
     const QStringList names = home.names();
     for (const QString &name : leftovers)
         EXPECT_FALSE(names.contains(name)) << name.toStdString();
@@ -257,12 +257,12 @@ TEST_F(BackupManagerTest, ABackupOlderThanTheOthersKeepsItself)
 {
     QStringList newer;
     for (int day = 10; day <= 16; ++day)
-        newer.prepend(write(utc(day)).fileName());
+        newer.prepend(write(backupUtc(day)).fileName());
 
     // The clock was set back: the new backup is the oldest of all, and still stays.
-    const BackupSnapshot back = write(utc(1));
+    const BackupSnapshot back = write(backupUtc(1));
     EXPECT_TRUE(QFile::exists(back.path));
-    EXPECT_EQ(back.createdAt, utc(1));
+    EXPECT_EQ(back.createdAt, backupUtc(1));
     newer.removeLast();
     EXPECT_EQ(listed(), newer + QStringList{back.fileName()});
 }
@@ -278,16 +278,16 @@ TEST_F(BackupManagerTest, EachFailingStepIsReportedAndOlderBackupsStay)
         std::function<QString(const ScopedDataHome &)> path; // the path the error names
         bool newFileKept;                                    // written before the failure
     };
-    const QString fresh = stamp(utc(20)) + QStringLiteral(".json");
-    const QString oldest = stamp(utc(1)) + QStringLiteral(".json");
+    const QString fresh = stamp(backupUtc(20)) + QStringLiteral(".json");
+    const QString oldest = stamp(backupUtc(1)) + QStringLiteral(".json");
     const auto folder = [](const ScopedDataHome &h) { return h.backups(); };
     const Case cases[] = {
         {"a file where the folder should be",
-         [](const ScopedDataHome &h, FailingFileSystem &) { putFile(h.backups(), "not a folder", utc(1)); },
+         [](const ScopedDataHome &h, FailingFileSystem &) { putFile(h.backups(), "not a folder", backupUtc(1)); },
          Step::createFolder, folder, false},
         {"a file where its parent should be",
          [](const ScopedDataHome &h, FailingFileSystem &) {
-             putFile(h.dataHome() + QStringLiteral("/Lumenrake"), "not a folder", utc(1));
+             putFile(h.dataHome() + QStringLiteral("/Lumenrake"), "not a folder", backupUtc(1));
          },
          Step::createFolder, folder, false},
         {"a full disk", {}, Step::writeFile, [&](const ScopedDataHome &h) { return h.backup(fresh); }, false},
@@ -303,7 +303,7 @@ TEST_F(BackupManagerTest, EachFailingStepIsReportedAndOlderBackupsStay)
         QMap<QString, QByteArray> before;
         if (c.step != Step::createFolder) {
             for (int day = 1; day <= 7; ++day)
-                write(utc(day), QByteArray::number(day));
+                write(backupUtc(day), QByteArray::number(day));
             for (const QString &name : caseHome.names())
                 before[name] = contentsOf(caseHome.backup(name));
         }
@@ -318,7 +318,7 @@ TEST_F(BackupManagerTest, EachFailingStepIsReportedAndOlderBackupsStay)
             std::optional<FileSizeLimit> limit;
             if (diskFull)
                 limit.emplace(1024);
-            snapshot = BackupManager(fs).createBackup(json, utc(20), &error);
+            snapshot = BackupManager(fs).createBackup(json, backupUtc(20), &error);
         }
         EXPECT_FALSE(snapshot);
         EXPECT_EQ(error.step, c.step);
@@ -346,9 +346,9 @@ TEST_F(BackupManagerTest, EachFailingStepIsReportedAndOlderBackupsStay)
 
 TEST_F(BackupManagerTest, TheErrorSaysWhatFailedInJapaneseWithTheSystemsReason)
 {
-    putFile(home.backups(), "not a folder", utc(1));
+    putFile(home.backups(), "not a folder", backupUtc(1));
     BackupError error;
-    EXPECT_FALSE(BackupManager().createBackup("{}", utc(2), &error));
+    EXPECT_FALSE(BackupManager().createBackup("{}", backupUtc(2), &error));
     EXPECT_EQ(error.description(),
               QStringLiteral("バックアップフォルダ「%1」を作成できません（%2）")
                   .arg(home.backups(), qt_error_string(ENOTDIR)));
@@ -359,8 +359,8 @@ TEST_F(BackupManagerTest, AFileTimeThatCannotBeSetLeavesTheTimeOfWriting)
     FailingFileSystem fs;
     fs.failTimestamp = true;
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-    const BackupSnapshot snapshot = write(utc(1), "{}", &fs);
-    EXPECT_EQ(snapshot.fileName(), stamp(utc(1)) + QStringLiteral(".json"));
+    const BackupSnapshot snapshot = write(backupUtc(1), "{}", &fs);
+    EXPECT_EQ(snapshot.fileName(), stamp(backupUtc(1)) + QStringLiteral(".json"));
     EXPECT_GE(snapshot.createdAt, before);
     EXPECT_EQ(snapshot.createdAt, modifiedAt(snapshot.path));
 }
@@ -373,7 +373,7 @@ TEST_F(BackupManagerTest, AnAbsentFolderListsEmptyAndOneThatCannotBeReadFails)
     EXPECT_TRUE(absent->empty());
     EXPECT_FALSE(QFileInfo::exists(home.backups())); // listing creates nothing
 
-    putFile(home.backups(), "not a folder", utc(1));
+    putFile(home.backups(), "not a folder", backupUtc(1));
     EXPECT_FALSE(BackupManager().backupSnapshots(&error));
     EXPECT_EQ(error.step, BackupError::Step::listFolder);
     EXPECT_EQ(error.path, home.backups());
@@ -392,9 +392,9 @@ TEST_F(BackupManagerTest, LinksInTheFoldersPathAreResolvedOnce)
     // Moving the link afterwards does not move the manager.
     ASSERT_TRUE(QFile::remove(home.dataHome()));
     ASSERT_TRUE(QDir().mkpath(home.dataHome()));
-    const std::optional<BackupSnapshot> snapshot = manager.createBackup("{}", utc(1));
+    const std::optional<BackupSnapshot> snapshot = manager.createBackup("{}", backupUtc(1));
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->path, resolved + u'/' + stamp(utc(1)) + QStringLiteral(".json"));
+    EXPECT_EQ(snapshot->path, resolved + u'/' + stamp(backupUtc(1)) + QStringLiteral(".json"));
     EXPECT_TRUE(QFile::exists(snapshot->path));
     EXPECT_FALSE(QFileInfo::exists(home.backups()));
 }

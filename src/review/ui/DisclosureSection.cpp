@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kSymbolSize = 15;
+constexpr int kDisclosureSymbolSize = 15;
 
 // A label inside the header button: clicks go to the button.
 QLabel *headerLabel(QWidget *parent)
@@ -38,7 +38,7 @@ DisclosureSection::DisclosureSection(const QString &title, const QString &symbol
     m_chevron = headerLabel(m_header);
     m_chevron->setFixedWidth(12);
     auto *icon = headerLabel(m_header);
-    setSymbol(icon, symbol, kSymbolSize, AppTheme::primaryText());
+    setSymbol(icon, symbol, kDisclosureSymbolSize, AppTheme::primaryText());
     auto *titleLabel = headerLabel(m_header);
     titleLabel->setText(title);
     titleLabel->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));

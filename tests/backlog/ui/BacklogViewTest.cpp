@@ -9,6 +9,7 @@
 #include "backlog/ui/BacklogRowList.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/StoreFixture.h"
 
 #include <QApplication>
@@ -32,11 +33,6 @@
 #include <algorithm>
 
 namespace {
-
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
 
 // Types text the way a keyboard (or an input method) delivers it, one character at a time.
 void typeText(QWidget *widget, const QString &text)

@@ -19,13 +19,13 @@
 namespace {
 
 constexpr int kPadding = 18;
-constexpr int kSymbolSize = 12;
+constexpr int kEventSymbolSize = 12;
 
 QLabel *symbolLabel(const QString &symbol, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setFixedSize(kSymbolSize, kSymbolSize);
-    label->setPixmap(symbolPixmap(symbol, kSymbolSize, color, parent->devicePixelRatioF()));
+    label->setFixedSize(kEventSymbolSize, kEventSymbolSize);
+    label->setPixmap(symbolPixmap(symbol, kEventSymbolSize, color, parent->devicePixelRatioF()));
     return label;
 }
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kSymbolSize = 40;
+constexpr int kEmptyStateSymbolSize = 40;
 constexpr int kTextWidth = 320;
 
 QLabel *centredText(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -34,7 +34,7 @@ ContentUnavailableView::ContentUnavailableView(const QString &symbol, const QStr
     if (!symbol.isEmpty()) {
         auto *icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("contentUnavailable.symbol"));
-        icon->setPixmap(symbolPixmap(symbol, kSymbolSize, AppTheme::secondaryText(), devicePixelRatioF()));
+        icon->setPixmap(symbolPixmap(symbol, kEmptyStateSymbolSize, AppTheme::secondaryText(), devicePixelRatioF()));
         layout->addWidget(icon, 0, Qt::AlignHCenter);
         layout->addSpacing(4);
     }

@@ -13,7 +13,7 @@
 namespace {
 
 // Types text the way a keyboard (or an input method) delivers it, any script.
-void typeText(QWidget *widget, const QString &text)
+void typeIntoInput(QWidget *widget, const QString &text)
 {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -54,7 +54,7 @@ TEST(InspectorTextField, ReportsTypingAndLeavesTheCursorAloneForTheSameText)
     field.lineEdit()->setCursorPosition(1);
     field.setText(QStringLiteral("資料"));
     EXPECT_EQ(field.lineEdit()->cursorPosition(), 1);
-    typeText(field.lineEdit(), QStringLiteral("x"));
+    typeIntoInput(field.lineEdit(), QStringLiteral("x"));
     ASSERT_EQ(edited.count(), 1);
     EXPECT_EQ(edited.front().front().toString(), QStringLiteral("資x料"));
     EXPECT_TRUE(field.lineEdit()->placeholderText().isEmpty());
@@ -92,7 +92,7 @@ TEST(DirectMinuteField, WritesWhenEditingEndsAndCommitsOnlyOnReturn)
 
         field.lineEdit()->selectAll();
         QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
-        typeText(field.lineEdit(), QString::fromUtf8(c.typed));
+        typeIntoInput(field.lineEdit(), QString::fromUtf8(c.typed));
         // An update of the bound number does not overwrite what the user is typing.
         field.setValue(25);
         EXPECT_EQ(field.lineEdit()->text(), QString::fromUtf8(c.typed));
@@ -132,7 +132,7 @@ TEST(MinuteInput, PassesTheTextThroughUntouched)
     MinuteInput input(QStringLiteral("見積"), 54);
     QSignalSpy edited(&input, &MinuteInput::textEdited);
     EXPECT_EQ(input.lineEdit()->width(), 54);
-    typeText(input.lineEdit(), QStringLiteral(" 1,5分"));
+    typeIntoInput(input.lineEdit(), QStringLiteral(" 1,5分"));
     EXPECT_EQ(input.text(), QStringLiteral(" 1,5分"));
     EXPECT_EQ(edited.count(), 5);
     EXPECT_TRUE(input.findChild<QLabel *>(QStringLiteral("minuteInput.title")));

@@ -1,0 +1,20 @@
+# With CMAKE_UNITY_BUILD (the test preset), several sources of a target compile as one translation
+# unit. A file-scope using-directive would then reach the sources after it in the same batch, so a
+# source that has one compiles on its own.
+function(lumenrake_compile_alone_where_names_leak target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    set(path "${source}")
+    if(NOT IS_ABSOLUTE "${path}")
+      set(path "${source_dir}/${path}")
+    endif()
+    file(STRINGS "${path}" directives REGEX "^using namespace ")
+    if(directives)
+      set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
