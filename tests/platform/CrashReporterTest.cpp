@@ -610,6 +610,32 @@ QStringList functionsAt(const QString &file, const QList<quint64> &addresses)
     return functions;
 }
 
+// The functions of `file` that a report's frames land in, outermost first. `image` is the file's
+// entry among the report's images; every frame but the last is a return address, so one byte back
+// lands inside the call. Empty, with a failure recorded, when an address cannot be read.
+QStringList functionsOfFrames(const QJsonArray &frames, const QJsonObject &image, const QString &file)
+{
+    bool ok = false;
+    const quint64 base = image.value(QStringLiteral("image_addr")).toString().toULongLong(&ok, 16);
+    if (!ok) {
+        ADD_FAILURE() << "no image address";
+        return {};
+    }
+    const quint64 size = quint64(image.value(QStringLiteral("image_size")).toInteger());
+    QList<quint64> inFile;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const quint64 address =
+            frames.at(i).toObject().value(QStringLiteral("instruction_addr")).toString().toULongLong(&ok, 16);
+        if (!ok) {
+            ADD_FAILURE() << "frame " << i << " has no address";
+            return {};
+        }
+        if (address >= base && address < base + size)
+            inFile << address - base - (i + 1 < frames.size() ? 1 : 0);
+    }
+    return functionsAt(file, inFile);
+}
+
 } // namespace
 
 // A real crash: the report carries the crashed thread's stack and the loaded modules, so that its
@@ -658,22 +684,8 @@ TEST(CrashReporter, ACrashReportsAStackThatSymbolisesToTheFaultAndMain)
     EXPECT_EQ(program.value(QStringLiteral("type")).toString(), QStringLiteral("elf"));
     EXPECT_EQ(program.value(QStringLiteral("code_id")).toString(), buildId);
     EXPECT_EQ(program.value(QStringLiteral("debug_id")).toString(), ReportImage::debugIdOf(buildId.toLatin1()));
-    bool ok = false;
-    const quint64 base = program.value(QStringLiteral("image_addr")).toString().toULongLong(&ok, 16);
-    ASSERT_TRUE(ok);
-    const quint64 size = quint64(program.value(QStringLiteral("image_size")).toInteger());
-
-    // Frames come outermost first; the last is the faulting instruction, the others return
-    // addresses (one byte back lands inside the call).
-    QList<quint64> inProgram;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const quint64 address =
-            frames.at(i).toObject().value(QStringLiteral("instruction_addr")).toString().toULongLong(&ok, 16);
-        ASSERT_TRUE(ok);
-        if (address >= base && address < base + size)
-            inProgram << address - base - (i + 1 < frames.size() ? 1 : 0);
-    }
-    const QStringList functions = functionsAt(driver, inProgram);
+    // The last frame is the faulting instruction itself.
+    const QStringList functions = functionsOfFrames(frames, program, driver);
     ASSERT_FALSE(functions.isEmpty());
     EXPECT_EQ(functions.last(), QStringLiteral("lumenrakeFaultOnPurpose")) << functions.join(u' ').toStdString();
     EXPECT_TRUE(functions.contains(QStringLiteral("lumenrakeCallTheFault"))) << functions.join(u' ').toStdString();
@@ -756,20 +768,7 @@ TEST(CrashReporter, AHangReportsTheMainThreadsStackThatSymbolisesToWhereItHangs)
     }
     ASSERT_FALSE(image.isEmpty()) << QJsonDocument(images).toJson().toStdString();
     EXPECT_EQ(image.value(QStringLiteral("code_id")).toString(), buildIdOf(program));
-    bool ok = false;
-    const quint64 base = image.value(QStringLiteral("image_addr")).toString().toULongLong(&ok, 16);
-    ASSERT_TRUE(ok);
-    const quint64 size = quint64(image.value(QStringLiteral("image_size")).toInteger());
-    // Frames come outermost first; all but the last are return addresses.
-    QList<quint64> inProgram;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const quint64 address =
-            frames.at(i).toObject().value(QStringLiteral("instruction_addr")).toString().toULongLong(&ok, 16);
-        ASSERT_TRUE(ok);
-        if (address >= base && address < base + size)
-            inProgram << address - base - (i + 1 < frames.size() ? 1 : 0);
-    }
-    const QStringList functions = functionsAt(program, inProgram);
+    const QStringList functions = functionsOfFrames(frames, image, program);
     EXPECT_TRUE(functions.contains(QStringLiteral("lumenrakeHangOnPurpose"))) << functions.join(u' ').toStdString();
 }
 
