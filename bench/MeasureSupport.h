@@ -5,7 +5,7 @@
 
 #include "Measures.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/ModelContext.h"
 #include "transfer/ArchiveRecords.h"
 

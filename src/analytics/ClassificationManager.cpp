@@ -3,7 +3,7 @@
 #include "ClassificationCatalog.h"
 #include "ClassificationCharts.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/Clock.h"
 
 #include <algorithm>

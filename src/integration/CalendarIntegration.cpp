@@ -1,6 +1,6 @@
 #include "CalendarIntegration.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "integration/CalendarManager.h"
 
 class CalendarIntegration::ManagerConnection : public CalendarConnection

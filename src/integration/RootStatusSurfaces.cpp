@@ -1,6 +1,6 @@
 #include "RootStatusSurfaces.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "engine/Projection.h"
 #include "integration/CompactExecutionPanelController.h"
 #include "integration/MenuBarStatusController.h"

@@ -1,6 +1,6 @@
 #include "PlanningLearningHints.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/TextHelpers.h"

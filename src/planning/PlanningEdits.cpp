@@ -1,6 +1,6 @@
 #include "PlanningEdits.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/Clock.h"
 #include "planning/PlanningSession.h"
 #include "platform/CrashReporter.h"

@@ -1,6 +1,6 @@
 #include "PlanningSession.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/Clock.h"
 #include "planning/PlanningBacklogReconciliation.h"
 #include "settings/OnboardingFlow.h"

@@ -1,6 +1,6 @@
 #include "PlanningSheetPresenter.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "engine/Projection.h"
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"

@@ -1,6 +1,6 @@
 #include "TodayReplanning.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/kit/ThemeTokens.h"
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/Models.h"
 
 #include <QDateTime>

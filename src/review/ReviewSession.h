@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 
 #include <QString>
 #include <QUuid>

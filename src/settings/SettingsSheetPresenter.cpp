@@ -1,6 +1,6 @@
 #include "SettingsSheetPresenter.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "integration/CalendarControls.h"
 #include "integration/CalendarIntegration.h"
 #include "integration/NotificationManager.h"

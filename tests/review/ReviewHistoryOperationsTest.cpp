@@ -1,6 +1,6 @@
 #include "review/ReviewHistoryOperations.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "support/EngineFixture.h"
 
 namespace {

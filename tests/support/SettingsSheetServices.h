@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "integration/CalendarControls.h"
 #include "integration/CalendarIntegration.h"
 #include "integration/NotificationManager.h"

@@ -3,8 +3,8 @@
 #include "ClassificationManagerView.h"
 
 #include "app/kit/ui/Layouts.h"
+#include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
-#include "engine/AppRoot.h"
 
 #include <QVBoxLayout>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
 #include "app/today/Timeline.h"
-#include "engine/AppRoot.h"
 #include "engine/InterruptionRecovery.h"
 #include "planning/AchievementSummary.h"
 #include "planning/TodayReplanning.h"

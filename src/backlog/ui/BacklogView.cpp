@@ -10,9 +10,9 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/AppRoot.h"
 #include "backlog/BacklogOperations.h"
 #include "backlog/BacklogPresenter.h"
-#include "engine/AppRoot.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

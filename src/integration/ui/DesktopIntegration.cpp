@@ -1,6 +1,6 @@
 #include "DesktopIntegration.h"
 
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/MenuBarStatusItem.h"
 

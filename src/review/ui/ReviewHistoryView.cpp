@@ -4,7 +4,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "learning/ui/WeeklyLearningStrip.h"
 #include "review/ReviewHistoryPresenter.h"
 #include "review/ui/ReviewDraftEditor.h"

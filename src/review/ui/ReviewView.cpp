@@ -6,7 +6,7 @@
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/TextHelpers.h"

@@ -7,7 +7,7 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "model/RoutineSchedule.h"
 #include "settings/RoutineManager.h"
 

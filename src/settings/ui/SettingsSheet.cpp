@@ -4,7 +4,7 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/Widgets.h"
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 #include "integration/NotificationManager.h"
 #include "model/UserCalendar.h"
 #include "platform/CrashReporter.h"

@@ -10,7 +10,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/SymbolIcons.h"
-#include "engine/AppRoot.h"
+#include "app/shell/AppRoot.h"
 
 #include <QLabel>
 #include <QStackedWidget>

@@ -5,8 +5,8 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
-#include "engine/AppRoot.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

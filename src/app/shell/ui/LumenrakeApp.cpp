@@ -1,10 +1,10 @@
 #include "LumenrakeApp.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/Sidebar.h"
-#include "engine/AppRoot.h"
 #include "integration/CalendarIntegration.h"
 #include "integration/ui/CalendarAccessAlert.h"
 #include "integration/ui/CalendarConsentPage.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
-#include "engine/AppRoot.h"
 
 #include <QWidget>
 

@@ -12,11 +12,11 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
+#include "app/shell/AppRoot.h"
 #include "app/shell/WindowState.h"
 #include "app/today/TodayFocus.h"
 #include "app/today/TodaySections.h"
 #include "app/today/TodaySummary.h"
-#include "engine/AppRoot.h"
 #include "planning/TaskEntry.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
+#include "app/shell/AppRoot.h"
 #include "app/shell/ui/LumenrakeApp.h"
 #include "app/shell/ui/MainWindow.h"
-#include "engine/AppRoot.h"
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
 
