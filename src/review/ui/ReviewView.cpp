@@ -91,6 +91,87 @@ QString dispositionTitle(ReviewDisposition disposition)
                                                       : QStringLiteral("今日の記録として閉じる");
 }
 
+// The metric tiles: one row of equal tiles where the column is wide enough for all of them, else
+// as few rows as the widest tile allows, with the tiles spread evenly over them (six tiles go
+// three and three, never four and two). A tile never gets less width than its text needs; the
+// height follows the width.
+class MetricTileGrid : public QWidget
+{
+public:
+    static constexpr int kSpacing = 10;
+
+    explicit MetricTileGrid(QWidget *parent)
+        : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    const QList<QWidget *> &tiles() const { return m_tiles; }
+    void setTiles(QList<QWidget *> tiles)
+    {
+        qDeleteAll(m_tiles);
+        m_tiles = std::move(tiles);
+        for (QWidget *tile : std::as_const(m_tiles)) {
+            tile->setParent(this);
+            tile->show();
+        }
+        relayout();
+    }
+    // The tiles' texts changed: their widths may have too.
+    void relayout()
+    {
+        updateGeometry();
+        arrange(width(), true);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override
+    {
+        const int width = int(m_tiles.size()) * (widestTile() + kSpacing);
+        return {width, heightForWidth(width)};
+    }
+    // The least width is one tile's; the least height is that of a single row, since the layout
+    // asks heightForWidth() for the height at the width it gives (the height of one tile per row
+    // here made the column scroll by the difference whatever its width).
+    QSize minimumSizeHint() const override { return {widestTile(), heightForWidth(sizeHint().width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { arrange(width(), true); }
+
+private:
+    int widestTile() const
+    {
+        int widest = 0;
+        for (const QWidget *tile : m_tiles)
+            widest = std::max(widest, tile->minimumSizeHint().width());
+        return widest;
+    }
+    // Lays the tiles out at a width (moving them when `move`); returns the height taken.
+    int arrange(int width, bool move) const
+    {
+        const int count = int(m_tiles.size());
+        if (count == 0)
+            return 0;
+        const int fitting = std::clamp((width + kSpacing) / (widestTile() + kSpacing), 1, count);
+        const int rows = (count + fitting - 1) / fitting;
+        const int columns = (count + rows - 1) / rows;
+        const int cell = std::max(1, (width - kSpacing * (columns - 1)) / columns);
+        int rowHeight = 0;
+        for (const QWidget *tile : m_tiles)
+            rowHeight = std::max(
+                rowHeight, tile->heightForWidth(cell) > 0 ? tile->heightForWidth(cell) : tile->sizeHint().height());
+        for (int i = 0; move && i < count; ++i)
+            m_tiles[i]->setGeometry((i % columns) * (cell + kSpacing), (i / columns) * (rowHeight + kSpacing), cell,
+                                    rowHeight);
+        return rows * rowHeight + (rows - 1) * kSpacing;
+    }
+
+    QList<QWidget *> m_tiles;
+};
+
 void clearLayout(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -192,8 +273,8 @@ QWidget *ReviewView::buildBody()
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(16);
 
-    m_tiles = new QWidget(column);
-    m_tileRow = flushRow(m_tiles, 10);
+    m_tiles = new MetricTileGrid(column);
+    m_tiles->setObjectName(QStringLiteral("review.metrics"));
     stack->addWidget(m_tiles);
 
     auto *summary = new SoftPanel(12, nullptr, column);
@@ -387,15 +468,12 @@ void ReviewView::refreshTiles(const Figures &figures)
     const std::vector<Metric> metrics = ReviewPresenter::metrics(figures);
     if (metrics == m_shownMetrics)
         return;
+    auto *grid = static_cast<MetricTileGrid *>(m_tiles);
     if (metrics.size() != m_shownMetrics.size()) {
-        while (QLayoutItem *item = m_tileRow->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        QList<QWidget *> tiles;
         for (size_t i = 0; i < metrics.size(); ++i) {
-            auto *tile = new SoftPanel(10, nullptr, m_tiles);
+            auto *tile = new SoftPanel(10, nullptr, grid);
             tile->setObjectName(QStringLiteral("review.metric.%1").arg(i));
-            tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             QLabel *title = secondaryLabel(QString(), TextStyle::caption, tile);
             title->setObjectName(QStringLiteral("metric.title"));
             QLabel *value = plainLabel(QString(), TextStyle::body, tile);
@@ -404,11 +482,12 @@ void ReviewView::refreshTiles(const Figures &figures)
             tile->contentLayout()->setSpacing(5);
             tile->contentLayout()->addWidget(title);
             tile->contentLayout()->addWidget(value);
-            m_tileRow->addWidget(tile, 1);
+            tiles << tile;
         }
+        grid->setTiles(std::move(tiles));
     }
     for (size_t i = 0; i < metrics.size(); ++i) {
-        QWidget *tile = m_tileRow->itemAt(int(i))->widget();
+        QWidget *tile = grid->tiles().at(qsizetype(i));
         auto *title = tile->findChild<QLabel *>(QStringLiteral("metric.title"));
         auto *value = tile->findChild<QLabel *>(QStringLiteral("metric.value"));
         title->setText(metrics[i].title);
@@ -416,6 +495,7 @@ void ReviewView::refreshTiles(const Figures &figures)
         value->setProperty("highlight", metrics[i].highlight);
         setTextColor(value, metrics[i].highlight ? AppTheme::red() : AppTheme::primaryText());
     }
+    grid->relayout();
     m_shownMetrics = metrics;
 }
 

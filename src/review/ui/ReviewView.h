@@ -86,7 +86,6 @@ private:
     QLabel *m_refusal = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
-    QHBoxLayout *m_tileRow = nullptr;
     QWidget *m_tiles = nullptr;
     std::vector<ReviewPresenter::Metric> m_shownMetrics;
     QLabel *m_summarySymbol = nullptr;

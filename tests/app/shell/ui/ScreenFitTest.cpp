@@ -1,0 +1,148 @@
+#include "app/shell/SidebarModel.h"
+#include "app/shell/WindowState.h"
+#include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/ReplanningSupportView.h"
+#include "app/today/ui/TaskRow.h"
+#include "review/ui/DisclosureSection.h"
+#include "support/BusyDay.h"
+#include "support/QStringPrinter.h"
+#include "support/TextFit.h"
+#include "support/WindowFixture.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+// Every sidebar destination and every sheet over a busy day, at the window's default and minimum
+// sizes (and the common 1280 × 800 between them): no text is shown shorter than it is, nothing is
+// cut off by a container that cannot scroll, and no two rows of a list overlap.
+namespace {
+
+class ScreenFitTest : public WindowFixture
+{
+public:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        fillABusyDay(*this);
+        showWindow();
+    }
+
+    void resizeWindow(QSize size)
+    {
+        window->resize(size);
+        settle();
+        ASSERT_EQ(window->size(), size);
+    }
+
+    void choose(TodaySidebarItem item)
+    {
+        auto *row = window->findChild<QWidget *>(QStringLiteral("sidebar.row.") + SidebarModel::rawValue(item));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(windowState->selectedSidebarItem(), item);
+    }
+
+    // Opens the replanning banner's candidate list, as a user looking for what to drop does.
+    ReplanningSupportView *openTheBanner()
+    {
+        auto *banner = window->findChild<ReplanningSupportView *>();
+        if (!banner || !banner->isVisible())
+            return nullptr;
+        if (banner->toggleButton()->text() == QStringLiteral("候補を見る"))
+            QTest::mouseClick(banner->toggleButton(), Qt::LeftButton);
+        settle();
+        return banner;
+    }
+
+    void expectEverythingFits(const QWidget *top, const QString &step)
+    {
+        const QStringList problems = everythingNotFitting(top);
+        EXPECT_TRUE(problems.isEmpty()) << step.toStdString() << ":\n  "
+                                        << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
+
+    // Each destination in turn at one window size; on Today, the banner both closed and open.
+    void checkEveryDestination(const QString &size)
+    {
+        for (const TodaySidebarItem item : SidebarModel::kItems) {
+            choose(item);
+            const QString step = size + QLatin1Char(' ') + SidebarModel::rawValue(item);
+            expectEverythingFits(window.get(), step);
+            if (item != TodaySidebarItem::today)
+                continue;
+            ReplanningSupportView *banner = openTheBanner();
+            ASSERT_TRUE(banner) << step.toStdString();
+            ASSERT_EQ(banner->findChildren<QWidget *>(QStringLiteral("replanning.row")).size(), 7);
+            expectEverythingFits(window.get(), step + QStringLiteral(" with the banner open"));
+            // The day's own rows stay in view beside the open banner: two of them at least.
+            auto *timeline = window->findChild<QAbstractScrollArea *>(QStringLiteral("today.timeline"));
+            ASSERT_TRUE(timeline);
+            EXPECT_GE(timeline->viewport()->height(), 2 * TaskRow::kHeight) << step.toStdString();
+            QTest::mouseClick(banner->toggleButton(), Qt::LeftButton);
+            settle();
+        }
+    }
+
+    // Each sheet in turn, at the size it opens with and at its minimum size, with its collapsed
+    // sections open.
+    void checkEverySheet(const QString &size)
+    {
+        const std::pair<const char *, std::function<void(bool)>> sheets[] = {
+            {"review", [this](bool on) { windowState->setShowingReview(on); }},
+            {"settings", [this](bool on) { windowState->setShowingSettings(on); }},
+            {"onboarding", [this](bool on) { windowState->setShowingOnboarding(on); }},
+            {"feedback", [this](bool on) { windowState->setShowingSentryFeedback(on); }},
+            {"plan", [this](bool on) { windowState->setShowingPlan(on); }},
+        };
+        for (const auto &[name, show] : sheets) {
+            show(true);
+            settle();
+            QDialog *sheet = window->openSheet();
+            ASSERT_TRUE(sheet) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            for (DisclosureSection *section : sheet->findChildren<DisclosureSection *>())
+                section->setExpanded(true);
+            settle();
+            const QString step = size + QStringLiteral(" sheet ") + QLatin1String(name);
+            expectEverythingFits(sheet, step);
+            // The day's flow is in view as the planning sheet opens, beside the sections above it.
+            if (auto *heading = sheet->findChild<QWidget *>(QStringLiteral("planning.flowHeading"))) {
+                EXPECT_FALSE(heading->visibleRegion().isEmpty())
+                    << step.toStdString() << " " << sheet->width() << "×" << sheet->height();
+            }
+            sheet->resize(sheet->minimumSize());
+            settle();
+            expectEverythingFits(sheet, step + QStringLiteral(" at its minimum size"));
+            show(false);
+            settle();
+            ASSERT_FALSE(window->openSheet()) << name;
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenFitTest, EveryScreenAtTheDefaultSize)
+{
+    resizeWindow({1440, 900});
+    checkEveryDestination(QStringLiteral("1440×900"));
+    checkEverySheet(QStringLiteral("1440×900"));
+}
+
+TEST_F(ScreenFitTest, EveryScreenAt1280By800)
+{
+    resizeWindow({1280, 800});
+    checkEveryDestination(QStringLiteral("1280×800"));
+}
+
+TEST_F(ScreenFitTest, EveryScreenAtTheMinimumSize)
+{
+    resizeWindow(window->minimumSize());
+    checkEveryDestination(QStringLiteral("minimum"));
+    checkEverySheet(QStringLiteral("minimum"));
+}
+
