@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace ReplanningBanner;
 
@@ -100,8 +103,17 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
         m_expandedLayout->addWidget(empty);
         return;
     }
-    auto *list = new QWidget(m_expanded);
-    auto *rows = flushColumn(list, 7);
+    // The candidates scroll inside the banner: seven of them would otherwise push the day's own
+    // rows off the pane (or, where the pane has no room left, squeeze into each other).
+    auto *scroll = new QScrollArea(m_expanded);
+    scroll->setObjectName(QStringLiteral("replanning.candidates"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("replanning.list"));
+    auto *rows = flushColumn(list, kCandidateSpacing);
     for (const CandidateRow &candidate : p.rows) {
         auto *row = new FilledShape(AppTheme::panel(), 7, true, list);
         row->setObjectName(QStringLiteral("replanning.row"));
@@ -129,7 +141,17 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
         }
         rows->addWidget(row);
     }
-    m_expandedLayout->addWidget(list);
+    // The list's own background shows through: the rows sit on the banner as before.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    scroll->setWidget(list);
+    // As tall as the rows where they are few, at most two and a half rows where they are more:
+    // the half row says that the list goes on.
+    const QWidget *firstRow = list->findChild<QWidget *>(QStringLiteral("replanning.row"));
+    const int rowHeight = firstRow ? firstRow->sizeHint().height() : 0;
+    const int most = int(kVisibleCandidateRows * (rowHeight + kCandidateSpacing));
+    scroll->setFixedHeight(std::min(list->sizeHint().height(), most));
+    m_expandedLayout->addWidget(scroll);
     if (p.adjustedEnd) {
         auto *end = symbolLine(p.adjustedEnd->symbol, p.adjustedEnd->text, TextStyle::caption,
                                AppTheme::color(p.adjustedEnd->color), m_expanded, QFont::DemiBold);

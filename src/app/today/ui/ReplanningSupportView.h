@@ -17,6 +17,10 @@ class ReplanningSupportView : public QWidget
 {
     Q_OBJECT
 public:
+    // Rows of candidates in view before the list scrolls, and the space between rows.
+    static constexpr double kVisibleCandidateRows = 2.5;
+    static constexpr int kCandidateSpacing = 7;
+
     explicit ReplanningSupportView(QWidget *parent = nullptr);
 
     void setPresentation(const ReplanningBanner::Presentation &presentation);
