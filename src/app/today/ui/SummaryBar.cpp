@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStringList>
 #include <QStyleOptionButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -70,7 +71,13 @@ public:
         const QFontMetrics metrics(font());
         const QMargins margins = contentsMargins();
         const int natural = metrics.horizontalAdvance(m_full) + 1 + margins.left() + margins.right();
-        return {std::min(natural, maximumWidth()), metrics.lineSpacing() * m_lines + margins.top() + margins.bottom()};
+        // As tall as the lines are drawn: Japanese text comes from a fallback font whose lines are
+        // taller than the label's own font reports, and a height from lineSpacing() cut the last
+        // line in half.
+        const QString sample = QStringList(m_lines, QStringLiteral("Ag国あ")).join(u'\n');
+        const int lines = metrics.boundingRect(QRect(0, 0, 100000, 100000), Qt::AlignLeft | Qt::AlignTop, sample)
+                              .height();
+        return {std::min(natural, maximumWidth()), lines + margins.top() + margins.bottom()};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
