@@ -19,6 +19,7 @@
 #include "planning/PlanningSession.h"
 
 #include <QAbstractButton>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -83,7 +84,12 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     setWindowTitle(QStringLiteral("今日を計画する"));
     setWindowModality(Qt::WindowModal);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(860, 760);
+    // Wide enough for the sections and the day's flow side by side, within the window it covers
+    // (which the window's own size already keeps on the screen).
+    QSize size(1080, 760);
+    if (parent)
+        size = size.boundedTo(parent->window()->size() - QSize(40, 40));
+    resize(size.expandedTo(minimumSize()));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppTheme::background());
@@ -104,9 +110,15 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     column->setObjectName(QStringLiteral("planning.column"));
     column->setAutoFillBackground(true);
     column->setPalette(palette);
-    auto *stack = new QVBoxLayout(column);
-    stack->setContentsMargins(0, 0, 8, 0);
-    stack->setSpacing(18);
+    // The sections that shape the day, then the day's flow: side by side where the sheet is wide
+    // enough (the flow then shows as the sheet opens), one above the other where it is not.
+    m_columns = new QBoxLayout(QBoxLayout::TopToBottom, column);
+    m_columns->setContentsMargins(0, 0, 8, 0);
+    m_columns->setSpacing(18);
+    auto *inputs = new QWidget(column);
+    inputs->setObjectName(QStringLiteral("planning.inputs"));
+    auto *stack = flushColumn(inputs, 18);
+    m_columns->addWidget(inputs, 1, Qt::AlignTop);
 
     stack->addWidget(buildConditionPicker(column));
     stack->addWidget(buildTaskEntry(column));
@@ -157,11 +169,17 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     m_backlog->contentLayout()->addLayout(m_backlogBody);
     stack->addWidget(m_backlog);
 
-    stack->addWidget(makeDivider(Qt::Horizontal, column));
+    m_flowDivider = makeDivider(Qt::Horizontal, column);
+    m_columns->addWidget(m_flowDivider);
+    auto *flow = new QWidget(column);
+    flow->setObjectName(QStringLiteral("planning.flow"));
+    stack = flushColumn(flow, 18);
+    m_columns->addWidget(flow, 1);
     auto *listHeading = new QHBoxLayout;
-    listHeading->addWidget(planningLabel(QStringLiteral("今日の時間の流れ"), TextStyle::headline,
-                                         AppTheme::primaryText(), column, QFont::DemiBold),
-                           0, Qt::AlignBottom);
+    m_flowHeading = planningLabel(QStringLiteral("今日の時間の流れ"), TextStyle::headline, AppTheme::primaryText(),
+                                  column, QFont::DemiBold);
+    m_flowHeading->setObjectName(QStringLiteral("planning.flowHeading"));
+    listHeading->addWidget(m_flowHeading, 0, Qt::AlignBottom);
     listHeading->addStretch(1);
     listHeading->addWidget(
         planningLabel(QStringLiteral("上から実行する順番です"), TextStyle::caption, AppTheme::secondaryText(), column),
@@ -353,6 +371,14 @@ void PlanningWorkspaceView::reject()
     for (PlanningTaskRow *row : std::as_const(m_rows))
         row->discardTypedEstimate();
     m_root.planningSession().cancelPlanning();
+}
+
+void PlanningWorkspaceView::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const bool sideBySide = width() >= kSideBySideWidth;
+    m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_flowDivider->setVisible(!sideBySide);
 }
 
 void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)

@@ -16,6 +16,7 @@ class ContentUnavailableView;
 class ElidedLabel;
 class PlanningLearningHintsView;
 class PlanningTaskRow;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,6 +46,8 @@ class PlanningWorkspaceView : public QDialog
 public:
     static constexpr int kMinimumWidth = 780;
     static constexpr int kMinimumHeight = 640;
+    // From this width on, the day's flow stands beside the sections above it instead of below.
+    static constexpr int kSideBySideWidth = 1000;
 
     PlanningWorkspaceView(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
     ~PlanningWorkspaceView() override;
@@ -63,6 +66,7 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -110,6 +114,9 @@ private:
 
     ContentUnavailableView *m_emptyList = nullptr;
     QWidget *m_list = nullptr;
+    QBoxLayout *m_columns = nullptr;
+    QWidget *m_flowDivider = nullptr;
+    QLabel *m_flowHeading = nullptr;
     QWidget *m_calendar = nullptr;
     QVBoxLayout *m_calendarBody = nullptr;
     std::vector<PlanningSheet::CalendarRow> m_shownCalendar;
