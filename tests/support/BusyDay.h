@@ -23,13 +23,13 @@ inline void fillABusyDay(EngineFixture &f)
     store.insert(std::make_unique<ProjectItem>(QStringLiteral("社内業務")));
     auto *focus = store.insert(std::make_unique<TagItem>(QStringLiteral("集中")));
     auto *contact = store.insert(std::make_unique<TagItem>(QStringLiteral("連絡")));
-    auto *routine =
-        store.insert(std::make_unique<RoutineItem>(QStringLiteral("経費精算"), 15, RecurrenceType::daily, 2));
+    auto *routine = store.insert(
+        std::make_unique<RoutineItem>(QStringLiteral("経費精算"), 15, RecurrenceType::daily, 2));
 
     // Yesterday: closed with a note, one task left over for today.
     auto *review = store.insert(std::make_unique<DayReview>(
-        f.at(13, 0), QStringLiteral("午後の会議が延びて、資料作成が後ろにずれた。見積は少し長めに取る。"), 2, 300,
-        340, QStringLiteral("会議のあとの作業は30分多めに見積もる")));
+        f.at(13, 0), QStringLiteral("午後の会議が延びて、資料作成が後ろにずれた。見積は少し長めに取る。"), 2, 300, 340,
+        QStringLiteral("会議のあとの作業は30分多めに見積もる")));
     review->setClosedAt(f.at(13, 18, 30));
     TaskItem *leftOver = f.addTask(QStringLiteral("取引先への見積書の送付"), 30, 0, f.at(13, 9));
     leftOver->setStatus(TaskStatus::carriedOver);

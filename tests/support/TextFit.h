@@ -2,12 +2,21 @@
 
 #include "app/kit/ui/Widgets.h"
 
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QWidget>
+
+#include <algorithm>
 
 // The visible labels under `top` that show less than their text: a word-wrapped label lower than
 // its text needs at its width, or a one-line label narrower than its text (unless it ends with
@@ -24,10 +33,19 @@ inline QStringList labelsShowingLessThanTheirText(const QWidget *top)
             const int needed = label->heightForWidth(label->width());
             if (needed > label->height())
                 problem = QStringLiteral("%1 px high for %2 px").arg(label->height()).arg(needed);
-        } else if (!text.endsWith(QChar(0x2026))) {
+        } else {
+            // The lines as drawn: a Japanese text's fallback font may need taller lines than the
+            // label's own font reports.
+            const QRect drawn = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()),
+                                                                  text);
+            const int neededHeight = drawn.height() + label->contentsMargins().top()
+                + label->contentsMargins().bottom();
             const int needed = label->sizeHint().width();
-            if (needed > label->width())
+            if (!text.endsWith(QChar(0x2026)) && needed > label->width())
                 problem = QStringLiteral("%1 px wide for %2 px").arg(label->width()).arg(needed);
+            // boundingRect() counts one pixel more than a label's own size hint does.
+            else if (neededHeight > label->height() + 1)
+                problem = QStringLiteral("%1 px high for %2 px").arg(label->height()).arg(neededHeight);
         }
         if (!problem.isEmpty())
             cut << QStringLiteral("%1 \"%2\": %3").arg(label->objectName(), text.left(40), problem);
@@ -61,4 +79,178 @@ inline QStringList fieldsCuttingTheirPlaceholder(const QWidget *top)
                        .arg(needed);
     }
     return cut;
+}
+
+// A readable name for a widget in a failure message: its object name, else its class, with the
+// text it shows where it has one.
+inline QString describeFitWidget(const QWidget *widget)
+{
+    QString name = widget->objectName();
+    if (name.isEmpty())
+        name = QString::fromLatin1(widget->metaObject()->className());
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        text = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        text = button->text();
+    else if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        text = combo->currentText();
+    if (!text.isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(text.left(40));
+    return name;
+}
+
+// The visible controls under `top` (labels, buttons, pickers, fields) that lie partly outside one
+// of their containers where no scroll bar can bring the rest into view: a container cuts what
+// overhangs it, and a scroll area whose bar in that direction is off hides it for good. Below and
+// right of a scroll area's viewport is fine where its bar can scroll there.
+inline QStringList controlsCutByTheirContainers(const QWidget *top)
+{
+    QStringList cut;
+    for (const QWidget *widget : top->findChildren<QWidget *>()) {
+        const bool control = qobject_cast<const QLabel *>(widget) || qobject_cast<const QAbstractButton *>(widget)
+            || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QLineEdit *>(widget);
+        if (!control || !widget->isVisible() || widget->width() <= 0 || widget->height() <= 0)
+            continue;
+        bool horizontalScrolls = false;
+        bool verticalScrolls = false;
+        for (const QWidget *container = widget->parentWidget(); container; container = container->parentWidget()) {
+            const QRect shown(widget->mapTo(container, QPoint()), widget->size());
+            if (const auto *area = qobject_cast<const QAbstractScrollArea *>(container->parentWidget());
+                area && area->viewport() == container) {
+                horizontalScrolls = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                verticalScrolls = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                // Scrolled away is not cut; only what no bar can reach is.
+                const bool horizontalCut = !horizontalScrolls
+                    && (shown.left() < container->rect().left() || shown.right() > container->rect().right());
+                const bool verticalCut = !verticalScrolls
+                    && (shown.top() < container->rect().top() || shown.bottom() > container->rect().bottom());
+                if (horizontalCut || verticalCut) {
+                    cut << QStringLiteral("%1: (%2, %3) %4×%5 outside the scroll area %6 (%7×%8, no %9 bar)")
+                               .arg(describeFitWidget(widget))
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(describeFitWidget(area))
+                               .arg(container->width())
+                               .arg(container->height())
+                               .arg(horizontalCut ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
+                    break;
+                }
+                continue;
+            }
+            if (horizontalScrolls || verticalScrolls)
+                break; // what lies inside a scrolled widget is measured against the viewport above
+            if (!container->rect().contains(shown)) {
+                cut << QStringLiteral("%1: (%2, %3) %4×%5 outside %6 (%7×%8)")
+                           .arg(describeFitWidget(widget))
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height())
+                           .arg(describeFitWidget(container))
+                           .arg(container->width())
+                           .arg(container->height());
+                break;
+            }
+            if (container == top)
+                break;
+        }
+    }
+    return cut;
+}
+
+// The visible widgets under `top` that are smaller than the least their own layout needs: the
+// layout then squeezes its rows into each other or pushes the last ones out of the widget.
+inline QStringList widgetsSmallerThanTheirLayout(const QWidget *top)
+{
+    QStringList squeezed;
+    for (const QWidget *widget : top->findChildren<QWidget *>()) {
+        const QLayout *layout = widget->layout();
+        if (!layout || !widget->isVisible() || qobject_cast<const QAbstractScrollArea *>(widget))
+            continue;
+        // A stack of pages asks its hidden pages too, and for their preferred heights at that: the
+        // page on show is measured on its own instead.
+        if (qobject_cast<const QStackedWidget *>(widget) || !widget->findChildren<QStackedWidget *>().isEmpty())
+            continue;
+        QSize least = layout->totalMinimumSize();
+        if (layout->hasHeightForWidth())
+            least.setHeight(std::max(least.height(), layout->totalMinimumHeightForWidth(widget->width())));
+        if (widget->width() < least.width() || widget->height() < least.height())
+            squeezed << QStringLiteral("%1: %2×%3 for %4×%5")
+                            .arg(describeFitWidget(widget))
+                            .arg(widget->width())
+                            .arg(widget->height())
+                            .arg(least.width())
+                            .arg(least.height());
+    }
+    return squeezed;
+}
+
+// Pairs of visible widgets that follow each other in a vertical list (a vertical box layout) and
+// overlap.
+inline QStringList overlappingRows(const QWidget *top)
+{
+    QStringList overlaps;
+    for (const QBoxLayout *list : top->findChildren<QBoxLayout *>()) {
+        if (list->direction() != QBoxLayout::TopToBottom || !list->parentWidget() || !list->parentWidget()->isVisible())
+            continue;
+        const QWidget *previous = nullptr;
+        for (int i = 0; i < list->count(); ++i) {
+            const QWidget *row = list->itemAt(i)->widget();
+            if (!row || !row->isVisible())
+                continue;
+            if (previous && previous->geometry().intersects(row->geometry()))
+                overlaps << QStringLiteral("%1 and %2 overlap by %3 px")
+                                .arg(describeFitWidget(previous), describeFitWidget(row))
+                                .arg(previous->geometry().bottom() - row->geometry().top() + 1);
+            previous = row;
+        }
+    }
+    return overlaps;
+}
+
+// The visible pickers and buttons under `top` too narrow for the text they show: a picker's
+// choice wider than its field, a button narrower than its text and frame.
+inline QStringList controlsCuttingTheirText(const QWidget *top)
+{
+    QStringList cut;
+    for (const QComboBox *combo : top->findChildren<QComboBox *>()) {
+        if (!combo->isVisible())
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.rect = combo->rect();
+        option.editable = combo->isEditable();
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                                           combo);
+        // Whichever choice the user picks has to show whole.
+        for (int i = 0; i < combo->count(); ++i) {
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+            if (needed > field.width())
+                cut << QStringLiteral("%1: \"%2\" needs %3 px of %4 px")
+                           .arg(describeFitWidget(combo), combo->itemText(i))
+                           .arg(needed)
+                           .arg(field.width());
+        }
+    }
+    for (const QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty() || button->text().endsWith(QChar(0x2026)))
+            continue;
+        const int needed = button->minimumSizeHint().width();
+        if (needed > button->width())
+            cut << QStringLiteral("%1: %2 px for %3 px")
+                       .arg(describeFitWidget(button))
+                       .arg(button->width())
+                       .arg(needed);
+    }
+    return cut;
+}
+
+// Everything above for one screen, each finding on a line of its own.
+inline QStringList everythingNotFitting(const QWidget *top)
+{
+    return labelsShowingLessThanTheirText(top) + fieldsCuttingTheirPlaceholder(top) + controlsCuttingTheirText(top)
+        + controlsCutByTheirContainers(top) + widgetsSmallerThanTheirLayout(top) + overlappingRows(top);
 }

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -145,4 +147,21 @@ TEST_F(ScreenFitTest, EveryScreenAtTheMinimumSize)
     checkEveryDestination(QStringLiteral("minimum"));
     checkEverySheet(QStringLiteral("minimum"));
 }
-
+// The review's left column scrolls for what it holds, no further: collapsed, its tiles, summary and
+// two section headers fit the sheet as it opens.
+TEST_F(ScreenFitTest, TheReviewColumnScrollsOnlyForWhatItHolds)
+{
+    windowState->setShowingReview(true);
+    settle();
+    QDialog *sheet = window->openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+    auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("review.scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    for (DisclosureSection *section : sheet->findChildren<DisclosureSection *>())
+        section->setExpanded(true);
+    settle();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
