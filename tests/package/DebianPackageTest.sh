@@ -58,6 +58,10 @@ expected=(usr/bin/lumenrake "${desktop#"$root/"}" "${metainfo#"$root/"}"
 for size in 16 22 24 32 48 64 128 256 512; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The tray item's icons, by the names it exports.
+for symbol in timer checklist; do
+  expected+=("usr/share/icons/hicolor/symbolic/apps/$id-$symbol-symbolic.svg")
+done
 for file in "${expected[@]}"; do
   [[ -s "$root/$file" ]] || fail "the package lacks $file"
 done

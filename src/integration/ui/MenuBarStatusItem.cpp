@@ -1,8 +1,59 @@
 #include "MenuBarStatusItem.h"
 
 #include "app/kit/ui/SymbolIcons.h"
+#include "platform/ApplicationId.h"
 
+#include <QIconEngine>
+#include <QPainter>
+
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// The tray's icon: a themed name, and for a host that asks for pixels the symbol drawn light over
+// a dark rim. Qt exports the name as the item's IconName and the pixels as its IconPixmap.
+class TrayIconEngine : public QIconEngine
+{
+public:
+    TrayIconEngine(QString symbol, QString name)
+        : m_symbol(std::move(symbol))
+        , m_name(std::move(name))
+    {
+    }
+    QIconEngine *clone() const override { return new TrayIconEngine(m_symbol, m_name); }
+    QString iconName() override { return m_name; }
+    QString key() const override { return QStringLiteral("lumenrake.tray"); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48)};
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        // The glyph a pixel inside the square, its rim one pixel around it.
+        const int glyph = std::max(1, side - 2);
+        const QPixmap rim = symbolPixmap(m_symbol, glyph, QColor(0x24, 0x1f, 0x31, 0xe0));
+        const QPixmap light = symbolPixmap(m_symbol, glyph, QColor(0xfa, 0xfa, 0xfa));
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        for (const QPoint offset : {QPoint(0, 1), QPoint(2, 1), QPoint(1, 0), QPoint(1, 2)})
+            painter.drawPixmap(offset, rim);
+        painter.drawPixmap(QPoint(1, 1), light);
+        return picture;
+    }
+
+private:
+    QString m_symbol;
+    QString m_name;
+};
+
+} // namespace
 
 MenuBarStatusItem::MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
                                      QObject *parent)
@@ -52,12 +103,22 @@ QString MenuBarStatusItem::actionText(const QString &text)
     return escaped;
 }
 
+QString MenuBarStatusItem::trayIconName(const QString &symbol)
+{
+    return QLatin1String(kApplicationId) + QLatin1Char('-') + symbol + QStringLiteral("-symbolic");
+}
+
+QIcon MenuBarStatusItem::trayIcon(const QString &symbol)
+{
+    return QIcon(new TrayIconEngine(symbol, trayIconName(symbol)));
+}
+
 void MenuBarStatusItem::show()
 {
     const MenuBarStatusPresentation &p = m_controller.presentation();
     if (p.symbol != m_symbol) {
         m_symbol = p.symbol;
-        m_tray.setIcon(symbolIcon(m_symbol));
+        m_tray.setIcon(trayIcon(m_symbol));
     }
     if (p.toolTip != m_tray.toolTip())
         m_tray.setToolTip(p.toolTip);

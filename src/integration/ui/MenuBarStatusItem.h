@@ -34,6 +34,15 @@ public:
     // and the first "&" written "&&": exported as "_&", a mnemonic on the "&", which shows as "&".
     static QString actionText(const QString &text);
 
+    // The themed icon name the item exports for a symbol ("timer", "checklist"): the application
+    // id, the symbol and "-symbolic", as installed under the hicolor theme's symbolic icons, so
+    // that a panel recolours it to suit itself.
+    static QString trayIconName(const QString &symbol);
+    // The icon the item shows for a symbol: named as above for panels that look the name up, and
+    // drawn light with a dark rim for panels that take the picture, which then reads on dark and
+    // light panels alike.
+    static QIcon trayIcon(const QString &symbol);
+
 private:
     void show();
     void rebuildMenu();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -328,6 +329,57 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
 
 // Titles show in the exported menu exactly as typed, whatever "_" and "&" they hold: a tray reads
 // "_" as a mnemonic's mark and Qt turns the first "&" into one.
+// The item names its icon by a themed symbolic name, which panels look up and recolour, and its
+// pixels, for panels that draw those, are light with a dark rim, so that they read on a dark
+// panel as on a light one.
+TEST_F(MenuBarStatusItemTest, TheIconIsNamedSymbolicAndItsPixelsReadOnAnyPanel)
+{
+    const QString checklist = QStringLiteral("app.lumenrake.Lumenrake-checklist-symbolic");
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), checklist);
+    EXPECT_EQ(MenuBarStatusItem::trayIconName(QStringLiteral("checklist")), checklist);
+
+    const QDBusArgument pixmaps = property(QStringLiteral("IconPixmap")).value<QDBusArgument>();
+    int light = 0;
+    int dark = 0;
+    int images = 0;
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray argb;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> argb;
+        pixmaps.endStructure();
+        ASSERT_EQ(argb.size(), qsizetype(width) * height * 4);
+        ++images;
+        // ARGB in network byte order.
+        for (qsizetype i = 0; i + 3 < argb.size(); i += 4) {
+            if (quint8(argb[i]) < 0x80)
+                continue;
+            const int value = std::max({quint8(argb[i + 1]), quint8(argb[i + 2]), quint8(argb[i + 3])});
+            if (value > 0xc0)
+                ++light;
+            else if (value < 0x50)
+                ++dark;
+        }
+    }
+    pixmaps.endArray();
+    EXPECT_GE(images, 2);
+    EXPECT_GT(light, 0);
+    EXPECT_GT(dark, 0);
+
+    TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
+    root->start(task);
+    tick(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return property(QStringLiteral("IconName")).toString() != u"app.lumenrake.Lumenrake-checklist-symbolic";
+        },
+        60000));
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(),
+              QStringLiteral("app.lumenrake.Lumenrake-timer-symbolic"));
+}
+
 TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
 {
     const QString running = QStringLiteral("fix_bug R&D");
