@@ -10,9 +10,10 @@
 #        scripts/screenshot.sh --replanning [folder] the Today pane with the replanning banner open
 #        scripts/screenshot.sh --hints [folder]   the planning sheet's "今日へのヒント" with both
 #                                                  suggestion cards and an open row
-#        scripts/screenshot.sh --screens [folder] every sidebar destination and every sheet, at the
-#                                                  default and the minimum window size, as the X
-#                                                  server shows the real window
+#        scripts/screenshot.sh --screens [folder] every sidebar destination (Today also with the
+#                                                  replanning banner open) and every sheet over a
+#                                                  busy day, at the default and the minimum window
+#                                                  size, as the X server shows the real window
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" == --screens ]]; then

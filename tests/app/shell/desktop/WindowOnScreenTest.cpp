@@ -2,6 +2,8 @@
 #include "app/shell/SidebarModel.h"
 #include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/ReplanningSupportView.h"
+#include "support/BusyDay.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractAnimation>
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -128,11 +131,11 @@ public:
             << widgets.width() << "×" << widgets.height();
     }
 
+    // Over a busy day, so that the pictures show the screens as a user meets them: full lists,
+    // the replanning banner, all six review tiles.
     void openTheWindow()
     {
-        startDay();
-        addTask(QStringLiteral("企画書のドラフトを書く"), 45, 0);
-        addTask(QStringLiteral("経費精算"), 15, 1);
+        fillABusyDay(*this);
         showWindow();
     }
 
@@ -155,6 +158,14 @@ public:
             ASSERT_EQ(windowState->selectedSidebarItem(), item);
             settleOnScreen(window.get());
             EXPECT_TRUE(matchesOnScreen(window.get(), size + QLatin1Char(' ') + SidebarModel::rawValue(item)));
+        }
+        // Back on Today, the replanning banner opened and closed again.
+        auto *banner = window->findChild<ReplanningSupportView *>();
+        ASSERT_TRUE(banner && banner->isVisible());
+        for (const char *step : {" today replanning", " today"}) {
+            QTest::mouseClick(banner->toggleButton(), Qt::LeftButton);
+            settleOnScreen(window.get());
+            EXPECT_TRUE(matchesOnScreen(window.get(), size + QLatin1String(step)));
         }
     }
 
