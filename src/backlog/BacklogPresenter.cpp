@@ -6,6 +6,8 @@
 #include "model/Models.h"
 #include "model/TextHelpers.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 std::optional<QString> backlogProjectName(const BacklogItem &item, const std::vector<ProjectItem *> &projects)
@@ -45,23 +47,68 @@ std::vector<BacklogItem *> filterBacklogItems(const std::vector<BacklogItem *> &
                                               const std::vector<ProjectItem *> &projects,
                                               const std::vector<TagItem *> &tags)
 {
+    BacklogSearch search;
+    return search.filter(items, searchText, projects, tags);
+}
+
+std::vector<BacklogItem *> BacklogSearch::filter(const std::vector<BacklogItem *> &items, const QString &searchText,
+                                                 const std::vector<ProjectItem *> &projects,
+                                                 const std::vector<TagItem *> &tags)
+{
     const QString query = trimmedText(searchText);
     if (query.isEmpty())
         return items;
+    // Entries of items that left the backlog are checked before use like any other, so dropping
+    // them only bounds the memory.
+    if (m_tagLists.size() > 2 * items.size() + 64) {
+        std::unordered_map<const BacklogItem *, TagList> kept;
+        for (const BacklogItem *item : items) {
+            if (auto found = m_tagLists.find(item); found != m_tagLists.end())
+                kept.insert(std::move(*found));
+        }
+        m_tagLists = std::move(kept);
+    }
     const auto has = [&query](const QString &text) { return text.contains(query, Qt::CaseInsensitive); };
+    // An item's project is the first of the list with its id; the names are matched once here.
+    QSet<QUuid> listedProjects;
+    QSet<QUuid> matchingProjects;
+    for (const ProjectItem *project : projects) {
+        if (listedProjects.contains(project->id()))
+            continue;
+        listedProjects.insert(project->id());
+        if (has(project->name()))
+            matchingProjects.insert(project->id());
+    }
+    QSet<QUuid> matchingTags;
+    for (const TagItem *tag : tags) {
+        if (has(tag->name()))
+            matchingTags.insert(tag->id());
+    }
     std::vector<BacklogItem *> result;
     for (BacklogItem *item : items) {
-        bool match = has(item->title()) || has(item->note())
-            || has(backlogProjectName(*item, projects).value_or(QString()));
-        if (!match) {
-            const QList<QUuid> carried = item->tagIDs();
-            match = std::any_of(tags.begin(), tags.end(),
-                                [&](const TagItem *tag) { return carried.contains(tag->id()) && has(tag->name()); });
+        const OptionalUuid &project = item->projectId();
+        bool match = has(item->title()) || has(item->note()) || (project && matchingProjects.contains(*project));
+        if (!match && !matchingTags.isEmpty()) {
+            const QList<QUuid> &carried = tagIDs(*item);
+            match = std::any_of(carried.begin(), carried.end(),
+                                [&matchingTags](const QUuid &id) { return matchingTags.contains(id); });
         }
         if (match)
             result.push_back(item);
     }
     return result;
+}
+
+const QList<QUuid> &BacklogSearch::tagIDs(const BacklogItem &item)
+{
+    TagList &list = m_tagLists[&item];
+    const std::optional<QString> &raw = item.tagIDsRaw();
+    // A tag edit writes a new list, so what was parsed is kept while the stored text stays.
+    if (list.raw != raw) {
+        list.ids = parseTagList(raw.value_or(QString()));
+        list.raw = raw;
+    }
+    return list.ids;
 }
 
 BacklogContent backlogContent(bool backlogEmpty, bool resultsEmpty)

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class BacklogItem;
@@ -58,6 +59,27 @@ void toggleBacklogTag(BacklogItem &item, const QUuid &tagID);
 std::vector<BacklogItem *> filterBacklogItems(const std::vector<BacklogItem *> &items, const QString &searchText,
                                               const std::vector<ProjectItem *> &projects,
                                               const std::vector<TagItem *> &tags);
+
+// The same search for a screen that runs it on every keystroke: what it reads of each item (the
+// tag ids parsed from the item's stored list) is kept between searches and read again only when
+// that list changed. The names of the projects and tags are matched once per search, not once per
+// item.
+class BacklogSearch
+{
+public:
+    std::vector<BacklogItem *> filter(const std::vector<BacklogItem *> &items, const QString &searchText,
+                                      const std::vector<ProjectItem *> &projects, const std::vector<TagItem *> &tags);
+    // The tag ids of an item as its stored list reads now.
+    const QList<QUuid> &tagIDs(const BacklogItem &item);
+
+private:
+    struct TagList
+    {
+        std::optional<QString> raw; // the stored text it was parsed from, shared with the item's
+        QList<QUuid> ids;
+    };
+    std::unordered_map<const BacklogItem *, TagList> m_tagLists;
+};
 
 enum class BacklogContent { emptyBacklog, noResults, list };
 // The empty backlog shows its own state whatever the search.

@@ -175,6 +175,59 @@ TEST_F(BacklogPresenterTest, SearchMatchesTitleNoteProjectAndTagNamesOnly)
     }
 }
 
+TEST_F(BacklogPresenterTest, AKeptSearchSeesEditsMadeBetweenSearches)
+{
+    auto milk = item(QStringLiteral("牛乳"), {}, {tag(1)});
+    auto call = item(QStringLiteral("連絡"));
+    const std::vector<BacklogItem *> items{milk.get(), call.get()};
+    BacklogSearch search;
+    const auto found = [&](const char *query) {
+        QStringList titles;
+        for (const BacklogItem *match : search.filter(items, QString::fromUtf8(query), projects, tags))
+            titles.append(match->title());
+        return s(titles.join(u','));
+    };
+    EXPECT_EQ(found("買い物"), "牛乳");
+    EXPECT_EQ(found("電話"), "");
+
+    // Tags edited after the lists were read: the search goes by the new lists.
+    toggleBacklogTag(*call, tag(2));
+    toggleBacklogTag(*milk, tag(1));
+    EXPECT_EQ(found("電話"), "連絡");
+    EXPECT_EQ(found("買い物"), "");
+    milk->setTagIDs({tag(0), tag(1)});
+    EXPECT_EQ(found("買い物"), "牛乳");
+    EXPECT_EQ(found("急ぎ"), "牛乳");
+
+    // A title, a note, a project and the catalogue's names changed in place.
+    call->setTitle(QStringLiteral("折り返し"));
+    EXPECT_EQ(found("折り返し"), "折り返し");
+    EXPECT_EQ(found("連絡"), "");
+    milk->setNote(QStringLiteral("低脂肪"));
+    EXPECT_EQ(found("脂肪"), "牛乳");
+    chooseBacklogProject(*milk, project(1));
+    EXPECT_EQ(found("仕事"), "牛乳");
+    projects[1]->setName(QStringLiteral("本業"));
+    EXPECT_EQ(found("仕事"), "");
+    EXPECT_EQ(found("本業"), "牛乳");
+    tags[2]->setName(QStringLiteral("通話"));
+    EXPECT_EQ(found("通話"), "折り返し");
+    EXPECT_EQ(found("電話"), "");
+}
+
+TEST_F(BacklogPresenterTest, AnItemsProjectIsTheFirstOfItsIDInTheSearch)
+{
+    // Two projects sharing an id (an import may leave them): only the first one's name counts, as
+    // on the row.
+    auto twin = std::make_unique<ProjectItem>(QStringLiteral("別名"));
+    twin->setId(project(0));
+    std::vector<ProjectItem *> withTwin{projects[0], twin.get()};
+    auto washing = item(QStringLiteral("洗濯"), project(0));
+    const std::vector<BacklogItem *> items{washing.get()};
+    EXPECT_EQ(filterBacklogItems(items, QStringLiteral("家事"), withTwin, tags).size(), 1u);
+    EXPECT_TRUE(filterBacklogItems(items, QStringLiteral("別名"), withTwin, tags).empty());
+}
+
 TEST_F(BacklogPresenterTest, ContentAndQuickAddStates)
 {
     EXPECT_EQ(backlogContent(true, true), BacklogContent::emptyBacklog);

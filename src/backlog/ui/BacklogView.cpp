@@ -177,8 +177,8 @@ void BacklogView::refreshIfShown()
 void BacklogView::refresh()
 {
     const std::vector<BacklogItem *> &items = m_root.backlogItems();
-    const std::vector<BacklogItem *> filtered = filterBacklogItems(items, m_search->text(), m_root.projects(),
-                                                                   m_root.tags());
+    const std::vector<BacklogItem *> filtered = m_finder.filter(items, m_search->text(), m_root.projects(),
+                                                                m_root.tags());
     switch (backlogContent(items.empty(), filtered.empty())) {
     case BacklogContent::emptyBacklog: m_content->setCurrentWidget(m_empty); break;
     case BacklogContent::noResults:

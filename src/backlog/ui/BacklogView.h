@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backlog/BacklogPresenter.h"
+
 #include <QList>
 #include <QPointer>
 #include <QUuid>
@@ -76,4 +78,6 @@ private:
     QWidget *m_inspectorColumn = nullptr;
     BacklogInspector *m_inspector = nullptr;
     QPointer<QAbstractAnimation> m_columnAnimation;
+    // What the search read of the items, kept between keystrokes.
+    BacklogSearch m_finder;
 };

@@ -587,6 +587,41 @@ TEST_F(BacklogViewTest, TheSearchFiltersTheListWithoutRebuildingRows)
         EXPECT_TRUE(r) << "a row was made anew";
 }
 
+TEST_F(BacklogViewTest, TheSearchFindsItemsByTagsAndTitlesEditedOnTheOpenScreen)
+{
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    addItem(QStringLiteral("牛乳"), {}, {shopping->id()});
+    show();
+    auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
+    const auto searchFor = [&](const QString &text) {
+        search->clear();
+        typeText(search, text);
+        settle();
+    };
+    searchFor(QStringLiteral("買い物"));
+    EXPECT_EQ(shownTitles(), (QStringList{"牛乳"}));
+
+    // The tag attached from the row's menu while the list is whole.
+    searchFor(QString());
+    QAction *attach = nullptr;
+    for (QAction *action : row(eggs)->tagMenuButton()->menu()->actions()) {
+        if (action->text() == QStringLiteral("買い物"))
+            attach = action;
+    }
+    ASSERT_TRUE(attach);
+    clock.advanceSeconds(30);
+    attach->trigger();
+    settle();
+    searchFor(QStringLiteral("買い物"));
+    EXPECT_EQ(shownTitles(), (QStringList{"卵", "牛乳"}));
+
+    // A title written into the item while the search shows it.
+    eggs->setTitle(QStringLiteral("ゆで卵"));
+    settle();
+    searchFor(QStringLiteral("ゆで"));
+    EXPECT_EQ(shownTitles(), (QStringList{"ゆで卵"}));
+}
+
 namespace {
 
 // Chooses an entry of the menu that the next exec opens, with the keyboard as a user would.
