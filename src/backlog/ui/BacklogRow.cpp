@@ -160,39 +160,71 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
 
 void BacklogRow::applyTags()
 {
-    for (QWidget *chip : std::as_const(m_chips)) {
-        chip->hide();
-        chip->deleteLater(); // the chip may be the one whose click led here
-    }
-    m_chips.clear();
-    int at = m_secondLayout->indexOf(m_tagMenu);
-    for (const BacklogTag &tag : std::as_const(m_presentation.chips)) {
-        auto *chip = new QPushButton(plainMnemonicText(tag.name), m_secondLine);
+    // The chips and the menu's entries are kept from item to item and only told what they now
+    // stand for: building them (a style sheet per chip, an action per tag of the catalogue) is
+    // most of what a row costs when the list hands it to another item. Each acts on the item it
+    // was last set up for, as if made anew.
+    const auto bindToggle = [this](auto *sender, auto signal, const QUuid &id) {
+        QObject::disconnect(sender, signal, this, nullptr);
+        connect(sender, signal, this, [toggle = m_actions.toggleTag, id] {
+            if (toggle)
+                toggle(id);
+        });
+    };
+    const QList<BacklogTag> &chips = m_presentation.chips;
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        const BacklogTag &tag = chips[i];
+        QPushButton *chip = nullptr;
+        if (i < m_chips.size()) {
+            chip = m_chips[i];
+        } else {
+            chip = new QPushButton(m_secondLine);
+            chip->setFont(AppFonts::font(TextStyle::caption2, QFont::Medium));
+            chip->setStyleSheet(chipStyleSheet());
+            chip->setToolTip(QStringLiteral("タグを外す"));
+            chip->setAccessibleDescription(QStringLiteral("タグを外す"));
+            chip->setCursor(Qt::PointingHandCursor);
+            // After the chips already there, before the tag menu.
+            m_secondLayout->insertWidget(m_secondLayout->indexOf(m_tagMenu), chip);
+            m_chips.append(chip);
+        }
         chip->setObjectName(QStringLiteral("backlogRow.tag.") + uuidText(tag.id));
-        chip->setFont(AppFonts::font(TextStyle::caption2, QFont::Medium));
-        chip->setStyleSheet(chipStyleSheet());
-        chip->setToolTip(QStringLiteral("タグを外す"));
+        const QString text = plainMnemonicText(tag.name);
+        if (chip->text() != text)
+            chip->setText(text);
         chip->setAccessibleName(tag.name);
-        chip->setAccessibleDescription(QStringLiteral("タグを外す"));
-        chip->setCursor(Qt::PointingHandCursor);
-        const QUuid id = tag.id;
-        connect(chip, &QPushButton::clicked, this, [toggle = m_actions.toggleTag, id] {
-            if (toggle)
-                toggle(id);
-        });
-        m_secondLayout->insertWidget(at++, chip);
-        m_chips.append(chip);
+        bindToggle(chip, &QPushButton::clicked, tag.id);
+        chip->show();
     }
-    m_tagMenuEntries->clear();
-    for (const BacklogTag &tag : std::as_const(m_presentation.menuTags)) {
-        QAction *action = m_tagMenuEntries->addAction(plainMnemonicText(tag.name));
-        const QUuid id = tag.id;
-        connect(action, &QAction::triggered, this, [toggle = m_actions.toggleTag, id] {
-            if (toggle)
-                toggle(id);
-        });
+    // Chips beyond the item's tags wait, hidden and nameless, for an item with more.
+    for (qsizetype i = chips.size(); i < m_chips.size(); ++i) {
+        m_chips[i]->hide();
+        m_chips[i]->setObjectName(QString());
     }
-    m_tagMenu->setVisible(!m_presentation.menuTags.isEmpty());
+
+    const QList<BacklogTag> &menuTags = m_presentation.menuTags;
+    QList<QAction *> entries = m_tagMenuEntries->actions();
+    for (qsizetype i = menuTags.size(); i < entries.size(); ++i)
+        m_tagMenuEntries->removeAction(entries[i]);
+    for (qsizetype i = 0; i < menuTags.size(); ++i) {
+        const BacklogTag &tag = menuTags[i];
+        QAction *action = nullptr;
+        if (i < entries.size()) {
+            action = entries[i];
+        } else if (!m_spareEntries.isEmpty()) {
+            action = m_spareEntries.takeLast();
+            m_tagMenuEntries->addAction(action);
+        } else {
+            action = m_tagMenuEntries->addAction(QString());
+        }
+        const QString text = plainMnemonicText(tag.name);
+        if (action->text() != text)
+            action->setText(text);
+        bindToggle(action, &QAction::triggered, tag.id);
+    }
+    for (qsizetype i = menuTags.size(); i < entries.size(); ++i)
+        m_spareEntries.append(entries[i]);
+    m_tagMenu->setVisible(!menuTags.isEmpty());
 }
 
 void BacklogRow::populateContextMenu(QMenu *menu)

@@ -12,6 +12,7 @@ class InspectorTextLabel;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolButton;
 
 // What a row does; the screen binds each action to the row's item.
@@ -82,7 +83,8 @@ private:
     QHBoxLayout *m_secondLayout = nullptr;
     QWidget *m_project = nullptr;
     QLabel *m_projectName = nullptr;
-    QList<QWidget *> m_chips;
+    QList<QPushButton *> m_chips; // the first ones show the item's tags
     QToolButton *m_tagMenu = nullptr;
     QMenu *m_tagMenuEntries = nullptr;
+    QList<QAction *> m_spareEntries; // taken out of the menu, kept for a longer one
 };

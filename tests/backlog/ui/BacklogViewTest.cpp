@@ -587,6 +587,59 @@ TEST_F(BacklogViewTest, TheSearchFiltersTheListWithoutRebuildingRows)
         EXPECT_TRUE(r) << "a row was made anew";
 }
 
+TEST_F(BacklogViewTest, ARowHandedToAnotherItemShowsAndActsOnThatItemsTags)
+{
+    BacklogItem *eggs = addItem(QStringLiteral("卵"), {}, {urgent->id(), shopping->id()});
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"), {}, {shopping->id()});
+    show();
+    auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
+    const auto searchFor = [&](const QString &text) {
+        search->clear();
+        typeText(search, text);
+        settle();
+    };
+    const auto visibleChips = [this](BacklogRow *r) {
+        QStringList texts;
+        for (const QPushButton *button : r->findChildren<QPushButton *>()) {
+            if (button->isVisibleTo(r))
+                texts.append(button->text());
+        }
+        return texts;
+    };
+    const auto menuEntries = [](BacklogRow *r) {
+        QStringList texts;
+        for (const QAction *action : r->tagMenuButton()->menu()->actions())
+            texts.append(action->text());
+        return texts;
+    };
+    BacklogRow *milksRow = row(milk);
+    searchFor(QStringLiteral("牛乳"));
+    // Typed over the selected search text: milk leaves the list as the eggs come back.
+    search->selectAll();
+    typeText(search, QStringLiteral("卵"));
+    settle();
+    ASSERT_EQ(row(eggs), milksRow) << "the row that showed milk now shows the eggs";
+    EXPECT_EQ(visibleChips(milksRow), (QStringList{"急ぎ", "買い物"}));
+    EXPECT_TRUE(menuEntries(milksRow).isEmpty());
+    EXPECT_FALSE(milksRow->tagMenuButton()->isVisibleTo(milksRow));
+    auto *urgentChip = milksRow->findChild<QPushButton *>(QStringLiteral("backlogRow.tag.") + uuidText(urgent->id()));
+    ASSERT_TRUE(urgentChip);
+    click(urgentChip);
+    EXPECT_EQ(eggs->tagIDs(), (QList<QUuid>{shopping->id()}));
+    EXPECT_EQ(milk->tagIDs(), (QList<QUuid>{shopping->id()}));
+
+    // Back to milk, in whichever row: one chip, and the menu offers the tag it lacks.
+    searchFor(QStringLiteral("牛乳"));
+    BacklogRow *milkRow = row(milk);
+    ASSERT_TRUE(milkRow);
+    EXPECT_EQ(visibleChips(milkRow), (QStringList{"買い物"}));
+    EXPECT_EQ(menuEntries(milkRow), (QStringList{"急ぎ"}));
+    milkRow->tagMenuButton()->menu()->actions().at(0)->trigger();
+    settle();
+    EXPECT_EQ(milk->tagIDs(), (QList<QUuid>{shopping->id(), urgent->id()}));
+    EXPECT_EQ(eggs->tagIDs(), (QList<QUuid>{shopping->id()}));
+}
+
 TEST_F(BacklogViewTest, TheSearchFindsItemsByTagsAndTitlesEditedOnTheOpenScreen)
 {
     BacklogItem *eggs = addItem(QStringLiteral("卵"));
