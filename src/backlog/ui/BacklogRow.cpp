@@ -37,6 +37,15 @@ QString chipStyleSheet()
              themeColor(ThemeColor::violet, 0.2).name(QColor::HexArgb));
 }
 
+QColor opaqueBacklogBorder()
+{
+    const QColor top = AppTheme::border();
+    const QColor under = AppTheme::panel();
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
 } // namespace
 
 BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
@@ -254,7 +263,11 @@ void BacklogRow::paintEvent(QPaintEvent *)
     // The accent colour, also while the window is not active.
     const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
     QColor fill = m_selected ? accent : AppTheme::panel();
-    QColor stroke = m_selected ? accent : AppTheme::border();
+    // The border as it shows over the card's panel colour, which the list around the card shares,
+    // as one opaque colour: Qt's raster engine blends a translucent outline of more than a few dozen
+    // pixel rows in pieces handed to its thread pool and waits for them, which on a busy machine
+    // cost more than the rest of the row's painting. The opaque colour gives the same pixels.
+    QColor stroke = m_selected ? accent : opaqueBacklogBorder();
     if (m_selected) {
         fill.setAlphaF(0.1f);
         stroke.setAlphaF(0.35f);
