@@ -152,9 +152,18 @@ void ClassificationBarChartBase::setRows(const QStringList &categories, const QS
         m_rows->setRange(bottomUp.first(), bottomUp.last());
 
     m_ticks = niceTicks(std::min(low, 0.0), std::max(high, 0.0));
+    // The axis lays out a grid line and a label for every tick after each of these calls: a wider
+    // range under the narrower interval would make hundreds of them for a moment (a period
+    // change from 30 days to all of ten years), so a wider interval comes first and a narrower one
+    // last.
+    const double interval = m_ticks.size() > 1 ? m_ticks[1] - m_ticks[0] : 1.0;
+    const bool widerInterval = interval > m_values->tickInterval();
+    if (widerInterval)
+        m_values->setTickInterval(interval);
     m_values->setRange(m_ticks.front(), m_ticks.back());
     m_values->setTickAnchor(m_ticks.front());
-    m_values->setTickInterval(m_ticks.size() > 1 ? m_ticks[1] - m_ticks[0] : 1.0);
+    if (!widerInterval)
+        m_values->setTickInterval(interval);
 
     m_rule->clear();
     if (m_rowCount > 0) {

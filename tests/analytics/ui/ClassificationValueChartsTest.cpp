@@ -15,9 +15,11 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTest>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -150,6 +152,31 @@ TEST(ClassificationBarChartViewTest, HeightsAndTheEmptyPlot)
         EXPECT_EQ(comparison->height(), c.comparison) << c.rows;
         EXPECT_FALSE(comparison->chart()->legend()->isVisible());
         EXPECT_EQ(comparison->categoriesTopDown().size(), c.rows);
+    }
+}
+
+TEST(ClassificationBarChartViewTest, ARangeAHundredTimesWiderNeverTicksAtTheOldInterval)
+{
+    // Thirty days, then ten years: the axis lays out a grid line and a label for every tick at each
+    // step of the change, so no step may pair the wide range with the narrow interval.
+    auto chart = shown(std::make_unique<ClassificationBarChart>(
+        ClassificationMetric::actual, std::vector{datum(QStringLiteral("A"), 3000), datum(QStringLiteral("B"), 900)}));
+    QValueAxis *axis = chart->valueAxis();
+    double mostTicks = 0;
+    const auto count = [&] { mostTicks = std::max(mostTicks, (axis->max() - axis->min()) / axis->tickInterval()); };
+    QObject::connect(axis, &QValueAxis::rangeChanged, count);
+    QObject::connect(axis, &QValueAxis::tickIntervalChanged, count);
+    QObject::connect(axis, &QValueAxis::tickAnchorChanged, count);
+    for (const qint64 high : {300000, 3000, -250000}) {
+        SCOPED_TRACE(high);
+        mostTicks = 0;
+        chart->setData({datum(QStringLiteral("A"), high), datum(QStringLiteral("B"), 900)});
+        EXPECT_LE(mostTicks, 12);
+        // The axis ends where the ticks do, and its interval is theirs.
+        EXPECT_LE(axis->min(), std::min<double>(high, 0));
+        EXPECT_GE(axis->max(), std::max<double>(high, 900));
+        EXPECT_EQ(chart->tickItems().size(),
+                  size_t(std::llround((axis->max() - axis->min()) / axis->tickInterval())) + 1);
     }
 }
 
