@@ -67,6 +67,20 @@ void resizeItems(std::vector<QGraphicsSimpleTextItem *> &items, size_t count, QC
         items.push_back(textItem(chart, font, color));
 }
 
+// The hairline as it shows over the analysis section's panel, as one opaque colour. Qt's raster
+// engine blends a translucent colour along a line that runs down many pixel rows in pieces handed
+// to its thread pool and waits for them, for every grid line of every redraw; on a busy machine
+// that wait was most of a period change. An opaque colour is written in place, with the same
+// pixels over the panel.
+QColor hairlineOverPanel()
+{
+    const QColor top = AppTheme::hairline();
+    const QColor under = AppTheme::subtlePanel();
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
 // A colour at an opacity.
 QColor faded(QColor color, double opacity)
 {
@@ -112,14 +126,14 @@ ClassificationBarChartBase::ClassificationBarChartBase(QWidget *parent)
     m_values->setLineVisible(false);
     m_values->setTitleVisible(false);
     m_values->setMinorGridLineVisible(false);
-    QPen grid(AppTheme::hairline());
+    QPen grid(hairlineOverPanel());
     grid.setWidthF(0.5);
     m_values->setGridLinePen(grid);
     m_values->setTickType(QValueAxis::TicksDynamic);
     m_chart->addAxis(m_values, Qt::AlignBottom);
 
     // The rule at 0, under the bars (line series are drawn below bar series).
-    QPen rule(AppTheme::hairline());
+    QPen rule(hairlineOverPanel());
     rule.setWidthF(1);
     m_rule->setPen(rule);
     m_chart->addSeries(m_rule);

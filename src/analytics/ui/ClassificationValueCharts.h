@@ -37,6 +37,8 @@ public:
     QChartView *chartView() const { return m_view; }
     QValueAxis *valueAxis() const { return m_values; }
     QBarCategoryAxis *rowAxis() const { return m_rows; }
+    // The rule at 0.
+    QLineSeries *ruleSeries() const { return m_rule; }
     // The names on the leading side and the annotations, in the order of the rows.
     const std::vector<QGraphicsSimpleTextItem *> &nameItems() const { return m_names; }
     const std::vector<QGraphicsSimpleTextItem *> &annotationItems() const { return m_annotations; }

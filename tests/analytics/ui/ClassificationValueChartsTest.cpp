@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLegend>
+#include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTest>
@@ -177,6 +178,21 @@ TEST(ClassificationBarChartViewTest, ARangeAHundredTimesWiderNeverTicksAtTheOldI
         EXPECT_GE(axis->max(), std::max<double>(high, 900));
         EXPECT_EQ(chart->tickItems().size(),
                   size_t(std::llround((axis->max() - axis->min()) / axis->tickInterval())) + 1);
+    }
+}
+
+TEST(ClassificationBarChartViewTest, TheGridAndTheRuleAreTheHairlineOverThePanelInOneOpaqueColour)
+{
+    auto chart = shown(std::make_unique<ClassificationBarChart>(ClassificationMetric::actual, projects(3)));
+    const QColor hairline = AppTheme::hairline();
+    const QColor panel = AppTheme::subtlePanel();
+    const double a = hairline.alphaF();
+    const auto expected = [&](double top, double under) { return int(std::lround((top * a + under * (1 - a)) * 255)); };
+    for (const QColor &color : {chart->valueAxis()->gridLinePen().color(), chart->ruleSeries()->pen().color()}) {
+        EXPECT_EQ(color.alpha(), 255);
+        EXPECT_EQ(color.red(), expected(hairline.redF(), panel.redF()));
+        EXPECT_EQ(color.green(), expected(hairline.greenF(), panel.greenF()));
+        EXPECT_EQ(color.blue(), expected(hairline.blueF(), panel.blueF()));
     }
 }
 
