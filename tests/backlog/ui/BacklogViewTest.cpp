@@ -112,6 +112,15 @@ public:
         return found;
     }
 
+    // Replaces the search text with what a user types.
+    void searchFor(const QString &text)
+    {
+        auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
+        search->clear();
+        typeText(search, text);
+        settle();
+    }
+
     void click(QWidget *widget)
     {
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, 6));
@@ -593,11 +602,6 @@ TEST_F(BacklogViewTest, ARowHandedToAnotherItemShowsAndActsOnThatItemsTags)
     BacklogItem *milk = addItem(QStringLiteral("牛乳"), {}, {shopping->id()});
     show();
     auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
-    const auto searchFor = [&](const QString &text) {
-        search->clear();
-        typeText(search, text);
-        settle();
-    };
     const auto visibleChips = [this](BacklogRow *r) {
         QStringList texts;
         for (const QPushButton *button : r->findChildren<QPushButton *>()) {
@@ -645,12 +649,6 @@ TEST_F(BacklogViewTest, TheSearchFindsItemsByTagsAndTitlesEditedOnTheOpenScreen)
     BacklogItem *eggs = addItem(QStringLiteral("卵"));
     addItem(QStringLiteral("牛乳"), {}, {shopping->id()});
     show();
-    auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
-    const auto searchFor = [&](const QString &text) {
-        search->clear();
-        typeText(search, text);
-        settle();
-    };
     searchFor(QStringLiteral("買い物"));
     EXPECT_EQ(shownTitles(), (QStringList{"牛乳"}));
 
