@@ -74,11 +74,7 @@ void resizeItems(std::vector<QGraphicsSimpleTextItem *> &items, size_t count, QC
 // pixels over the panel.
 QColor hairlineOverPanel()
 {
-    const QColor top = AppTheme::hairline();
-    const QColor under = AppTheme::subtlePanel();
-    const float a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
-                            top.blueF() * a + under.blueF() * (1 - a));
+    return AppTheme::over(AppTheme::hairline(), AppTheme::subtlePanel());
 }
 
 // A colour at an opacity.

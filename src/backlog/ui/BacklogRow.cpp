@@ -37,15 +37,6 @@ QString chipStyleSheet()
              themeColor(ThemeColor::violet, 0.2).name(QColor::HexArgb));
 }
 
-QColor opaqueBacklogBorder()
-{
-    const QColor top = AppTheme::border();
-    const QColor under = AppTheme::panel();
-    const float a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
-                            top.blueF() * a + under.blueF() * (1 - a));
-}
-
 } // namespace
 
 BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
@@ -267,7 +258,7 @@ void BacklogRow::paintEvent(QPaintEvent *)
     // as one opaque colour: Qt's raster engine blends a translucent outline of more than a few dozen
     // pixel rows in pieces handed to its thread pool and waits for them, which on a busy machine
     // cost more than the rest of the row's painting. The opaque colour gives the same pixels.
-    QColor stroke = m_selected ? accent : opaqueBacklogBorder();
+    QColor stroke = m_selected ? accent : AppTheme::over(AppTheme::border(), AppTheme::panel());
     if (m_selected) {
         fill.setAlphaF(0.1f);
         stroke.setAlphaF(0.35f);

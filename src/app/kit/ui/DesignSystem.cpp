@@ -156,6 +156,13 @@ QColor withAlpha(QColor color, float alpha)
     return color;
 }
 
+QColor over(const QColor &top, const QColor &under)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
 // ---- The controls' own shades (ControlColors.h)
 
 #define LUMENRAKE_CONTROL_COLOR(name, ...)      \

@@ -51,6 +51,10 @@ QString styleSheetColor(ThemeColor token);
 // Any colour as style-sheet text, and a colour with another opacity, for the kit's style sheets.
 QString styleSheetColor(const QColor &color);
 QColor withAlpha(QColor color, float alpha);
+// `top` as it shows laid over the opaque colour `under`, as one opaque colour. Long translucent
+// lines cost Qt's raster engine a round trip through its thread pool per line; drawing them in the
+// opaque colour they show as gives the same pixels without it.
+QColor over(const QColor &top, const QColor &under);
 
 } // namespace AppTheme
 

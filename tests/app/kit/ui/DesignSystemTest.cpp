@@ -139,6 +139,28 @@ TEST(AppTheme, StatusColors)
 
 // ---- Palette and style ----
 
+// A translucent colour flattened over an opaque one must give the pixels the raster engine gives
+// when it blends the translucent colour itself.
+TEST(AppTheme, OverGivesThePixelsOfTheBlend)
+{
+    const std::pair<QColor, QColor> cases[] = {
+        {AppTheme::border(), AppTheme::panel()},
+        {AppTheme::hairline(), AppTheme::subtlePanel()},
+        {QColor(40, 120, 200, 128), QColor(250, 240, 10)},
+        {QColor(10, 20, 30), QColor(255, 255, 255)},
+    };
+    for (const auto &[top, under] : cases) {
+        QImage blended(1, 1, QImage::Format_ARGB32);
+        blended.fill(under);
+        QPainter painter(&blended);
+        painter.fillRect(blended.rect(), top);
+        painter.end();
+        const QColor flat = AppTheme::over(top, under);
+        EXPECT_EQ(flat.alpha(), 255) << top.name(QColor::HexArgb).toStdString();
+        EXPECT_LE(channelDistance(flat.rgba(), blended.pixel(0, 0)), 1) << top.name(QColor::HexArgb).toStdString();
+    }
+}
+
 TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
 {
     // A dark desktop: a dark application palette and a dark per-class palette for menus, the way
