@@ -28,29 +28,29 @@ void tick(benchmark::State &state, const QString &source, const QString &workDir
     const QDateTime minute = clock.current().addSecs(-clock.current().time().second());
     const QDateTime a = minute.addSecs(10);
     const QDateTime b = minute.addSecs(11);
-    root.handleTick(a);
+    root.lifecycle().handleTick(a);
     bool second = true;
     for (auto _ : state) {
-        root.handleTick(second ? b : a);
+        root.lifecycle().handleTick(second ? b : a);
         second = !second;
     }
-    state.counters["today_tasks"] = double(root.todayTasks().size());
+    state.counters["today_tasks"] = double(root.day().todayTasks().size());
 }
 
 void startStop(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
 {
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
-    root.stop(root.runningTask());
-    TaskItem *task = root.activeTasks().back();
+    root.execution().stop(root.day().runningTask());
+    TaskItem *task = root.day().activeTasks().back();
     turnEventLoop();
     for (auto _ : state) {
         const auto begin = SteadyClock::now();
-        root.start(task);
+        root.execution().start(task);
         const auto started = SteadyClock::now();
         clock.advanceMilliseconds(250);
         const auto resumed = SteadyClock::now();
-        root.stop(task);
+        root.execution().stop(task);
         const auto end = SteadyClock::now();
         state.SetIterationTime(seconds(started - begin) + seconds(end - resumed));
         clock.advanceMilliseconds(250);
@@ -75,26 +75,26 @@ void newDay(benchmark::State &state, const QString &source, const QString &workD
             days = 0;
         }
         AppRoot &root = *session->root;
-        root.startToday();
-        const std::vector<TaskItem *> open = root.activeTasks();
+        root.lifecycle().startToday();
+        const std::vector<TaskItem *> open = root.day().activeTasks();
         for (size_t i = 4; i < open.size(); ++i) {
             if (open[i]->isRunning())
-                root.stop(open[i]);
+                root.execution().stop(open[i]);
             open[i]->setStatus(TaskStatus::completed);
         }
-        if (!root.runningTask() && !open.empty())
-            root.start(open.front());
-        root.saveChanges(QStringLiteral("今日の作業"));
+        if (!root.day().runningTask() && !open.empty())
+            root.execution().start(open.front());
+        root.day().saveChanges(QStringLiteral("今日の作業"));
         turnEventLoop();
-        const QDateTime midnight = UserCalendar::current().startOfNextDay(root.now());
+        const QDateTime midnight = UserCalendar::current().startOfNextDay(root.day().now);
         clock.set(midnight.addSecs(9 * 3600));
         const QDateTime morning = clock.current();
         const auto begin = SteadyClock::now();
-        root.handleTick(morning);
+        root.lifecycle().handleTick(morning);
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
-        tasksAfter = qint64(root.todayTasks().size());
+        tasksAfter = qint64(root.day().todayTasks().size());
         // The new day's repairs are saved by autosave in the application; here, outside the time.
-        root.saveChanges(QStringLiteral("新しい日"));
+        root.day().saveChanges(QStringLiteral("新しい日"));
         ++days;
     }
     state.counters["new_day_tasks"] = double(tasksAfter);
@@ -104,17 +104,18 @@ void todayListsChanged(benchmark::State &state, const QString &source, const QSt
 {
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
-    TaskItem *task = root.activeTasks().back();
+    TaskItem *task = root.day().activeTasks().back();
     qint64 sum = 0;
     for (auto _ : state) {
         task->setEstimatedMinutes(task->estimatedMinutes() == 30 ? 31 : 30);
         turnEventLoop();
         const auto begin = SteadyClock::now();
-        sum += qint64(root.todayTasks().size()) + qint64(root.activeTasks().size()) + root.remainingEstimate();
+        sum += qint64(root.day().todayTasks().size()) + qint64(root.day().activeTasks().size())
+            + root.day().remainingEstimate();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["today_tasks"] = double(root.todayTasks().size());
+    state.counters["today_tasks"] = double(root.day().todayTasks().size());
 }
 
 void todayListsRead(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
@@ -122,11 +123,11 @@ void todayListsRead(benchmark::State &state, const QString &source, const QStrin
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(root.todayTasks().size());
-        benchmark::DoNotOptimize(root.activeTasks().size());
-        benchmark::DoNotOptimize(root.remainingEstimate());
+        benchmark::DoNotOptimize(root.day().todayTasks().size());
+        benchmark::DoNotOptimize(root.day().activeTasks().size());
+        benchmark::DoNotOptimize(root.day().remainingEstimate());
     }
-    state.counters["today_tasks"] = double(root.todayTasks().size());
+    state.counters["today_tasks"] = double(root.day().todayTasks().size());
 }
 
 // Opening the planning sheet copies what a session can change of every task, routine and backlog
@@ -136,7 +137,7 @@ void planningCancel(benchmark::State &state, const QString &source, const QStrin
 {
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
-    TaskItem *task = root.activeTasks().back();
+    TaskItem *task = root.day().activeTasks().back();
     qint64 snapshotTasks = 0;
     for (auto _ : state) {
         const auto begin = SteadyClock::now();
@@ -236,7 +237,7 @@ void calendarMinute(benchmark::State &state, const QString &source, const QStrin
     root->setCalendarHooks(&controls);
     controls.refreshCalendarIfEnabled(clock.current());
     qint64 calendarTasks = 0;
-    for (const TaskItem *task : root->todayTasks())
+    for (const TaskItem *task : root->day().todayTasks())
         calendarTasks += task->source() == TaskSource::calendar;
     if (calendarTasks != 20)
         fail(QStringLiteral("the working day has %1 calendar tasks instead of 20").arg(calendarTasks));
@@ -249,8 +250,8 @@ void calendarMinute(benchmark::State &state, const QString &source, const QStrin
         clock.set(now);
         const auto begin = SteadyClock::now();
         controls.refreshCalendarIfEnabled(now);
-        if (controls.completeElapsedCalendarTasks(root->todayTasks(), now))
-            root->saveChanges(QStringLiteral("Calendar予定の自動完了"));
+        if (controls.completeElapsedCalendarTasks(root->day().todayTasks(), now))
+            root->day().saveChanges(QStringLiteral("Calendar予定の自動完了"));
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
     }
     state.counters["calendar_tasks"] = double(calendarTasks);

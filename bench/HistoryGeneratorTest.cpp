@@ -185,17 +185,17 @@ TEST_F(GeneratedHistory, StartUpOnTheNextMorningOnlyMovesTheWaitingCopies)
     WindowState window([](std::function<void()>, int) {});
     AppRoot root(std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("s.conf"))), window);
     root.setScheduler([](int, std::function<void()>) {});
-    EXPECT_TRUE(root.index().openEntries().empty());
-    EXPECT_TRUE(root.index().runningTasks().empty());
-    EXPECT_TRUE(root.index().planningLinkedTasks().empty());
-    root.runStartupSequence();
+    EXPECT_TRUE(root.day().index.openEntries().empty());
+    EXPECT_TRUE(root.day().index.runningTasks().empty());
+    EXPECT_TRUE(root.day().index.planningLinkedTasks().empty());
+    root.lifecycle().runStartupSequence();
     int carried = 0;
-    for (const TaskItem *task : root.todayTasks())
+    for (const TaskItem *task : root.day().todayTasks())
         carried += task->sourceRaw() == u"carryOver" ? 1 : 0;
     EXPECT_GT(carried, 0);
     const size_t afterStartUp = root.modelContext().records<TaskItem>().size();
     EXPECT_GT(afterStartUp, before);
-    root.applyCarryOver(root.now());
+    root.lifecycle().applyCarryOver(root.day().now);
     EXPECT_EQ(root.modelContext().records<TaskItem>().size(), afterStartUp);
 }
 

@@ -166,29 +166,29 @@ TEST_P(HistoryLoading, TheDaysWorkOverTheRecentPartEqualsItOverTheWholeStore)
     // The start-up sequence (the entry left open, carry-over, routines, the plan), the day's lists,
     // a task started and stopped, then a new day over midnight.
     for (AppRoot *root : {whole.get(), lazy.get()}) {
-        root->runStartupSequence();
-        root->ensureTodayPlan();
+        root->lifecycle().runStartupSequence();
+        root->lifecycle().ensureTodayPlan();
     }
     EXPECT_FALSE(lazyContext.isHistoryComplete()) << "start-up read the history";
-    EXPECT_EQ(titles(whole->todayTasks()), titles(lazy->todayTasks()));
-    EXPECT_EQ(titles(whole->activeTasks()), titles(lazy->activeTasks()));
-    EXPECT_EQ(whole->remainingEstimate(), lazy->remainingEstimate());
-    ASSERT_FALSE(whole->todayTasks().empty());
+    EXPECT_EQ(titles(whole->day().todayTasks()), titles(lazy->day().todayTasks()));
+    EXPECT_EQ(titles(whole->day().activeTasks()), titles(lazy->day().activeTasks()));
+    EXPECT_EQ(whole->day().remainingEstimate(), lazy->day().remainingEstimate());
+    ASSERT_FALSE(whole->day().todayTasks().empty());
 
     for (AppRoot *root : {whole.get(), lazy.get()}) {
-        TaskItem *first = root->todayTasks().front();
-        root->start(first);
+        TaskItem *first = root->day().todayTasks().front();
+        root->execution().start(first);
     }
     clock->advanceSeconds(25 * 60);
     for (AppRoot *root : {whole.get(), lazy.get()})
-        root->stop(root->todayTasks().front());
+        root->execution().stop(root->day().todayTasks().front());
     clock->advanceSeconds(15 * 3600); // past midnight into Tuesday
     for (AppRoot *root : {whole.get(), lazy.get()})
-        root->handleTick(clock->current());
+        root->lifecycle().handleTick(clock->current());
     EXPECT_FALSE(lazyContext.isHistoryComplete()) << "the new day read the history";
-    EXPECT_EQ(titles(whole->todayTasks()), titles(lazy->todayTasks()));
-    EXPECT_EQ(titles(whole->activeTasks()), titles(lazy->activeTasks()));
-    EXPECT_EQ(whole->remainingEstimate(), lazy->remainingEstimate());
+    EXPECT_EQ(titles(whole->day().todayTasks()), titles(lazy->day().todayTasks()));
+    EXPECT_EQ(titles(whole->day().activeTasks()), titles(lazy->day().activeTasks()));
+    EXPECT_EQ(whole->day().remainingEstimate(), lazy->day().remainingEstimate());
     ASSERT_TRUE(whole->modelContext().save());
     ASSERT_TRUE(lazyContext.save());
 

@@ -17,17 +17,17 @@ void planningHints(benchmark::State &state, const QString &source, const QString
 {
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
-    const std::vector<TaskItem *> today = root.todayTasks();
+    const std::vector<TaskItem *> today = root.day().todayTasks();
     qint64 taskSuggestions = 0;
     qint64 routineSuggestions = 0;
     for (auto _ : state) {
-        const auto history = LearningInsights::EstimateHistory::fromContext(root.modelContext(), root.now());
-        routineSuggestions = qint64(history.routineEstimates(root.routines()).size());
+        const auto history = LearningInsights::EstimateHistory::fromContext(root.modelContext(), root.day().now);
+        routineSuggestions = qint64(history.routineEstimates(root.day().routines.records()).size());
         taskSuggestions = 0;
         for (const TaskItem *task : today)
             taskSuggestions += history.taskEstimate(*task).has_value();
     }
-    state.counters["routines"] = double(root.routines().size());
+    state.counters["routines"] = double(root.day().routines.records().size());
     state.counters["today_tasks"] = double(today.size());
     state.counters["routine_suggestions"] = double(routineSuggestions);
     state.counters["task_suggestions"] = double(taskSuggestions);

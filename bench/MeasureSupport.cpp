@@ -75,28 +75,28 @@ std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<ModelContext> context, std::un
 
 void prepareWorkingDay(AppRoot &root, FixedClock &clock)
 {
-    root.runStartupSequence();
-    root.startToday();
+    root.lifecycle().runStartupSequence();
+    root.lifecycle().startToday();
     static const qint64 estimates[] = {25, 30, 45, 60, 15, 90};
-    for (int i = int(root.todayTasks().size()); i < kTodayTaskCount; ++i) {
+    for (int i = int(root.day().todayTasks().size()); i < kTodayTaskCount; ++i) {
         root.modelContext().insert(std::make_unique<TaskItem>(QStringLiteral("今日のタスク %1").arg(i + 1),
-                                                              estimates[i % 6], root.now(), TaskSource::planned,
-                                                              root.nextSortOrder()));
+                                                              estimates[i % 6], root.day().now, TaskSource::planned,
+                                                              root.listEditing().nextSortOrder()));
     }
-    root.saveChanges(QStringLiteral("今日のタスク"));
-    const std::vector<TaskItem *> open = root.activeTasks();
+    root.day().saveChanges(QStringLiteral("今日のタスク"));
+    const std::vector<TaskItem *> open = root.day().activeTasks();
     if (open.size() < 6)
         fail(QStringLiteral("today has only %1 open tasks").arg(open.size()));
     for (int i = 0; i < 5; ++i) {
-        root.start(open[size_t(i)]);
+        root.execution().start(open[size_t(i)]);
         clock.advanceSeconds(20 * 60);
-        root.handleTick(clock.current());
-        root.complete(open[size_t(i)]);
+        root.lifecycle().handleTick(clock.current());
+        root.execution().complete(open[size_t(i)]);
     }
-    root.start(open[5]);
+    root.execution().start(open[5]);
     clock.advanceSeconds(180);
-    root.handleTick(clock.current());
-    if (!root.runningTask() || !root.runningTask()->hasStarted())
+    root.lifecycle().handleTick(clock.current());
+    if (!root.day().runningTask() || !root.day().runningTask()->hasStarted())
         fail(QStringLiteral("the working day has no started running task"));
     turnEventLoop();
 }

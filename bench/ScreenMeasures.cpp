@@ -35,7 +35,7 @@ void settleScreen()
 void setBacklogSize(AppRoot &root, int count)
 {
     ModelContext &context = root.modelContext();
-    std::vector<BacklogItem *> items = root.backlogItems();
+    std::vector<BacklogItem *> items = root.day().backlogItems.records();
     while (int(items.size()) > count) {
         context.remove(items.back());
         items.pop_back();
@@ -49,7 +49,7 @@ void setBacklogSize(AppRoot &root, int count)
                                                      model.firstAction(), model.estimatedMinutes(), model.projectId(),
                                                      model.tagIDs()));
     }
-    if (!root.saveChanges(QStringLiteral("バックログ")))
+    if (!root.day().saveChanges(QStringLiteral("バックログ")))
         fail(QStringLiteral("cannot save the backlog"));
     turnEventLoop();
 }
@@ -97,7 +97,8 @@ void backlogSearch(benchmark::State &state, const QString &source, const QString
     AppRoot &root = *session.root;
     setBacklogSize(root, items);
     // One typed character that some titles hold: the first of the middle item's title.
-    const QString key = root.backlogItems()[root.backlogItems().size() / 2]->title().left(1);
+    const QString key = root.day().backlogItems.records()[root.day().backlogItems.records().size() / 2]->title().left(
+        1);
     std::unique_ptr<BacklogView> view = shownBacklog(root);
     auto *search = view->findChild<QLineEdit *>(QStringLiteral("backlog.search"));
     if (!search)
@@ -125,7 +126,7 @@ void backlogSearch(benchmark::State &state, const QString &source, const QString
         if (!widen)
             widenAgain();
     }
-    state.counters["items"] = double(root.backlogItems().size());
+    state.counters["items"] = double(root.day().backlogItems.records().size());
     state.counters["hits"] = double(hits);
 }
 

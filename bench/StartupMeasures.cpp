@@ -102,7 +102,7 @@ void startup(benchmark::State &state, const QString &source, const QString &work
         evictCaches();
         const auto begin = SteadyClock::now();
         auto root = makeRoot(std::move(context), std::make_unique<AppSettings>(workspace.settings()));
-        root->runStartupSequence();
+        root->lifecycle().runStartupSequence();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
         root.reset(); // the start-up repairs stay unsaved, so the copy stays as it was
         turnEventLoop();
@@ -129,7 +129,7 @@ void startupBackup(benchmark::State &state, const QString &source, const QString
         const auto begin = SteadyClock::now();
         auto root = makeRoot(std::move(context), std::make_unique<AppSettings>(workspace.settings()));
         root->setBackupHooks(&root->automaticBackup());
-        root->runStartupSequence();
+        root->lifecycle().runStartupSequence();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
         if (root->presentation().persistenceErrorMessage() || root->settings().lastAutomaticBackupTimestamp() == 0)
             fail(QStringLiteral("start-up wrote no backup: %1")

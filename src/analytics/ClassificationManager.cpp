@@ -94,17 +94,17 @@ void ClassificationManager::refresh()
         }
     };
     if (m_kind == ClassificationKind::project)
-        take(m_root.projects());
+        take(m_root.day().projects.records());
     else
-        take(m_root.tags());
-    m_stats.update(m_ids, m_period, m_root.now());
+        take(m_root.day().tags.records());
+    m_stats.update(m_ids, m_period, m_root.day().now);
     fillStats();
     Q_EMIT changed();
 }
 
 void ClassificationManager::nowMoved()
 {
-    if (!m_stats.update(m_ids, m_period, m_root.now()))
+    if (!m_stats.update(m_ids, m_period, m_root.day().now))
         return;
     fillStats();
     Q_EMIT changed();

@@ -3,7 +3,10 @@
 #include "engine/Orderings.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
+#include "model/Saturating.h"
 #include "model/UserCalendar.h"
+
+#include <QLocale>
 
 DayState::DayState(ModelContext &context, AppSettings &settings, Presentation &presentation, Scheduler scheduler)
     : context(context)
@@ -115,6 +118,75 @@ const std::vector<TaskItem *> &DayState::activeTasks()
 {
     refreshTodayCache();
     return m_todayCache.active;
+}
+
+std::vector<TaskItem *> DayState::completedTasks()
+{
+    std::vector<TaskItem *> out;
+    for (TaskItem *task : todayTasks()) {
+        if (task->isCompleted() && !task->isCalendarTask())
+            out.push_back(task);
+    }
+    return out;
+}
+
+std::vector<TaskItem *> DayState::adjustedTasks()
+{
+    std::vector<TaskItem *> out;
+    for (TaskItem *task : todayTasks()) {
+        if (task->isAdjustedFromToday())
+            out.push_back(task);
+    }
+    return out;
+}
+
+std::vector<TaskItem *> DayState::notStartedTasks()
+{
+    std::vector<TaskItem *> out;
+    for (TaskItem *task : todayTasks()) {
+        if (!task->hasStarted() && task->status() == TaskStatus::planned)
+            out.push_back(task);
+    }
+    return out;
+}
+
+std::vector<TaskItem *> DayState::startedTasks()
+{
+    std::vector<TaskItem *> out;
+    for (TaskItem *task : todayTasks()) {
+        if (task->hasStarted() && !task->isCompleted())
+            out.push_back(task);
+    }
+    return out;
+}
+
+std::vector<TimeEntry *> DayState::todayEntries()
+{
+    std::vector<TimeEntry *> out = index.entriesOn(index.dayOf(now));
+    Orderings::stableSort(out, Orderings::timeEntryOrder);
+    return out;
+}
+
+qint64 DayState::remainingEstimate()
+{
+    qint64 total = 0;
+    for (const TaskItem *task : activeTasks())
+        total = saturatingAdd(total, Projection::remainingMinutes(*task, now));
+    return total;
+}
+
+qint64 DayState::totalActual()
+{
+    qint64 total = 0;
+    for (const TaskItem *task : todayTasks())
+        total = saturatingAdd(total, task->actualMinutes());
+    return total;
+}
+
+QString DayState::formattedToday() const
+{
+    return QLocale(QStringLiteral("ja_JP"))
+        .toString(UserCalendar::current().toLocal(now), QStringLiteral("yyyy年M月d日（ddd）"));
 }
 
 TaskItem *DayState::selectedTask()

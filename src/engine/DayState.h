@@ -86,6 +86,19 @@ public:
     const std::vector<TaskItem *> &activeTasks();
     TaskItem *selectedTask();
     TaskItem *runningTask();
+    // Today's completed tasks (calendar tasks aside), those adjusted away from today, those not
+    // started yet, and those started but not completed, each in today's order.
+    std::vector<TaskItem *> completedTasks();
+    std::vector<TaskItem *> adjustedTasks();
+    std::vector<TaskItem *> notStartedTasks();
+    std::vector<TaskItem *> startedTasks();
+    // Today's time entries in their order.
+    std::vector<TimeEntry *> todayEntries();
+    // The minutes left of today's active tasks at `now`, and the minutes worked on today's tasks.
+    qint64 remainingEstimate();
+    qint64 totalActual();
+    // Today's date as the window's title shows it ("2024年5月1日（水）").
+    QString formattedToday() const;
     static TaskItem *firstTaskWithId(const std::vector<TaskItem *> &list, const QUuid &id);
     // The first task with the id in the task query's order, without sorting the whole query.
     TaskItem *firstInTaskQuery(const QUuid &id);

@@ -74,3 +74,9 @@ void Interruptions::resolveInterruptionRecovery(const InterruptionRecoveryPropos
     if (TaskItem *interrupted = m_day.firstInTaskQuery(proposal.interruptedTaskID))
         m_execution.startAt(interrupted, clock);
 }
+
+void Interruptions::addInterruptionAndStart()
+{
+    if (addInterruptionAndStart(m_day.presentation.newTaskTitle(), m_day.presentation.newTaskEstimateText()))
+        m_day.presentation.resetNewTaskTexts();
+}

@@ -16,6 +16,8 @@ public:
     // 25 or a whole number above 0), selects and starts it, and returns it; null when nothing was
     // added. The caller resets the entry texts after an add.
     TaskItem *addInterruptionAndStart(const QString &titleText, const QString &estimateText);
+    // The same from the shared entry texts of the window, which an add resets.
+    void addInterruptionAndStart();
     void resolveInterruptionRecovery(const InterruptionRecoveryProposal &proposal, bool resume);
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppRoot;
+class AppSettings;
 class CalendarManager;
 
 // The root's calendar integration as one piece: the controls over the root's calendar manager and
@@ -23,8 +24,13 @@ public:
 
     CalendarControls &controls() { return m_controls; }
     CalendarTaskMirror &mirror() { return m_mirror; }
+    // The calendar blocks the application uses: the manager's blocks without all-day events, while
+    // the integration is on and access is allowed; otherwise none.
+    QList<CalendarBlock> visibleCalendarBlocks() const;
 
 private:
+    AppSettings &m_settings;
+    CalendarManager &m_manager;
     class ManagerConnection;
     std::unique_ptr<ManagerConnection> m_connection;
     CalendarTaskMirror m_mirror;

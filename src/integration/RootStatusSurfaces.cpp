@@ -18,9 +18,9 @@ RootStatusSurfaces::RootStatusSurfaces(AppRoot &root, MenuBarStatusController &m
 
 void RootStatusSurfaces::updateMenuBarStatus(const QDateTime &at)
 {
-    const TaskItem *running = m_root.runningTask();
+    const TaskItem *running = m_root.day().runningTask();
     std::optional<QString> nextTitle;
-    for (const TaskItem *task : m_root.activeTasks()) {
+    for (const TaskItem *task : m_root.day().activeTasks()) {
         if (!task->isRunning()) {
             nextTitle = task->title();
             break;
@@ -28,21 +28,21 @@ void RootStatusSurfaces::updateMenuBarStatus(const QDateTime &at)
     }
     m_menuBar.update(running ? std::optional<QString>(running->title()) : std::nullopt,
                      running ? Projection::cumulativeSeconds(*running, at) : 0, nextTitle,
-                     m_root.compactPanelDisplayMode() != CompactPanelDisplayMode::off,
+                     m_root.compactPanelSetting().compactPanelDisplayMode() != CompactPanelDisplayMode::off,
                      [this] { toggleCompactPanel(); });
 }
 
 void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
 {
-    TaskItem *running = m_root.runningTask();
-    const std::optional<CompactExecutionPanelState> state = CompactExecutionPanelState::make(running,
-                                                                                             m_root.activeTasks(), at);
+    TaskItem *running = m_root.day().runningTask();
+    const std::optional<CompactExecutionPanelState> state = CompactExecutionPanelState::make(
+        running, m_root.day().activeTasks(), at);
 
-    const DayPlan *plan = m_root.todayPlan();
+    const DayPlan *plan = m_root.day().todayPlan();
     CompactPanelPolicy policy;
-    policy.displayMode = m_root.compactPanelDisplayMode();
+    policy.displayMode = m_root.compactPanelSetting().compactPanelDisplayMode();
     policy.dayStartedAt = plan ? plan->dayStartedAt() : std::nullopt;
-    policy.dayClosed = m_root.hasClosedReview(at);
+    policy.dayClosed = m_root.day().hasClosedReview(at);
     policy.hasRunningTask = running != nullptr;
     policy.appIsActive = m_panel.isApplicationActive();
 
@@ -53,7 +53,7 @@ void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
         return [this, taskID, operation = std::move(operation)] {
             if (!taskID)
                 return;
-            const std::vector<TaskItem *> &today = m_root.todayTasks();
+            const std::vector<TaskItem *> &today = m_root.day().todayTasks();
             const auto task = std::find_if(today.begin(), today.end(), [&](TaskItem *t) { return t->id() == *taskID; });
             if (task == today.end())
                 return;
@@ -64,20 +64,21 @@ void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
     CompactExecutionPanelActions actions;
     actions.toggleRunning = onTask([this](TaskItem &task) {
         if (task.statusRaw() == u"running")
-            m_root.stop(&task);
+            m_root.execution().stop(&task);
         else
-            m_root.start(&task);
+            m_root.execution().start(&task);
     });
-    actions.complete = onTask([this](TaskItem &task) { m_root.complete(&task); });
-    actions.moveEarlier = onTask([this](TaskItem &task) { m_root.moveTask(&task, -1); });
-    actions.moveLater = onTask([this](TaskItem &task) { m_root.moveTask(&task, +1); });
+    actions.complete = onTask([this](TaskItem &task) { m_root.execution().complete(&task); });
+    actions.moveEarlier = onTask([this](TaskItem &task) { m_root.executionOrder().moveTask(&task, -1); });
+    actions.moveLater = onTask([this](TaskItem &task) { m_root.executionOrder().moveTask(&task, +1); });
     actions.close = [] {};
     m_panel.update(state, policy.isEnabled(), actions);
 }
 
 void RootStatusSurfaces::toggleCompactPanel()
 {
-    m_root.setCompactPanelDisplayMode(m_root.compactPanelDisplayMode() == CompactPanelDisplayMode::off
-                                          ? CompactPanelDisplayMode::runningOnly
-                                          : CompactPanelDisplayMode::off);
+    m_root.compactPanelSetting().setCompactPanelDisplayMode(m_root.compactPanelSetting().compactPanelDisplayMode()
+                                                                    == CompactPanelDisplayMode::off
+                                                                ? CompactPanelDisplayMode::runningOnly
+                                                                : CompactPanelDisplayMode::off);
 }

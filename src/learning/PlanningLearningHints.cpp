@@ -30,10 +30,11 @@ Card::Apply taskAdoption(AppRoot &root)
 Card::Apply routineAdoption(AppRoot &root)
 {
     return [&root](const QUuid &id, qint64 minutes, qint64) -> std::optional<Card::Undo> {
-        std::optional<RoutineEstimateAdoption> adoption = root.applyRoutineEstimate(id, minutes);
+        std::optional<RoutineEstimateAdoption> adoption = root.routineOperations().applyRoutineEstimate(id, minutes);
         if (!adoption)
             return std::nullopt;
-        return Card::Undo([&root, adoption = *adoption] { return root.undoRoutineEstimate(adoption); });
+        return Card::Undo(
+            [&root, adoption = *adoption] { return root.routineOperations().undoRoutineEstimate(adoption); });
     };
 }
 

@@ -15,7 +15,7 @@ PlanningEdits::PlanningEdits(AppRoot &root, PlanningSession &session)
 
 void PlanningEdits::updateEstimate(TaskItem *task, qint64 minutes)
 {
-    if (!task || !m_root.canModifyToday())
+    if (!task || !m_root.day().canModifyToday())
         return;
     task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
     task->setUpdatedAt(Clock::now());
@@ -23,9 +23,9 @@ void PlanningEdits::updateEstimate(TaskItem *task, qint64 minutes)
 
 void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizetype toOffset)
 {
-    if (!m_root.canModifyToday())
+    if (!m_root.day().canModifyToday())
         return;
-    const std::vector<TaskItem *> &active = m_root.activeTasks();
+    const std::vector<TaskItem *> &active = m_root.day().activeTasks();
     const qsizetype count = qsizetype(active.size());
     const qsizetype destination = std::clamp<qsizetype>(toOffset, 0, count);
     std::vector<TaskItem *> moved;
@@ -63,9 +63,9 @@ void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizet
 
 bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
 {
-    if (!m_root.canModifyToday())
+    if (!m_root.day().canModifyToday())
         return false;
-    const std::vector<TaskItem *> &today = m_root.todayTasks();
+    const std::vector<TaskItem *> &today = m_root.day().todayTasks();
     const auto found = std::find_if(today.begin(), today.end(),
                                     [&taskID](const TaskItem *t) { return t->id() == taskID; });
     if (found == today.end())
@@ -76,7 +76,7 @@ bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
         return false;
     task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
     task->setUpdatedAt(Clock::now());
-    m_root.saveChanges(QStringLiteral("実績からのタスク見積更新"));
+    m_root.day().saveChanges(QStringLiteral("実績からのタスク見積更新"));
     return true;
 }
 
@@ -84,9 +84,9 @@ void PlanningEdits::addBacklogItemToPlan(const BacklogItem &item)
 {
     if (!m_root.presentation().showingPlan() || !m_session.notePendingMove(item.id()))
         return;
-    std::unique_ptr<TaskItem> task = m_root.makeTask(item, m_root.now());
+    std::unique_ptr<TaskItem> task = m_root.listEditing().makeTask(item, m_root.day().now);
     task->setPlanningBacklogSourceId(item.id());
     TaskItem *inserted = m_root.modelContext().insert(std::move(task));
-    m_root.setSelectedTaskID(inserted->id());
-    m_root.saveChanges(QStringLiteral("バックログから計画へ追加"));
+    m_root.day().setSelectedTaskID(inserted->id());
+    m_root.day().saveChanges(QStringLiteral("バックログから計画へ追加"));
 }

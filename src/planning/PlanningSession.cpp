@@ -91,7 +91,7 @@ void PlanningSession::launchPresentationCheck()
         m_root.presentation().setShowingOnboarding(true);
         return;
     }
-    const DayPlan *plan = m_root.persistedPlan(m_root.now());
+    const DayPlan *plan = m_root.day().persistedPlan(m_root.day().now);
     if (plan && plan->plannedAt())
         return;
     settings.setHasCompletedOnboarding(true);
@@ -100,15 +100,15 @@ void PlanningSession::launchPresentationCheck()
 
 void PlanningSession::presentPlanning()
 {
-    if (!m_root.canModifyToday())
+    if (!m_root.day().canModifyToday())
         return;
     ModelContext &context = m_root.modelContext();
     const std::vector<TaskItem *> tasks = sessionTasks(
-        context, [this]() -> auto & { return m_root.tasks(); });
+        context, [this]() -> auto & { return m_root.day().tasks.records(); });
     const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
-        context, [this]() -> auto & { return m_root.routines(); });
+        context, [this]() -> auto & { return m_root.day().routines.records(); });
     const std::vector<BacklogItem *> backlog = storedOr<BacklogItem>(
-        context, [this]() -> auto & { return m_root.backlogItems(); });
+        context, [this]() -> auto & { return m_root.day().backlogItems.records(); });
     m_snapshot.emplace(tasks, routines, backlog);
     m_snapshotBeforeHistory = !context.isHistoryComplete();
     m_entrySnapshot = EntryTexts{m_root.presentation().newTaskTitle(), m_root.presentation().newTaskEstimateText()};
@@ -128,14 +128,14 @@ void PlanningSession::commitPlanningBacklogMoves()
         return;
     const QDateTime now = Clock::now();
     // Copies: releasing a task takes it out of the index's list, removing an item out of the query.
-    const std::vector<TaskItem *> linked = m_root.index().planningLinkedTasks();
+    const std::vector<TaskItem *> linked = m_root.day().index.planningLinkedTasks();
     for (TaskItem *task : linked) {
         if (pending.count(*task->planningBacklogSourceId())) {
             task->setPlanningBacklogSourceId(std::nullopt);
             task->setUpdatedAt(now);
         }
     }
-    const std::vector<BacklogItem *> items = m_root.backlogItems();
+    const std::vector<BacklogItem *> items = m_root.day().backlogItems.records();
     for (BacklogItem *item : items) {
         if (pending.count(item->id()))
             m_root.modelContext().remove(item);
@@ -159,7 +159,7 @@ void PlanningSession::cancelPlanning()
     const PlanningSessionSnapshot &saved = *m_snapshot;
 
     const std::vector<TaskItem *> tasks = sessionTasks(
-        context, [this]() -> auto & { return m_root.tasks(); });
+        context, [this]() -> auto & { return m_root.day().tasks.records(); });
     for (TaskItem *task : tasks) {
         const auto entry = saved.tasks.constFind(task->id());
         if (entry != saved.tasks.cend())
@@ -169,7 +169,7 @@ void PlanningSession::cancelPlanning()
     }
 
     const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
-        context, [this]() -> auto & { return m_root.routines(); });
+        context, [this]() -> auto & { return m_root.day().routines.records(); });
     for (RoutineItem *routine : routines) {
         const auto entry = saved.routines.constFind(routine->id());
         if (entry == saved.routines.cend())
@@ -182,7 +182,7 @@ void PlanningSession::cancelPlanning()
 
     std::unordered_map<QUuid, BacklogItem *, UuidHash> itemsById;
     for (BacklogItem *item : storedOr<BacklogItem>(
-             context, [this]() -> auto & { return m_root.backlogItems(); }))
+             context, [this]() -> auto & { return m_root.day().backlogItems.records(); }))
         itemsById.try_emplace(item->id(), item);
     for (auto entry = saved.backlog.cbegin(); entry != saved.backlog.cend(); ++entry) {
         const QUuid &id = entry.key();
@@ -204,7 +204,7 @@ void PlanningSession::cancelPlanning()
     }
     closePlanningSession();
     m_root.presentation().setShowingPlan(false);
-    m_root.saveChanges(QStringLiteral("計画のキャンセル"));
+    m_root.day().saveChanges(QStringLiteral("計画のキャンセル"));
 }
 
 void PlanningSession::reconcileInterruptedPlanningBacklogMoves()
@@ -212,12 +212,12 @@ void PlanningSession::reconcileInterruptedPlanningBacklogMoves()
     ModelContext &context = m_root.modelContext();
     // Only tasks that carry a link take part, and the index keeps those, so the repair that runs at
     // every start does not walk the whole history. A copy: each step takes the task off the list.
-    const std::vector<TaskItem *> linked = m_root.index().planningLinkedTasks();
+    const std::vector<TaskItem *> linked = m_root.day().index.planningLinkedTasks();
     if (linked.empty())
         return;
     std::unordered_set<QUuid, UuidHash> backlogIDs;
     for (const BacklogItem *item : storedOr<BacklogItem>(
-             context, [this]() -> auto & { return m_root.backlogItems(); }))
+             context, [this]() -> auto & { return m_root.day().backlogItems.records(); }))
         backlogIDs.insert(item->id());
     const PlanningBacklogReconciliation::Plan plan = PlanningBacklogReconciliation::plan(linked, backlogIDs);
     const QDateTime now = Clock::now();
@@ -233,5 +233,5 @@ void PlanningSession::reconcileInterruptedPlanningBacklogMoves()
         }
     }
     if (!plan.taskIDsToDelete.empty() || !plan.taskIDsToRelease.empty())
-        m_root.saveChanges(QStringLiteral("中断された計画の復元"));
+        m_root.day().saveChanges(QStringLiteral("中断された計画の復元"));
 }

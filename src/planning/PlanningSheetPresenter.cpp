@@ -2,6 +2,7 @@
 
 #include "app/shell/AppRoot.h"
 #include "engine/Projection.h"
+#include "integration/CalendarIntegration.h"
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"
 #include "model/TextHelpers.h"
@@ -15,25 +16,25 @@ namespace PlanningSheet {
 Inputs gather(AppRoot &root)
 {
     Inputs in;
-    in.now = root.now();
-    in.tasks = root.activeTasks();
-    in.calendarBlocks = root.visibleCalendarBlocks();
-    in.targetEndTime = root.dayEndTime();
-    in.condition = root.dayCondition();
-    in.previousReview = ReviewLearning::latestBefore(in.now, root.dayReviews(), UserCalendar::current());
+    in.now = root.day().now;
+    in.tasks = root.day().activeTasks();
+    in.calendarBlocks = root.calendarIntegration().visibleCalendarBlocks();
+    in.targetEndTime = root.lifecycle().dayEndTime();
+    in.condition = root.lifecycle().dayCondition();
+    in.previousReview = ReviewLearning::latestBefore(in.now, root.day().dayReviews.records(), UserCalendar::current());
     const LearningInsights::EstimateHistory history = LearningInsights::EstimateHistory::fromContext(
         root.modelContext(), in.now);
-    in.routineEstimates = history.routineEstimates(root.routines());
+    in.routineEstimates = history.routineEstimates(root.day().routines.records());
     for (const TaskItem *task : activeTasks(in.tasks)) {
         if (std::optional<LearningInsights::TaskEstimate> estimate = history.taskEstimate(*task))
             in.taskEstimates.push_back(std::move(*estimate));
     }
     const auto &pending = root.planningSession().planningBacklogMoves().pendingItemIDs;
-    for (BacklogItem *item : root.backlogItems()) {
+    for (BacklogItem *item : root.day().backlogItems.records()) {
         if (!pending.count(item->id()))
             in.backlogItems.push_back(item);
     }
-    in.canAddTask = root.canAddTask();
+    in.canAddTask = root.taskEntry().canAddTask();
     return in;
 }
 

@@ -51,3 +51,16 @@ TaskItem *TaskEntry::addPlannedTask(QStringView titleText, QStringView estimateT
     m_day.setSelectedTaskID(task->id());
     return task;
 }
+
+bool TaskEntry::canAddTask()
+{
+    return canAddTask(m_day.presentation.newTaskTitle(), m_day.presentation.newTaskEstimateText());
+}
+
+TaskItem *TaskEntry::addPlannedTask()
+{
+    TaskItem *task = addPlannedTask(m_day.presentation.newTaskTitle(), m_day.presentation.newTaskEstimateText());
+    if (task)
+        m_day.presentation.resetNewTaskTexts();
+    return task;
+}

@@ -28,6 +28,10 @@ public:
     // and "25" after an add.
     TaskItem *addPlannedTask(QStringView title, QStringView estimateText);
 
+    // The same two over the shared entry texts of the window; an add resets them.
+    bool canAddTask();
+    TaskItem *addPlannedTask();
+
 private:
     DayState &m_day;
     TaskListEditing &m_listEditing;

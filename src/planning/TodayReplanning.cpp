@@ -1,29 +1,40 @@
 #include "TodayReplanning.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
 #include "engine/Projection.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
-TodayReplanning TodayReplanning::make(AppRoot &root)
+TodayReplanning TodayReplanning::make(DayState &day, DailyLifecycle &lifecycle)
 {
-    const QDateTime now = root.now();
-    const QDateTime target = root.dayEndTime();
-    const std::vector<TaskItem *> &active = root.activeTasks();
+    const QDateTime now = day.now;
+    const QDateTime target = lifecycle.dayEndTime();
+    const std::vector<TaskItem *> &active = day.activeTasks();
     TodayReplanning result;
-    result.trigger = ReplanningTriggerSummary::make(now, target, Projection::endTime(now, active, {}),
-                                                    root.todayTasks(), UserCalendar::current());
+    result.trigger = ReplanningTriggerSummary::make(now, target, Projection::endTime(now, active, {}), day.todayTasks(),
+                                                    UserCalendar::current());
     result.suggestion = Replanning::suggestion(now, target, active, {});
     return result;
 }
 
-void shortenEstimateForReplanning(AppRoot &root, TaskItem *task)
+void shortenEstimateForReplanning(DayState &day, TaskItem *task)
 {
-    if (!task || !root.canModifyToday() || task->status() != TaskStatus::planned || task->hasStarted()
+    if (!task || !day.canModifyToday() || task->status() != TaskStatus::planned || task->hasStarted()
         || task->source() == TaskSource::calendar)
         return;
     task->setEstimatedMinutes(Replanning::shortenedEstimate(task->estimatedMinutes()));
     task->setUpdatedAt(Clock::now());
-    root.setSelectedTaskID(task->id());
-    root.saveChanges(QStringLiteral("見積の短縮"));
+    day.setSelectedTaskID(task->id());
+    day.saveChanges(QStringLiteral("見積の短縮"));
+}
+
+void shortenSuggestedTaskEstimate(DayState &day, const QUuid &id)
+{
+    for (TaskItem *task : day.activeTasks()) {
+        if (task->id() == id) {
+            shortenEstimateForReplanning(day, task);
+            return;
+        }
+    }
 }

@@ -3,12 +3,15 @@
 #include "planning/Replanning.h"
 #include "planning/ReplanningTriggerSummary.h"
 
+#include <QUuid>
+
 #include <optional>
 
-class AppRoot;
+class DailyLifecycle;
+class DayState;
 class TaskItem;
 
-// What the Today pane offers for rethinking the rest of the day, from the root's state: the
+// What the Today pane offers for rethinking the rest of the day, from the day's state: the
 // suggestion and the trigger summary against today's target end (today's plan's, or the default
 // day end as a new plan would get it), with the projected end over today's active tasks. Calendar
 // events reach the Today screen only as calendar tasks, so no calendar block takes part.
@@ -17,7 +20,7 @@ struct TodayReplanning
     std::optional<Replanning::Suggestion> suggestion;
     ReplanningTriggerSummary trigger;
 
-    static TodayReplanning make(AppRoot &root);
+    static TodayReplanning make(DayState &day, DailyLifecycle &lifecycle);
 
     // Whether the banner has anything to show.
     bool hasContent() const { return suggestion.has_value() || !trigger.messages().isEmpty(); }
@@ -26,4 +29,6 @@ struct TodayReplanning
 // The banner's "見積を短く": shortens the estimate of a planned task that has not started (see
 // Replanning::shortenedEstimate), selects it and saves. Refuses calendar tasks, whose estimate the
 // calendar sync owns, and does nothing once today's review is closed.
-void shortenEstimateForReplanning(AppRoot &root, TaskItem *task);
+void shortenEstimateForReplanning(DayState &day, TaskItem *task);
+// The same for the active task of today with the id; nothing when there is none.
+void shortenSuggestedTaskEstimate(DayState &day, const QUuid &id);

@@ -5,6 +5,7 @@
 #include "integration/CalendarIntegration.h"
 #include "integration/NotificationManager.h"
 #include "model/DateHelpers.h"
+#include "settings/OnboardingFlow.h"
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
@@ -41,33 +42,33 @@ QDateTime atMinutes(const QDateTime &day, qint64 minutes)
 
 QDateTime SettingsSheetPresenter::shownStartTime(AppRoot &root)
 {
-    if (const DayPlan *plan = root.todayPlan())
+    if (const DayPlan *plan = root.day().todayPlan())
         return plan->startTime();
-    return atMinutes(root.now(), root.settings().defaultDayStartMinutes());
+    return atMinutes(root.day().now, root.settings().defaultDayStartMinutes());
 }
 
 QDateTime SettingsSheetPresenter::shownEndTime(AppRoot &root)
 {
-    if (const DayPlan *plan = root.todayPlan())
+    if (const DayPlan *plan = root.day().todayPlan())
         return plan->targetEndTime();
-    return atMinutes(root.now(), root.settings().defaultDayEndMinutes());
+    return atMinutes(root.day().now, root.settings().defaultDayEndMinutes());
 }
 
 QDateTime SettingsSheetPresenter::onRootDay(const QTime &time) const
 {
-    return settingTime(m_root.now(), time.hour(), time.minute());
+    return settingTime(m_root.day().now, time.hour(), time.minute());
 }
 
 void SettingsSheetPresenter::chooseStartTime(const QTime &time)
 {
     if (time.isValid())
-        m_root.setDayStartTime(onRootDay(time));
+        m_root.lifecycle().setDayStartTime(onRootDay(time));
 }
 
 void SettingsSheetPresenter::chooseEndTime(const QTime &time)
 {
     if (time.isValid())
-        m_root.setDayEndTime(onRootDay(time));
+        m_root.lifecycle().setDayEndTime(onRootDay(time));
 }
 
 const std::array<PanelModeChoice, 2> &SettingsSheetPresenter::panelModeChoices()
@@ -81,12 +82,12 @@ const std::array<PanelModeChoice, 2> &SettingsSheetPresenter::panelModeChoices()
 
 CompactPanelDisplayMode SettingsSheetPresenter::panelMode() const
 {
-    return m_root.compactPanelDisplayMode();
+    return m_root.compactPanelSetting().compactPanelDisplayMode();
 }
 
 void SettingsSheetPresenter::choosePanelMode(CompactPanelDisplayMode mode)
 {
-    m_root.setCompactPanelDisplayMode(mode);
+    m_root.compactPanelSetting().setCompactPanelDisplayMode(mode);
 }
 
 CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
@@ -101,7 +102,8 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
         manager.isRequestingAccess(),
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
-        readable ? CalendarSettings::hiddenCalendarTasks(m_root.tasks()) : std::vector<HiddenCalendarTaskRow>(),
+        readable ? CalendarSettings::hiddenCalendarTasks(m_root.day().tasks.records())
+                 : std::vector<HiddenCalendarTaskRow>(),
         !readable,
     });
 }
@@ -137,7 +139,7 @@ void SettingsSheetPresenter::reconnectCalendar()
 
 void SettingsSheetPresenter::restoreCalendarTask(const QUuid &taskID)
 {
-    for (TaskItem *task : m_root.tasks()) {
+    for (TaskItem *task : m_root.day().tasks.records()) {
         if (task->id() == taskID && task->isCalendarTask() && task->isDeleted()) {
             m_root.calendarIntegration().mirror().restoreCalendarTask(task);
             return;
@@ -181,5 +183,5 @@ void SettingsSheetPresenter::readLatestBackup()
 
 void SettingsSheetPresenter::showOnboarding()
 {
-    m_root.presentOnboardingFromSettings();
+    m_root.onboarding().presentOnboardingFromSettings();
 }

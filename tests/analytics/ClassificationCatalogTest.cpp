@@ -13,14 +13,14 @@ public:
     QStringList projectNames()
     {
         QStringList out;
-        for (const ProjectItem *p : root->projects())
+        for (const ProjectItem *p : root->day().projects.records())
             out << p->name();
         return out;
     }
     QStringList tagNames()
     {
         QStringList out;
-        for (const TagItem *t : root->tags())
+        for (const TagItem *t : root->day().tags.records())
             out << t->name();
         return out;
     }
@@ -41,7 +41,7 @@ TEST_F(CatalogTest, CreateTrimsAndRefusesBlankAndCaseDuplicateNames)
     ProjectItem *archived = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("Alpha")));
     archived->setIsArchived(true);
     root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("Caf\u00e9")));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
 
     struct Case
     {
@@ -70,7 +70,7 @@ TEST_F(CatalogTest, CreateTrimsAndRefusesBlankAndCaseDuplicateNames)
     reopen();
     EXPECT_EQ(projectNames(), (QStringList{"Alpha", "Beta", "Caf\u00e9", "\uff22\uff45\uff54\uff41"}));
     EXPECT_EQ(tagNames(), QStringList{"alpha"});
-    for (const ProjectItem *p : root->projects()) {
+    for (const ProjectItem *p : root->day().projects.records()) {
         if (p->name() == u"Beta") {
             EXPECT_FALSE(p->isArchived());
             EXPECT_EQ(p->createdAt(), clock.current());
@@ -99,7 +99,7 @@ TEST_F(CatalogTest, DeletingAProjectClearsItFromEveryTaskAndNothingElse)
     routine->setProjectId(id);
     context.insert(
         std::make_unique<BacklogItem>(QStringLiteral("later"), QString(), QString(), 20, id, QList<QUuid>{}));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     const QDateTime before = clock.current();
     const QUuid liveId = live->id(), deletedId = deleted->id(), elsewhereId = elsewhere->id(), noneId = none->id();
 
@@ -107,7 +107,7 @@ TEST_F(CatalogTest, DeletingAProjectClearsItFromEveryTaskAndNothingElse)
     catalog().deleteProject(project);
     reopen();
 
-    EXPECT_TRUE(root->projects().empty());
+    EXPECT_TRUE(root->day().projects.records().empty());
     struct Expect
     {
         QUuid task;
@@ -123,10 +123,10 @@ TEST_F(CatalogTest, DeletingAProjectClearsItFromEveryTaskAndNothingElse)
         EXPECT_EQ(task->updatedAt(), e.updatedAt) << qPrintable(task->title());
     }
     EXPECT_TRUE(taskWithId(deletedId)->isDeleted());
-    ASSERT_EQ(root->routines().size(), 1u);
-    EXPECT_EQ(root->routines().front()->projectId(), id);
-    ASSERT_EQ(root->backlogItems().size(), 1u);
-    EXPECT_EQ(root->backlogItems().front()->projectId(), id);
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    EXPECT_EQ(root->day().routines.records().front()->projectId(), id);
+    ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records().front()->projectId(), id);
 }
 
 TEST_F(CatalogTest, DeletingATagRewritesOnlyTheListsThatCarryIt)
@@ -166,22 +166,22 @@ TEST_F(CatalogTest, DeletingATagRewritesOnlyTheListsThatCarryIt)
     routine->setTagIDsRaw(t);
     context.insert(std::make_unique<BacklogItem>(QStringLiteral("later"), QString(), QString(), 20, std::nullopt,
                                                  QList<QUuid>{tag->id()}));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     const QDateTime before = clock.current();
 
     clock.advanceSeconds(600);
     catalog().deleteTag(tag);
     reopen();
 
-    EXPECT_TRUE(root->tags().empty());
+    EXPECT_TRUE(root->day().tags.records().empty());
     for (size_t i = 0; i < cases.size(); ++i) {
         TaskItem *task = taskWithId(ids[i]);
         ASSERT_TRUE(task);
         EXPECT_EQ(task->tagIDsRaw().value_or(QStringLiteral("<none>")), cases[i].expected) << cases[i].what;
         EXPECT_EQ(task->updatedAt(), cases[i].written ? clock.current() : before) << cases[i].what;
     }
-    EXPECT_EQ(root->routines().front()->tagIDsRaw(), t);
-    EXPECT_EQ(root->backlogItems().front()->tagIDs(), QList<QUuid>{*parseUuid(t)});
+    EXPECT_EQ(root->day().routines.records().front()->tagIDsRaw(), t);
+    EXPECT_EQ(root->day().backlogItems.records().front()->tagIDs(), QList<QUuid>{*parseUuid(t)});
 }
 
 TEST_F(CatalogTest, FailedSavesAreReportedUnderTheCatalogsLabels)
@@ -197,7 +197,7 @@ TEST_F(CatalogTest, FailedSavesAreReportedUnderTheCatalogsLabels)
     ASSERT_TRUE(tag);
     catalog().deleteTag(tag);
     EXPECT_EQ(windowState->persistenceErrorMessage(), QStringLiteral("タグを保存できませんでした。\ndisk I/O error"));
-    EXPECT_TRUE(root->tags().empty());
+    EXPECT_TRUE(root->day().tags.records().empty());
 }
 
 // A project or tag is taken off every task that carries it before it goes. While the history those
@@ -217,7 +217,7 @@ TEST_F(CatalogTest, DeletingWaitsForAHistoryThatCannotBeRead)
         task->setTagIDs({tagID});
         task->setStatus(TaskStatus::completed); // the old one stays in the history
     }
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
 
     struct Case
     {
@@ -227,10 +227,10 @@ TEST_F(CatalogTest, DeletingWaitsForAHistoryThatCannotBeRead)
         QString alert;
     };
     const std::vector<Case> cases = {
-        {"project", [&] { catalog().deleteProject(root->projects().front()); },
+        {"project", [&] { catalog().deleteProject(root->day().projects.records().front()); },
          [&](const TaskItem &t) { return t.projectId() == projectID; },
          QStringLiteral("プロジェクトを保存できませんでした。\n保存されている過去の記録を読み込めません")},
-        {"tag", [&] { catalog().deleteTag(root->tags().front()); },
+        {"tag", [&] { catalog().deleteTag(root->day().tags.records().front()); },
          [&](const TaskItem &t) { return t.tagIDs().contains(tagID); },
          QStringLiteral("タグを保存できませんでした。\n保存されている過去の記録を読み込めません")},
     };
@@ -246,7 +246,7 @@ TEST_F(CatalogTest, DeletingWaitsForAHistoryThatCannotBeRead)
         EXPECT_TRUE(c.carries(*inMemory.front()));
         EXPECT_FALSE(root->modelContext().hasChanges());
         EXPECT_EQ(windowState->persistenceErrorMessage(), c.alert);
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("確認")));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("確認")));
     }
 
     // The store still holds both items and every task with them.

@@ -21,7 +21,7 @@ public:
 
     BacklogItem *itemNamed(const QString &title)
     {
-        for (BacklogItem *item : root->backlogItems()) {
+        for (BacklogItem *item : root->day().backlogItems.records()) {
             if (item->title() == title)
                 return item;
         }
@@ -53,10 +53,10 @@ TEST_F(BacklogOperationsTest, CreateStoresTrimmedTitlesAndIgnoresBlankOnes)
         // Nothing pending means the operation saved (or had nothing to save).
         EXPECT_FALSE(root->modelContext().hasChanges());
         reopen();
-        ASSERT_EQ(root->backlogItems().size(), c.stored ? 1u : 0u);
+        ASSERT_EQ(root->day().backlogItems.records().size(), c.stored ? 1u : 0u);
         if (!c.stored)
             continue;
-        const BacklogItem *item = root->backlogItems().front();
+        const BacklogItem *item = root->day().backlogItems.records().front();
         EXPECT_EQ(s(item->title()), s(*c.stored));
         EXPECT_EQ(item->estimatedMinutes(), 25);
         EXPECT_EQ(item->note(), QString());
@@ -65,7 +65,7 @@ TEST_F(BacklogOperationsTest, CreateStoresTrimmedTitlesAndIgnoresBlankOnes)
         EXPECT_TRUE(item->tagIDs().isEmpty());
         EXPECT_EQ(item->createdAt(), clock.current());
         EXPECT_EQ(item->updatedAt(), clock.current());
-        root->modelContext().remove(root->backlogItems().front());
+        root->modelContext().remove(root->day().backlogItems.records().front());
         root->modelContext().save();
     }
 }
@@ -79,10 +79,10 @@ TEST_F(BacklogOperationsTest, CreateAllowsDuplicatesAndPutsTheNewestFirst)
     ops().createBacklogItem(QStringLiteral("卵"));
     EXPECT_FALSE(windowState->feedbackMessage().has_value());
     reopen();
-    ASSERT_EQ(root->backlogItems().size(), 3u);
-    EXPECT_EQ(s(root->backlogItems()[0]->title()), "卵");
-    EXPECT_EQ(s(root->backlogItems()[1]->title()), "牛乳");
-    EXPECT_EQ(s(root->backlogItems()[2]->title()), "牛乳");
+    ASSERT_EQ(root->day().backlogItems.records().size(), 3u);
+    EXPECT_EQ(s(root->day().backlogItems.records()[0]->title()), "卵");
+    EXPECT_EQ(s(root->day().backlogItems.records()[1]->title()), "牛乳");
+    EXPECT_EQ(s(root->day().backlogItems.records()[2]->title()), "牛乳");
 }
 
 TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
@@ -104,22 +104,22 @@ TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         reopen();
-        for (TaskItem *task : std::vector<TaskItem *>(root->tasks()))
+        for (TaskItem *task : std::vector<TaskItem *>(root->day().tasks.records()))
             root->modelContext().remove(task);
-        for (BacklogItem *item : std::vector<BacklogItem *>(root->backlogItems()))
+        for (BacklogItem *item : std::vector<BacklogItem *>(root->day().backlogItems.records()))
             root->modelContext().remove(item);
-        const QDateTime day = c.today ? root->now() : addingDays(root->now(), 1);
+        const QDateTime day = c.today ? root->day().now : addingDays(root->day().now, 1);
         for (double order : c.live)
             addTask(QStringLiteral("既存"), 10, order, day);
         if (c.deleted)
-            addTask(QStringLiteral("削除済み"), 10, *c.deleted, day)->softDelete(root->now());
+            addTask(QStringLiteral("削除済み"), 10, *c.deleted, day)->softDelete(root->day().now);
         // Another day's higher order is not counted either.
-        addTask(QStringLiteral("別の日"), 10, 50, addingDays(root->now(), 3));
+        addTask(QStringLiteral("別の日"), 10, 50, addingDays(root->day().now, 3));
         BacklogItem *item = addItem(QStringLiteral("牛乳"));
         addItem(QStringLiteral("卵"));
         ASSERT_TRUE(root->modelContext().save());
         windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
-        const std::optional<QUuid> selectionBefore = root->selectedTaskID();
+        const std::optional<QUuid> selectionBefore = root->day().selectedTaskID();
 
         if (c.today)
             ops().moveToToday(item);
@@ -133,10 +133,10 @@ TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
         ASSERT_TRUE(made);
         if (c.today) {
             EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::today);
-            EXPECT_EQ(root->selectedTaskID(), made->id());
+            EXPECT_EQ(root->day().selectedTaskID(), made->id());
         } else {
             EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::backlog);
-            EXPECT_EQ(root->selectedTaskID(), selectionBefore);
+            EXPECT_EQ(root->day().selectedTaskID(), selectionBefore);
         }
         const QUuid madeID = made->id();
         reopen();
@@ -147,8 +147,8 @@ TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
         EXPECT_EQ(task->sortOrder(), c.expectedSort);
         EXPECT_EQ(task->status(), TaskStatus::planned);
         EXPECT_EQ(task->source(), TaskSource::planned);
-        ASSERT_EQ(root->backlogItems().size(), 1u);
-        EXPECT_EQ(s(root->backlogItems().front()->title()), "卵");
+        ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
+        EXPECT_EQ(s(root->day().backlogItems.records().front()->title()), "卵");
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(BacklogDaylightSavingTest, TomorrowKeepsTheTimeOfDayAndItsDaysOrder)
     const TaskItem *task = taskNamed(QStringLiteral("牛乳"));
     ASSERT_TRUE(task);
     EXPECT_EQ(task->plannedDate(), tomorrow);
-    EXPECT_EQ(task->plannedDate().secsTo(root->now()), -23 * 3600);
+    EXPECT_EQ(task->plannedDate().secsTo(root->day().now), -23 * 3600);
     EXPECT_EQ(task->sortOrder(), 7);
 }
 
@@ -232,9 +232,9 @@ TEST_F(BacklogOperationsTest, AFailedSaveShowsTheAlertAndNoToastButTheMoveStands
     EXPECT_FALSE(windowState->feedbackMessage().has_value());
     const TaskItem *task = taskNamed(QStringLiteral("牛乳"));
     ASSERT_TRUE(task);
-    EXPECT_TRUE(root->backlogItems().empty());
+    EXPECT_TRUE(root->day().backlogItems.records().empty());
     EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::today);
-    EXPECT_EQ(root->selectedTaskID(), task->id());
+    EXPECT_EQ(root->day().selectedTaskID(), task->id());
 
     const struct
     {
@@ -268,8 +268,8 @@ TEST_F(BacklogOperationsTest, DeleteRemovesOnlyThatItemSilently)
     EXPECT_FALSE(windowState->persistenceErrorMessage().has_value());
     const QUuid earlierID = earlier->id();
     reopen();
-    ASSERT_EQ(root->backlogItems().size(), 1u);
-    EXPECT_EQ(s(root->backlogItems().front()->title()), "卵");
+    ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
+    EXPECT_EQ(s(root->day().backlogItems.records().front()->title()), "卵");
     ASSERT_TRUE(taskNamed(QStringLiteral("牛乳")));
     EXPECT_EQ(taskNamed(QStringLiteral("牛乳"))->id(), earlierID);
 }
@@ -281,7 +281,7 @@ TEST_F(BacklogOperationsTest, MovingAnItemAlreadyGoneMakesNoSecondTask)
     ops().moveToTomorrow(item);
     ops().moveToToday(item);
     int count = 0;
-    for (const TaskItem *task : root->tasks())
+    for (const TaskItem *task : root->day().tasks.records())
         count += task->title() == QStringLiteral("牛乳");
     EXPECT_EQ(count, 1);
 }

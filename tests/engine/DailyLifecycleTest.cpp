@@ -63,11 +63,11 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndSelectsTheRunningTask)
     left->setStatus(TaskStatus::running);
     left->setStartedAt(at(13, 22));
     root->modelContext().insert(std::make_unique<TimeEntry>(left->id(), at(13, 22), TimeEntryType::work));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     reopenPlugged();
 
     hooks.completeSomething = true;
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     EXPECT_EQ(hooks.calls,
               (QStringList{"reconcilePlanning", "backup", "refreshCalendar", "completeCalendar", "menuBar", "panel"}));
     // The entry was closed at today's midnight and the task paused, then carried into today.
@@ -77,14 +77,14 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndSelectsTheRunningTask)
     EXPECT_TRUE(stale->hasStarted());
     EXPECT_EQ(stale->updatedAt() > at(14, 0), true);
     EXPECT_EQ(entriesOf(stale)[0]->endedAt(), at(14, 0));
-    EXPECT_EQ(titles(root->todayTasks()), QStringList{"昨夜"});
-    EXPECT_EQ(root->todayTasks()[0]->source(), TaskSource::carryOver);
+    EXPECT_EQ(titles(root->day().todayTasks()), QStringList{"昨夜"});
+    EXPECT_EQ(root->day().todayTasks()[0]->source(), TaskSource::carryOver);
     // Today's plan with the default times; the first active task selected, nothing running.
-    ASSERT_TRUE(root->todayPlan());
-    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 9));
-    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 18));
-    EXPECT_EQ(root->todayPlan()->date(), at(14, 0));
-    EXPECT_EQ(root->selectedTaskID(), root->todayTasks()[0]->id());
+    ASSERT_TRUE(root->day().todayPlan());
+    EXPECT_EQ(root->day().todayPlan()->startTime(), at(14, 9));
+    EXPECT_EQ(root->day().todayPlan()->targetEndTime(), at(14, 18));
+    EXPECT_EQ(root->day().todayPlan()->date(), at(14, 0));
+    EXPECT_EQ(root->day().selectedTaskID(), root->day().todayTasks()[0]->id());
     // The calendar step reported a change, so it saved.
     EXPECT_FALSE(root->modelContext().hasChanges());
     hooks.calls.clear();
@@ -92,23 +92,23 @@ TEST_F(Lifecycle, StartUpRunsItsStepsInOrderAndSelectsTheRunningTask)
     EXPECT_EQ(hooks.calls, QStringList{"launchCheck"});
 
     // A second run finds nothing more to do.
-    const size_t tasksBefore = root->tasks().size();
-    root->runStartupSequence();
-    EXPECT_EQ(root->tasks().size(), tasksBefore);
-    EXPECT_EQ(root->dayPlans().size(), 1u);
+    const size_t tasksBefore = root->day().tasks.records().size();
+    root->lifecycle().runStartupSequence();
+    EXPECT_EQ(root->day().tasks.records().size(), tasksBefore);
+    EXPECT_EQ(root->day().dayPlans.records().size(), 1u);
 }
 
 TEST_F(Lifecycle, AnExistingPlanKeepsItsTimesAndTheSettingsShapeNewOnes)
 {
     root->settings().setDefaultDayStartMinutes(0);
     root->settings().setDefaultDayEndMinutes(1439);
-    root->ensureTodayPlan();
-    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 0));
-    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 23, 59));
+    root->lifecycle().ensureTodayPlan();
+    EXPECT_EQ(root->day().todayPlan()->startTime(), at(14, 0));
+    EXPECT_EQ(root->day().todayPlan()->targetEndTime(), at(14, 23, 59));
     root->settings().setDefaultDayStartMinutes(600);
-    root->ensureTodayPlan();
-    EXPECT_EQ(root->dayPlans().size(), 1u);
-    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 0));
+    root->lifecycle().ensureTodayPlan();
+    EXPECT_EQ(root->day().dayPlans.records().size(), 1u);
+    EXPECT_EQ(root->day().todayPlan()->startTime(), at(14, 0));
 }
 
 TEST_F(Lifecycle, ARunAcrossMidnightMovesTheDayInOrder)
@@ -117,7 +117,7 @@ TEST_F(Lifecycle, ARunAcrossMidnightMovesTheDayInOrder)
     reopenPlugged();
     startDay();
     TaskItem *task = addTask(QStringLiteral("夜の作業"), 30, 0);
-    root->start(task);
+    root->execution().start(task);
     runQueued();
     hooks.calls.clear();
 
@@ -127,32 +127,32 @@ TEST_F(Lifecycle, ARunAcrossMidnightMovesTheDayInOrder)
     tick(2); // 00:00:01 of the 15th
     EXPECT_EQ(hooks.calls,
               (QStringList{"reconcilePlanning", "menuBar", "panel", "refreshCalendar", "completeCalendar"}));
-    EXPECT_EQ(root->now(), at(15, 0, 0, 1));
+    EXPECT_EQ(root->day().now, at(15, 0, 0, 1));
     // The entry was closed at midnight, the task paused and carried into the new day.
     EXPECT_EQ(task->status(), TaskStatus::carriedOver);
     EXPECT_EQ(task->actualSeconds(), 2);
     EXPECT_EQ(entriesOf(task)[0]->endedAt(), at(15, 0));
-    EXPECT_FALSE(root->selectedTaskID());
-    ASSERT_EQ(root->todayTasks().size(), 1u);
-    EXPECT_EQ(root->todayTasks()[0]->carriedOverFromTaskId(), task->id());
-    ASSERT_TRUE(root->todayPlan());
-    EXPECT_EQ(root->todayPlan()->date(), at(15, 0));
+    EXPECT_FALSE(root->day().selectedTaskID());
+    ASSERT_EQ(root->day().todayTasks().size(), 1u);
+    EXPECT_EQ(root->day().todayTasks()[0]->carriedOverFromTaskId(), task->id());
+    ASSERT_TRUE(root->day().todayPlan());
+    EXPECT_EQ(root->day().todayPlan()->date(), at(15, 0));
     // Nothing runs on the new day yet: it was not started.
-    EXPECT_FALSE(root->canExecuteToday());
+    EXPECT_FALSE(root->day().canExecuteToday());
     // The planning check is deferred to the next turn and sees the new day.
     hooks.calls.clear();
     runQueued();
     EXPECT_EQ(hooks.calls, QStringList{"presentPlanning"});
 
     // A plan made already for the new day is not replaced, and a planned day is not offered again.
-    root->todayPlan()->setPlannedAt(clock.current());
+    root->day().todayPlan()->setPlannedAt(clock.current());
     clock.set(at(16, 9, 30));
     root->modelContext().insert(std::make_unique<DayPlan>(at(16, 0), at(16, 10), at(16, 12)))->setPlannedAt(at(15, 20));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     hooks.calls.clear();
     runQueued();
     EXPECT_TRUE(hooks.calls.isEmpty());
-    EXPECT_EQ(root->todayPlan()->startTime(), at(16, 10));
+    EXPECT_EQ(root->day().todayPlan()->startTime(), at(16, 10));
 }
 
 TEST_F(Lifecycle, TicksHoursApartInTheSameMinuteDoNotRefreshTheCalendar)
@@ -180,9 +180,9 @@ TEST_F(Lifecycle, CarryOverChainsOverThreeDaysAndNeverCopiesTwice)
     first->setRoutineId(QUuid::createUuid());
     first->setSectionId(QUuid::createUuid());
     clock.set(at(13, 10));
-    root->applyCarryOver(at(13, 10));
+    root->lifecycle().applyCarryOver(at(13, 10));
     TaskItem *second = nullptr;
-    for (TaskItem *t : root->tasks()) {
+    for (TaskItem *t : root->day().tasks.records()) {
         if (t->carriedOverFromTaskId() == first->id())
             second = t;
     }
@@ -200,9 +200,9 @@ TEST_F(Lifecycle, CarryOverChainsOverThreeDaysAndNeverCopiesTwice)
     EXPECT_EQ(first->status(), TaskStatus::carriedOver);
 
     clock.set(at(14, 8));
-    root->applyCarryOver(at(14, 8));
+    root->lifecycle().applyCarryOver(at(14, 8));
     TaskItem *third = nullptr;
-    for (TaskItem *t : root->tasks()) {
+    for (TaskItem *t : root->day().tasks.records()) {
         if (t->carriedOverFromTaskId() == second->id())
             third = t;
     }
@@ -210,14 +210,14 @@ TEST_F(Lifecycle, CarryOverChainsOverThreeDaysAndNeverCopiesTwice)
     EXPECT_EQ(third->carryOverRootTaskId(), first->id());
     EXPECT_EQ(second->status(), TaskStatus::carriedOver);
     // Running it again copies nothing more.
-    const size_t count = root->tasks().size();
-    root->applyCarryOver(at(14, 9));
-    EXPECT_EQ(root->tasks().size(), count);
+    const size_t count = root->day().tasks.records().size();
+    root->lifecycle().applyCarryOver(at(14, 9));
+    EXPECT_EQ(root->day().tasks.records().size(), count);
 
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("保存")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("保存")));
     reopenPlugged();
-    root->applyCarryOver(at(14, 9));
-    EXPECT_EQ(root->tasks().size(), count);
+    root->lifecycle().applyCarryOver(at(14, 9));
+    EXPECT_EQ(root->day().tasks.records().size(), count);
 }
 
 TEST_F(Lifecycle, CarryOverTakesTheRightTasksInTheRightOrder)
@@ -247,9 +247,9 @@ TEST_F(Lifecycle, CarryOverTakesTheRightTasksInTheRightOrder)
     TaskItem *twinB = addTask(QStringLiteral("twin b"), 5, 9, d13);
     twinB->setId(twinA->id());
 
-    root->applyCarryOver(clock.current());
+    root->lifecycle().applyCarryOver(clock.current());
     QStringList copies;
-    for (const TaskItem *t : root->todayTasks()) {
+    for (const TaskItem *t : root->day().todayTasks()) {
         if (t->source() == TaskSource::carryOver)
             copies << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
     }
@@ -268,7 +268,7 @@ TEST_F(Lifecycle, TheIndexedCarryOverMatchesThePlanOverEveryTask)
     std::mt19937 random(20261214);
     for (int round = 0; round < 25; ++round) {
         reopenPlugged();
-        for (TaskItem *t : std::vector<TaskItem *>(root->tasks()))
+        for (TaskItem *t : std::vector<TaskItem *>(root->day().tasks.records()))
             root->modelContext().remove(t);
         std::vector<TaskItem *> made;
         const int n = 5 + int(random() % 40);
@@ -295,9 +295,9 @@ TEST_F(Lifecycle, TheIndexedCarryOverMatchesThePlanOverEveryTask)
         QStringList expectedTitles;
         for (const auto &t : expected.newTasks)
             expectedTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
-        root->applyCarryOver(target);
+        root->lifecycle().applyCarryOver(target);
         QStringList madeTitles;
-        for (const TaskItem *t : root->tasks()) {
+        for (const TaskItem *t : root->day().tasks.records()) {
             if (t->sourceRaw() == u"carryOver" && t->createdAt() == clock.current()
                 && t->plannedDate() == UserCalendar::current().startOfDay(target))
                 madeTitles << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
@@ -323,9 +323,9 @@ TEST_F(Lifecycle, RoutineGenerationIsIdempotentAndHonoursTheDaysTasks)
     addTask(QStringLiteral("live 6"), 5, 6);
     addTask(QStringLiteral("deleted 9"), 5, 9)->softDelete(clock.current());
 
-    root->generateRoutineTasks(clock.current());
+    root->lifecycle().generateRoutineTasks(clock.current());
     QStringList made;
-    for (const TaskItem *t : root->todayTasks()) {
+    for (const TaskItem *t : root->day().todayTasks()) {
         if (t->source() == TaskSource::routine)
             made << QStringLiteral("%1@%2").arg(t->title()).arg(t->sortOrder());
     }
@@ -336,16 +336,16 @@ TEST_F(Lifecycle, RoutineGenerationIsIdempotentAndHonoursTheDaysTasks)
     EXPECT_EQ(generated->tagIDsRaw(), QStringLiteral("raw"));
     EXPECT_EQ(generated->routineId(), daily->id());
 
-    const size_t count = root->tasks().size();
-    root->generateRoutineTasks(clock.current());
-    EXPECT_EQ(root->tasks().size(), count);
+    const size_t count = root->day().tasks.records().size();
+    root->lifecycle().generateRoutineTasks(clock.current());
+    EXPECT_EQ(root->day().tasks.records().size(), count);
     // A finished task of the routine still counts; a deleted one does not.
     generated->setStatus(TaskStatus::completed);
-    root->generateRoutineTasks(clock.current());
-    EXPECT_EQ(root->tasks().size(), count);
+    root->lifecycle().generateRoutineTasks(clock.current());
+    EXPECT_EQ(root->day().tasks.records().size(), count);
     taskNamed(QStringLiteral("月曜"))->softDelete(clock.current());
-    root->generateRoutineTasks(clock.current());
-    EXPECT_EQ(root->tasks().size(), count + 1);
+    root->lifecycle().generateRoutineTasks(clock.current());
+    EXPECT_EQ(root->day().tasks.records().size(), count + 1);
     (void)weekly;
 }
 
@@ -363,7 +363,7 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     done->setStatus(TaskStatus::completed);
     done->setActualSeconds(59 * 60 + 59);
     TaskItem *calendar = addTask(QStringLiteral("calendar"), 60, 5, {}, TaskSource::calendar);
-    root->start(running);
+    root->execution().start(running);
     tick(125);
     runQueued();
     notifications.calls.clear();
@@ -371,16 +371,16 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     QObject::connect(&root->modelContext(), &ModelContext::saved,
                      [&labels](bool ok) { labels << (ok ? "ok" : "failed"); });
 
-    EXPECT_TRUE(root->closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
-                               {{running->id(), ReviewDisposition::tomorrow, 40, true},
-                                {never->id(), ReviewDisposition::closeToday, 0, false},
-                                {zero->id(), ReviewDisposition::tomorrow, 0, false},
-                                {calendar->id(), ReviewDisposition::closeToday, 0, false},
-                                {QUuid::createUuid(), ReviewDisposition::closeToday, 0, false}}));
+    EXPECT_TRUE(root->lifecycle().closeDay(QStringLiteral("振り返り"), QStringLiteral("+5分"),
+                                           {{running->id(), ReviewDisposition::tomorrow, 40, true},
+                                            {never->id(), ReviewDisposition::closeToday, 0, false},
+                                            {zero->id(), ReviewDisposition::tomorrow, 0, false},
+                                            {calendar->id(), ReviewDisposition::closeToday, 0, false},
+                                            {QUuid::createUuid(), ReviewDisposition::closeToday, 0, false}}));
 
     EXPECT_EQ(labels, (QStringList{"ok", "ok"})); // the stop's own save, then the close
-    ASSERT_EQ(root->dayReviews().size(), 1u);
-    const DayReview *review = root->dayReviews()[0];
+    ASSERT_EQ(root->day().dayReviews.records().size(), 1u);
+    const DayReview *review = root->day().dayReviews.records()[0];
     EXPECT_EQ(review->postponedCount(), 3); // never, zero and untouched, counted before the decisions
     EXPECT_EQ(review->totalEstimatedMinutes(), 20 + 15 + 10 + 5 + 40);
     EXPECT_EQ(review->totalActualMinutes(), 2 + 59);
@@ -396,7 +396,7 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     EXPECT_EQ(routine->estimatedMinutes(), 40);
 
     QMap<QString, qint64> tomorrow;
-    for (const TaskItem *t : root->tasks()) {
+    for (const TaskItem *t : root->day().tasks.records()) {
         if (t->plannedDate() == at(15, 0))
             tomorrow[t->title()] = t->estimatedMinutes();
     }
@@ -409,11 +409,11 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
     EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
 
     // The day refuses everything afterwards, a second close included.
-    EXPECT_FALSE(root->canExecuteToday());
-    EXPECT_FALSE(root->canModifyToday());
-    EXPECT_FALSE(root->closeDay(QString(), QString(), {}));
-    EXPECT_EQ(root->dayReviews().size(), 1u);
-    root->start(untouched);
+    EXPECT_FALSE(root->day().canExecuteToday());
+    EXPECT_FALSE(root->day().canModifyToday());
+    EXPECT_FALSE(root->lifecycle().closeDay(QString(), QString(), {}));
+    EXPECT_EQ(root->day().dayReviews.records().size(), 1u);
+    root->execution().start(untouched);
     EXPECT_EQ(untouched->status(), TaskStatus::carriedOver);
 }
 
@@ -423,11 +423,11 @@ TEST_F(Lifecycle, ClosingRefusesAndSaysSoOnceTheClockHasPassedMidnight)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
-    root->saveChanges(QStringLiteral("準備"));
+    root->day().saveChanges(QStringLiteral("準備"));
     clock.set(at(15, 0, 5));
-    EXPECT_FALSE(
-        root->closeDay(QStringLiteral("メモ"), QString(), {{task->id(), ReviewDisposition::closeToday, 0, false}}));
-    EXPECT_TRUE(root->dayReviews().empty());
+    EXPECT_FALSE(root->lifecycle().closeDay(QStringLiteral("メモ"), QString(),
+                                            {{task->id(), ReviewDisposition::closeToday, 0, false}}));
+    EXPECT_TRUE(root->day().dayReviews.records().empty());
     EXPECT_NE(task->status(), TaskStatus::closedToday);
     EXPECT_FALSE(windowState->feedbackMessage());
     EXPECT_FALSE(hooks.calls.contains("backup(force)"));
@@ -438,25 +438,25 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacks
     startDay();
     addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("読み取り専用"));
-    root->closeDay(QString(), QString(), {});
+    root->lifecycle().closeDay(QString(), QString(), {});
     EXPECT_EQ(windowState->persistenceErrorMessage(),
               QStringLiteral("明日の見積を保存できませんでした。\n読み取り専用"));
     EXPECT_FALSE(windowState->feedbackMessage());
     // The backup is then the only copy of the closed day on disk.
     EXPECT_TRUE(hooks.calls.contains("backup(force)"));
-    EXPECT_FALSE(root->canModifyToday()); // the close stands in memory
+    EXPECT_FALSE(root->day().canModifyToday()); // the close stands in memory
 
     // Starting a day whose save fails: the alert, not the confirmation; the reminder still follows.
     clock.set(at(15, 9));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     runQueued();
     windowState->setPersistenceErrorMessage(std::nullopt);
     notifications.calls.clear();
-    root->startToday();
+    root->lifecycle().startToday();
     EXPECT_EQ(windowState->persistenceErrorMessage(),
               QStringLiteral("一日の開始を保存できませんでした。\n読み取り専用"));
     EXPECT_FALSE(windowState->feedbackMessage());
-    EXPECT_TRUE(root->canExecuteToday());
+    EXPECT_TRUE(root->day().canExecuteToday());
     runQueued();
     ASSERT_EQ(notifications.calls.size(), 1u);
     EXPECT_EQ(notifications.calls[0].what, "dayEnd");
@@ -464,41 +464,41 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacks
 
 TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
 {
-    root->setDayEndTime(at(14, 8));
+    root->lifecycle().setDayEndTime(at(14, 8));
     EXPECT_EQ(root->settings().defaultDayEndMinutes(), 480);
-    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 10)); // start 9:00 plus an hour
-    root->setDayStartTime(at(14, 19, 0, 45));
+    EXPECT_EQ(root->day().todayPlan()->targetEndTime(), at(14, 10)); // start 9:00 plus an hour
+    root->lifecycle().setDayStartTime(at(14, 19, 0, 45));
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 1140);
-    EXPECT_EQ(root->todayPlan()->targetEndTime(), at(14, 20, 0, 45));
-    EXPECT_EQ(AppRoot::minutesFromMidnight(at(14, 23, 59, 59)), 1439);
+    EXPECT_EQ(root->day().todayPlan()->targetEndTime(), at(14, 20, 0, 45));
+    EXPECT_EQ(DailyLifecycle::minutesFromMidnight(at(14, 23, 59, 59)), 1439);
     EXPECT_TRUE(notifications.calls.empty()); // the day is not started: no reminder
 
-    EXPECT_EQ(root->dayCondition(), DayCondition::normal);
-    root->setDayCondition(DayCondition::ambitious);
-    EXPECT_EQ(root->todayPlan()->conditionRaw(), QStringLiteral("ambitious"));
+    EXPECT_EQ(root->lifecycle().dayCondition(), DayCondition::normal);
+    root->lifecycle().setDayCondition(DayCondition::ambitious);
+    EXPECT_EQ(root->day().todayPlan()->conditionRaw(), QStringLiteral("ambitious"));
 
     windowState->setShowingPlan(true);
     hooks.calls.clear();
-    root->saveTodayPlan();
+    root->lifecycle().saveTodayPlan();
     EXPECT_FALSE(windowState->showingPlan());
-    const QDateTime planned = *root->todayPlan()->plannedAt();
+    const QDateTime planned = *root->day().todayPlan()->plannedAt();
     EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     clock.advanceSeconds(60);
     hooks.calls.clear();
-    root->startToday();
+    root->lifecycle().startToday();
     EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
-    EXPECT_EQ(root->todayPlan()->plannedAt(), planned);
-    EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current());
+    EXPECT_EQ(root->day().todayPlan()->plannedAt(), planned);
+    EXPECT_EQ(root->day().todayPlan()->dayStartedAt(), clock.current());
     EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日を始めました"));
     clock.advanceSeconds(60);
-    root->startToday();
-    EXPECT_EQ(root->todayPlan()->dayStartedAt(), clock.current().addSecs(-60));
+    root->lifecycle().startToday();
+    EXPECT_EQ(root->day().todayPlan()->dayStartedAt(), clock.current().addSecs(-60));
     runQueued();
     notifications.calls.clear();
 
     // After the start, each time change moves the reminder at once, in the order of the edits.
-    root->setDayEndTime(at(14, 21));
-    root->setDayEndTime(at(14, 22));
+    root->lifecycle().setDayEndTime(at(14, 21));
+    root->lifecycle().setDayEndTime(at(14, 22));
     ASSERT_EQ(notifications.calls.size(), 2u);
     EXPECT_EQ(notifications.calls[0].at, at(14, 21));
     EXPECT_EQ(notifications.calls[1].at, at(14, 22));
@@ -507,11 +507,11 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
-    root->setDayStartTime(at(14, 7));
+    root->lifecycle().setDayStartTime(at(14, 7));
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 420);
-    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 19, 0, 45));
-    root->setDayCondition(DayCondition::light);
-    EXPECT_EQ(root->dayCondition(), DayCondition::ambitious);
+    EXPECT_EQ(root->day().todayPlan()->startTime(), at(14, 19, 0, 45));
+    root->lifecycle().setDayCondition(DayCondition::light);
+    EXPECT_EQ(root->lifecycle().dayCondition(), DayCondition::ambitious);
 }
 
 TEST_F(Lifecycle, ReconciliationClosesStaleEntriesAtTheMidnightThatEndedTheirDay)
@@ -535,7 +535,7 @@ TEST_F(Lifecycle, ReconciliationClosesStaleEntriesAtTheMidnightThatEndedTheirDay
     auto *fresh = root->modelContext().insert(
         std::make_unique<TimeEntry>(todays->id(), at(14, 0, 5), TimeEntryType::work));
 
-    root->reconcilePastExecution(clock.current());
+    root->lifecycle().reconcilePastExecution(clock.current());
 
     EXPECT_EQ(e1->endedAt(), at(14, 0));
     EXPECT_EQ(lastNight->actualSeconds(), 600);
@@ -566,10 +566,10 @@ TEST_F(Lifecycle, DaysFollowTheLocalZoneAcrossDaylightSaving)
     task->setStatus(TaskStatus::running);
     root->modelContext().insert(std::make_unique<TimeEntry>(
         task->id(), zonedTime("America/New_York", 2026, 3, 7, 23, 30), TimeEntryType::work));
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     EXPECT_EQ(task->actualSeconds(), 30 * 60);
-    EXPECT_EQ(root->todayPlan()->startTime(), zonedTime("America/New_York", 2026, 3, 8, 9, 0));
-    EXPECT_EQ(root->todayPlan()->date(), zonedTime("America/New_York", 2026, 3, 8, 0, 0));
+    EXPECT_EQ(root->day().todayPlan()->startTime(), zonedTime("America/New_York", 2026, 3, 8, 9, 0));
+    EXPECT_EQ(root->day().todayPlan()->date(), zonedTime("America/New_York", 2026, 3, 8, 0, 0));
 }
 
 TEST_F(Lifecycle, ATaskRunningWhenCarryOverTakesItIsStoppedWithTheTimeItRan)
@@ -583,27 +583,27 @@ TEST_F(Lifecycle, ATaskRunningWhenCarryOverTakesItIsStoppedWithTheTimeItRan)
     reopenPlugged();
     startDay();
     TaskItem *task = addTask(QStringLiteral("移動中"), 120, 0, la(0, 0));
-    root->start(task);
+    root->execution().start(task);
     ASSERT_EQ(task->status(), TaskStatus::running);
 
     UserCalendar::setOverride(UserCalendar(QTimeZone(kZone), 2));
     clock.set(la(10, 30)); // 03:30 on the 15th in Tokyo
     reopenPlugged();
-    root->runStartupSequence();
-    task = root->tasks().front();
+    root->lifecycle().runStartupSequence();
+    task = root->day().tasks.records().front();
     ASSERT_EQ(task->title(), QStringLiteral("移動中"));
     EXPECT_EQ(task->status(), TaskStatus::carriedOver);
     EXPECT_EQ(task->actualSeconds(), 30 * 60);
     EXPECT_FALSE(task->startedAt());
     ASSERT_EQ(entriesOf(task).size(), 1u);
     EXPECT_EQ(entriesOf(task)[0]->endedAt(), clock.current());
-    EXPECT_TRUE(root->index().openEntries().empty());
-    EXPECT_EQ(titles(root->todayTasks()), QStringList{"移動中"});
-    EXPECT_EQ(root->todayTasks()[0]->status(), TaskStatus::planned);
+    EXPECT_TRUE(root->day().index.openEntries().empty());
+    EXPECT_EQ(titles(root->day().todayTasks()), QStringList{"移動中"});
+    EXPECT_EQ(root->day().todayTasks()[0]->status(), TaskStatus::planned);
 
     // The next day's start finds nothing left open: no hours are added and the status stays.
     clock.set(at(16, 9));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     EXPECT_EQ(task->actualSeconds(), 30 * 60);
     EXPECT_EQ(task->status(), TaskStatus::carriedOver);
 }
@@ -619,13 +619,13 @@ TEST_F(Lifecycle, ReconciliationPutsOnlyARunningTaskBackToRest)
         root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), at(13, 23), TimeEntryType::work));
         tasks.push_back(task);
     }
-    root->reconcilePastExecution(clock.current());
+    root->lifecycle().reconcilePastExecution(clock.current());
     EXPECT_EQ(tasks[0]->status(), TaskStatus::carriedOver);
     EXPECT_EQ(tasks[1]->status(), TaskStatus::completed);
     EXPECT_EQ(tasks[2]->status(), TaskStatus::paused);
     for (const TaskItem *task : tasks)
         EXPECT_EQ(task->actualSeconds(), 3600);
-    EXPECT_TRUE(root->index().openEntries().empty());
+    EXPECT_TRUE(root->day().index.openEntries().empty());
 }
 
 TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart)
@@ -653,12 +653,12 @@ TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart
         file.sync();
         reopenPlugged();
         // Without a plan the day's times come from the settings; a new plan takes the same.
-        EXPECT_EQ(root->dayStartTime(), c.expectedStart);
-        EXPECT_EQ(root->dayEndTime(), c.expectedEnd);
-        root->ensureTodayPlan();
-        EXPECT_EQ(root->todayPlan()->startTime(), c.expectedStart);
-        EXPECT_EQ(root->todayPlan()->targetEndTime(), c.expectedEnd);
-        root->modelContext().remove(root->todayPlan());
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+        EXPECT_EQ(root->lifecycle().dayStartTime(), c.expectedStart);
+        EXPECT_EQ(root->lifecycle().dayEndTime(), c.expectedEnd);
+        root->lifecycle().ensureTodayPlan();
+        EXPECT_EQ(root->day().todayPlan()->startTime(), c.expectedStart);
+        EXPECT_EQ(root->day().todayPlan()->targetEndTime(), c.expectedEnd);
+        root->modelContext().remove(root->day().todayPlan());
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("t")));
     }
 }

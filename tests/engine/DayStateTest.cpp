@@ -15,12 +15,13 @@ TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
         bool modify;
     } cases[] = {
         {"no plan", [](EngineFixture &) {}, false, true},
-        {"planned, not started", [](EngineFixture &f) { f.root->ensureTodayPlan(); }, false, true},
+        {"planned, not started", [](EngineFixture &f) { f.root->lifecycle().ensureTodayPlan(); }, false, true},
         {"working day", [](EngineFixture &f) { f.startDay(); }, true, true},
         {"a review of today without closedAt",
          [](EngineFixture &f) {
              f.startDay();
-             f.root->modelContext().insert(std::make_unique<DayReview>(f.root->now(), QString(), 0, 0, 0, QString()));
+             f.root->modelContext().insert(
+                 std::make_unique<DayReview>(f.root->day().now, QString(), 0, 0, 0, QString()));
          },
          true, true},
         {"closed yesterday, started today",
@@ -33,7 +34,7 @@ TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
          true, true},
         {"closed today, never started",
          [](EngineFixture &f) {
-             f.root->ensureTodayPlan();
+             f.root->lifecycle().ensureTodayPlan();
              f.root->modelContext()
                  .insert(std::make_unique<DayReview>(f.at(14, 0), QString(), 0, 0, 0, QString()))
                  ->setClosedAt(f.at(14, 8));
@@ -43,13 +44,13 @@ TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.phase);
         reopen();
-        for (DayPlan *p : std::vector<DayPlan *>(root->dayPlans()))
+        for (DayPlan *p : std::vector<DayPlan *>(root->day().dayPlans.records()))
             root->modelContext().remove(p);
-        for (DayReview *r : std::vector<DayReview *>(root->dayReviews()))
+        for (DayReview *r : std::vector<DayReview *>(root->day().dayReviews.records()))
             root->modelContext().remove(r);
         c.setup(*this);
-        EXPECT_EQ(root->canExecuteToday(), c.execute);
-        EXPECT_EQ(root->canModifyToday(), c.modify);
+        EXPECT_EQ(root->day().canExecuteToday(), c.execute);
+        EXPECT_EQ(root->day().canModifyToday(), c.modify);
     }
 }
 
@@ -57,16 +58,16 @@ TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheRevie
 {
     auto *later = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 12), at(14, 9), at(14, 18)));
     auto *earlier = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 0), at(14, 10), at(14, 19)));
-    EXPECT_EQ(root->todayPlan(), earlier);              // the plan query's order
-    EXPECT_EQ(root->persistedPlan(root->now()), later); // the fetch order
+    EXPECT_EQ(root->day().todayPlan(), earlier);                  // the plan query's order
+    EXPECT_EQ(root->day().persistedPlan(root->day().now), later); // the fetch order
 
-    root->requestCloseDay();
+    root->lifecycle().requestCloseDay();
     EXPECT_TRUE(windowState->showingReview());
     windowState->setShowingReview(false);
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
-    root->requestCloseDay();
+    root->lifecycle().requestCloseDay();
     EXPECT_FALSE(windowState->showingReview());
     EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::review);
 }
@@ -92,25 +93,25 @@ TEST_F(TodayLists, TodayOrderPutsAdjustedTasksLastAndKeepsTies)
     addTask(QStringLiteral("tomorrow"), 10, 0, at(15, 0));
     addTask(QStringLiteral("last second of today"), 10, 5, at(14, 23, 59, 59));
 
-    EXPECT_EQ(titles(root->todayTasks()),
+    EXPECT_EQ(titles(root->day().todayTasks()),
               (QStringList{"completed 0", "paused 1", "planned 2", "tie first", "tie second", "unknown status",
                            "last second of today", "not a number", "carried -5"}));
-    EXPECT_EQ(titles(root->activeTasks()),
+    EXPECT_EQ(titles(root->day().activeTasks()),
               (QStringList{"paused 1", "planned 2", "tie first", "tie second", "unknown status", "last second of today",
                            "not a number"}));
-    EXPECT_EQ(titles(root->adjustedTasks()), QStringList{"carried -5"});
+    EXPECT_EQ(titles(root->day().adjustedTasks()), QStringList{"carried -5"});
 
     // The lists follow changes at once.
     taskNamed(QStringLiteral("tie second"))->setSortOrder(-1);
-    EXPECT_EQ(root->activeTasks().front()->title(), "tie second");
+    EXPECT_EQ(root->day().activeTasks().front()->title(), "tie second");
     // And they move to the next day with `now`, not before.
     clock.set(at(15, 0, 0, 1));
-    EXPECT_EQ(root->todayTasks().size(), 9u);
-    root->handleTick(clock.current());
-    const QStringList next = titles(root->todayTasks());
+    EXPECT_EQ(root->day().todayTasks().size(), 9u);
+    root->lifecycle().handleTick(clock.current());
+    const QStringList next = titles(root->day().todayTasks());
     EXPECT_TRUE(next.contains("tomorrow"));
     EXPECT_FALSE(next.contains("completed 0")); // finished work stays on its day
-    for (const TaskItem *t : root->todayTasks())
+    for (const TaskItem *t : root->day().todayTasks())
         EXPECT_EQ(UserCalendar::current().dayOf(t->plannedDate()), QDate(2026, 12, 15));
 }
 
@@ -132,12 +133,12 @@ TEST_F(TodayLists, CountsAndTotals)
     done->setActualSeconds(59);
     addTask(QStringLiteral("fresh"), 15, 4);
 
-    EXPECT_EQ(root->remainingEstimate(), 24 + 0 + 15);
-    EXPECT_EQ(root->totalActual(), 0 + 66 + 10 + 0 + 0);
-    EXPECT_EQ(titles(root->completedTasks()), QStringList{"done"});
-    EXPECT_EQ(titles(root->notStartedTasks()), QStringList{"fresh"});
-    EXPECT_EQ(titles(root->startedTasks()), (QStringList{"running", "over"}));
-    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
+    EXPECT_EQ(root->day().remainingEstimate(), 24 + 0 + 15);
+    EXPECT_EQ(root->day().totalActual(), 0 + 66 + 10 + 0 + 0);
+    EXPECT_EQ(titles(root->day().completedTasks()), QStringList{"done"});
+    EXPECT_EQ(titles(root->day().notStartedTasks()), QStringList{"fresh"});
+    EXPECT_EQ(titles(root->day().startedTasks()), (QStringList{"running", "over"}));
+    EXPECT_EQ(root->day().formattedToday(), QStringLiteral("2026年12月14日（月）"));
 }
 
 // A laptop carried from Tokyo to New York: the next tick reads the system's zone again, and
@@ -154,17 +155,17 @@ TEST_F(TodayLists, FollowAChangeOfTheSystemZoneAtTheNextTick)
     addTask(QStringLiteral("Monday night in Tokyo, Monday morning in New York"), 10, 1, at(14, 20));
     addTask(QStringLiteral("Monday dawn in Tokyo, Sunday afternoon in New York"), 10, 2, at(14, 5));
     tick(1);
-    EXPECT_EQ(titles(root->todayTasks()).size(), 3);
-    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月14日（月）"));
+    EXPECT_EQ(titles(root->day().todayTasks()).size(), 3);
+    EXPECT_EQ(root->day().formattedToday(), QStringLiteral("2026年12月14日（月）"));
 
     systemZone = "America/New_York";
-    EXPECT_EQ(titles(root->todayTasks()).size(), 3); // nothing reads the system between ticks
+    EXPECT_EQ(titles(root->day().todayTasks()).size(), 3); // nothing reads the system between ticks
     tick(1);
     EXPECT_EQ(UserCalendar::current().timeZone().id(), QByteArray("America/New_York"));
-    EXPECT_EQ(titles(root->todayTasks()),
+    EXPECT_EQ(titles(root->day().todayTasks()),
               (QStringList{"Monday morning in Tokyo, Sunday evening in New York",
                            "Monday dawn in Tokyo, Sunday afternoon in New York"}));
-    EXPECT_EQ(root->formattedToday(), QStringLiteral("2026年12月13日（日）"));
+    EXPECT_EQ(root->day().formattedToday(), QStringLiteral("2026年12月13日（日）"));
     RecordIndex &index = root->modelContext().index();
     EXPECT_EQ(index.dayOf(clock.current()), QDate(2026, 12, 13).toJulianDay());
     EXPECT_EQ(index.tasksOn(QDate(2026, 12, 14).toJulianDay()).size(), 1u);
@@ -172,7 +173,7 @@ TEST_F(TodayLists, FollowAChangeOfTheSystemZoneAtTheNextTick)
     // Back home: the same tick brings Tokyo's days back.
     systemZone = "Asia/Tokyo";
     tick(1);
-    EXPECT_EQ(titles(root->todayTasks()).size(), 3);
+    EXPECT_EQ(titles(root->day().todayTasks()).size(), 3);
 
     UserCalendar::setSystemReader({});
     UserCalendar::refreshSystem();

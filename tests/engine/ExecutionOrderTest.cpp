@@ -9,10 +9,10 @@ TEST_F(ExecutionOrderTest, ToolbarMovesSwapAndRenumberOnlyWhatChanged)
     TaskItem *b = addTask(QStringLiteral("b"), 5, 1);
     TaskItem *c = addTask(QStringLiteral("c"), 5, 7);
     addTask(QStringLiteral("done"), 5, -3)->setStatus(TaskStatus::completed);
-    EXPECT_FALSE(root->canMoveSelectedTask(1)); // nothing selected
-    root->setSelectedTaskID(a->id());
-    EXPECT_FALSE(root->canMoveSelectedTask(-1));
-    EXPECT_TRUE(root->canMoveSelectedTask(1));
+    EXPECT_FALSE(root->executionOrder().canMoveSelectedTask(1)); // nothing selected
+    root->day().setSelectedTaskID(a->id());
+    EXPECT_FALSE(root->executionOrder().canMoveSelectedTask(-1));
+    EXPECT_TRUE(root->executionOrder().canMoveSelectedTask(1));
 
     QList<Record *> written;
     auto connection = QObject::connect(&root->modelContext(), &ModelContext::attributeWritten,
@@ -20,22 +20,22 @@ TEST_F(ExecutionOrderTest, ToolbarMovesSwapAndRenumberOnlyWhatChanged)
                                            if (attribute == TaskItem::Attr::sortOrder)
                                                written << r;
                                        });
-    root->moveSelectedTask(1);
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"b", "a", "c"}));
+    root->executionOrder().moveSelectedTask(1);
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"b", "a", "c"}));
     EXPECT_EQ(written.size(), 3); // 1→0, 0→1, 7→2: every value changed
     written.clear();
-    root->moveSelectedTask(-1);
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"a", "b", "c"}));
+    root->executionOrder().moveSelectedTask(-1);
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(written.size(), 2);
     QObject::disconnect(connection);
     EXPECT_TRUE(root->modelContext().hasChanges()); // no save of its own
 
     // moveTask writes every position and saves; the last cannot move further down.
-    root->moveTask(c, 1);
+    root->executionOrder().moveTask(c, 1);
     EXPECT_TRUE(root->modelContext().hasChanges());
-    root->moveTask(c, -1);
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"a", "c", "b"}));
-    EXPECT_EQ(root->selectedTaskID(), c->id());
+    root->executionOrder().moveTask(c, -1);
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(root->day().selectedTaskID(), c->id());
     EXPECT_FALSE(root->modelContext().hasChanges());
     (void)b;
 }
@@ -56,22 +56,23 @@ TEST_F(ExecutionOrderTest, DropsReorderAsTheTargetSays)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (TaskItem *t : std::vector<TaskItem *>(root->tasks()))
+        for (TaskItem *t : std::vector<TaskItem *>(root->day().tasks.records()))
             root->modelContext().remove(t);
         std::vector<TaskItem *> tasks{addTask(QStringLiteral("a"), 5, 0), addTask(QStringLiteral("b"), 5, 1),
                                       addTask(QStringLiteral("c"), 5, 2)};
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("x")));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("x")));
         const TaskDropTarget target = c.before < 0 ? TaskDropTarget::end()
                                                    : TaskDropTarget::before(tasks[size_t(c.before)]->id());
         windowState->setActiveDropTarget(target);
         clock.advanceSeconds(1);
-        root->reorder(c.dragged < 0 ? QStringLiteral("not-a-uuid") : uuidText(tasks[size_t(c.dragged)]->id()), target);
-        EXPECT_EQ(titles(root->activeTasks()).join(u' '), QLatin1String(c.order));
+        root->executionOrder().reorder(
+            c.dragged < 0 ? QStringLiteral("not-a-uuid") : uuidText(tasks[size_t(c.dragged)]->id()), target);
+        EXPECT_EQ(titles(root->day().activeTasks()).join(u' '), QLatin1String(c.order));
         EXPECT_EQ(root->modelContext().hasChanges(), c.changed);
         EXPECT_EQ(windowState->activeDropTarget().has_value(), !c.changed);
         if (c.changed) {
             for (size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(root->activeTasks()[i]->sortOrder(), double(i));
+                EXPECT_EQ(root->day().activeTasks()[i]->sortOrder(), double(i));
         }
     }
 }

@@ -9,7 +9,7 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
     addTask(QStringLiteral("B"), 30, 1);
     addTask(QStringLiteral("C"), 30, 2);
     addTask(QStringLiteral("done"), 30, -3)->setStatus(TaskStatus::completed);
-    root->start(a);
+    root->execution().start(a);
     tick(120);
 
     const struct
@@ -23,11 +23,11 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
         {u"電話", u"1.5", false, 0}, {u"電話", u"abc", false, 0}, {u" 電話 ", u" 30 ", true, 30},
     };
     for (const auto &in : inputs) {
-        const size_t before = root->tasks().size();
+        const size_t before = root->day().tasks.records().size();
         windowState->setNewTaskTitle(QString::fromUtf16(in.title));
         windowState->setNewTaskEstimateText(QString::fromUtf16(in.minutes));
-        root->addInterruptionAndStart();
-        EXPECT_EQ(root->tasks().size(), before + (in.created ? 1 : 0));
+        root->interruptions().addInterruptionAndStart();
+        EXPECT_EQ(root->day().tasks.records().size(), before + (in.created ? 1 : 0));
         if (!in.created) {
             EXPECT_EQ(windowState->newTaskTitle(), QString::fromUtf16(in.title)); // the fields keep their text
             EXPECT_EQ(windowState->newTaskEstimateText(), QString::fromUtf16(in.minutes));
@@ -41,15 +41,15 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
     EXPECT_EQ(call->status(), TaskStatus::running);
     EXPECT_EQ(entriesOf(call)[0]->typeRaw(), "interruption");
     EXPECT_EQ(a->status(), TaskStatus::paused);
-    EXPECT_EQ(root->selectedTaskID(), call->id());
+    EXPECT_EQ(root->day().selectedTaskID(), call->id());
     EXPECT_TRUE(windowState->newTaskTitle().isEmpty());
     EXPECT_EQ(windowState->newTaskEstimateText(), "25");
-    EXPECT_FALSE(root->interruptionRecovery()); // still running
+    EXPECT_FALSE(root->interruptions().interruptionRecovery()); // still running
 
     // A second one while the first is still active goes further ahead; an empty estimate is 25.
     windowState->setNewTaskTitle(QStringLiteral("来客"));
     windowState->setNewTaskEstimateText(QStringLiteral("  "));
-    root->addInterruptionAndStart();
+    root->interruptions().addInterruptionAndStart();
     TaskItem *visit = taskNamed(QStringLiteral("来客"));
     EXPECT_EQ(visit->sortOrder(), -2);
     EXPECT_EQ(visit->estimatedMinutes(), 25);
@@ -60,39 +60,39 @@ TEST_F(InterruptionsTest, TheRecoveryOfferAndBothAnswers)
 {
     startDay();
     TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
-    root->start(a);
+    root->execution().start(a);
     tick(90);
     windowState->setNewTaskTitle(QStringLiteral("割り込み"));
-    root->addInterruptionAndStart();
+    root->interruptions().addInterruptionAndStart();
     TaskItem *interruption = taskNamed(QStringLiteral("割り込み"));
     tick(30);
-    root->stop(interruption);
-    auto offer = root->interruptionRecovery();
+    root->execution().stop(interruption);
+    auto offer = root->interruptions().interruptionRecovery();
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->taskTitle, QStringLiteral("A"));
     EXPECT_EQ(offer->proposal.interruptionTaskID, interruption->id());
     EXPECT_EQ(InterruptionRecovery::questionText(offer->taskTitle), QStringLiteral("「A」に戻りますか？"));
 
     // Carrying on: answered for good, nothing starts.
-    root->resolveInterruptionRecovery(offer->proposal, false);
+    root->interruptions().resolveInterruptionRecovery(offer->proposal, false);
     EXPECT_TRUE(interruption->interruptionRecoveryResolvedAt());
-    EXPECT_FALSE(root->interruptionRecovery());
-    EXPECT_FALSE(root->runningTask());
+    EXPECT_FALSE(root->interruptions().interruptionRecovery());
+    EXPECT_FALSE(root->day().runningTask());
     EXPECT_FALSE(root->modelContext().hasChanges());
 
     // A second interruption, answered by going back: A runs again with a new entry.
-    root->start(a);
+    root->execution().start(a);
     windowState->setNewTaskTitle(QStringLiteral("二度目"));
-    root->addInterruptionAndStart();
+    root->interruptions().addInterruptionAndStart();
     tick(10);
-    root->stop(taskNamed(QStringLiteral("二度目")));
-    offer = root->interruptionRecovery();
+    root->execution().stop(taskNamed(QStringLiteral("二度目")));
+    offer = root->interruptions().interruptionRecovery();
     ASSERT_TRUE(offer);
     const size_t entries = entriesOf(a).size();
-    root->resolveInterruptionRecovery(offer->proposal, true);
+    root->interruptions().resolveInterruptionRecovery(offer->proposal, true);
     EXPECT_EQ(a->status(), TaskStatus::running);
     EXPECT_EQ(entriesOf(a).size(), entries + 1);
-    EXPECT_FALSE(root->interruptionRecovery());
+    EXPECT_FALSE(root->interruptions().interruptionRecovery());
 }
 
 TEST_F(InterruptionsTest, TheLatestEligibleInterruptionIsOfferedFirst)
@@ -109,19 +109,20 @@ TEST_F(InterruptionsTest, TheLatestEligibleInterruptionIsOfferedFirst)
     };
     TaskItem *older = ended("older", a, at(14, 10));
     TaskItem *newer = ended("newer", b, at(14, 11));
-    EXPECT_EQ(root->interruptionRecovery()->proposal.interruptionTaskID, newer->id());
+    EXPECT_EQ(root->interruptions().interruptionRecovery()->proposal.interruptionTaskID, newer->id());
     b->setStatus(TaskStatus::completed); // its task is gone from the work: the older one comes forward
-    EXPECT_EQ(root->interruptionRecovery()->proposal.interruptionTaskID, older->id());
+    EXPECT_EQ(root->interruptions().interruptionRecovery()->proposal.interruptionTaskID, older->id());
     TaskItem *tie = ended("tie", a, at(14, 10));
-    EXPECT_EQ(root->interruptionRecovery()->proposal.interruptionTaskID, older->id()); // list order on a tie
+    EXPECT_EQ(root->interruptions().interruptionRecovery()->proposal.interruptionTaskID,
+              older->id()); // list order on a tie
     (void)tie;
     // An interruption of another task of another day is never offered.
     TaskItem *elsewhere = addTask(QStringLiteral("elsewhere"), 5, 0, at(13, 9));
     ended("later but elsewhere", elsewhere, at(14, 12));
-    EXPECT_EQ(root->interruptionRecovery()->proposal.interruptionTaskID, older->id());
+    EXPECT_EQ(root->interruptions().interruptionRecovery()->proposal.interruptionTaskID, older->id());
     // Nothing is offered while execution is off.
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
-    EXPECT_FALSE(root->interruptionRecovery());
+    EXPECT_FALSE(root->interruptions().interruptionRecovery());
 }

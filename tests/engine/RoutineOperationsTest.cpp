@@ -9,9 +9,9 @@ TEST_F(RoutineOperationsTest, MakingAndUndoingARoutineFromATask)
     TaskItem *task = addTask(QStringLiteral("週次"), 45, 0, at(16, 10));
     task->setNote(QString());
     task->setTagIDsRaw(QStringLiteral("raw"));
-    root->makeRoutine(task, RecurrenceType::biweekly);
-    ASSERT_EQ(root->routines().size(), 1u);
-    RoutineItem *routine = root->routines()[0];
+    root->routineOperations().makeRoutine(task, RecurrenceType::biweekly);
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    RoutineItem *routine = root->day().routines.records()[0];
     EXPECT_EQ(routine->weekday(), 4);
     EXPECT_EQ(routine->dayOfMonth(), 16);
     EXPECT_EQ(routine->anchorDate(), at(16, 10));
@@ -22,22 +22,22 @@ TEST_F(RoutineOperationsTest, MakingAndUndoingARoutineFromATask)
     EXPECT_EQ(task->routineId(), routine->id());
 
     // Choosing another type changes only the routine.
-    root->makeRoutine(task, RecurrenceType::monthly);
-    EXPECT_EQ(root->routines().size(), 1u);
+    root->routineOperations().makeRoutine(task, RecurrenceType::monthly);
+    EXPECT_EQ(root->day().routines.records().size(), 1u);
     EXPECT_EQ(routine->recurrenceType(), RecurrenceType::monthly);
 
     TaskItem *older = addTask(QStringLiteral("前回"), 45, 0, at(9, 10), TaskSource::routine);
     older->setRoutineId(routine->id());
-    root->unmakeRoutine(task);
-    EXPECT_TRUE(root->routines().empty());
+    root->routineOperations().unmakeRoutine(task);
+    EXPECT_TRUE(root->day().routines.records().empty());
     EXPECT_EQ(task->source(), TaskSource::planned);
     EXPECT_FALSE(task->routineId());
     EXPECT_EQ(older->routineId(), routine->id()); // only the unmade task is detached
 
     // A routineId that names nothing gets a fresh routine.
-    root->makeRoutine(older, RecurrenceType::daily);
-    ASSERT_EQ(root->routines().size(), 1u);
-    EXPECT_EQ(older->routineId(), root->routines()[0]->id());
+    root->routineOperations().makeRoutine(older, RecurrenceType::daily);
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    EXPECT_EQ(older->routineId(), root->day().routines.records()[0]->id());
 }
 
 TEST_F(RoutineOperationsTest, DeletingSwitchingAndAdoptingEstimates)
@@ -56,30 +56,30 @@ TEST_F(RoutineOperationsTest, DeletingSwitchingAndAdoptingEstimates)
     otherDay->setRoutineId(routine->id());
     otherDay->softDelete(clock.current());
 
-    root->applyRoutineEstimate(routine->id(), 0);
+    root->routineOperations().applyRoutineEstimate(routine->id(), 0);
     EXPECT_EQ(routine->estimatedMinutes(), 1);
-    root->applyRoutineEstimate(routine->id(), 25);
+    root->routineOperations().applyRoutineEstimate(routine->id(), 25);
     EXPECT_EQ(routine->estimatedMinutes(), 25);
     EXPECT_EQ(today->estimatedMinutes(), 25);
     EXPECT_EQ(removed->estimatedMinutes(), 25);
     EXPECT_EQ(started->estimatedMinutes(), 30);
     EXPECT_EQ(otherDay->estimatedMinutes(), 30);
     EXPECT_FALSE(root->modelContext().hasChanges());
-    root->applyRoutineEstimate(QUuid::createUuid(), 10); // no such routine: nothing
+    root->routineOperations().applyRoutineEstimate(QUuid::createUuid(), 10); // no such routine: nothing
 
-    root->toggleRoutine(routine);
+    root->routineOperations().toggleRoutine(routine);
     EXPECT_FALSE(routine->isActive());
 
     // A closed day refuses estimates but still lets routines be switched and deleted.
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
-    root->applyRoutineEstimate(routine->id(), 50);
+    root->routineOperations().applyRoutineEstimate(routine->id(), 50);
     EXPECT_EQ(routine->estimatedMinutes(), 25);
-    root->toggleRoutine(routine);
+    root->routineOperations().toggleRoutine(routine);
     EXPECT_TRUE(routine->isActive());
-    root->deleteRoutine(routine);
-    EXPECT_TRUE(root->routines().empty());
+    root->routineOperations().deleteRoutine(routine);
+    EXPECT_TRUE(root->day().routines.records().empty());
     for (TaskItem *t : {today, started, removed, otherDay}) {
         EXPECT_EQ(t->sourceRaw(), "planned");
         EXPECT_FALSE(t->routineId());
@@ -103,7 +103,8 @@ TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstima
     TaskItem *started = routineTask(QStringLiteral("started"), 10, 3);
     started->setHasStarted(true);
 
-    const std::optional<RoutineEstimateAdoption> adoption = root->applyRoutineEstimate(routine->id(), 50);
+    const std::optional<RoutineEstimateAdoption> adoption = root->routineOperations().applyRoutineEstimate(
+        routine->id(), 50);
     ASSERT_TRUE(adoption);
     EXPECT_EQ(adoption->previousMinutes, 30);
     EXPECT_EQ(adoption->previousTaskMinutes.size(), 3u);
@@ -112,7 +113,7 @@ TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstima
 
     startsLater->setHasStarted(true);
     clock.advanceSeconds(5);
-    EXPECT_TRUE(root->undoRoutineEstimate(*adoption));
+    EXPECT_TRUE(root->routineOperations().undoRoutineEstimate(*adoption));
     EXPECT_EQ(routine->estimatedMinutes(), 30);
     EXPECT_EQ(routine->updatedAt(), clock.current());
     EXPECT_EQ(edited->estimatedMinutes(), 45);
@@ -123,21 +124,21 @@ TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstima
 
     // A failed save still reports the adoption: the values stay and the alert speaks.
     failSaves(QStringLiteral("disk full"));
-    EXPECT_TRUE(root->applyRoutineEstimate(routine->id(), 40));
+    EXPECT_TRUE(root->routineOperations().applyRoutineEstimate(routine->id(), 40));
     EXPECT_EQ(routine->estimatedMinutes(), 40);
     EXPECT_TRUE(windowState->persistenceErrorMessage());
     failSaves(std::nullopt);
 
     // Refusals: no such routine, a deleted routine, a closed day.
-    EXPECT_FALSE(root->applyRoutineEstimate(QUuid::createUuid(), 10));
+    EXPECT_FALSE(root->routineOperations().applyRoutineEstimate(QUuid::createUuid(), 10));
     RoutineEstimateAdoption gone = *adoption;
     gone.routineID = QUuid::createUuid();
-    EXPECT_FALSE(root->undoRoutineEstimate(gone));
+    EXPECT_FALSE(root->routineOperations().undoRoutineEstimate(gone));
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
-    EXPECT_FALSE(root->applyRoutineEstimate(routine->id(), 70));
-    EXPECT_FALSE(root->undoRoutineEstimate(*adoption));
+    EXPECT_FALSE(root->routineOperations().applyRoutineEstimate(routine->id(), 70));
+    EXPECT_FALSE(root->routineOperations().undoRoutineEstimate(*adoption));
     EXPECT_EQ(routine->estimatedMinutes(), 40);
     EXPECT_EQ(plain->estimatedMinutes(), 40);
 }
@@ -156,7 +157,7 @@ TEST_F(RoutineOperationsTest, DeletingARoutineWaitsForAHistoryThatCannotBeRead)
         task->setRoutineId(routineID);
         task->setStatus(TaskStatus::completed); // the old one stays in the history
     }
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     reopen(StoreLoading::recent);
     ASSERT_EQ(root->modelContext().loadedRecords<TaskItem>().size(), 1u);
     auto routineTasks = [this, &routineID] {
@@ -169,8 +170,8 @@ TEST_F(RoutineOperationsTest, DeletingARoutineWaitsForAHistoryThatCannotBeRead)
     };
 
     TableAway entries(storePath(), QStringLiteral("TimeEntry"));
-    root->deleteRoutine(root->routineWithId(routineID));
-    EXPECT_EQ(root->routines().size(), 1u);
+    root->routineOperations().deleteRoutine(root->routineOperations().routineWithId(routineID));
+    EXPECT_EQ(root->day().routines.records().size(), 1u);
     EXPECT_EQ(routineTasks(), QStringList{QStringLiteral("0日前")});
     EXPECT_FALSE(root->modelContext().hasChanges());
     EXPECT_EQ(windowState->persistenceErrorMessage(),
@@ -180,8 +181,8 @@ TEST_F(RoutineOperationsTest, DeletingARoutineWaitsForAHistoryThatCannotBeRead)
     entries.restore();
     windowState->setPersistenceErrorMessage(std::nullopt);
     clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
-    root->deleteRoutine(root->routineWithId(routineID));
-    EXPECT_TRUE(root->routines().empty());
+    root->routineOperations().deleteRoutine(root->routineOperations().routineWithId(routineID));
+    EXPECT_TRUE(root->day().routines.records().empty());
     EXPECT_TRUE(root->modelContext().isHistoryComplete());
     EXPECT_TRUE(routineTasks().isEmpty());
     EXPECT_EQ(root->modelContext().records<TaskItem>().size(), 2u);

@@ -10,31 +10,31 @@ TEST_F(TaskExecutionTest, StopBeforeAndAfterSixtySecondsDecidesStarted)
     TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
     const QUuid id = task->id();
 
-    root->start(task);
+    root->execution().start(task);
     EXPECT_EQ(task->status(), TaskStatus::running);
     EXPECT_EQ(task->startedAt(), clock.current());
-    EXPECT_EQ(root->selectedTaskID(), id);
+    EXPECT_EQ(root->day().selectedTaskID(), id);
     ASSERT_EQ(entriesOf(task).size(), 1u);
     EXPECT_EQ(entriesOf(task)[0]->typeRaw(), "work");
 
     tick(59);
     EXPECT_FALSE(task->hasStarted());
-    root->stop(task);
+    root->execution().stop(task);
     EXPECT_EQ(task->status(), TaskStatus::planned);
     EXPECT_FALSE(task->hasStarted());
     EXPECT_EQ(task->actualSeconds(), 59);
     EXPECT_FALSE(task->startedAt());
 
-    root->start(task);
+    root->execution().start(task);
     tick(1);
     EXPECT_TRUE(task->hasStarted()); // the tick qualifies it at 60 s in all
-    root->stop(task);
+    root->execution().stop(task);
     EXPECT_EQ(task->status(), TaskStatus::paused);
     EXPECT_EQ(task->actualSeconds(), 60);
     EXPECT_EQ(task->actualMinutes(), 1);
 
     tick(30);
-    root->complete(task);
+    root->execution().complete(task);
     EXPECT_EQ(task->status(), TaskStatus::completed);
     EXPECT_EQ(task->completedAt(), clock.current());
 
@@ -68,7 +68,7 @@ TEST_F(TaskExecutionTest, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
     TaskItem *a = addTask(QStringLiteral("A"), 10, 2);
     TaskItem *b = addTask(QStringLiteral("B"), 10, 3);
 
-    root->start(a);
+    root->execution().start(a);
     // The task of yesterday and the soft-deleted one were stopped first, in store order.
     QList<QUuid> withdrawn;
     for (const auto &call : notifications.calls) {
@@ -81,13 +81,13 @@ TEST_F(TaskExecutionTest, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
     EXPECT_EQ(deleted->status(), TaskStatus::planned);
 
     tick(90);
-    root->start(b);
+    root->execution().start(b);
     EXPECT_EQ(a->status(), TaskStatus::paused);
     EXPECT_EQ(a->actualSeconds(), 90);
     EXPECT_EQ(b->status(), TaskStatus::running);
-    EXPECT_EQ(root->selectedTaskID(), b->id());
+    EXPECT_EQ(root->day().selectedTaskID(), b->id());
     int running = 0;
-    for (const TaskItem *t : root->tasks())
+    for (const TaskItem *t : root->day().tasks.records())
         running += t->statusRaw() == u"running";
     EXPECT_EQ(running, 1);
     ASSERT_EQ(entriesOf(b).size(), 1u);
@@ -97,9 +97,9 @@ TEST_F(TaskExecutionTest, StartingATaskStopsEveryOtherRunningTaskOfAnyDay)
 TEST_F(TaskExecutionTest, RefusedCallsChangeAndSaveNothing)
 {
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     // The day is not started yet.
-    root->start(task);
+    root->execution().start(task);
     EXPECT_EQ(task->status(), TaskStatus::planned);
     EXPECT_FALSE(root->modelContext().hasChanges());
 
@@ -120,21 +120,21 @@ TEST_F(TaskExecutionTest, RefusedCallsChangeAndSaveNothing)
         TaskItem *t = addTask(QString::fromUtf8(b.name), 10, 5);
         b.setup(t);
         const QString before = t->statusRaw();
-        root->start(t);
+        root->execution().start(t);
         EXPECT_EQ(t->statusRaw(), before);
         EXPECT_TRUE(entriesOf(t).empty());
     }
     // Completing a task that never reached 60 seconds does nothing.
-    root->start(task);
+    root->execution().start(task);
     tick(30);
-    root->complete(task);
+    root->execution().complete(task);
     EXPECT_EQ(task->status(), TaskStatus::running);
 
     // After the day is closed nothing runs, stops or completes.
     root->modelContext()
-        .insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
+        .insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
-    root->stop(task);
+    root->execution().stop(task);
     EXPECT_EQ(task->status(), TaskStatus::running);
 }
 
@@ -150,7 +150,7 @@ TEST_F(TaskExecutionTest, OpenEntriesAreClosedTogetherAndCountedOnce)
     auto *late = root->modelContext().insert(
         std::make_unique<TimeEntry>(task->id(), at(14, 10, 30), TimeEntryType::work));
     // Listed out of order on purpose: the earliest carries the time.
-    root->close({second, first, late}, task, at(14, 10, 10));
+    root->execution().close({second, first, late}, task, at(14, 10, 10));
     EXPECT_EQ(first->durationSecondsStorage(), 600);
     EXPECT_EQ(first->durationMinutes(), 10);
     EXPECT_EQ(second->durationSecondsStorage(), 0);
@@ -164,9 +164,9 @@ TEST_F(TaskExecutionTest, OpenEntriesAreClosedTogetherAndCountedOnce)
     TaskItem *other = addTask(QStringLiteral("u"), 30, 1);
     root->modelContext().insert(
         std::make_unique<TimeEntry>(other->id(), clock.current().addSecs(-119), TimeEntryType::work));
-    root->start(other);
+    root->execution().start(other);
     EXPECT_EQ(entriesOf(other).size(), 1u);
-    root->stop(other);
+    root->execution().stop(other);
     EXPECT_EQ(entriesOf(other)[0]->durationMinutes(), 1);
     EXPECT_EQ(other->actualSeconds(), 119);
 }
@@ -190,13 +190,13 @@ TEST_F(TaskExecutionTest, TheReminderIsDueWhenTheRemainingEstimateRoundedUpToMin
         TaskItem *task = addTask(QStringLiteral("r"), c.estimateMinutes, 0);
         task->setActualSeconds(c.recordedSeconds);
         notifications.calls.clear();
-        root->start(task);
+        root->execution().start(task);
         // Handed over within the start itself, so the stop below (same turn) withdraws after it.
         ASSERT_EQ(notifications.calls.size(), 1u);
         EXPECT_EQ(notifications.calls[0].what, "schedule");
         EXPECT_EQ(notifications.calls[0].task, task->id());
         EXPECT_EQ(clock.current().secsTo(notifications.calls[0].at), c.reminderAfterSeconds);
-        root->stop(task);
+        root->execution().stop(task);
         EXPECT_EQ(notifications.calls.back().what, "cancel");
     }
 }
@@ -206,7 +206,7 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("disk I/O error"));
-    root->start(task);
+    root->execution().start(task);
     ASSERT_TRUE(windowState->persistenceErrorMessage());
     EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
@@ -215,7 +215,7 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
     EXPECT_EQ(notifications.calls.size(), 1u); // the reminder is still scheduled
 
     failSaves(QString());
-    root->stop(task);
+    root->execution().stop(task);
     EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("停止記録を保存できませんでした。\n変更内容を確認して、もう一度お試しください。"));
     windowState->setPersistenceErrorMessage(std::nullopt);
@@ -223,7 +223,7 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
 
     // Once saving works again the pending changes reach the store.
     root->modelContext().setFaults({});
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("再試行")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("再試行")));
     reopen();
     EXPECT_EQ(taskNamed(QStringLiteral("t"))->status(), TaskStatus::planned);
 }
@@ -232,25 +232,25 @@ TEST_F(TaskExecutionTest, ToolbarCommandsFollowTheSelectedTask)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
-    EXPECT_FALSE(root->canToggleSelectedTask());
-    root->toggleSelectedTask(); // nothing selected: nothing happens
+    EXPECT_FALSE(root->execution().canToggleSelectedTask());
+    root->execution().toggleSelectedTask(); // nothing selected: nothing happens
     EXPECT_EQ(task->status(), TaskStatus::planned);
-    root->setSelectedTaskID(task->id());
-    EXPECT_TRUE(root->canToggleSelectedTask());
-    EXPECT_FALSE(root->canCompleteSelectedTask());
-    root->toggleSelectedTask();
+    root->day().setSelectedTaskID(task->id());
+    EXPECT_TRUE(root->execution().canToggleSelectedTask());
+    EXPECT_FALSE(root->execution().canCompleteSelectedTask());
+    root->execution().toggleSelectedTask();
     EXPECT_EQ(task->status(), TaskStatus::running);
     tick(61);
-    EXPECT_TRUE(root->canCompleteSelectedTask());
-    root->toggleSelectedTask();
+    EXPECT_TRUE(root->execution().canCompleteSelectedTask());
+    root->execution().toggleSelectedTask();
     EXPECT_EQ(task->status(), TaskStatus::paused);
-    root->completeSelectedTask();
+    root->execution().completeSelectedTask();
     EXPECT_EQ(task->status(), TaskStatus::completed);
-    EXPECT_FALSE(root->canToggleSelectedTask());
+    EXPECT_FALSE(root->execution().canToggleSelectedTask());
     // A selection on another day's task reads as no selection.
     TaskItem *tomorrow = addTask(QStringLiteral("明日"), 10, 0, at(15, 9));
-    root->setSelectedTaskID(tomorrow->id());
-    EXPECT_EQ(root->selectedTask(), nullptr);
+    root->day().setSelectedTaskID(tomorrow->id());
+    EXPECT_EQ(root->day().selectedTask(), nullptr);
 }
 
 TEST_F(TaskExecutionTest, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNewDay)
@@ -259,32 +259,32 @@ TEST_F(TaskExecutionTest, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNew
     TaskItem *late = addTask(QStringLiteral("夜の作業"), 30, 0);
     TaskItem *running = addTask(QStringLiteral("走っている"), 30, 1);
     clock.set(at(14, 23));
-    root->start(running);
+    root->execution().start(running);
     clock.set(at(14, 23, 59, 59));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
 
     // Midnight has passed and the tick has not come yet: the press belongs to the new day, which
     // is entered first. Yesterday's task is carried over instead of started.
     clock.set(at(15, 0, 0, 1));
-    root->start(late);
-    EXPECT_EQ(root->now(), at(15, 0, 0, 1));
+    root->execution().start(late);
+    EXPECT_EQ(root->day().now, at(15, 0, 0, 1));
     EXPECT_EQ(late->status(), TaskStatus::carriedOver);
     EXPECT_TRUE(entriesOf(late).empty());
     EXPECT_EQ(late->actualSeconds(), 0);
     // The task that ran into the night was closed at midnight, as the tick would have done.
     EXPECT_EQ(running->status(), TaskStatus::carriedOver);
     EXPECT_EQ(running->actualSeconds(), 3600);
-    EXPECT_TRUE(root->index().openEntries().empty());
-    EXPECT_EQ(titles(root->todayTasks()), (QStringList{"夜の作業", "走っている"}));
+    EXPECT_TRUE(root->day().index.openEntries().empty());
+    EXPECT_EQ(titles(root->day().todayTasks()), (QStringList{"夜の作業", "走っている"}));
 
     // A stop pressed a moment later finds nothing running and changes nothing.
     clock.set(at(15, 0, 0, 30));
-    root->stop(running);
+    root->execution().stop(running);
     EXPECT_EQ(running->actualSeconds(), 3600);
 
     // The next day's start closes nothing either.
     clock.set(at(16, 9));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     EXPECT_EQ(late->actualSeconds(), 0);
     EXPECT_EQ(running->actualSeconds(), 3600);
     EXPECT_EQ(late->status(), TaskStatus::carriedOver);
@@ -300,21 +300,21 @@ TEST_F(TaskExecutionTest, EachOperationStampsOneReadingOfTheClock)
     qint64 readings = 0;
     Clock::setSource([&] { return base.addMSecs(++readings * 1000); });
 
-    root->start(first);
+    root->execution().start(first);
     const QDateTime started = *first->startedAt();
     EXPECT_EQ(first->updatedAt(), started);
     EXPECT_EQ(entriesOf(first)[0]->startedAt(), started);
 
     // Starting another task stops the first at the very moment the second starts.
-    root->start(second);
+    root->execution().start(second);
     const QDateTime switched = *second->startedAt();
     EXPECT_EQ(entriesOf(first)[0]->endedAt(), switched);
     EXPECT_EQ(first->updatedAt(), switched);
     EXPECT_EQ(entriesOf(second)[0]->startedAt(), switched);
 
     readings += 120;
-    root->handleTick(Clock::now()); // two minutes in: the task counts as started
-    root->complete(second);
+    root->lifecycle().handleTick(Clock::now()); // two minutes in: the task counts as started
+    root->execution().complete(second);
     ASSERT_TRUE(second->completedAt());
     EXPECT_EQ(entriesOf(second)[0]->endedAt(), second->completedAt());
     EXPECT_EQ(second->updatedAt(), second->completedAt());
@@ -356,7 +356,7 @@ TEST_F(TaskExecutionTest, AFullDiskIsToldOnceUntilTheUserActsAgain)
     }
 
     // An operation of the user's saves under its label and says again why it could not.
-    EXPECT_FALSE(root->saveChanges(QStringLiteral("開始記録")));
+    EXPECT_FALSE(root->day().saveChanges(QStringLiteral("開始記録")));
     ASSERT_TRUE(windowState->persistenceErrorMessage().has_value());
     EXPECT_EQ(*windowState->persistenceErrorMessage(),
               QStringLiteral("開始記録を保存できませんでした。\n") + ModelContext::diskFullText());

@@ -42,14 +42,14 @@ public:
     void show(QList<CalendarStoreEvent> events)
     {
         calendarState->events = std::move(events);
-        root->calendarManager().refresh(root->now(), std::nullopt);
+        root->calendarManager().refresh(root->day().now, std::nullopt);
     }
 
     // Every calendar task in the order of the list of all tasks.
     std::vector<TaskItem *> calendarTasks()
     {
         std::vector<TaskItem *> out;
-        for (TaskItem *t : root->tasks()) {
+        for (TaskItem *t : root->day().tasks.records()) {
             if (t->source() == TaskSource::calendar)
                 out.push_back(t);
         }

@@ -55,12 +55,12 @@ const DayCase kDayCases[] = {
      },
      false},
     {"noPlanForToday", [](CompactPanelFeedTest &) {}, false},
-    {"planButDayNotStarted", [](CompactPanelFeedTest &t) { t.root->ensureTodayPlan(); }, false},
+    {"planButDayNotStarted", [](CompactPanelFeedTest &t) { t.root->lifecycle().ensureTodayPlan(); }, false},
     {"todaysReviewClosed",
      [](CompactPanelFeedTest &t) {
          t.startDay();
          t.root->modelContext()
-             .insert(std::make_unique<DayReview>(t.root->now(), QString(), 0, 0, 0, QString()))
+             .insert(std::make_unique<DayReview>(t.root->day().now, QString(), 0, 0, 0, QString()))
              ->setClosedAt(t.clock.current());
      },
      false},
@@ -71,7 +71,7 @@ const DayCase kDayCases[] = {
 TEST_P(CompactPanelDayTest, TheDayAndTheSettingDecideWhetherThePanelShows)
 {
     const DayCase &c = GetParam();
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     c.setUp(*this);
     runningTask(QStringLiteral("run"), 0);
     tick(1);
@@ -93,11 +93,11 @@ TEST_F(CompactPanelFeedTest, ThePanelShowsTheRunningTaskAndFollowsTheTick)
     TaskItem *first = addTask(QStringLiteral("first"), 30, 0);
     TaskItem *second = addTask(QStringLiteral("second"), 25, 1);
     second->setFirstAction(QStringLiteral("open the draft"));
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     EXPECT_EQ(panel.surfacesMade, 0); // nothing runs: no window yet
 
     panel.applicationActive = true;
-    root->start(second);
+    root->execution().start(second);
     tick(5);
     ASSERT_EQ(panel.surfacesMade, 1);
     EXPECT_FALSE(panel.shown()); // Lumenrake is in front
@@ -124,8 +124,8 @@ TEST_F(CompactPanelFeedTest, ThePanelsControlsActOnTheTaskAndRefreshItAtOnce)
     TaskItem *a = addTask(QStringLiteral("a"), 30, 0);
     TaskItem *b = addTask(QStringLiteral("b"), 30, 1);
     TaskItem *c = addTask(QStringLiteral("c"), 30, 2);
-    root->runStartupSequence();
-    root->start(b);
+    root->lifecycle().runStartupSequence();
+    root->execution().start(b);
     tick(61);
     ASSERT_TRUE(panel.shown());
     ASSERT_TRUE(shownState().canMoveEarlier && shownState().canMoveLater);
@@ -133,14 +133,14 @@ TEST_F(CompactPanelFeedTest, ThePanelsControlsActOnTheTaskAndRefreshItAtOnce)
     // Moving earlier reorders today and the panel knows at once, without a tick.
     clock.advanceSeconds(2);
     panel.surface->actions.moveEarlier();
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"b", "a", "c"}));
     EXPECT_FALSE(shownState().canMoveEarlier);
     EXPECT_EQ(shownState().elapsedSeconds, 63); // refreshed with the current time
     panel.surface->actions.moveEarlier();       // already first: nothing moves
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"b", "a", "c"}));
     panel.surface->actions.moveLater();
     panel.surface->actions.moveLater();
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"a", "c", "b"}));
     EXPECT_FALSE(shownState().canMoveLater);
 
     // Completing hides the panel at once: nothing runs any more.
@@ -150,7 +150,7 @@ TEST_F(CompactPanelFeedTest, ThePanelsControlsActOnTheTaskAndRefreshItAtOnce)
     EXPECT_EQ(panel.controller.state(), std::nullopt);
 
     // Stopping from the panel hides it; the stopped task does not stay shown as paused.
-    root->start(c);
+    root->execution().start(c);
     tick(1);
     ASSERT_TRUE(panel.shown());
     panel.surface->actions.toggleRunning();
@@ -167,8 +167,8 @@ TEST_F(CompactPanelFeedTest, ClosingLastsForTheTaskUntilAnotherRuns)
     startDay();
     TaskItem *a = addTask(QStringLiteral("a"), 30, 0);
     TaskItem *b = addTask(QStringLiteral("b"), 30, 1);
-    root->runStartupSequence();
-    root->start(a);
+    root->lifecycle().runStartupSequence();
+    root->execution().start(a);
     tick(1);
     ASSERT_TRUE(panel.shown());
     panel.surface->actions.close();
@@ -176,7 +176,7 @@ TEST_F(CompactPanelFeedTest, ClosingLastsForTheTaskUntilAnotherRuns)
         tick(1);
         EXPECT_FALSE(panel.shown());
     }
-    root->start(b);
+    root->execution().start(b);
     EXPECT_FALSE(panel.shown()); // the panel follows at the next tick
     tick(1);
     EXPECT_TRUE(panel.shown());
@@ -186,23 +186,23 @@ TEST_F(CompactPanelFeedTest, ClosingLastsForTheTaskUntilAnotherRuns)
 TEST_F(CompactPanelFeedTest, TheTrayToggleAndTheSettingBindingRefreshThePanelAtOnce)
 {
     startDay();
-    root->runStartupSequence();
-    root->start(addTask(QStringLiteral("a"), 30, 0));
+    root->lifecycle().runStartupSequence();
+    root->execution().start(addTask(QStringLiteral("a"), 30, 0));
     tick(1);
     ASSERT_TRUE(panel.shown());
 
     menuBar.toggleCompactPanelFromMenu();
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("off"));
-    EXPECT_EQ(root->compactPanelDisplayMode(), CompactPanelDisplayMode::off);
+    EXPECT_EQ(root->compactPanelSetting().compactPanelDisplayMode(), CompactPanelDisplayMode::off);
     EXPECT_FALSE(panel.shown());
     menuBar.toggleCompactPanelFromMenu();
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("runningOnly"));
     EXPECT_TRUE(panel.shown());
 
-    root->setCompactPanelDisplayMode(CompactPanelDisplayMode::off);
+    root->compactPanelSetting().setCompactPanelDisplayMode(CompactPanelDisplayMode::off);
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("off"));
     EXPECT_FALSE(panel.shown());
-    root->setCompactPanelDisplayMode(CompactPanelDisplayMode::runningOnly);
+    root->compactPanelSetting().setCompactPanelDisplayMode(CompactPanelDisplayMode::runningOnly);
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("runningOnly"));
     EXPECT_TRUE(panel.shown());
 }

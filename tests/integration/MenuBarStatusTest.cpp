@@ -102,7 +102,7 @@ TEST_F(RootStatusSurfacesTest, FollowsTheRunningAndTheNextTaskFromStartUpOnEvery
     done->setStatus(TaskStatus::completed);
     TaskItem *odd = addTask(QStringLiteral("odd status"), 30, 2);
     odd->setStatusRaw(QStringLiteral("sideways"));
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     ASSERT_TRUE(menuBar.hasUpdated());
     EXPECT_EQ(menuBar.runningTitle(), std::nullopt);
     EXPECT_EQ(menuBar.nextTitle(), QStringLiteral("first")); // the completed task is not next
@@ -110,14 +110,14 @@ TEST_F(RootStatusSurfacesTest, FollowsTheRunningAndTheNextTaskFromStartUpOnEvery
 
     // The running task is first in the list: next is the first one after it that does not run.
     first->setActualSeconds(700);
-    root->start(first);
+    root->execution().start(first);
     tick(54);
     EXPECT_EQ(menuBar.runningTitle(), QStringLiteral("first"));
     EXPECT_EQ(menuBar.presentation().toolTip, QStringLiteral("first\n12:34"));
     EXPECT_EQ(menuBar.nextTitle(), QStringLiteral("second"));
 
-    root->complete(first);
-    root->carryOverTomorrow(second);
+    root->execution().complete(first);
+    root->listEditing().carryOverTomorrow(second);
     tick(1);
     EXPECT_EQ(menuBar.runningTitle(), std::nullopt);
     EXPECT_EQ(menuBar.nextTitle(), QStringLiteral("odd status")); // a status that names none is not running
@@ -140,7 +140,7 @@ TEST_F(RootStatusSurfacesTest, ThePanelEntryFollowsTheSettingAndTogglesIt)
         SCOPED_TRACE(c.stored ? c.stored : "absent");
         if (c.stored)
             root->settings().setCompactPanelDisplayMode(QString::fromUtf8(c.stored));
-        root->handleTick(clock.current());
+        root->lifecycle().handleTick(clock.current());
         EXPECT_EQ(menuBar.compactPanelEnabled(), c.enabled);
         const MenuBarStatusPresentation before = menuBar.presentation();
 
@@ -148,7 +148,7 @@ TEST_F(RootStatusSurfacesTest, ThePanelEntryFollowsTheSettingAndTogglesIt)
         EXPECT_EQ(root->settings().compactPanelDisplayMode(), QString::fromUtf8(c.written));
         // The wording follows at the next tick.
         EXPECT_EQ(menuBar.presentation(), before);
-        root->handleTick(clock.current());
+        root->lifecycle().handleTick(clock.current());
         EXPECT_EQ(menuBar.compactPanelEnabled(), !c.enabled);
     }
 }

@@ -1,6 +1,7 @@
 #include "support/FakeCalendarStore.h"
 #include "support/QStringPrinter.h"
 
+#include "integration/CalendarIntegration.h"
 #include "support/EngineFixture.h"
 
 #include <QCoreApplication>
@@ -30,20 +31,20 @@ TEST_F(VisibleCalendarBlocksTest, OnlyWithTheIntegrationOnAndAccessAllowedAndNev
 
     const QStringList timed{QStringLiteral("a"), QStringLiteral("b")};
     state->status = Status::fullAccess;
-    manager.refresh(calendarRoot.now(), std::nullopt);
+    manager.refresh(calendarRoot.day().now, std::nullopt);
     ASSERT_EQ(manager.blocks().size(), 3);
-    EXPECT_EQ(blockIds(calendarRoot.visibleCalendarBlocks()), timed);
+    EXPECT_EQ(blockIds(calendarRoot.calendarIntegration().visibleCalendarBlocks()), timed);
 
     calendarRoot.settings().setCalendarIntegrationEnabled(false);
-    EXPECT_TRUE(calendarRoot.visibleCalendarBlocks().isEmpty()); // still held, but not used
+    EXPECT_TRUE(calendarRoot.calendarIntegration().visibleCalendarBlocks().isEmpty()); // still held, but not used
     calendarRoot.settings().setCalendarIntegrationEnabled(true);
-    EXPECT_EQ(blockIds(calendarRoot.visibleCalendarBlocks()), timed);
+    EXPECT_EQ(blockIds(calendarRoot.calendarIntegration().visibleCalendarBlocks()), timed);
 
     state->status = Status::denied;
-    manager.requestAccess(calendarRoot.now(), std::nullopt); // keeps what it read
+    manager.requestAccess(calendarRoot.day().now, std::nullopt); // keeps what it read
     ASSERT_EQ(manager.permissionState(), CalendarManager::PermissionState::denied);
     ASSERT_EQ(manager.blocks().size(), 3);
-    EXPECT_TRUE(calendarRoot.visibleCalendarBlocks().isEmpty());
+    EXPECT_TRUE(calendarRoot.calendarIntegration().visibleCalendarBlocks().isEmpty());
 }
 
 TEST_F(VisibleCalendarBlocksTest, AChangedAnswerReadsTheCalendarAgainAsOnReturningToTheApplication)
@@ -65,5 +66,5 @@ TEST_F(VisibleCalendarBlocksTest, AChangedAnswerReadsTheCalendarAgainAsOnReturni
     calendarRoot.setCalendarHooks(&hooks);
     Q_EMIT fake->authorizationChanged();
     ASSERT_EQ(hooks.refreshed.size(), 1u);
-    EXPECT_EQ(hooks.refreshed[0], calendarRoot.now());
+    EXPECT_EQ(hooks.refreshed[0], calendarRoot.day().now);
 }

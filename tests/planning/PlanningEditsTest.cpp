@@ -15,7 +15,7 @@ protected:
 
     void closeToday()
     {
-        auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+        auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
         review->setClosedAt(clock.current());
         root->modelContext().insert(std::move(review));
     }
@@ -26,7 +26,7 @@ protected:
             out.push_back(addTask(QString(QChar(u'A' + int(i))), 30, sortOrders[i]));
         return out;
     }
-    void save() { ASSERT_TRUE(root->saveChanges(QStringLiteral("準備"))); }
+    void save() { ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備"))); }
 };
 
 // A started reporter with its folder of its own: the reorder breadcrumbs are read from its ring.
@@ -100,7 +100,7 @@ TEST_F(PlanningEditsTest, MovesFollowTheListMoveRuleAndRenumberOnlyWhatChanged)
         edits().movePlanTasks(c.from, c.to);
 
         QString order;
-        const std::vector<TaskItem *> &active = root->activeTasks();
+        const std::vector<TaskItem *> &active = root->day().activeTasks();
         for (size_t p = 0; p < active.size(); ++p) {
             order += active[p]->title();
             EXPECT_EQ(active[p]->sortOrder(), double(p)) << c.name;
@@ -119,7 +119,7 @@ TEST_F(PlanningEditsTest, MovesFollowTheListMoveRuleAndRenumberOnlyWhatChanged)
     closeToday();
     edits().movePlanTasks({0}, 5);
     EXPECT_EQ(reporter.reorderMessages().size(), recorded);
-    EXPECT_EQ(root->activeTasks().front()->title(), QStringLiteral("B"));
+    EXPECT_EQ(root->day().activeTasks().front()->title(), QStringLiteral("B"));
 }
 
 TEST_F(PlanningEditsTest, ALearnedEstimateReachesOnlyTodaysUntouchedTasks)
@@ -173,12 +173,12 @@ TEST_F(PlanningEditsTest, ABacklogItemBecomesALinkedTaskOncePerSessionWhileTheSh
         QStringLiteral("整理"), QStringLiteral("机の上"), QStringLiteral("棚を見る"), 40, project, tags));
 
     edits().addBacklogItemToPlan(*item); // the sheet is closed
-    EXPECT_EQ(root->tasks().size(), 1u);
+    EXPECT_EQ(root->day().tasks.records().size(), 1u);
 
     root->planningSession().presentPlanning();
     edits().addBacklogItemToPlan(*item);
     edits().addBacklogItemToPlan(*item);
-    ASSERT_EQ(root->tasks().size(), 2u);
+    ASSERT_EQ(root->day().tasks.records().size(), 2u);
     TaskItem *task = taskNamed(QStringLiteral("整理"));
     ASSERT_TRUE(task);
     EXPECT_EQ(task->planningBacklogSourceId(), item->id());
@@ -190,12 +190,12 @@ TEST_F(PlanningEditsTest, ABacklogItemBecomesALinkedTaskOncePerSessionWhileTheSh
     EXPECT_EQ(task->projectId(), project);
     EXPECT_EQ(task->tagIDs(), tags);
     EXPECT_EQ(task->sortOrder(), 5.0);
-    EXPECT_EQ(task->plannedDate(), root->now());
-    EXPECT_EQ(root->selectedTaskID(), task->id());
+    EXPECT_EQ(task->plannedDate(), root->day().now);
+    EXPECT_EQ(root->day().selectedTaskID(), task->id());
     EXPECT_EQ(root->planningSession().planningBacklogMoves().pendingItemIDs.count(item->id()), 1u);
 
     // Saved at once, the item still in the backlog.
     reopen();
     EXPECT_TRUE(taskNamed(QStringLiteral("整理")));
-    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 1u);
 }

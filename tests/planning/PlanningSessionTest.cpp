@@ -25,7 +25,7 @@ protected:
     }
     BacklogItem *itemWithId(const QUuid &id)
     {
-        for (BacklogItem *item : root->backlogItems()) {
+        for (BacklogItem *item : root->day().backlogItems.records()) {
             if (item->id() == id)
                 return item;
         }
@@ -49,11 +49,11 @@ protected:
     }
     void closeToday()
     {
-        auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+        auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
         review->setClosedAt(clock.current());
         root->modelContext().insert(std::move(review));
     }
-    void save() { ASSERT_TRUE(root->saveChanges(QStringLiteral("準備"))); }
+    void save() { ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備"))); }
 };
 
 } // namespace
@@ -82,14 +82,14 @@ TEST_P(LaunchCheck, ChoosesBetweenOnboardingAndPlanning)
     root->settings().setHasCompletedOnboarding(c.onboardingDone);
     if (c.userData)
         addTask(QStringLiteral("既存"), 30, 0);
-    root->ensureTodayPlan(); // the plan start-up makes is no data of the user's own
+    root->lifecycle().ensureTodayPlan(); // the plan start-up makes is no data of the user's own
     if (c.todayPlanned)
-        root->persistedPlan(root->now())->setPlannedAt(clock.current());
+        root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current());
     if (c.todayClosed)
         closeToday();
     save();
 
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     EXPECT_FALSE(windowState->showingPlan());
     runQueued();
     EXPECT_EQ(windowState->showingOnboarding(), c.expectOnboarding);
@@ -120,7 +120,7 @@ TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedT
         reopen();
         return !PlanningSession::hasMeaningfulExistingData(root->modelContext());
     };
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     addTask(QStringLiteral("消した"), 10, 0)->softDelete(clock.current());
     EXPECT_FALSE(PlanningSession::hasMeaningfulExistingData(root->modelContext()));
 
@@ -134,14 +134,15 @@ TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedT
          [](ModelContext &c) {
              c.insert(std::make_unique<RoutineItem>(QStringLiteral("日報"), 10, RecurrenceType::daily, 2));
          }},
-        {"planned plan", [this](ModelContext &) { root->persistedPlan(root->now())->setPlannedAt(clock.current()); }},
+        {"planned plan",
+         [this](ModelContext &) { root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); }},
         {"started plan",
-         [this](ModelContext &) { root->persistedPlan(root->now())->setDayStartedAt(clock.current()); }},
+         [this](ModelContext &) { root->day().persistedPlan(root->day().now)->setDayStartedAt(clock.current()); }},
         {"plan with a note of spaces",
-         [this](ModelContext &) { root->persistedPlan(root->now())->setReviewNote(QStringLiteral(" ")); }},
+         [this](ModelContext &) { root->day().persistedPlan(root->day().now)->setReviewNote(QStringLiteral(" ")); }},
         {"review",
          [this](ModelContext &c) {
-             c.insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()));
+             c.insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()));
          }},
         {"project", [](ModelContext &c) { c.insert(std::make_unique<ProjectItem>(QStringLiteral("仕事"))); }},
         {"tag", [](ModelContext &c) { c.insert(std::make_unique<TagItem>(QStringLiteral("急ぎ"))); }},
@@ -149,7 +150,7 @@ TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedT
     };
     for (const auto &[name, add] : kinds) {
         ASSERT_TRUE(fresh()) << name; // nothing saved: each kind starts from the same store
-        root->ensureTodayPlan();
+        root->lifecycle().ensureTodayPlan();
         add(root->modelContext());
         EXPECT_TRUE(PlanningSession::hasMeaningfulExistingData(root->modelContext())) << name;
     }
@@ -160,7 +161,7 @@ TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedT
 TEST_F(PlanningSessionTest, WorkKeptOnlyInTheHistoryCountsReadableOrNot)
 {
     addTask(QStringLiteral("昔"), 10, 0, clock.current().addDays(-200))->setStatus(TaskStatus::completed);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     reopen(StoreLoading::recent);
     ASSERT_TRUE(root->modelContext().loadedRecords<TaskItem>().empty());
     EXPECT_TRUE(PlanningSession::hasMeaningfulExistingData(root->modelContext()));
@@ -233,11 +234,11 @@ TEST_F(PlanningSessionTest, CancelPutsBackWhatTheSessionChangedInTheRecordsItSaw
     session().presentPlanning();
     edits().updateEstimate(a, 50);
     edits().movePlanTasks({0}, 4);
-    root->removeFromToday(odd);
-    root->carryOverTomorrow(b);
-    root->applyRoutineEstimate(daily->id(), 40);
-    root->setDayCondition(DayCondition::light);
-    EXPECT_EQ(root->index().tasksOn(root->index().dayOf(at(15, 9))).size(), 1u); // tomorrow's copy
+    root->listEditing().removeFromToday(odd);
+    root->listEditing().carryOverTomorrow(b);
+    root->routineOperations().applyRoutineEstimate(daily->id(), 40);
+    root->lifecycle().setDayCondition(DayCondition::light);
+    EXPECT_EQ(root->day().index.tasksOn(root->day().index.dayOf(at(15, 9))).size(), 1u); // tomorrow's copy
 
     clock.advanceSeconds(300);
     session().cancelPlanning();
@@ -251,13 +252,13 @@ TEST_F(PlanningSessionTest, CancelPutsBackWhatTheSessionChangedInTheRecordsItSaw
     for (const QUuid &id : ids)
         now.push_back(taskWithId(id));
     ASSERT_EQ(std::count(now.begin(), now.end(), nullptr), 0);
-    const PlanningSessionSnapshot after(now, {root->routines().front()}, {});
+    const PlanningSessionSnapshot after(now, {root->day().routines.records().front()}, {});
     EXPECT_EQ(after.tasks, before.tasks);
     EXPECT_EQ(after.routines, before.routines);
     EXPECT_EQ(taskWithId(oddId)->statusRaw(), QStringLiteral("someday"));
     EXPECT_EQ(taskWithId(aId)->updatedAt(), at(14, 8, 30));
-    EXPECT_TRUE(root->index().tasksOn(root->index().dayOf(at(15, 9))).empty()); // the copy is gone
-    EXPECT_EQ(root->dayCondition(), DayCondition::light);                       // no day plan in the snapshot
+    EXPECT_TRUE(root->day().index.tasksOn(root->day().index.dayOf(at(15, 9))).empty()); // the copy is gone
+    EXPECT_EQ(root->lifecycle().dayCondition(), DayCondition::light);                   // no day plan in the snapshot
     EXPECT_EQ(root->modelContext().records<TaskItem>().size(), seen.size());
 }
 
@@ -280,7 +281,7 @@ TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBa
     session().presentPlanning();
     windowState->setNewTaskTitle(QStringLiteral("新しいタスク"));
     windowState->setNewTaskEstimateText(QString());
-    TaskItem *added = root->addPlannedTask();
+    TaskItem *added = root->taskEntry().addPlannedTask();
     ASSERT_TRUE(added);
     edits().addBacklogItemToPlan(*taken);
     TaskItem *fromItem = taskFrom(taken);
@@ -288,18 +289,18 @@ TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBa
     TaskItem *other = addTask(QStringLiteral("割り込み"), 5, 9, std::nullopt, TaskSource::interruption);
     taken->setTitle(QStringLiteral("書き換え"));
     root->modelContext().remove(lost);
-    root->setSelectedTaskID(fromItem->id());
+    root->day().setSelectedTaskID(fromItem->id());
 
     session().cancelPlanning();
     for (TaskItem *made : {added, fromItem, other})
         EXPECT_FALSE(made->isInContext()) << made->title().toStdString(); // removed, not soft-deleted
     EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("下書き"));
     EXPECT_EQ(windowState->newTaskEstimateText(), QStringLiteral("40"));
-    EXPECT_EQ(root->selectedTaskID(), fromItem->id()); // the selection is left alone
+    EXPECT_EQ(root->day().selectedTaskID(), fromItem->id()); // the selection is left alone
     EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
 
     reopen();
-    EXPECT_EQ(root->tasks().size(), 1u);
+    EXPECT_EQ(root->day().tasks.records().size(), 1u);
     EXPECT_TRUE(taskWithId(keptId));
     ASSERT_TRUE(itemWithId(lostId)) << "recreated with its saved id";
     const PlanningSessionSnapshot after({}, {}, {itemWithId(takenId), itemWithId(lostId)});
@@ -313,12 +314,12 @@ TEST_F(PlanningSessionTest, CancelLeavesAMoveToTheBacklogInPlace)
     save();
     clock.advanceSeconds(60);
     session().presentPlanning();
-    root->moveTaskToBacklog(task);
-    ASSERT_EQ(root->backlogItems().size(), 1u);
+    root->listEditing().moveTaskToBacklog(task);
+    ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
     session().cancelPlanning();
     EXPECT_TRUE(task->isDeleted()); // the snapshot holds no deletion time
     EXPECT_EQ(task->updatedAt(), at(14, 8));
-    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 1u);
 }
 
 TEST_F(PlanningSessionTest, CancelWithoutASnapshotOnlyClosesTheSheet)
@@ -342,24 +343,24 @@ TEST_F(PlanningSessionTest, CancelNeverRestartsATaskTheSessionStopped)
         const char *expectedStatus;
     };
     const std::vector<Case> cases{
-        {"sent to tomorrow", 90, [](AppRoot &r, TaskItem *t) { r.carryOverTomorrow(t); }, "paused"},
-        {"taken off today", 30, [](AppRoot &r, TaskItem *t) { r.removeFromToday(t); }, "planned"},
-        {"stopped", 90, [](AppRoot &r, TaskItem *t) { r.stop(t); }, "paused"},
-        {"completed", 90, [](AppRoot &r, TaskItem *t) { r.complete(t); }, "completed"},
+        {"sent to tomorrow", 90, [](AppRoot &r, TaskItem *t) { r.listEditing().carryOverTomorrow(t); }, "paused"},
+        {"taken off today", 30, [](AppRoot &r, TaskItem *t) { r.listEditing().removeFromToday(t); }, "planned"},
+        {"stopped", 90, [](AppRoot &r, TaskItem *t) { r.execution().stop(t); }, "paused"},
+        {"completed", 90, [](AppRoot &r, TaskItem *t) { r.execution().complete(t); }, "completed"},
         {"still running", 90, [](AppRoot &, TaskItem *) {}, "running"},
     };
     startDay();
     for (const Case &c : cases) {
-        TaskItem *task = addTask(QString::fromUtf8(c.name), 30, root->nextSortOrder());
-        root->start(task);
+        TaskItem *task = addTask(QString::fromUtf8(c.name), 30, root->listEditing().nextSortOrder());
+        root->execution().start(task);
         tick(c.ranSeconds);
         session().presentPlanning();
         c.duringSession(*root, task);
         session().cancelPlanning();
         EXPECT_EQ(task->statusRaw(), QString::fromUtf8(c.expectedStatus)) << c.name;
-        EXPECT_EQ(!root->fetchOpenEntries(task->id()).empty(), task->statusRaw() == u"running") << c.name;
+        EXPECT_EQ(!root->execution().fetchOpenEntries(task->id()).empty(), task->statusRaw() == u"running") << c.name;
         if (task->statusRaw() == u"running")
-            root->stop(task);
+            root->execution().stop(task);
     }
 }
 
@@ -370,7 +371,7 @@ TEST_F(PlanningSessionTest, SavingOrStartingCommitsTheBacklogMovesAndEndsTheSess
     for (const bool start : {false, true}) {
         SCOPED_TRACE(start ? "start the day" : "save the plan");
         BacklogItem *item = addItem(QStringLiteral("取り込む"));
-        addTask(QStringLiteral("既存"), 30, root->nextSortOrder());
+        addTask(QStringLiteral("既存"), 30, root->listEditing().nextSortOrder());
         save();
         session().presentPlanning();
         edits().addBacklogItemToPlan(*item);
@@ -383,9 +384,9 @@ TEST_F(PlanningSessionTest, SavingOrStartingCommitsTheBacklogMovesAndEndsTheSess
 
         clock.advanceSeconds(60);
         if (start)
-            root->startToday();
+            root->lifecycle().startToday();
         else
-            root->saveTodayPlan();
+            root->lifecycle().saveTodayPlan();
         EXPECT_FALSE(windowState->showingPlan());
         EXPECT_FALSE(session().planningSnapshot());
         EXPECT_FALSE(session().planningEntrySnapshot());
@@ -399,7 +400,7 @@ TEST_F(PlanningSessionTest, SavingOrStartingCommitsTheBacklogMovesAndEndsTheSess
         EXPECT_FALSE(stored->planningBacklogSourceId());
         EXPECT_EQ(stored->sortOrder(), place);
         EXPECT_EQ(stored->updatedAt(), clock.current());
-        EXPECT_TRUE(root->todayPlan()->plannedAt());
+        EXPECT_TRUE(root->day().todayPlan()->plannedAt());
         // A cancel after the end finds no session and restores nothing.
         session().cancelPlanning();
         EXPECT_TRUE(taskWithId(taskId));
@@ -426,12 +427,12 @@ TEST_F(PlanningSessionTest, AfterACrashTheNextStartDeletesUncommittedMovesAndRel
     EXPECT_FALSE(windowState->showingPlan());
     clock.advanceSeconds(60);
     failSaves(QStringLiteral("disk full"));
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     ASSERT_TRUE(windowState->persistenceErrorMessage());
     EXPECT_TRUE(windowState->persistenceErrorMessage()->startsWith(QStringLiteral("中断された計画の復元")));
     failSaves(std::nullopt);
     windowState->setPersistenceErrorMessage(std::nullopt);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("再試行")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("再試行")));
 
     reopen();
     EXPECT_FALSE(taskWithId(pendingTask));
@@ -443,7 +444,7 @@ TEST_F(PlanningSessionTest, AfterACrashTheNextStartDeletesUncommittedMovesAndRel
 
     // Nothing left to repair: the next start saves nothing.
     failSaves(QStringLiteral("disk full"));
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
 }
 
@@ -473,7 +474,7 @@ TEST_F(PlanningSessionTest, TheRepairWithdrawsTheMovesWhoseTasksItDeleted)
         }
         EXPECT_FALSE(taskFrom(item));
         EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
-        root->saveTodayPlan();
+        root->lifecycle().saveTodayPlan();
         reopen();
         EXPECT_TRUE(itemWithId(itemId));
     }

@@ -173,10 +173,10 @@ TEST_F(ShortenForReplanning, ShortensSelectsAndSavesAnUnstartedPlannedTask)
         TaskItem *task = addTask(QStringLiteral("見積%1").arg(before), before, double(ids.size()));
         task->setUpdatedAt(at(14, 8));
         clock.advanceSeconds(1);
-        root->shortenSuggestedTaskEstimate(task->id());
+        shortenSuggestedTaskEstimate(root->day(), task->id());
         EXPECT_EQ(task->estimatedMinutes(), after) << before;
         EXPECT_EQ(task->updatedAt(), clock.current()) << before; // also when 1 stays 1
-        EXPECT_EQ(root->selectedTaskID(), task->id()) << before;
+        EXPECT_EQ(root->day().selectedTaskID(), task->id()) << before;
         ids.push_back(task->id());
     }
     reopen();
@@ -194,16 +194,16 @@ TEST_F(ShortenForReplanning, RefusesWhatDoesNotQualify)
     TaskItem *removed = addTask(QStringLiteral("外した"), 40, 3);
     removed->setStatus(TaskStatus::removedFromToday);
     TaskItem *planned = addTask(QStringLiteral("未着手"), 40, 4);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
 
     failSaves(QStringLiteral("disk full")); // any save would show up as the alert
     for (TaskItem *task : {paused, started, calendar, removed})
-        shortenEstimateForReplanning(*root, task);
-    root->shortenSuggestedTaskEstimate(QUuid::createUuid());
-    auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+        shortenEstimateForReplanning(root->day(), task);
+    shortenSuggestedTaskEstimate(root->day(), QUuid::createUuid());
+    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
-    root->shortenSuggestedTaskEstimate(planned->id());
+    shortenSuggestedTaskEstimate(root->day(), planned->id());
     for (TaskItem *task : {paused, started, calendar, removed, planned})
         EXPECT_EQ(task->estimatedMinutes(), 40) << task->title().toStdString();
     EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
@@ -314,7 +314,7 @@ TEST_F(TodayReplanningTest, ReadsTodaysTargetOrTheDefaultDayEnd)
     interruption->setActualSeconds(35 * 60);
 
     // No plan yet: today at the default day end, 9:30; the work ends at 9:45.
-    TodayReplanning replanning = TodayReplanning::make(*root);
+    TodayReplanning replanning = TodayReplanning::make(root->day(), root->lifecycle());
     EXPECT_EQ(replanning.trigger, (ReplanningTriggerSummary{15, 0, 35, 0}));
     ASSERT_TRUE(replanning.suggestion);
     EXPECT_EQ(replanning.suggestion->targetEndTime, at(14, 9, 30));
@@ -323,12 +323,12 @@ TEST_F(TodayReplanningTest, ReadsTodaysTargetOrTheDefaultDayEnd)
     EXPECT_TRUE(replanning.hasContent());
 
     // Today's plan ends at 10:00: the day fits, the interruptions still speak.
-    root->ensureTodayPlan();
-    root->persistedPlan(root->now())->setTargetEndTime(at(14, 10));
-    replanning = TodayReplanning::make(*root);
+    root->lifecycle().ensureTodayPlan();
+    root->day().persistedPlan(root->day().now)->setTargetEndTime(at(14, 10));
+    replanning = TodayReplanning::make(root->day(), root->lifecycle());
     EXPECT_FALSE(replanning.suggestion);
     EXPECT_EQ(replanning.trigger, (ReplanningTriggerSummary{0, 0, 35, 0}));
     EXPECT_TRUE(replanning.hasContent());
     interruption->setActualSeconds(20 * 60);
-    EXPECT_FALSE(TodayReplanning::make(*root).hasContent());
+    EXPECT_FALSE(TodayReplanning::make(root->day(), root->lifecycle()).hasContent());
 }

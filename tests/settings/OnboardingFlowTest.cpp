@@ -20,7 +20,7 @@ public:
         });
     }
 
-    void planToday() { root->persistedPlan(root->now())->setPlannedAt(clock.current()); }
+    void planToday() { root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); }
 };
 
 TEST_F(OnboardingFlowTest, LeavingOnboardingLeadsIntoPlanningOnTheNextTurn)
@@ -48,17 +48,17 @@ TEST_F(OnboardingFlowTest, LeavingOnboardingLeadsIntoPlanningOnTheNextTurn)
             queued.push_back(std::move(work));
         });
         root->settings().setHasCompletedOnboarding(false);
-        root->ensureTodayPlan();
+        root->lifecycle().ensureTodayPlan();
         if (c.planned)
             planToday();
         if (c.closedReview) {
-            auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+            auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
             review->setClosedAt(clock.current());
             root->modelContext().insert(std::move(review));
         }
         windowState->setShowingOnboarding(true);
 
-        root->completeOnboarding(c.startPlanning);
+        root->onboarding().completeOnboarding(c.startPlanning);
         EXPECT_TRUE(root->settings().hasCompletedOnboarding()) << c.name;
         EXPECT_FALSE(windowState->showingOnboarding()) << c.name;
         EXPECT_FALSE(windowState->showingPlan()) << c.name << ": decided only on the next turn";
@@ -70,13 +70,13 @@ TEST_F(OnboardingFlowTest, LeavingOnboardingLeadsIntoPlanningOnTheNextTurn)
 
 TEST_F(OnboardingFlowTest, SkipDecidesWithTheTimeTheStepRuns)
 {
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     planToday();
     windowState->setShowingOnboarding(true);
-    root->completeOnboarding(false);
+    root->onboarding().completeOnboarding(false);
     // Midnight passes before the queued step runs: the new day has no planned plan.
     clock.set(at(15, 0, 0, 5));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     runQueued();
     EXPECT_TRUE(windowState->showingPlan());
 }
@@ -85,7 +85,7 @@ TEST_F(OnboardingFlowTest, ReplayClosesSettingsAndShowsOnboardingHalfASecondLate
 {
     root->settings().setHasCompletedOnboarding(true);
     windowState->setShowingSettings(true);
-    root->presentOnboardingFromSettings();
+    root->onboarding().presentOnboardingFromSettings();
     EXPECT_FALSE(windowState->showingSettings());
     EXPECT_FALSE(windowState->showingOnboarding());
     EXPECT_EQ(delays, std::vector<int>{OnboardingFlow::kReplayDelayMs});
@@ -98,13 +98,13 @@ TEST_F(OnboardingFlowTest, ReplayClosesSettingsAndShowsOnboardingHalfASecondLate
 TEST_F(OnboardingFlowTest, FirstLaunchShowsOnboardingUntilItWasLeftOnce)
 {
     // An empty store (start-up's own plan for today, deleted tasks) shows onboarding, not planning.
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     addTask(QStringLiteral("消した"), 10, 0)->softDelete(clock.current());
     root->day().services.planning->launchPresentationCheck();
     EXPECT_TRUE(windowState->showingOnboarding());
     EXPECT_FALSE(windowState->showingPlan());
 
-    root->completeOnboarding(false);
+    root->onboarding().completeOnboarding(false);
     runQueued();
     EXPECT_TRUE(windowState->showingPlan());
     windowState->setShowingPlan(false);

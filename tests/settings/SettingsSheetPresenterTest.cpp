@@ -49,7 +49,7 @@ public:
     void closeToday()
     {
         root->modelContext()
-            .insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
+            .insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()))
             ->setClosedAt(clock.current());
     }
 };
@@ -77,8 +77,8 @@ TEST_F(SettingsSheetPresenterTest, PickersShowTodaysPlanOrElseTheDefaultsAndNeve
         root->settings().setDefaultDayStartMinutes(c.startDefault);
         root->settings().setDefaultDayEndMinutes(c.endDefault);
         if (c.plan) {
-            root->ensureTodayPlan();
-            DayPlan *plan = root->persistedPlan(root->now());
+            root->lifecycle().ensureTodayPlan();
+            DayPlan *plan = root->day().persistedPlan(root->day().now);
             plan->setStartTime(at(14, c.plan->first / 60, c.plan->first % 60));
             plan->setTargetEndTime(at(14, c.plan->second / 60, c.plan->second % 60));
         }
@@ -87,7 +87,7 @@ TEST_F(SettingsSheetPresenterTest, PickersShowTodaysPlanOrElseTheDefaultsAndNeve
         EXPECT_EQ(hm(sheet.endTime()), QString::fromUtf8(c.end));
         EXPECT_EQ(UserCalendar::current().toLocal(sheet.endTime()).date(), QDate(2026, 12, 14));
         // Reading made no plan and kept the stored defaults.
-        EXPECT_EQ(root->persistedPlan(root->now()) != nullptr, c.plan.has_value());
+        EXPECT_EQ(root->day().persistedPlan(root->day().now) != nullptr, c.plan.has_value());
         root->settings().sync();
         EXPECT_EQ(QSettings(root->settings().fileName(), QSettings::NativeFormat)
                       .value(QStringLiteral("defaultDayStartMinutes"))
@@ -126,7 +126,7 @@ TEST_F(SettingsSheetPresenterTest, PickingATimeStoresTheDefaultAndRewritesTodays
         SCOPED_TRACE(c.name);
         fresh();
         if (c.plan)
-            root->ensureTodayPlan();
+            root->lifecycle().ensureTodayPlan();
         if (c.closed)
             closeToday();
         SettingsSheetPresenter sheet = presenter();
@@ -138,7 +138,7 @@ TEST_F(SettingsSheetPresenterTest, PickingATimeStoresTheDefaultAndRewritesTodays
         EXPECT_EQ(root->settings().defaultDayEndMinutes(), c.storedEnd);
         EXPECT_EQ(hm(sheet.startTime()), QString::fromUtf8(c.shownStart));
         EXPECT_EQ(hm(sheet.endTime()), QString::fromUtf8(c.shownEnd));
-        EXPECT_EQ(root->persistedPlan(root->now()) != nullptr, c.planAfter);
+        EXPECT_EQ(root->day().persistedPlan(root->day().now) != nullptr, c.planAfter);
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(SettingsSheetPresenterTest, PanelPickerReadsOnlyOffAsOffAndAChoiceUpdates
     SettingsSheetPresenter sheet = presenter();
     sheet.choosePanelMode(CompactPanelDisplayMode::off);
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("off"));
-    EXPECT_EQ(services.surfaces.panelUpdates, std::vector<QDateTime>{root->now()});
+    EXPECT_EQ(services.surfaces.panelUpdates, std::vector<QDateTime>{root->day().now});
     sheet.choosePanelMode(CompactPanelDisplayMode::runningOnly);
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("runningOnly"));
     EXPECT_EQ(services.surfaces.panelUpdates.size(), 2u);
@@ -177,7 +177,7 @@ TEST_F(SettingsSheetPresenterTest, PanelPickerReadsOnlyOffAsOffAndAChoiceUpdates
 
 TEST_F(SettingsSheetPresenterTest, TickingCalendarsStoresTheSelectionAndReloadsForEachWrite)
 {
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     SettingsSheetPresenter sheet = presenter();
     auto checked = [&sheet] {
         QStringList out;
@@ -213,8 +213,8 @@ TEST_F(SettingsSheetPresenterTest, SwitchingOffRemovesUnstartedCalendarTasksWhic
     startDay();
     services.calendar->events = {fakeEvent("standup", SettingsSheetServices::kWork, at(14, 13), 30),
                                  fakeEvent("review", SettingsSheetServices::kWork, at(14, 15), 60)};
-    root->calendarManager().refresh(root->now(), std::nullopt);
-    ASSERT_EQ(root->activeTasks().size(), 2u);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
+    ASSERT_EQ(root->day().activeTasks().size(), 2u);
     // A calendar task of an earlier day that the user hid.
     TaskItem *older = addTask(QStringLiteral("old event"), 30, 100, at(10, 9), TaskSource::calendar);
     older->setDeletedAt(at(10, 10));
@@ -226,7 +226,7 @@ TEST_F(SettingsSheetPresenterTest, SwitchingOffRemovesUnstartedCalendarTasksWhic
     sheet.setCalendarIntegrationEnabled(false);
     EXPECT_FALSE(root->settings().calendarIntegrationEnabled());
     EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("Calendar連携をLumenrake内で解除しました"));
-    EXPECT_TRUE(root->activeTasks().empty());
+    EXPECT_TRUE(root->day().activeTasks().empty());
     const CalendarSettingsSection off = sheet.calendarSection();
     EXPECT_FALSE(off.showsCalendarList);
     EXPECT_TRUE(off.showsReconnect);
@@ -240,7 +240,7 @@ TEST_F(SettingsSheetPresenterTest, SwitchingOffRemovesUnstartedCalendarTasksWhic
     sheet.restoreCalendarTask(off.hiddenTasks[2].id);
     EXPECT_FALSE(older->isDeleted());
     EXPECT_EQ(sheet.calendarSection().hiddenTasks.size(), 2u);
-    EXPECT_TRUE(root->activeTasks().empty());
+    EXPECT_TRUE(root->day().activeTasks().empty());
 }
 
 TEST_F(SettingsSheetPresenterTest, NotificationSwitchFollowsTheManagersAnswer)
@@ -264,8 +264,8 @@ TEST_F(SettingsSheetPresenterTest, NotificationSwitchFollowsTheManagersAnswer)
         fresh();
         services.center.state = c.state;
         services.center.permissionAnswer = c.answer;
-        root->ensureTodayPlan(); // not started: the reminder still follows the switch
-        root->setDayEndTime(at(14, 17, 30));
+        root->lifecycle().ensureTodayPlan(); // not started: the reminder still follows the switch
+        root->lifecycle().setDayEndTime(at(14, 17, 30));
         SettingsSheetPresenter sheet = presenter();
         sheet.setNotificationsEnabled(true);
         EXPECT_FALSE(sheet.notificationsEnabled()) << "never on before the answer";
@@ -361,7 +361,7 @@ TEST_F(SettingsSheetPresenterTest, HiddenCalendarTasksWaitForAHistoryThatCannotB
                                  TaskSource::calendar);
         task->setDeletedAt(clock.current());
     }
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     services.uninstall(*this);
     services.install(*this, StoreLoading::recent);
     ASSERT_FALSE(root->modelContext().isHistoryComplete());

@@ -82,5 +82,5 @@ inline void fillABusyDay(EngineFixture &f)
     dropped->setStatus(TaskStatus::removedFromToday);
     f.root->execution().start(draft);
     f.tick(12 * 60 + 5);
-    EXPECT_TRUE(f.root->saveChanges(QStringLiteral("test")));
+    EXPECT_TRUE(f.root->day().saveChanges(QStringLiteral("test")));
 }

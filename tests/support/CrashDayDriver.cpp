@@ -118,34 +118,36 @@ int main(int argc, char **argv)
         emitLine("ack " + QByteArray::number(saves) + facts + (settled ? settled() : QByteArray()) + '\n');
         facts.clear();
     };
-    auto saveAs = [&root](const char *label) { return [&root, label] { root.saveChanges(QString::fromUtf8(label)); }; };
+    auto saveAs = [&root](const char *label) {
+        return [&root, label] { root.day().saveChanges(QString::fromUtf8(label)); };
+    };
 
-    root.runStartupSequence();
+    root.lifecycle().runStartupSequence();
     commit(saveAs("起動"));
     for (int step = 0;; ++step) {
         clock.advanceSeconds(1 + qint64(random() % 90));
-        if (!root.canExecuteToday() && root.canModifyToday()) {
-            commit([&] { root.startToday(); });
+        if (!root.day().canExecuteToday() && root.day().canModifyToday()) {
+            commit([&] { root.lifecycle().startToday(); });
             continue;
         }
         const int action = int(random() % 100);
-        const std::vector<TaskItem *> active = root.activeTasks();
+        const std::vector<TaskItem *> active = root.day().activeTasks();
         if (action < 8) {
             TaskItem *task = root.modelContext().insert(
-                std::make_unique<TaskItem>(QStringLiteral("作業 %1").arg(step), 5 + qint64(random() % 55), root.now(),
-                                           TaskSource::planned, root.nextSortOrder()));
+                std::make_unique<TaskItem>(QStringLiteral("作業 %1").arg(step), 5 + qint64(random() % 55),
+                                           root.day().now, TaskSource::planned, root.listEditing().nextSortOrder()));
             facts += " T:" + uuidText(task->id()).toLatin1();
             commit(saveAs("追加"));
         } else if (action < 28) {
             if (TaskItem *task = pick(active); task && task->source() != TaskSource::calendar)
-                commit([&] { root.start(task); });
+                commit([&] { root.execution().start(task); });
         } else if (action < 36) {
-            if (TaskItem *running = root.runningTask())
-                commit([&] { root.stop(running); });
+            if (TaskItem *running = root.day().runningTask())
+                commit([&] { root.execution().stop(running); });
         } else if (action < 48) {
-            TaskItem *task = pick(root.startedTasks());
+            TaskItem *task = pick(root.day().startedTasks());
             if (task && task->source() != TaskSource::calendar) {
-                commit([&] { root.complete(task); },
+                commit([&] { root.execution().complete(task); },
                        [task] {
                            return task->status() == TaskStatus::completed ? " C:" + uuidText(task->id()).toLatin1()
                                                                           : QByteArray();
@@ -153,40 +155,40 @@ int main(int argc, char **argv)
             }
         } else if (action < 53) {
             window.setNewTaskTitle(QStringLiteral("割り込み %1").arg(step));
-            commit([&] { root.addInterruptionAndStart(); });
+            commit([&] { root.interruptions().addInterruptionAndStart(); });
         } else if (action < 57) {
-            if (const auto recovery = root.interruptionRecovery())
-                commit([&] { root.resolveInterruptionRecovery(recovery->proposal, chance(50)); });
+            if (const auto recovery = root.interruptions().interruptionRecovery())
+                commit([&] { root.interruptions().resolveInterruptionRecovery(recovery->proposal, chance(50)); });
         } else if (action < 63) {
             if (TaskItem *task = pick(active)) {
                 commit([&] {
-                    root.moveTask(task, chance(50) ? -1 : 1);
-                    root.saveChanges(QStringLiteral("移動"));
+                    root.executionOrder().moveTask(task, chance(50) ? -1 : 1);
+                    root.day().saveChanges(QStringLiteral("移動"));
                 });
             }
         } else if (action < 75) {
             // Time passes, now and then over midnight.
             clock.advanceSeconds(60 * (1 + qint64(random() % 30)));
-            root.handleTick(clock.current());
+            root.lifecycle().handleTick(clock.current());
             commit(saveAs("時間"));
         } else if (action < 77) {
             // Late in the evening: start pressed just after midnight, before the tick has come.
             TaskItem *task = pick(active);
             if (task && task->source() != TaskSource::calendar
-                && UserCalendar::current().toLocal(root.now()).time().hour() >= 20) {
-                const QDateTime midnight = UserCalendar::current().startOfNextDay(root.now());
+                && UserCalendar::current().toLocal(root.day().now).time().hour() >= 20) {
+                const QDateTime midnight = UserCalendar::current().startOfNextDay(root.day().now);
                 clock.set(midnight.addMSecs(1 + qint64(random() % 900)));
-                commit([&] { root.start(task); });
+                commit([&] { root.execution().start(task); });
             }
         } else if (action < 79) {
             if (TaskItem *task = pick(active))
-                commit([&] { root.carryOverTomorrow(task); });
+                commit([&] { root.listEditing().carryOverTomorrow(task); });
         } else if (action < 81) {
             // An evening's close, and the next morning.
-            if (UserCalendar::current().toLocal(root.now()).time().hour() >= 18) {
-                commit([&] { root.closeDay(QStringLiteral("ふりかえり"), QString(), {}); });
-                clock.set(UserCalendar::current().startOfNextDay(root.now()).addSecs(8 * 3600));
-                root.handleTick(clock.current());
+            if (UserCalendar::current().toLocal(root.day().now).time().hour() >= 18) {
+                commit([&] { root.lifecycle().closeDay(QStringLiteral("ふりかえり"), QString(), {}); });
+                clock.set(UserCalendar::current().startOfNextDay(root.day().now).addSecs(8 * 3600));
+                root.lifecycle().handleTick(clock.current());
             }
         } else {
             commit(saveAs("保存"));

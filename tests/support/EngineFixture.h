@@ -108,7 +108,7 @@ public:
     void tick(qint64 seconds)
     {
         clock.advanceSeconds(seconds);
-        root->handleTick(clock.current());
+        root->lifecycle().handleTick(clock.current());
     }
 
     QDateTime at(int day, int hour, int minute = 0, int second = 0) const { return tokyoOn(day, hour, minute, second); }
@@ -117,19 +117,19 @@ public:
                       TaskSource source = TaskSource::planned)
     {
         return root->modelContext().insert(
-            std::make_unique<TaskItem>(title, estimate, day.value_or(root->now()), source, sortOrder));
+            std::make_unique<TaskItem>(title, estimate, day.value_or(root->day().now), source, sortOrder));
     }
 
     // Today's plan, started.
     void startDay()
     {
-        root->ensureTodayPlan();
-        root->persistedPlan(root->now())->setDayStartedAt(clock.current());
+        root->lifecycle().ensureTodayPlan();
+        root->day().persistedPlan(root->day().now)->setDayStartedAt(clock.current());
     }
 
     TaskItem *taskNamed(const QString &title)
     {
-        for (TaskItem *t : root->tasks()) {
+        for (TaskItem *t : root->day().tasks.records()) {
             if (t->title() == title)
                 return t;
         }
@@ -139,7 +139,7 @@ public:
     std::vector<TimeEntry *> entriesOf(const TaskItem *task)
     {
         std::vector<TimeEntry *> out;
-        for (TimeEntry *e : root->entries()) {
+        for (TimeEntry *e : root->day().entries.records()) {
             if (e->taskId() == task->id())
                 out.push_back(e);
         }

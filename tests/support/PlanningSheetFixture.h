@@ -16,7 +16,7 @@ public:
 
     PlanningWorkspaceView *launch()
     {
-        root->runStartupSequence();
+        root->lifecycle().runStartupSequence();
         runQueued();
         if (!window)
             showWindow();

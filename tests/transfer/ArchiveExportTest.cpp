@@ -102,7 +102,7 @@ TEST_F(ArchiveExportTest, WritesEveryRecordExactlyAsStoredInTheContextsOrder)
     root->modelContext().insert(std::make_unique<RoutineItem>(QStringLiteral("日報"), 10, RecurrenceType::daily, 2));
     root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("本"), QString(), QStringLiteral("  "), 30,
                                                               std::nullopt, QList<QUuid>{}));
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
 
     const Archive archive = exported();
     // Nothing filtered or sorted: the soft-deleted task comes second, as it arrived.

@@ -191,7 +191,7 @@ protected:
 TEST_F(GoldenStore, ExportOfTheSameRecordsGivesTheGoldenText)
 {
     insertGoldenRecords();
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("テスト")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("テスト")));
     reopen();
     // The export's own moment, a fraction past the golden "exportedAt".
     clock.set(goldenUtc("2025-03-04T10:00:00.600Z"));

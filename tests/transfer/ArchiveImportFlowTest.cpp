@@ -182,7 +182,7 @@ TEST_F(ArchiveImportFlowTest, RefusalsAndCancellationsChangeNothingAndBackNothin
         }
         EXPECT_EQ(dialogs->questions.size(), c.questions);
         EXPECT_TRUE(home.names().isEmpty()) << "a backup was written";
-        EXPECT_EQ(root->tasks().size(), 1u);
+        EXPECT_EQ(root->day().tasks.records().size(), 1u);
         EXPECT_FALSE(root->modelContext().hasChanges());
         EXPECT_EQ(storeBytes(), before);
     }
@@ -243,7 +243,7 @@ TEST_F(ArchiveImportFlowTest, ConfirmedImportBacksUpImportsRepairsTheDayAndSelec
 {
     TaskItem *kept = addTask(QStringLiteral("既存"), 20, 1);
     kept->setStatus(TaskStatus::completed);
-    root->setSelectedTaskID(kept->id());
+    root->day().setSelectedTaskID(kept->id());
     ASSERT_TRUE(root->modelContext().save());
     const QByteArray storedBefore = root->archiveExport().archiveJSON().value_or(QByteArray());
 
@@ -263,8 +263,8 @@ TEST_F(ArchiveImportFlowTest, ConfirmedImportBacksUpImportsRepairsTheDayAndSelec
     planning.onReconcile = [&] {
         // The first repair finds the import in place and nothing repaired yet.
         EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
-        EXPECT_EQ(root->tasks().size(), 4u);
-        EXPECT_FALSE(root->entries().front()->endedAt());
+        EXPECT_EQ(root->day().tasks.records().size(), 4u);
+        EXPECT_FALSE(root->day().entries.records().front()->endedAt());
     };
 
     const std::optional<QString> result = importFile(archiveFile(archive));
@@ -289,24 +289,24 @@ TEST_F(ArchiveImportFlowTest, ConfirmedImportBacksUpImportsRepairsTheDayAndSelec
     TaskItem *source = taskNamed(QStringLiteral("金曜の続き"));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->status(), TaskStatus::carriedOver);
-    const auto &today = root->todayTasks();
+    const auto &today = root->day().todayTasks();
     EXPECT_EQ(std::count_if(today.begin(), today.end(),
                             [](const TaskItem *t) { return t->carriedOverFromTaskId() == uuid(1); }),
               1);
-    const TimeEntry *entry = root->entries().front();
+    const TimeEntry *entry = root->day().entries.records().front();
     EXPECT_EQ(entry->endedAt(), UserCalendar::current().startOfDay(at(12, 0))) << "closed at the end of its day";
-    EXPECT_NE(root->todayPlan(), nullptr);
+    EXPECT_NE(root->day().todayPlan(), nullptr);
     // Nothing runs, so the first active task of today is selected, not the earlier selection.
-    ASSERT_FALSE(root->activeTasks().empty());
-    EXPECT_EQ(root->selectedTaskID(), root->activeTasks().front()->id());
-    EXPECT_NE(root->selectedTaskID(), kept->id());
+    ASSERT_FALSE(root->day().activeTasks().empty());
+    EXPECT_EQ(root->day().selectedTaskID(), root->day().activeTasks().front()->id());
+    EXPECT_NE(root->day().selectedTaskID(), kept->id());
 
     // The import itself is stored; the repairs wait for the next save.
     EXPECT_TRUE(root->modelContext().hasChanges());
     reopen();
     EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
     EXPECT_FALSE(taskNamed(QStringLiteral("一度目")));
-    EXPECT_EQ(root->entries().size(), 1u);
+    EXPECT_EQ(root->day().entries.records().size(), 1u);
 }
 
 TEST_F(ArchiveImportFlowTest, SelectsTheRunningTaskElseTheFirstActiveElseNone)
@@ -332,7 +332,7 @@ TEST_F(ArchiveImportFlowTest, SelectsTheRunningTaskElseTheFirstActiveElseNone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         freshStore();
-        root->setSelectedTaskID(QUuid::createUuid());
+        root->day().setSelectedTaskID(QUuid::createUuid());
         Archive archive;
         archive.version = 1;
         archive.exportedAt = at(13, 0);
@@ -342,7 +342,7 @@ TEST_F(ArchiveImportFlowTest, SelectsTheRunningTaskElseTheFirstActiveElseNone)
         const std::optional<QString> result = importFile(archiveFile(archive));
         ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: ")))
             << result.value_or("").toStdString();
-        EXPECT_EQ(root->selectedTaskID(), c.selected);
+        EXPECT_EQ(root->day().selectedTaskID(), c.selected);
     }
 }
 
@@ -396,12 +396,12 @@ TEST_F(ArchiveImportFlowTest, AFailedImportLeavesTheStoreAndMemoryAsTheyWereAndK
     EXPECT_EQ(importFile(archiveFile(archive)), kImportFailed + QStringLiteral("ディスクがいっぱいです"));
     EXPECT_EQ(home.names().size(), 1) << "the backup stays";
     EXPECT_EQ(planning.reconciled, 0) << "no repairs after a failed import";
-    EXPECT_EQ(root->tasks().size(), 1u);
+    EXPECT_EQ(root->day().tasks.records().size(), 1u);
     EXPECT_FALSE(root->modelContext().hasChanges());
     root->modelContext().setFaults({});
     reopen();
-    ASSERT_EQ(root->tasks().size(), 1u);
-    EXPECT_EQ(root->tasks().front()->title(), QStringLiteral("保存前の編集"));
+    ASSERT_EQ(root->day().tasks.records().size(), 1u);
+    EXPECT_EQ(root->day().tasks.records().front()->title(), QStringLiteral("保存前の編集"));
 }
 
 TEST_F(ArchiveImportFlowTest, HostileContentIsStoredAndTheDayStillWorks)
@@ -410,20 +410,20 @@ TEST_F(ArchiveImportFlowTest, HostileContentIsStoredAndTheDayStillWorks)
     const std::optional<QString> result = importFile(archiveFile(archive));
     ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: "))) << result.value_or("").toStdString();
     EXPECT_EQ(taskNamed(QStringLiteral("謎"))->statusRaw(), QStringLiteral("🤔"));
-    EXPECT_EQ(root->dayPlans().size(), 2u);
+    EXPECT_EQ(root->day().dayPlans.records().size(), 2u);
 
     // The day's reads and operations take it without overflowing (the sanitizer would stop here).
-    (void)root->todayTasks();
-    (void)root->remainingEstimate();
-    (void)root->totalActual();
-    (void)root->completedTasks();
-    (void)root->todayEntries();
-    (void)root->interruptionRecovery();
-    (void)root->dayStartTime();
-    (void)root->dayEndTime();
+    (void)root->day().todayTasks();
+    (void)root->day().remainingEstimate();
+    (void)root->day().totalActual();
+    (void)root->day().completedTasks();
+    (void)root->day().todayEntries();
+    (void)root->interruptions().interruptionRecovery();
+    (void)root->lifecycle().dayStartTime();
+    (void)root->lifecycle().dayEndTime();
     tick(60);
-    if (TaskItem *running = root->runningTask())
-        root->stop(running);
+    if (TaskItem *running = root->day().runningTask())
+        root->execution().stop(running);
     tick(24 * 60 * 60);
     EXPECT_TRUE(root->modelContext().save());
 }

@@ -38,7 +38,7 @@ protected:
         clock.set(moment);
         reopen();
         plug();
-        root->runStartupSequence();
+        root->lifecycle().runStartupSequence();
     }
 
     AutomaticBackup &backup() { return root->automaticBackup(); }
@@ -81,8 +81,8 @@ TEST_F(AutomaticBackupTest, StartUpWritesOnceACalendarDayAndClosingTheDayCountsA
          [&] {
              startDay();
              clock.set(at(14, 23, 50));
-             root->handleTick(clock.current());
-             root->closeDay(QString(), QString(), {});
+             root->lifecycle().handleTick(clock.current());
+             root->lifecycle().closeDay(QString(), QString(), {});
          },
          1, at(14, 23, 50)},
         {"a start at 23:55 writes none", [&] { launch(at(14, 23, 55)); }, 1, at(14, 23, 50)},
@@ -104,10 +104,10 @@ TEST_F(AutomaticBackupTest, TheRuleComparesWithTheDisplayedMomentAndTheBackupTak
 {
     store(at(14, 9));
     clock.set(at(14, 23, 59, 30));
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     // Midnight has passed on the clock, not yet on the screen: still the day of the last backup.
     clock.set(at(15, 0, 0, 10));
-    const QDateTime displayed = root->now();
+    const QDateTime displayed = root->day().now;
     ASSERT_EQ(displayed, at(14, 23, 59, 30));
     EXPECT_EQ(backup().createAutomaticBackupIfNeeded(false), std::nullopt); // no file to describe
     EXPECT_TRUE(home.names().isEmpty());
@@ -118,7 +118,7 @@ TEST_F(AutomaticBackupTest, TheRuleComparesWithTheDisplayedMomentAndTheBackupTak
     EXPECT_EQ(stored(), clock.current());
     EXPECT_EQ(modifiedAt(home.backup(home.names().value(0))), clock.current());
     // Once the screen is in the new day too, the check skips and describes what is there.
-    root->handleTick(clock.current());
+    root->lifecycle().handleTick(clock.current());
     EXPECT_EQ(backup().createAutomaticBackupIfNeeded(false), QStringLiteral("最新: 12/15 0:00"));
     EXPECT_EQ(home.names().size(), 1);
 }
@@ -276,7 +276,7 @@ TEST_F(AutomaticBackupTest, ClosingTheDayBacksUpTheClosedDayEvenWhenItsSaveFails
     addTask(QStringLiteral("終わらなかった"), 30, 1);
     failSaves(QStringLiteral("ディスクがいっぱいです"));
     clock.set(at(14, 18));
-    root->closeDay(QStringLiteral("振り返り"), QString(), {});
+    root->lifecycle().closeDay(QStringLiteral("振り返り"), QString(), {});
 
     // The save's alert stands and no confirmation follows, yet the day is in the backup.
     EXPECT_EQ(windowState->persistenceErrorMessage(),
@@ -307,7 +307,7 @@ protected:
             old->setStatus(TaskStatus::completed);
         }
         addTask(QStringLiteral("今日の仕事"), 30, 1);
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     }
 
     void launchInBackground(const QDateTime &moment)
@@ -323,7 +323,7 @@ protected:
         root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
         plug();
         backup().setBackgroundStartUp(&root->modelContext());
-        root->runStartupSequence();
+        root->lifecycle().runStartupSequence();
     }
 
     bool backgroundEnds()

@@ -2,21 +2,14 @@
 
 #include "analytics/ClassificationCatalog.h"
 #include "backlog/BacklogOperations.h"
-#include "engine/Orderings.h"
-#include "engine/Projection.h"
 #include "integration/CalendarIntegration.h"
-#include "model/Clock.h"
-#include "model/Saturating.h"
-#include "model/UserCalendar.h"
 #include "planning/PlanningEdits.h"
 #include "planning/PlanningSession.h"
-#include "planning/TodayReplanning.h"
 #include "settings/OnboardingFlow.h"
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
 
-#include <QLocale>
 #include <QTimer>
 
 AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
@@ -41,26 +34,27 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_lifecycle(m_day, m_execution, m_routineOperations, [this] { Q_EMIT nowChanged(); })
     , m_taskEntry(m_day, m_listEditing)
     , m_reviewHistory(m_day)
+    , m_compactPanelSetting(m_day)
     , m_archiveExport(std::make_unique<ArchiveExport>(
           *m_context,
           ArchiveExport::LiveLists{m_day.tasks, m_day.entries, m_day.dayPlans, m_day.dayReviews, m_day.routines,
                                    m_day.projects, m_day.tags, m_day.backlogItems}))
     , m_classificationCatalog(std::make_unique<ClassificationCatalog>(
-          *m_context, [this](const QString &label) { return saveChanges(label); },
+          *m_context, [this](const QString &label) { return m_day.saveChanges(label); },
           [this](const QString &label) { return m_day.requireHistory(label); }))
     , m_automaticBackup(std::make_unique<AutomaticBackup>(
           *m_archiveExport, *m_settings, [this] { return m_day.now; },
           [this](const QString &message) { m_day.presentation.setPersistenceErrorMessage(message); }))
-    , m_archiveImport(
-          std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, [this] { repairAfterImport(); }))
+    , m_archiveImport(std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup,
+                                                          [this] { m_lifecycle.repairAfterImport(); }))
     , m_backlog(std::make_unique<BacklogOperations>(BacklogOperations::Root{
           *m_context, [this] { return m_day.now; },
-          [this](const BacklogItem &item, const QDateTime &date) { return makeTask(item, date); },
-          [this](const QString &label) { return saveChanges(label); },
+          [this](const BacklogItem &item, const QDateTime &date) { return m_listEditing.makeTask(item, date); },
+          [this](const QString &label) { return m_day.saveChanges(label); },
           [this](const QString &text) { m_day.presentation.showFeedback(text); },
           [this](const QUuid &taskID) {
               m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::today);
-              setSelectedTaskID(taskID);
+              m_day.setSelectedTaskID(taskID);
           }}))
     , m_planningSession(std::make_unique<PlanningSession>(*this))
     , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
@@ -73,148 +67,11 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     // A save no operation asked for reports its failure like any other: the user learns that the
     // changes are not on disk yet, and the context tries again.
     connect(m_context.get(), &ModelContext::autosaveFailed, this,
-            [this](const QString &error) { reportSaveFailure(QStringLiteral("変更内容"), error); });
+            [this](const QString &error) { m_day.reportSaveFailure(QStringLiteral("変更内容"), error); });
     // A changed answer on the consent page is read at once, as on returning from the settings.
-    connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this, &AppRoot::applicationBecameActive);
+    connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this,
+            [this] { m_lifecycle.applicationBecameActive(); });
     m_calendarIntegration = std::make_unique<CalendarIntegration>(*this);
 }
 
 AppRoot::~AppRoot() = default;
-
-void AppRoot::presentOnboardingFromSettings()
-{
-    m_onboarding->presentOnboardingFromSettings();
-}
-
-void AppRoot::completeOnboarding(bool shouldStartPlanning)
-{
-    m_onboarding->completeOnboarding(shouldStartPlanning);
-}
-
-void AppRoot::shortenSuggestedTaskEstimate(const QUuid &id)
-{
-    for (TaskItem *task : activeTasks()) {
-        if (task->id() == id) {
-            shortenEstimateForReplanning(*this, task);
-            return;
-        }
-    }
-}
-
-QList<CalendarBlock> AppRoot::visibleCalendarBlocks() const
-{
-    QList<CalendarBlock> visible;
-    if (!m_settings->calendarIntegrationEnabled()
-        || m_calendarManager->permissionState() != CalendarManager::PermissionState::allowed)
-        return visible;
-    for (const CalendarBlock &block : m_calendarManager->blocks()) {
-        if (!block.isAllDay)
-            visible.append(block);
-    }
-    return visible;
-}
-
-// ---- Today's lists
-
-std::vector<TaskItem *> AppRoot::completedTasks()
-{
-    std::vector<TaskItem *> out;
-    for (TaskItem *task : todayTasks()) {
-        if (task->isCompleted() && !task->isCalendarTask())
-            out.push_back(task);
-    }
-    return out;
-}
-
-std::vector<TaskItem *> AppRoot::adjustedTasks()
-{
-    std::vector<TaskItem *> out;
-    for (TaskItem *task : todayTasks()) {
-        if (task->isAdjustedFromToday())
-            out.push_back(task);
-    }
-    return out;
-}
-
-std::vector<TaskItem *> AppRoot::notStartedTasks()
-{
-    std::vector<TaskItem *> out;
-    for (TaskItem *task : todayTasks()) {
-        if (!task->hasStarted() && task->status() == TaskStatus::planned)
-            out.push_back(task);
-    }
-    return out;
-}
-
-std::vector<TaskItem *> AppRoot::startedTasks()
-{
-    std::vector<TaskItem *> out;
-    for (TaskItem *task : todayTasks()) {
-        if (task->hasStarted() && !task->isCompleted())
-            out.push_back(task);
-    }
-    return out;
-}
-
-std::vector<TimeEntry *> AppRoot::todayEntries()
-{
-    std::vector<TimeEntry *> out = m_day.index.entriesOn(m_day.index.dayOf(m_day.now));
-    Orderings::stableSort(out, Orderings::timeEntryOrder);
-    return out;
-}
-
-qint64 AppRoot::remainingEstimate()
-{
-    qint64 total = 0;
-    for (const TaskItem *task : activeTasks())
-        total = saturatingAdd(total, Projection::remainingMinutes(*task, m_day.now));
-    return total;
-}
-
-qint64 AppRoot::totalActual()
-{
-    qint64 total = 0;
-    for (const TaskItem *task : todayTasks())
-        total = saturatingAdd(total, task->actualMinutes());
-    return total;
-}
-
-QString AppRoot::formattedToday() const
-{
-    return QLocale(QStringLiteral("ja_JP"))
-        .toString(UserCalendar::current().toLocal(m_day.now), QStringLiteral("yyyy年M月d日（ddd）"));
-}
-
-// ---- The floating panel's setting
-
-CompactPanelDisplayMode AppRoot::compactPanelDisplayMode() const
-{
-    return compactPanelDisplayModeReading(m_settings->compactPanelDisplayMode());
-}
-
-void AppRoot::setCompactPanelDisplayMode(CompactPanelDisplayMode mode)
-{
-    m_settings->setCompactPanelDisplayMode(compactPanelDisplayModeRawValue(mode));
-    if (m_day.services.statusSurfaces)
-        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
-}
-
-// ---- Interruptions
-
-void AppRoot::addInterruptionAndStart()
-{
-    if (m_interruptions.addInterruptionAndStart(m_day.presentation.newTaskTitle(),
-                                                m_day.presentation.newTaskEstimateText()))
-        m_day.presentation.resetNewTaskTexts();
-}
-
-// ---- Task entry
-
-TaskItem *AppRoot::addPlannedTask()
-{
-    TaskItem *task = m_taskEntry.addPlannedTask(m_day.presentation.newTaskTitle(),
-                                                m_day.presentation.newTaskEstimateText());
-    if (task)
-        m_day.presentation.resetNewTaskTexts();
-    return task;
-}

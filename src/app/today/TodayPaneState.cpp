@@ -17,8 +17,8 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, cons
                                   bool calendarIntegrationEnabled)
 {
     TodayPaneState s;
-    s.now = root.now();
-    s.todayTitle = root.formattedToday();
+    s.now = root.day().now;
+    s.todayTitle = root.day().formattedToday();
     s.calendarConnected = calendarIntegrationEnabled
         && calendar.permission == CalendarAccessStatus::Permission::allowed;
     s.calendarAccessTitle = calendarAccessTitle(calendarIntegrationEnabled, calendar.permission);
@@ -26,33 +26,33 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, cons
 
     s.newTaskTitle = window.newTaskTitle();
     s.newTaskEstimateText = window.newTaskEstimateText();
-    s.canAddTask = root.canAddTask();
+    s.canAddTask = root.taskEntry().canAddTask();
 
-    s.selectedTaskID = root.selectedTaskID();
+    s.selectedTaskID = root.day().selectedTaskID();
     s.completedExpanded = window.completedExpanded();
     s.adjustedExpanded = window.adjustedExpanded();
     s.activeDropTarget = window.activeDropTarget();
 
-    s.activeTasks = root.activeTasks();
-    s.completedTasks = root.completedTasks();
-    s.adjustedTasks = root.adjustedTasks();
+    s.activeTasks = root.day().activeTasks();
+    s.completedTasks = root.day().completedTasks();
+    s.adjustedTasks = root.day().adjustedTasks();
     // Calendar events reach the projection only as the calendar tasks among the active ones.
     s.projectedEndTime = Projection::endTime(s.now, s.activeTasks, {});
 
-    s.remainingEstimate = root.remainingEstimate();
-    s.totalActual = root.totalActual();
-    s.notStartedCount = qint64(root.notStartedTasks().size());
-    s.startedCount = qint64(root.startedTasks().size());
+    s.remainingEstimate = root.day().remainingEstimate();
+    s.totalActual = root.day().totalActual();
+    s.notStartedCount = qint64(root.day().notStartedTasks().size());
+    s.startedCount = qint64(root.day().startedTasks().size());
     s.completedCount = qint64(s.completedTasks.size());
-    s.achievementSummary = AchievementSummary::make(root.todayTasks());
-    s.replanning = TodayReplanning::make(root);
+    s.achievementSummary = AchievementSummary::make(root.day().todayTasks());
+    s.replanning = TodayReplanning::make(root.day(), root.lifecycle());
 
-    s.executionEnabled = root.canExecuteToday();
-    s.modificationEnabled = root.canModifyToday();
+    s.executionEnabled = root.day().canExecuteToday();
+    s.modificationEnabled = root.day().canModifyToday();
     if (s.executionEnabled)
-        s.interruptionRecovery = root.interruptionRecovery();
-    s.dayClosed = root.hasClosedReview(s.now);
-    const DayPlan *plan = root.todayPlan();
+        s.interruptionRecovery = root.interruptions().interruptionRecovery();
+    s.dayClosed = root.day().hasClosedReview(s.now);
+    const DayPlan *plan = root.day().todayPlan();
     s.dayStarted = plan && plan->dayStartedAt().has_value();
     return s;
 }

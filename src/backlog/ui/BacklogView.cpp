@@ -111,10 +111,11 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     m_list = new BacklogRowList(m_content);
     BacklogRowList::Binding binding;
     binding.present = [this](const BacklogItem &item) {
-        return presentBacklogRow(item, m_root.projects(), m_root.tags());
+        return presentBacklogRow(item, m_root.day().projects.records(), m_root.day().tags.records());
     };
     binding.showsSecondLine = [this](const BacklogItem &item) {
-        return !m_root.tags().empty() || backlogProjectName(item, m_root.projects()).has_value();
+        return !m_root.day().tags.records().empty()
+            || backlogProjectName(item, m_root.day().projects.records()).has_value();
     };
     binding.actions = [this](BacklogItem *item) {
         BacklogRowActions actions;
@@ -176,9 +177,9 @@ void BacklogView::refreshIfShown()
 
 void BacklogView::refresh()
 {
-    const std::vector<BacklogItem *> &items = m_root.backlogItems();
-    const std::vector<BacklogItem *> filtered = m_finder.filter(items, m_search->text(), m_root.projects(),
-                                                                m_root.tags());
+    const std::vector<BacklogItem *> &items = m_root.day().backlogItems.records();
+    const std::vector<BacklogItem *> filtered = m_finder.filter(
+        items, m_search->text(), m_root.day().projects.records(), m_root.day().tags.records());
     switch (backlogContent(items.empty(), filtered.empty())) {
     case BacklogContent::emptyBacklog: m_content->setCurrentWidget(m_empty); break;
     case BacklogContent::noResults:
@@ -190,7 +191,7 @@ void BacklogView::refresh()
     }
     m_list->setItems(filtered, m_selectedItemID);
     if (m_inspectorOpen)
-        m_inspector->setInputs(selectedItem(), m_root.projects(), m_root.tags());
+        m_inspector->setInputs(selectedItem(), m_root.day().projects.records(), m_root.day().tags.records());
 }
 
 BacklogRow *BacklogView::row(const QUuid &itemID) const
@@ -209,7 +210,7 @@ QList<QUuid> BacklogView::rowOrder() const
 
 BacklogItem *BacklogView::itemWithID(const QUuid &itemID) const
 {
-    for (BacklogItem *item : m_root.backlogItems()) {
+    for (BacklogItem *item : m_root.day().backlogItems.records()) {
         if (item->id() == itemID)
             return item;
     }

@@ -267,7 +267,7 @@ QWidget *PlanningWorkspaceView::buildConditionPicker(QWidget *parent)
     m_condition->setSegments(conditionPicker(DayCondition::normal).segments);
     m_condition->setFixedWidth(220);
     connect(m_condition, &SegmentedControl::activated, this, [this](int index) {
-        m_root.setDayCondition(conditionAt(index));
+        m_root.lifecycle().setDayCondition(conditionAt(index));
         // A refused write shows the stored condition again.
         scheduleRefresh();
     });
@@ -302,7 +302,7 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
             [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
     // Return in the title field adds the task when the entry allows it, and nothing else.
     connect(m_entryTitle, &QLineEdit::returnPressed, this, [this] {
-        if (m_root.canAddTask())
+        if (m_root.taskEntry().canAddTask())
             addTask();
     });
     connect(m_entryAdd, &QPushButton::clicked, this, &PlanningWorkspaceView::addTask);
@@ -356,8 +356,8 @@ QWidget *PlanningWorkspaceView::buildFooter()
     m_start = planningButton(QStringLiteral("この計画で一日を始める"), QStringLiteral("planning.start"), footer);
     styleButton(m_start, ButtonLook::prominent, ControlSize::large);
     connect(m_cancel, &QPushButton::clicked, this, &PlanningWorkspaceView::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { m_root.saveTodayPlan(); });
-    connect(m_start, &QPushButton::clicked, this, [this] { m_root.startToday(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_root.lifecycle().saveTodayPlan(); });
+    connect(m_start, &QPushButton::clicked, this, [this] { m_root.lifecycle().startToday(); });
     row->addWidget(m_cancel);
     row->addWidget(m_save);
     row->addWidget(m_start);
@@ -402,7 +402,7 @@ void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
                 button->click();
             return;
         }
-        m_root.startToday();
+        m_root.lifecycle().startToday();
         return;
     default: QDialog::keyPressEvent(event);
     }
@@ -434,13 +434,13 @@ void PlanningWorkspaceView::scheduleRefresh()
 
 void PlanningWorkspaceView::addTask()
 {
-    m_root.addPlannedTask();
+    m_root.taskEntry().addPlannedTask();
     scheduleRefresh();
 }
 
 TaskItem *PlanningWorkspaceView::activeTask(const QUuid &id)
 {
-    for (TaskItem *task : activeTasks(m_root.activeTasks())) {
+    for (TaskItem *task : activeTasks(m_root.day().activeTasks())) {
         if (task->id() == id)
             return task;
     }
@@ -555,11 +555,11 @@ void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPa
         QPushButton *backlog = smallButton(QStringLiteral("バックログへ"),
                                            QStringLiteral("planning.previousLog.backlog"), row);
         connect(tomorrow, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_root.carryOverTomorrow(task); }); });
+                [this, act] { act([this](TaskItem *task) { m_root.listEditing().carryOverTomorrow(task); }); });
         connect(remove, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_root.removeFromToday(task); }); });
+                [this, act] { act([this](TaskItem *task) { m_root.listEditing().removeFromToday(task); }); });
         connect(backlog, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_root.moveTaskToBacklog(task); }); });
+                [this, act] { act([this](TaskItem *task) { m_root.listEditing().moveTaskToBacklog(task); }); });
         line->addWidget(tomorrow);
         line->addWidget(remove);
         line->addWidget(backlog);
@@ -596,7 +596,7 @@ void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &pa
                                        item.addAccessibleName);
         const QUuid id = item.id;
         connect(add, &QPushButton::clicked, this, [this, id] {
-            for (BacklogItem *candidate : m_root.backlogItems()) {
+            for (BacklogItem *candidate : m_root.day().backlogItems.records()) {
                 if (candidate->id() == id) {
                     m_root.planningEdits().addBacklogItemToPlan(*candidate);
                     return;
@@ -662,7 +662,7 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
                 connect(row, &PlanningTaskRow::estimateCommitted, this,
                         [this, id](qint64 minutes) { m_root.planningEdits().updateEstimate(activeTask(id), minutes); });
                 const auto move = [this, id](qsizetype shift) {
-                    const std::vector<TaskItem *> active = activeTasks(m_root.activeTasks());
+                    const std::vector<TaskItem *> active = activeTasks(m_root.day().activeTasks());
                     for (size_t i = 0; i < active.size(); ++i) {
                         if (active[i]->id() == id) {
                             m_root.planningEdits().movePlanTasks({qsizetype(i)}, qsizetype(i) + shift);
@@ -675,11 +675,11 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
                 connect(row, &PlanningTaskRow::moveDownRequested, this, [move] { move(+2); });
                 connect(row, &PlanningTaskRow::carryToTomorrowRequested, this, [this, id] {
                     if (TaskItem *task = activeTask(id))
-                        m_root.carryOverTomorrow(task);
+                        m_root.listEditing().carryOverTomorrow(task);
                 });
                 connect(row, &PlanningTaskRow::removeFromTodayRequested, this, [this, id] {
                     if (TaskItem *task = activeTask(id))
-                        m_root.removeFromToday(task);
+                        m_root.listEditing().removeFromToday(task);
                 });
             }
             kept.insert(id, row);

@@ -105,7 +105,7 @@ ReviewHistoryView::ReviewHistoryView(AppRoot &root, QWidget *parent)
     connect(&context, &ModelContext::changed, this, &ReviewHistoryView::refresh);
     connect(&m_root, &AppRoot::nowChanged, this, [this] {
         // The list ends with today and the weeks are whole days: only a new day changes them.
-        if (m_root.index().dayOf(m_root.now()) == m_shownDay)
+        if (m_root.day().index.dayOf(m_root.day().now) == m_shownDay)
             return;
         m_listStale = true;
         m_weeklyStale = true;
@@ -195,7 +195,7 @@ void ReviewHistoryView::refresh()
     // A hidden history reads nothing; its next showing catches up.
     if (!isVisible())
         return;
-    m_shownDay = m_root.index().dayOf(m_root.now());
+    m_shownDay = m_root.day().index.dayOf(m_root.day().now);
     if (m_weeklyStale)
         refreshWeekly();
     if (m_listStale)
@@ -258,7 +258,7 @@ void ReviewHistoryView::editShownReview()
     // The review is the context's record for as long as the context lives; the editor saves to the
     // review it was opened for, whatever the list shows meanwhile.
     connect(editor, &ReviewDraftEditor::saved, this, [this, review](const QString &text, const QString &variance) {
-        m_root.saveReview(review, text, variance);
+        m_root.reviewHistory().saveReview(review, text, variance);
         refresh(); // show the new notes at once, before the coalesced change arrives
     });
     m_editor = editor;

@@ -187,7 +187,7 @@ ReviewView::ReviewView(AppRoot &root, QWidget *parent)
     : QDialog(parent)
     , m_root(root)
     , m_session([&root](const QString &text, const QString &summary, const std::vector<ReviewTaskAction> &actions) {
-        return root.closeDay(text, summary, actions);
+        return root.lifecycle().closeDay(text, summary, actions);
     })
 {
     setObjectName(QStringLiteral("review"));
@@ -406,7 +406,7 @@ void ReviewView::showEvent(QShowEvent *event)
 {
     // The decisions are made at the first showing only: a window restored later keeps the edits.
     if (!m_session.isSeeded()) {
-        m_session.seed(m_root.todayTasks());
+        m_session.seed(m_root.day().todayTasks());
         refresh();
     }
     QDialog::showEvent(event);
@@ -437,7 +437,7 @@ void ReviewView::changeEvent(QEvent *event)
 
 void ReviewView::refresh()
 {
-    const std::vector<TaskItem *> todayTasks = m_root.todayTasks();
+    const std::vector<TaskItem *> todayTasks = m_root.day().todayTasks();
     const Figures figures = ReviewPresenter::figures(todayTasks);
     refreshTiles(figures);
     const ClosingSummary summary = closingSummary(figures);
@@ -460,7 +460,7 @@ void ReviewView::refreshTick()
     const bool anyOpen = std::any_of(m_shownEntries.begin(), m_shownEntries.end(),
                                      [](const EntryLogRow &row) { return row.isOpen; });
     if (anyOpen)
-        refreshEntryLog(m_root.todayTasks());
+        refreshEntryLog(m_root.day().todayTasks());
 }
 
 void ReviewView::refreshTiles(const Figures &figures)
@@ -578,7 +578,7 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
     connect(w.disposition, &QComboBox::currentIndexChanged, this, [this, id, combo = w.disposition] {
         if (const auto d = fromRawValue<ReviewDisposition>(combo->currentData().toString()))
             m_session.setDisposition(id, *d);
-        refreshRemaining(m_root.todayTasks());
+        refreshRemaining(m_root.day().todayTasks());
     });
     // Return and leaving the field both finish the edit.
     connect(w.estimate, &QLineEdit::editingFinished, this, [this, id] { commitEstimate(id); });
@@ -663,7 +663,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
 
 void ReviewView::refreshEntryLog(const std::vector<TaskItem *> &todayTasks)
 {
-    std::vector<EntryLogRow> rows = entryLog(todayTasks, m_root.todayEntries(), m_root.now());
+    std::vector<EntryLogRow> rows = entryLog(todayTasks, m_root.day().todayEntries(), m_root.day().now);
     if (rows == m_shownEntries)
         return;
     const bool sameEntries = rows.size() == m_shownEntries.size()

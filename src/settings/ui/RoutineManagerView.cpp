@@ -392,7 +392,7 @@ bool RoutineManagerView::showsEmptyState() const
 
 RoutineItem *RoutineManagerView::routine(const QUuid &id) const
 {
-    for (RoutineItem *routine : m_root.routines()) {
+    for (RoutineItem *routine : m_root.day().routines.records()) {
         if (routine->id() == id)
             return routine;
     }
@@ -402,7 +402,7 @@ RoutineItem *RoutineManagerView::routine(const QUuid &id) const
 void RoutineManagerView::refresh()
 {
     QList<QUuid> order;
-    for (const RoutineItem *routine : m_root.routines())
+    for (const RoutineItem *routine : m_root.day().routines.records())
         order.append(routine->id());
     if (order != m_rowOrder) {
         QHash<QUuid, RoutineManagerRow *> kept;
@@ -414,11 +414,11 @@ void RoutineManagerView::refresh()
                     id, [this, rowID] { return routine(rowID); },
                     [this, rowID] {
                         if (RoutineItem *r = routine(rowID))
-                            m_root.deleteRoutine(r);
+                            m_root.routineOperations().deleteRoutine(r);
                     },
                     [this, rowID] {
                         if (RoutineItem *r = routine(rowID))
-                            m_root.toggleRoutine(r);
+                            m_root.routineOperations().toggleRoutine(r);
                         if (RoutineManagerRow *shown = m_rows.value(rowID))
                             shown->sync();
                     },

@@ -134,7 +134,7 @@ TEST_F(ManagerViewTest, AddingTrimsRefusesDuplicatesAndAlwaysClearsTheField)
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     EXPECT_EQ(field->text(), QStringLiteral("   "));
-    EXPECT_EQ(root->projects().size(), 1u);
+    EXPECT_EQ(root->day().projects.records().size(), 1u);
     EXPECT_FALSE(root->modelContext().hasChanges());
 }
 
@@ -142,7 +142,7 @@ TEST_F(ManagerViewTest, TypingInARowRenamesAndStampsOncePerKeystroke)
 {
     ProjectItem *project = addProject(QStringLiteral("Alpha"));
     ProjectItem *other = addProject(QStringLiteral("Beta"));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     const QDateTime created = project->updatedAt();
     int stamps = 0;
     int passes = 0;
@@ -196,7 +196,7 @@ TEST_F(ManagerViewTest, RowsShowTheFiguresOfThePeriodAndTheTrashDeletesAtOnce)
     old->setProjectId(project->id());
     old->setActualMinutes(90);
     old->setStatusRaw(QStringLiteral("completed"));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     show(ClassificationKind::project);
 
     // The last 30 days, as the screen starts: only today's task.
@@ -235,7 +235,7 @@ TEST_F(ManagerViewTest, RowsShowTheFiguresOfThePeriodAndTheTrashDeletesAtOnce)
     QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(rowNames(), QStringList{"Idle"});
-    EXPECT_EQ(root->projects().size(), 1u);
+    EXPECT_EQ(root->day().projects.records().size(), 1u);
     EXPECT_FALSE(today->projectId());
     EXPECT_EQ(today->updatedAt(), clock.current());
     EXPECT_FALSE(root->modelContext().hasChanges());
@@ -283,7 +283,7 @@ TEST_F(ManagerViewTest, TheChartNoteAppearsWhenMoreThanTenItemsExist)
     ASSERT_EQ(view->manager().metric(), ClassificationMetric::timeShare);
     EXPECT_FALSE(shell().chartNote()->isVisible());
     TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
-    task->setProjectId(root->projects().front()->id());
+    task->setProjectId(root->day().projects.records().front()->id());
     task->setActualMinutes(20);
     settle();
     EXPECT_TRUE(shell().chartNote()->isVisible());
@@ -516,7 +516,7 @@ TEST_F(ManagerViewTest, AnUnreadableHistoryShowsItsNoteInsteadOfTheWholeStoresFi
         task->setProjectId(projectID);
         task->setStatus(TaskStatus::completed); // the old one stays in the history
     }
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     reopen(StoreLoading::recent);
     TableAway entries(storePath(), QStringLiteral("TimeEntry"));
     show(ClassificationKind::project);

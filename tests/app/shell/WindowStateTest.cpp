@@ -165,7 +165,7 @@ class WindowStateOfARootTest : public EngineFixture
 TEST_F(WindowStateOfARootTest, TheRootsOperationsReachItAndAReopenedRootStartsAfresh)
 {
     // A failed save and the toast are the day's operations talking to the window.
-    root->reportSaveFailure(QStringLiteral("タスク"), QStringLiteral("disk full"));
+    root->day().reportSaveFailure(QStringLiteral("タスク"), QStringLiteral("disk full"));
     EXPECT_EQ(windowState->persistenceErrorMessage(), QStringLiteral("タスクを保存できませんでした。\ndisk full"));
     windowState->setInspectorVisible(true);
     windowState->setNewTaskTitle(QStringLiteral("途中"));

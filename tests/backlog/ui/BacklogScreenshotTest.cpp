@@ -38,7 +38,7 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
         work->id(), {urgent->id()}, QStringLiteral("見出しだけ並べる"), 90);
     add(QStringLiteral("牛乳と卵を買う"), home->id(), {shopping->id(), urgent->id()}, QString(), 25);
     report->setNote(QStringLiteral("前回の資料は共有フォルダ"));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
 
     MainWindow window(*root, *windowState);

@@ -81,7 +81,7 @@ public:
 
     void show()
     {
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
         view = std::make_unique<BacklogView>(*root);
         view->resize(1000, 700);
         view->show();
@@ -131,7 +131,7 @@ public:
     {
         QStringList titles;
         for (const QUuid &id : view->rowOrder()) {
-            for (const BacklogItem *item : root->backlogItems()) {
+            for (const BacklogItem *item : root->day().backlogItems.records()) {
                 if (item->id() == id)
                     titles.append(item->title());
             }
@@ -184,7 +184,7 @@ TEST_F(BacklogViewTest, QuickAddCreatesTheItemFirstAndIgnoresBlankTitles)
     EXPECT_FALSE(add->isEnabled());
     QTest::keyClick(field, Qt::Key_Return);
     settle();
-    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 1u);
 
     field->clear();
     clock.advanceSeconds(60);
@@ -203,7 +203,7 @@ TEST_F(BacklogViewTest, QuickAddCreatesTheItemFirstAndIgnoresBlankTitles)
     EXPECT_EQ(shownTitles(), (QStringList{"卵", "牛乳を買う", "古い項目"}));
     view.reset();
     reopen();
-    EXPECT_EQ(root->backlogItems().size(), 3u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 3u);
 }
 
 TEST_F(BacklogViewTest, SearchFollowsTheTypedTextAndShowsItsEmptyStates)
@@ -243,7 +243,7 @@ TEST_F(BacklogViewTest, SearchFollowsTheTypedTextAndShowsItsEmptyStates)
               "「  該当なし 」に一致する項目はありません");
 
     // With nothing in the backlog its own state shows, whatever the search.
-    for (BacklogItem *item : std::vector<BacklogItem *>(root->backlogItems()))
+    for (BacklogItem *item : std::vector<BacklogItem *>(root->day().backlogItems.records()))
         root->backlog().deleteBacklogItem(item);
     settle();
     EXPECT_EQ(s(currentContent(*view)), "backlog.empty");
@@ -449,8 +449,8 @@ TEST_F(BacklogViewTest, InspectorEditsStampAsTheTableSaysAndReachTheStoreByAutos
     const QDateTime stamped = item->updatedAt();
     view.reset();
     reopen();
-    ASSERT_EQ(root->backlogItems().size(), 1u);
-    const BacklogItem *stored = root->backlogItems().front();
+    ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
+    const BacklogItem *stored = root->day().backlogItems.records().front();
     EXPECT_EQ(stored->id(), id);
     EXPECT_EQ(s(stored->title()), "牛乳と卵");
     EXPECT_EQ(stored->estimatedMinutes(), 1); // 0 raised on submit
@@ -505,7 +505,7 @@ TEST_F(BacklogViewTest, EveryControlHasAnAccessibleName)
 {
     addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});
     show();
-    click(row(root->backlogItems().front()));
+    click(row(root->day().backlogItems.records().front()));
     for (QWidget *widget : view->findChildren<QWidget *>()) {
         const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
             || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractScrollArea *>(widget);
@@ -569,8 +569,9 @@ TEST_F(BacklogViewTest, ALongBacklogBuildsRowsOnlyForWhatIsInView)
 
     // A row handed on acts on its new item.
     chooseInContextMenu(row(items[1]), QStringLiteral("削除"));
-    EXPECT_EQ(std::count(root->backlogItems().begin(), root->backlogItems().end(), items[1]), 0);
-    EXPECT_EQ(root->backlogItems().size(), 299u);
+    EXPECT_EQ(
+        std::count(root->day().backlogItems.records().begin(), root->day().backlogItems.records().end(), items[1]), 0);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 299u);
 }
 
 // Typing in the search narrows and widens the list without making rows anew.
@@ -766,18 +767,18 @@ TEST_F(BacklogViewTest, TheKeyboardMovesOpensAndActsOnRows)
         QTest::keyClick(list, Qt::Key_Up);
         EXPECT_TRUE(list->currentItemID().has_value());
     }
-    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 1u);
     EXPECT_TRUE(windowState->feedbackMessage().value_or(QString()).contains(QStringLiteral("明日")));
 
     // Delete asks first: キャンセル keeps the item, 削除 deletes it.
-    BacklogItem *left = root->backlogItems().front();
+    BacklogItem *left = root->day().backlogItems.records().front();
     list->setCurrentItem(left->id());
     QString asked;
     answerNextDialog(QStringLiteral("キャンセル"), &asked);
     QTest::keyClick(list, Qt::Key_Delete);
     settle();
     EXPECT_EQ(s(asked), s(u'「' + left->title() + QStringLiteral("」を削除しますか？")));
-    EXPECT_EQ(root->backlogItems().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 1u);
     EXPECT_EQ(view->focusWidget(), list);
     refocusWindow();
     asked.clear();
@@ -785,7 +786,7 @@ TEST_F(BacklogViewTest, TheKeyboardMovesOpensAndActsOnRows)
     QTest::keyClick(list, Qt::Key_Delete);
     settle();
     EXPECT_FALSE(asked.isEmpty());
-    EXPECT_TRUE(root->backlogItems().empty());
+    EXPECT_TRUE(root->day().backlogItems.records().empty());
 }
 
 // An entry chosen from a row's menu without the menu's own keys (a screen reader's action)
@@ -815,7 +816,7 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     startDay();
     addTask(QStringLiteral("既存"), 10, 0);
     BacklogItem *milk = addItem(QStringLiteral("牛乳"));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     MainWindow window(*root, *windowState);
     window.show();
@@ -839,8 +840,8 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     EXPECT_EQ(task->sortOrder(), 1);
     EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::today);
     EXPECT_EQ(window.destinations()->currentIndex(), int(TodaySidebarItem::today));
-    EXPECT_EQ(root->selectedTaskID(), task->id());
-    EXPECT_TRUE(root->backlogItems().empty());
+    EXPECT_EQ(root->day().selectedTaskID(), task->id());
+    EXPECT_TRUE(root->day().backlogItems.records().empty());
     EXPECT_EQ(s(windowState->feedbackMessage().value_or(QString())), "「牛乳」を今日へ移しました");
     const QWidget *taskRow = window.findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id()));
     ASSERT_TRUE(taskRow);

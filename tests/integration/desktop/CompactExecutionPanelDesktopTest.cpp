@@ -70,8 +70,8 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
 
     startDay();
     TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
-    root->runStartupSequence();
-    root->start(task);
+    root->lifecycle().runStartupSequence();
+    root->execution().start(task);
     tick(1);
 
     // Lumenrake is in front: the window exists, placed, but hidden.

@@ -179,7 +179,7 @@ public:
         desktop = std::make_unique<DesktopIntegration>(*root, [this] { ++shown; });
         ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, 60000));
         startDay();
-        root->runStartupSequence();
+        root->lifecycle().runStartupSequence();
         ASSERT_TRUE(QTest::qWaitFor(
             [registeredBefore] { return watcher->registeredStatusNotifierItems().size() > registeredBefore; }, 60000));
         itemService = watcher->registeredStatusNotifierItems().constLast();
@@ -290,7 +290,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     TaskItem *task = addTask(QStringLiteral("R&D 資料"), 30, 0);
     addTask(QStringLiteral("Q&A"), 30, 1);
     task->setActualSeconds(700);
-    root->start(task);
+    root->execution().start(task);
     tick(54);
     ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0) != u"Lumenrake"; }, 60000));
     EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n12:34"));
@@ -309,7 +309,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
 
     // An open menu keeps the values it opened with, and shows the news once closed.
     call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"), {0});
-    root->stop(task);
+    root->execution().stop(task);
     tick(1);
     EXPECT_EQ(toolTip().value(0), QStringLiteral("Lumenrake"));
     EXPECT_EQ(menuLines().value(0), QStringLiteral("実行中: R&D 資料 (disabled)"));
@@ -321,7 +321,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
 
     // A host that never reports the close does not freeze the menu: within a minute it follows.
     call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"), {0});
-    root->start(task);
+    root->execution().start(task);
     for (int i = 0; i < 60; ++i)
         tick(1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(0) == u"実行中: R&D 資料 (disabled)"; }, 60000));
@@ -369,7 +369,7 @@ TEST_F(MenuBarStatusItemTest, TheIconIsNamedSymbolicAndItsPixelsReadOnAnyPanel)
     EXPECT_GT(dark, 0);
 
     TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
-    root->start(task);
+    root->execution().start(task);
     tick(1);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
@@ -386,7 +386,7 @@ TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
     const QString next = QStringLiteral("_a & b__c && d_");
     TaskItem *task = addTask(running, 30, 0);
     addTask(next, 30, 1);
-    root->start(task);
+    root->execution().start(task);
     tick(1);
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return menuLines().value(0) != u"現在、実行中のタスクはありません (disabled)"; }, 60000));
@@ -462,7 +462,7 @@ TEST_F(TrayAtLaunchTest, AWatcherThatAppearsAfterLaunchGetsTheItem)
 {
     desktop = std::make_unique<DesktopIntegration>(*root, [] {});
     startDay();
-    root->runStartupSequence();
+    root->lifecycle().runStartupSequence();
     QTest::qWait(200); // the first question (no watcher yet) is answered by the bus at once
     EXPECT_EQ(desktop->trayItem(), nullptr);
 

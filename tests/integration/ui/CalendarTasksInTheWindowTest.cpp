@@ -72,14 +72,14 @@ public:
     void nextMinute()
     {
         clock.advanceSeconds(60);
-        root->handleTick(clock.current());
+        root->lifecycle().handleTick(clock.current());
         settle();
     }
 
     int deletedCalendarTasks()
     {
         int deleted = 0;
-        for (const TaskItem *t : root->tasks())
+        for (const TaskItem *t : root->day().tasks.records())
             deleted += t->source() == TaskSource::calendar && t->isDeleted();
         return deleted;
     }

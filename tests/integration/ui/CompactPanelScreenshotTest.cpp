@@ -21,11 +21,12 @@ TEST_F(CompactPanelScreenshot, ARunningTaskWithAFirstActionAndANextTask)
     TaskItem *running = addTask(QStringLiteral("企画書のドラフトを書く"), 45, 0);
     running->setFirstAction(QStringLiteral("見出しだけ並べる"));
     addTask(QStringLiteral("資料のレビュー"), 30, 1);
-    root->runStartupSequence();
-    root->start(running);
+    root->lifecycle().runStartupSequence();
+    root->execution().start(running);
     tick(12 * 60 + 5);
 
-    const auto state = CompactExecutionPanelState::make(root->runningTask(), root->activeTasks(), root->now());
+    const auto state = CompactExecutionPanelState::make(root->day().runningTask(), root->day().activeTasks(),
+                                                        root->day().now);
     ASSERT_TRUE(state);
     CompactExecutionPanelWindow window(dir.filePath(QStringLiteral("settings.conf")));
     window.setContent(*state, {});

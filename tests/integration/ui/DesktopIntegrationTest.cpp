@@ -17,15 +17,15 @@ TEST_F(DesktopIntegrationTest, WithoutATrayThereIsNoItemAndTheRestStillWorks)
 
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
-    root->runStartupSequence();
-    root->start(task);
+    root->lifecycle().runStartupSequence();
+    root->execution().start(task);
     tick(5);
     EXPECT_EQ(desktop->menuBarStatus().runningTitle(), QStringLiteral("t"));
     EXPECT_EQ(desktop->menuBarStatus().presentation().toolTip, QStringLiteral("t\n00:05"));
 
     // Gone, it is no longer called: the day goes on without it.
     desktop.reset();
-    root->stop(task);
+    root->execution().stop(task);
     tick(1);
     EXPECT_EQ(task->status(), TaskStatus::planned);
 }

@@ -46,7 +46,7 @@ public:
         review->setClosedAt(at(13, 19));
         root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("読みたい記事"), QString(), QString(),
                                                                   30, std::nullopt, QList<QUuid>{}));
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     }
 
     TaskItem *finished(const QString &title, int day, qint64 minutes)
@@ -76,7 +76,7 @@ public:
     }
     TaskItem *todaysRoutineTask()
     {
-        for (TaskItem *task : root->activeTasks()) {
+        for (TaskItem *task : root->day().activeTasks()) {
             if (task->routineId() == routine->id())
                 return task;
         }
@@ -168,12 +168,12 @@ TEST_F(PlanningLearningHintsViewTest, ThePanelStandsInOrderAndAdoptingWritesTheS
     const QUuid reportID = report->id();
     window.reset();
     reopen();
-    const auto stored = std::find_if(root->tasks().begin(), root->tasks().end(),
+    const auto stored = std::find_if(root->day().tasks.records().begin(), root->day().tasks.records().end(),
                                      [&](const TaskItem *task) { return task->id() == reportID; });
-    ASSERT_NE(stored, root->tasks().end());
+    ASSERT_NE(stored, root->day().tasks.records().end());
     EXPECT_EQ((*stored)->estimatedMinutes(), 45);
-    ASSERT_EQ(root->routines().size(), 1u);
-    EXPECT_EQ(root->routines()[0]->estimatedMinutes(), 10);
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    EXPECT_EQ(root->day().routines.records()[0]->estimatedMinutes(), 10);
 }
 
 TEST_F(PlanningLearningHintsViewTest, PutOffUntilTheDayChangesAndHiddenAcrossARestart)

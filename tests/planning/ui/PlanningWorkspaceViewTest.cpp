@@ -8,6 +8,7 @@
 #include "app/kit/ui/SegmentedControl.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/shell/ui/MainWindow.h"
+#include "integration/CalendarIntegration.h"
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
@@ -50,7 +51,7 @@ public:
     QStringList activeTitles()
     {
         QStringList titles;
-        for (const TaskItem *task : root->activeTasks())
+        for (const TaskItem *task : root->day().activeTasks())
             titles << task->title();
         return titles;
     }
@@ -125,7 +126,7 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     title->setFocus();
     QTest::keyClick(title, Qt::Key_Return);
     settle();
-    EXPECT_TRUE(root->activeTasks().empty());
+    EXPECT_TRUE(root->day().activeTasks().empty());
     EXPECT_TRUE(windowState->showingPlan());
 
     typeInto(title, QStringLiteral("資料を読む"));
@@ -136,25 +137,25 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     minutes->setFocus();
     QTest::keyClick(minutes, Qt::Key_Return);
     settle();
-    EXPECT_TRUE(root->activeTasks().empty());
+    EXPECT_TRUE(root->day().activeTasks().empty());
     EXPECT_TRUE(windowState->showingPlan());
 
     title->setFocus();
     QTest::keyClick(title, Qt::Key_Return);
     settle();
     ASSERT_EQ(activeTitles(), (QStringList{"資料を読む"}));
-    EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 30);
+    EXPECT_EQ(root->day().activeTasks()[0]->estimatedMinutes(), 30);
     EXPECT_TRUE(windowState->showingPlan());
     EXPECT_EQ(title->text(), QString());
     EXPECT_EQ(minutes->text(), QStringLiteral("25"));
-    ASSERT_TRUE(sheet()->taskRow(root->activeTasks()[0]->id()));
+    ASSERT_TRUE(sheet()->taskRow(root->day().activeTasks()[0]->id()));
 
     // Return in a row's estimate field commits the estimate and nothing else.
-    QLineEdit *estimate = sheet()->taskRow(root->activeTasks()[0]->id())->estimateField();
+    QLineEdit *estimate = sheet()->taskRow(root->day().activeTasks()[0]->id())->estimateField();
     typeInto(estimate, QStringLiteral("0"));
     QTest::keyClick(estimate, Qt::Key_Return);
     settle();
-    EXPECT_EQ(root->activeTasks()[0]->estimatedMinutes(), 1); // raised to at least 1
+    EXPECT_EQ(root->day().activeTasks()[0]->estimatedMinutes(), 1); // raised to at least 1
     EXPECT_EQ(activeTitles().size(), 1);
     EXPECT_TRUE(windowState->showingPlan());
 
@@ -164,8 +165,8 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     QTest::keyClick(scroll, Qt::Key_Return);
     settle();
     EXPECT_FALSE(windowState->showingPlan());
-    ASSERT_TRUE(root->todayPlan());
-    EXPECT_TRUE(root->todayPlan()->dayStartedAt());
+    ASSERT_TRUE(root->day().todayPlan());
+    EXPECT_TRUE(root->day().todayPlan()->dayStartedAt());
     EXPECT_FALSE(sheet());
 }
 
@@ -212,7 +213,7 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     addBacklog(QStringLiteral("古い項目"), QStringLiteral("  "));
     BacklogItem *item = addBacklog(QStringLiteral("新しい項目"), QStringLiteral("メモ"), 90);
     item->setUpdatedAt(clock.current().addSecs(10));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
     ASSERT_TRUE(launch());
 
     const auto backlogRows = [&] { return sheet()->findChildren<QWidget *>(QStringLiteral("planning.backlog.row")); };
@@ -228,17 +229,17 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     settle();
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
     ASSERT_EQ(backlogRows().size(), 1); // the pending item is no longer offered
-    EXPECT_EQ(root->backlogItems().size(), 2u);
+    EXPECT_EQ(root->day().backlogItems.records().size(), 2u);
 
     click("planning.save");
     EXPECT_FALSE(windowState->showingPlan());
     EXPECT_FALSE(sheet());
     reopen();
-    ASSERT_TRUE(root->persistedPlan(root->now()));
-    EXPECT_EQ(root->persistedPlan(root->now())->plannedAt(), std::optional<QDateTime>(clock.current()));
-    EXPECT_FALSE(root->persistedPlan(root->now())->dayStartedAt());
-    ASSERT_EQ(root->backlogItems().size(), 1u);
-    EXPECT_EQ(root->backlogItems()[0]->title(), QStringLiteral("古い項目"));
+    ASSERT_TRUE(root->day().persistedPlan(root->day().now));
+    EXPECT_EQ(root->day().persistedPlan(root->day().now)->plannedAt(), std::optional<QDateTime>(clock.current()));
+    EXPECT_FALSE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
+    EXPECT_EQ(root->day().backlogItems.records()[0]->title(), QStringLiteral("古い項目"));
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
 
     // Reopened from the Today screen and cancelled: the store is as it was.
@@ -266,7 +267,7 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     window.reset();
     reopen();
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
-    ASSERT_EQ(root->backlogItems().size(), 1u);
+    ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
 }
 
 // A typed estimate dies with the session it was typed in: the row still holds the focus when the
@@ -286,7 +287,7 @@ TEST_F(PlanningSheetTest, CancellingFromAFocusedEstimateLeavesTheTaskAsFound)
         {"committed with Return, then キャンセル pressed by a screen reader", true, true},
     };
     addTask(QStringLiteral("メール返信"), 25, 0);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
     for (const CancelCase &c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
@@ -362,7 +363,7 @@ TEST_F(PlanningSheetTest, ReturnOnAFocusedFooterButtonPressesThatButton)
         QTest::keyClick(button, c.key);
         settle();
         EXPECT_FALSE(windowState->showingPlan());
-        const DayPlan *plan = root->persistedPlan(root->now());
+        const DayPlan *plan = root->day().persistedPlan(root->day().now);
         EXPECT_EQ(plan && plan->plannedAt(), c.planned);
         EXPECT_EQ(plan && plan->dayStartedAt(), c.started);
     }
@@ -374,11 +375,11 @@ TEST_F(PlanningSheetTest, StartingTheDayFromTheFooter)
     ASSERT_TRUE(launch());
     click("planning.start");
     EXPECT_FALSE(windowState->showingPlan());
-    ASSERT_TRUE(root->todayPlan());
-    EXPECT_EQ(root->todayPlan()->dayStartedAt(), std::optional<QDateTime>(clock.current()));
-    EXPECT_TRUE(root->todayPlan()->plannedAt());
+    ASSERT_TRUE(root->day().todayPlan());
+    EXPECT_EQ(root->day().todayPlan()->dayStartedAt(), std::optional<QDateTime>(clock.current()));
+    EXPECT_TRUE(root->day().todayPlan()->plannedAt());
     reopen();
-    EXPECT_TRUE(root->persistedPlan(root->now())->dayStartedAt());
+    EXPECT_TRUE(root->day().persistedPlan(root->day().now)->dayStartedAt());
 }
 
 TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
@@ -432,7 +433,7 @@ TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
     EXPECT_EQ(picker->currentIndex(), 1);
     picker->segment(0)->click();
     settle();
-    EXPECT_EQ(root->dayCondition(), DayCondition::light);
+    EXPECT_EQ(root->lifecycle().dayCondition(), DayCondition::light);
     EXPECT_EQ(part<QLabel>("planning.condition.caption")->text(),
               QStringLiteral("今日は余白を多めに取り、候補を絞る日として計画します。"));
 }
@@ -452,7 +453,7 @@ TEST_F(PlanningSheetTest, ConditionSegmentsActTheSameWhicheverWayTheyAreOperated
             const int index = PlanningSheet::conditionPicker(condition).selectedIndex;
             operateButton(picker->segment(index), how);
             settle();
-            EXPECT_EQ(root->dayCondition(), condition);
+            EXPECT_EQ(root->lifecycle().dayCondition(), condition);
             EXPECT_EQ(picker->currentIndex(), index);
             EXPECT_EQ(part<QLabel>("planning.condition.caption")->text(),
                       PlanningSheet::conditionPicker(condition).caption);
@@ -473,7 +474,7 @@ TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIs
              std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
     root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
     root->settings().setHasCompletedOnboarding(true);
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     settle();
     ASSERT_TRUE(launch());
 
@@ -484,7 +485,7 @@ TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIs
     EXPECT_EQ(part<QLabel>("planning.calendar.end")->text(), QStringLiteral("〜 14:30"));
 
     TaskItem *event = nullptr;
-    for (TaskItem *task : root->activeTasks()) {
+    for (TaskItem *task : root->day().activeTasks()) {
         if (task->source() == TaskSource::calendar)
             event = task;
     }
@@ -498,12 +499,12 @@ TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIs
 
     // With no active task left, the empty state stands alone: no calendar summary, although the
     // event is still ahead.
-    for (TaskItem *task : std::vector<TaskItem *>(root->activeTasks()))
-        root->deleteTask(task);
+    for (TaskItem *task : std::vector<TaskItem *>(root->day().activeTasks()))
+        root->listEditing().deleteTask(task);
     settle();
     EXPECT_TRUE(part<QWidget>("planning.empty")->isVisibleTo(sheet()));
     EXPECT_FALSE(part<QWidget>("planning.calendar")->isVisibleTo(sheet()));
-    EXPECT_FALSE(root->visibleCalendarBlocks().isEmpty());
+    EXPECT_FALSE(root->calendarIntegration().visibleCalendarBlocks().isEmpty());
 }
 
 // Draws the sheet with tasks, an event, a backlog item and the previous review; the picture is
@@ -526,7 +527,7 @@ TEST_F(PlanningSheetTest, Screenshot)
     addTask(QStringLiteral("企画書を書く"), 90, 1);
     addTask(QStringLiteral("メールの返信"), 20, 2);
     addBacklog(QStringLiteral("読みたい記事"), QStringLiteral("URLあり"), 30);
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     settle();
     ASSERT_TRUE(launch());
     sheet()->resize(860, 980);

@@ -75,10 +75,10 @@ TEST_F(ReviewSheet, SavingHandsTheDecisionsAndNotesToTheCloseOfTheDay)
     TaskItem *worked = addTask(QStringLiteral("企画書"), 45, 2);
     TaskItem *done = addTask(QStringLiteral("メール"), 10, 3);
     addTask(QStringLiteral("定例"), 60, 4, {}, TaskSource::calendar);
-    root->start(done);
+    root->execution().start(done);
     tick(125);
-    root->complete(done);
-    root->start(worked);
+    root->execution().complete(done);
+    root->execution().start(worked);
     tick(3 * 60);
     const QUuid closeId = toClose->id(), tomorrowId = toTomorrow->id(), routineId = routine->id();
 
@@ -142,7 +142,7 @@ TEST_F(ReviewSheet, SavingHandsTheDecisionsAndNotesToTheCloseOfTheDay)
     reopen();
     std::map<QString, QString> statuses;
     std::optional<qint64> copyEstimate;
-    for (const TaskItem *t : root->tasks()) {
+    for (const TaskItem *t : root->day().tasks.records()) {
         if (t->id() == closeId || t->id() == tomorrowId)
             statuses[t->title()] = t->statusRaw();
         if (t->carriedOverFromTaskId() == tomorrowId)
@@ -150,11 +150,11 @@ TEST_F(ReviewSheet, SavingHandsTheDecisionsAndNotesToTheCloseOfTheDay)
     }
     EXPECT_EQ(statuses, (std::map<QString, QString>{{"資料のレビュー", "closedToday"}, {"経費精算", "carriedOver"}}));
     EXPECT_EQ(copyEstimate, 1);
-    ASSERT_EQ(root->routines().size(), 1u);
-    EXPECT_EQ(root->routines()[0]->id(), routineId);
-    EXPECT_EQ(root->routines()[0]->estimatedMinutes(), 1);
-    ASSERT_EQ(root->dayReviews().size(), 1u);
-    const DayReview *review = root->dayReviews()[0];
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    EXPECT_EQ(root->day().routines.records()[0]->id(), routineId);
+    EXPECT_EQ(root->day().routines.records()[0]->estimatedMinutes(), 1);
+    ASSERT_EQ(root->day().dayReviews.records().size(), 1u);
+    const DayReview *review = root->day().dayReviews.records()[0];
     EXPECT_EQ(review->reviewText(), QStringLiteral(" 集中できた "));
     EXPECT_EQ(review->varianceSummary(), QStringLiteral("会議が長い\n"));
     // Counted before the decisions: the closed task was still planned and unstarted.
@@ -167,7 +167,7 @@ TEST_F(ReviewSheet, SavingHandsTheDecisionsAndNotesToTheCloseOfTheDay)
 TEST_F(ReviewSheet, TheEstimateFieldKeepsItsValueOnTextThatIsNotANumberAndEscapeStoresNothing)
 {
     TaskItem *task = addTask(QStringLiteral("資料"), 25, 0);
-    root->saveChanges(QStringLiteral("準備"));
+    root->day().saveChanges(QStringLiteral("準備"));
     ReviewView *sheet = openReview();
     ASSERT_TRUE(sheet);
     sheet->taskHandling()->setExpanded(true);
@@ -209,10 +209,10 @@ TEST_F(ReviewSheet, TheEstimateFieldKeepsItsValueOnTextThatIsNotANumberAndEscape
     settle();
     EXPECT_FALSE(window->openSheet());
     EXPECT_FALSE(windowState->showingReview());
-    EXPECT_TRUE(root->dayReviews().empty());
+    EXPECT_TRUE(root->day().dayReviews.records().empty());
     EXPECT_EQ(task->statusRaw(), QStringLiteral("planned"));
     EXPECT_EQ(task->estimatedMinutes(), 25);
-    EXPECT_TRUE(root->canExecuteToday());
+    EXPECT_TRUE(root->day().canExecuteToday());
 }
 
 TEST_F(ReviewSheet, ATaskClosedForTodayCannotBeSentToTomorrow)
@@ -249,20 +249,20 @@ TEST_F(ReviewSheet, ShowingTheSheetAgainKeepsTheEditsAndADeletedTaskLosesItsRow)
     EXPECT_EQ(sheet->session().action(kept->id())->disposition, ReviewDisposition::closeToday);
     EXPECT_EQ(sheet->session().reviewText(), QStringLiteral("メモ"));
 
-    root->deleteTask(deleted);
+    root->listEditing().deleteTask(deleted);
     settle();
     EXPECT_FALSE(sheet->findChild<QWidget *>(QStringLiteral("review.row.") + uuidText(deleted->id())));
     EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("review.row.") + uuidText(kept->id())));
     sheet->findChild<QPushButton *>(QStringLiteral("review.save"))->click();
     settle();
-    EXPECT_EQ(root->dayReviews().size(), 1u);
+    EXPECT_EQ(root->day().dayReviews.records().size(), 1u);
     EXPECT_EQ(kept->status(), TaskStatus::closedToday);
 }
 
 TEST_F(ReviewSheet, ARefusedCloseKeepsTheSheetAndThePlanningSheetWaitsForIt)
 {
     addTask(QStringLiteral("資料"), 15, 0);
-    root->saveChanges(QStringLiteral("準備"));
+    root->day().saveChanges(QStringLiteral("準備"));
     ReviewView *sheet = openReview();
     ASSERT_TRUE(sheet);
     sheet->findChild<QPlainTextEdit *>(QStringLiteral("review.reviewText"))
@@ -283,7 +283,7 @@ TEST_F(ReviewSheet, ARefusedCloseKeepsTheSheetAndThePlanningSheetWaitsForIt)
               QStringLiteral("日付が変わったため、この記録は保存できませんでした。メモはコピーできます。"));
     EXPECT_EQ(sheet->findChild<QPlainTextEdit *>(QStringLiteral("review.reviewText"))->toPlainText(),
               QStringLiteral("残したい"));
-    EXPECT_TRUE(root->dayReviews().empty());
+    EXPECT_TRUE(root->day().dayReviews.records().empty());
 
     sheet->findChild<QPushButton *>(QStringLiteral("review.cancel"))->click();
     settle();
@@ -297,14 +297,14 @@ TEST_F(ReviewSheet, TheLogsShowEveryEntryAndTheOpenOneFollowsTheTick)
 {
     TaskItem *a = addTask(QStringLiteral("資料"), 30, 0);
     TaskItem *gone = addTask(QStringLiteral("消えたタスク"), 10, 1);
-    root->start(gone);
+    root->execution().start(gone);
     tick(59);
-    root->stop(gone);
-    root->deleteTask(gone);
-    root->start(a);
+    root->execution().stop(gone);
+    root->listEditing().deleteTask(gone);
+    root->execution().start(a);
     tick(60);
-    root->stop(a);
-    root->start(a);
+    root->execution().stop(a);
+    root->execution().start(a);
     tick(5);
     ReviewView *sheet = openReview();
     ASSERT_TRUE(sheet);
@@ -313,7 +313,7 @@ TEST_F(ReviewSheet, TheLogsShowEveryEntryAndTheOpenOneFollowsTheTick)
     QStringList rows;
     QLabel *openEnd = nullptr;
     QLabel *openDuration = nullptr;
-    for (const TimeEntry *entry : root->todayEntries()) {
+    for (const TimeEntry *entry : root->day().todayEntries()) {
         auto *row = sheet->findChild<QWidget *>(QStringLiteral("review.entry.") + uuidText(entry->id()));
         ASSERT_TRUE(row);
         rows << label(row, "review.entry.title") + QLatin1Char('|') + label(row, "review.entry.end") + QLatin1Char('|')
@@ -369,11 +369,11 @@ TEST_F(ReviewSheet, Screenshot)
     addTask(QStringLiteral("チーム定例"), 60, 2, {}, TaskSource::calendar);
     addTask(QStringLiteral("資料のレビューとコメントの返信をまとめて片付ける長いタイトルのタスク"), 30, 3);
     TaskItem *done = addTask(QStringLiteral("メール返信"), 10, 4);
-    root->start(done);
+    root->execution().start(done);
     tick(12 * 60);
-    root->complete(done);
+    root->execution().complete(done);
     done->setVarianceComment(QStringLiteral("返信が多かった"));
-    root->start(running);
+    root->execution().start(running);
     tick(25 * 60 + 5);
     ReviewView *sheet = openReview();
     ASSERT_TRUE(sheet);

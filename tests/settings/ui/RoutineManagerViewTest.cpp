@@ -38,7 +38,7 @@ public:
 
     void show()
     {
-        ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
         root->modelContext().setAutosaveDelay(0); // what the row writes is stored on the next turn
         view = std::make_unique<RoutineManagerView>(*root, false);
         view->resize(1000, 700);
@@ -61,7 +61,7 @@ public:
         view.reset();
         EXPECT_TRUE(processEventsUntil([this] { return !root->modelContext().hasChanges(); }));
         reopen();
-        return root->routineWithId(id);
+        return root->routineOperations().routineWithId(id);
     }
 
     // Types text the way a keyboard or an input method delivers it, one character at a time.
@@ -101,8 +101,8 @@ TEST_F(RoutineManagerViewTest, EmptyStateGivesWayToRowsOldestFirst)
     EXPECT_FALSE(view->showsEmptyState());
     EXPECT_EQ(view->rowOrder(), (QList<QUuid>{first->id(), second->id()}));
 
-    root->deleteRoutine(first);
-    root->deleteRoutine(second);
+    root->routineOperations().deleteRoutine(first);
+    root->routineOperations().deleteRoutine(second);
     settle();
     EXPECT_TRUE(view->showsEmptyState());
     EXPECT_TRUE(view->rowOrder().isEmpty());
@@ -130,7 +130,7 @@ TEST_F(RoutineManagerViewTest, EstimateFieldStoresOnlyWholeMinutesAboveZero)
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)); // never reset
         EXPECT_EQ(stored(id)->estimatedMinutes(), c.stored) << c.typed;
-        root->deleteRoutine(root->routineWithId(id));
+        root->routineOperations().deleteRoutine(root->routineOperations().routineWithId(id));
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(RoutineManagerViewTest, EstimateFieldFollowsAnEstimateChangedElsewhere)
 
     // Changed while the manager is out of view, then shown again.
     view->hide();
-    root->routineWithId(id)->setEstimatedMinutes(45);
+    root->routineOperations().routineWithId(id)->setEstimatedMinutes(45);
     settle();
     view->show();
     settle();
@@ -190,16 +190,16 @@ TEST_F(RoutineManagerViewTest, HugeEstimateFlowsIntoAGeneratedTask)
     retype(row(routine)->estimateInput()->lineEdit(), QStringLiteral("9223372036854775807"));
     ASSERT_EQ(stored(id)->estimatedMinutes(), std::numeric_limits<qint64>::max());
 
-    root->generateRoutineTasks(at(15, 9));
+    root->lifecycle().generateRoutineTasks(at(15, 9));
     const TaskItem *task = nullptr;
-    for (const TaskItem *t : root->tasks()) {
+    for (const TaskItem *t : root->day().tasks.records()) {
         if (t->routineId() == id)
             task = t;
     }
     ASSERT_TRUE(task);
     EXPECT_EQ(task->estimatedMinutes(), std::numeric_limits<qint64>::max());
-    root->handleTick(at(15, 9)); // today's figures over the huge estimate
-    EXPECT_GE(root->remainingEstimate(), 0);
+    root->lifecycle().handleTick(at(15, 9)); // today's figures over the huge estimate
+    EXPECT_GE(root->day().remainingEstimate(), 0);
 }
 
 TEST_F(RoutineManagerViewTest, DayTogglesStoreThePresentMask)

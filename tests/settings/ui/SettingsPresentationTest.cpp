@@ -1,5 +1,6 @@
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "settings/OnboardingFlow.h"
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
 #include "settings/ui/SentryFeedbackView.h"
@@ -41,7 +42,7 @@ TEST_F(SettingsPresentationTest, RoutinesDestinationIsTheManagerWithoutCloseButt
 
 TEST_F(SettingsPresentationTest, FirstLaunchSkipClosesTheSheetThenOpensPlanning)
 {
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     root->day().services.planning->launchPresentationCheck();
     settle();
     ASSERT_TRUE(onboarding());
@@ -64,9 +65,9 @@ TEST_F(SettingsPresentationTest, FirstLaunchSkipClosesTheSheetThenOpensPlanning)
 
 TEST_F(SettingsPresentationTest, StartOnAPlannedDayStillOpensPlanning)
 {
-    root->ensureTodayPlan();
-    root->persistedPlan(root->now())->setPlannedAt(clock.current());
-    root->presentOnboardingFromSettings();
+    root->lifecycle().ensureTodayPlan();
+    root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current());
+    root->onboarding().presentOnboardingFromSettings();
     runQueued();
     settle();
     ASSERT_TRUE(onboarding());

@@ -155,7 +155,7 @@ TEST_F(SettingsSheetTest, TimePickersShowThePlanAfterAWrite)
     settle();
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 435);
     EXPECT_EQ(hm(settings->startTimeEdit()), u"7:15"_s);
-    EXPECT_EQ(root->todayPlan()->startTime(), at(14, 7, 15));
+    EXPECT_EQ(root->day().todayPlan()->startTime(), at(14, 7, 15));
 }
 
 TEST_F(SettingsSheetTest, PanelPickerShowsTheStoredModeAndStoresAChoice)
@@ -179,7 +179,7 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     show();
     SettingsSheet *settings = open();
     CalendarSettingsCard *card = settings->calendarCard();
@@ -220,7 +220,7 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
     restore->click();
     settle();
     EXPECT_FALSE(card->hiddenTaskList()->isVisibleTo(settings));
-    EXPECT_EQ(titles(root->activeTasks()), QStringList{u"朝会"_s});
+    EXPECT_EQ(titles(root->day().activeTasks()), QStringList{u"朝会"_s});
 
     // Reconnecting while the answer is pending: busy, and "再読み込み" waits.
     services.calendar->status = CalendarAuthorizationStatus::notDetermined;
@@ -242,7 +242,7 @@ TEST_F(SettingsSheetTest, CalendarBoxesShowTheNamesAsTyped)
 {
     services.calendar->calendars = {{QStringLiteral("rd"), QStringLiteral("R&D"), QStringLiteral("Lab & Co")}};
     startDay();
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     show();
     SettingsSheet *settings = open();
     auto *box = settings->calendarCard()->calendarList()->findChild<QCheckBox *>(u"calendar.choice.rd"_s);
@@ -254,7 +254,7 @@ TEST_F(SettingsSheetTest, CalendarBoxesShowTheNamesAsTyped)
 
 TEST_F(SettingsSheetTest, NotificationBoxShowsTheManagersAnswerOnly)
 {
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     show();
     for (const bool granted : {false, true}) {
         SCOPED_TRACE(granted);
@@ -287,7 +287,7 @@ TEST_F(SettingsSheetTest, NotificationBoxShowsTheManagersAnswerOnly)
 // clicked, pressed with Space or toggled by an assistive technology.
 TEST_F(SettingsSheetTest, NotificationBoxActsTheSameWhicheverWayItIsOperated)
 {
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     show();
     SettingsSheet *settings = open();
     QCheckBox *box = settings->notificationSwitch();
@@ -319,7 +319,7 @@ TEST_F(SettingsSheetTest, NotificationBoxActsTheSameWhicheverWayItIsOperated)
 TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
 {
     startDay();
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     show();
     SettingsSheet *settings = open();
     CalendarSettingsCard *card = settings->calendarCard();
@@ -351,8 +351,8 @@ TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
 
 TEST_F(SettingsSheetTest, OnboardingReplayClosesTheSheetAndFeedbackOpensOverIt)
 {
-    root->ensureTodayPlan();
-    root->persistedPlan(root->now())->setPlannedAt(clock.current()); // no planning sheet at launch
+    root->lifecycle().ensureTodayPlan();
+    root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); // no planning sheet at launch
     show();
     runQueued();
     SettingsSheet *settings = open();
@@ -421,7 +421,7 @@ TEST_F(SettingsSheetTest, EveryInteractiveWidgetHasAnAccessibleName)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     TaskItem *hidden = addTask(u"消した予定"_s, 30, 50, at(12, 9), TaskSource::calendar);
     hidden->setDeletedAt(at(12, 10));
     show();
@@ -442,7 +442,7 @@ TEST_F(SettingsSheetTest, Screenshots)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->now(), std::nullopt);
+    root->calendarManager().refresh(root->day().now, std::nullopt);
     TaskItem *hidden = addTask(u"先週のレビュー会"_s, 30, 50, at(10, 9), TaskSource::calendar);
     hidden->setDeletedAt(at(10, 10));
     show();

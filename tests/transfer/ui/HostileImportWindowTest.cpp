@@ -44,9 +44,9 @@ TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
 
     const std::optional<QString> result = root->archiveImport().importData();
     ASSERT_TRUE(result && result->startsWith(QStringLiteral("読み込みました: "))) << result.value_or("").toStdString();
-    for (TaskItem *task : root->tasks()) {
+    for (TaskItem *task : root->day().tasks.records()) {
         SCOPED_TRACE(task->title().toStdString());
-        root->setSelectedTaskID(task->id());
+        root->day().setSelectedTaskID(task->id());
         windowState->setInspectorVisible(true);
         QCoreApplication::processEvents();
         EXPECT_FALSE(window->grab().isNull());

@@ -49,7 +49,7 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, WindowState &window, QWidg
     // change signals arrive, once the click that led to the action is over.
     m_calendar->setHideInLumenrake([this] {
         if (m_task)
-            m_root.deleteTask(m_task);
+            m_root.listEditing().deleteTask(m_task);
         scheduleRefresh();
     });
     const auto onTask = [this](std::function<void(AppRoot &, TaskItem *)> operation) {
@@ -60,17 +60,18 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, WindowState &window, QWidg
         };
     };
     TaskInspectorFormActions actions;
-    actions.start = onTask([](AppRoot &root, TaskItem *task) { root.start(task); });
-    actions.complete = onTask([](AppRoot &root, TaskItem *task) { root.complete(task); });
-    actions.carryOverTomorrow = onTask([](AppRoot &root, TaskItem *task) { root.carryOverTomorrow(task); });
+    actions.start = onTask([](AppRoot &root, TaskItem *task) { root.execution().start(task); });
+    actions.complete = onTask([](AppRoot &root, TaskItem *task) { root.execution().complete(task); });
+    actions.carryOverTomorrow = onTask(
+        [](AppRoot &root, TaskItem *task) { root.listEditing().carryOverTomorrow(task); });
     actions.unmakeRoutine = [this] {
         if (m_task)
-            m_root.unmakeRoutine(m_task);
+            m_root.routineOperations().unmakeRoutine(m_task);
         refresh();
     };
     actions.makeRoutine = [this](RecurrenceType type) {
         if (m_task)
-            m_root.makeRoutine(m_task, type);
+            m_root.routineOperations().makeRoutine(m_task, type);
         // The picker shows the routine the root finds now.
         refresh();
     };
@@ -139,8 +140,8 @@ void TaskInspectorPanel::showEvent(QShowEvent *event)
 
 void TaskInspectorPanel::refresh()
 {
-    TaskItem *task = m_root.selectedTask();
-    const bool readOnly = !m_root.canModifyToday();
+    TaskItem *task = m_root.day().selectedTask();
+    const bool readOnly = !m_root.day().canModifyToday();
     m_task = task;
     m_presentation = presentTaskInspectorPanel(task, readOnly);
     m_title->setText(m_presentation.title);
@@ -154,14 +155,14 @@ void TaskInspectorPanel::refresh()
     case TaskInspectorContent::taskForm: {
         TaskInspectorFormInputs inputs;
         inputs.task = task;
-        inputs.routine = m_root.selectedRoutine();
-        for (ProjectItem *project : m_root.projects()) {
+        inputs.routine = m_root.routineOperations().selectedRoutine();
+        for (ProjectItem *project : m_root.day().projects.records()) {
             if (!project->isArchived())
                 inputs.projects.push_back(project);
         }
-        inputs.tags = m_root.tags();
-        inputs.now = m_root.now();
-        inputs.executionEnabled = m_root.canExecuteToday();
+        inputs.tags = m_root.day().tags.records();
+        inputs.now = m_root.day().now;
+        inputs.executionEnabled = m_root.day().canExecuteToday();
         m_form->setInputs(std::move(inputs));
         m_form->setEnabled(m_presentation.formEnabled);
         m_stack->setCurrentWidget(m_form);

@@ -22,6 +22,7 @@
 #include "platform/Updater.h"
 #include "review/ui/ReviewHistoryView.h"
 #include "review/ui/ReviewView.h"
+#include "settings/OnboardingFlow.h"
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
 #include "settings/ui/SentryFeedbackView.h"
@@ -134,12 +135,12 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
 
     m_tick.setInterval(1000);
     m_tick.setTimerType(Qt::PreciseTimer);
-    connect(&m_tick, &QTimer::timeout, this, [this] { m_root.handleTick(Clock::now()); });
+    connect(&m_tick, &QTimer::timeout, this, [this] { m_root.lifecycle().handleTick(Clock::now()); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive)
             return;
         setCurrentAppMotionPolicy(systemMotionPolicy());
-        m_root.applicationBecameActive();
+        m_root.lifecycle().applicationBecameActive();
     });
     // Each part of the window follows only the state it shows.
     const WindowState &state = m_window;
@@ -252,10 +253,10 @@ void MainWindow::buildToolbar()
     m_moveDown = command(QStringLiteral("toolbar.moveDown"), QStringLiteral("下へ"), QStringLiteral("arrow.down"),
                          QStringLiteral("実行順を下へ"), QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_Down));
     // Each command looks the selected task up again when it runs; the root checks the rest.
-    connect(m_startStop, &QAction::triggered, this, [this] { m_root.toggleSelectedTask(); });
-    connect(m_complete, &QAction::triggered, this, [this] { m_root.completeSelectedTask(); });
-    connect(m_moveUp, &QAction::triggered, this, [this] { m_root.moveSelectedTask(-1); });
-    connect(m_moveDown, &QAction::triggered, this, [this] { m_root.moveSelectedTask(1); });
+    connect(m_startStop, &QAction::triggered, this, [this] { m_root.execution().toggleSelectedTask(); });
+    connect(m_complete, &QAction::triggered, this, [this] { m_root.execution().completeSelectedTask(); });
+    connect(m_moveUp, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(-1); });
+    connect(m_moveDown, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(1); });
 
     // The desktop's own keys to quit and to close the window; closing the only window ends the
     // application too. Both save what is pending on the way out and ask when that cannot be
@@ -309,7 +310,7 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    m_root.runStartupSequence();
+    m_root.lifecycle().runStartupSequence();
     // The first frame shows the day as the start-up left it (carried-over tasks, today's routines,
     // the selection), drawn once here rather than after the window appears.
     m_todayPane->refresh();
@@ -366,7 +367,7 @@ bool MainWindow::closeAndQuitIfAsked()
 
 void MainWindow::askBeforeDiscarding(const QString &error)
 {
-    const QString text = AppRoot::saveFailureText(QStringLiteral("変更内容"), error)
+    const QString text = DayState::saveFailureText(QStringLiteral("変更内容"), error)
         + QStringLiteral("\n\n保存せずに終了すると、保存されていない変更は失われます。");
     if (m_quitQuestion && m_quitQuestion->isVisible()) {
         m_quitQuestion->setText(text);
@@ -420,7 +421,7 @@ void MainWindow::refreshToolbar()
     if (m_sidebarButton)
         m_sidebarButton->setAccessibleName(sidebarHelp);
     const bool onToday = m_window.selectedSidebarItem() == TodaySidebarItem::today;
-    const TaskItem *task = onToday ? m_root.selectedTask() : nullptr;
+    const TaskItem *task = onToday ? m_root.day().selectedTask() : nullptr;
     const bool calendarTask = task && task->isCalendarTask();
     m_startStop->setVisible(onToday && !calendarTask);
     m_complete->setVisible(onToday && !calendarTask);
@@ -429,10 +430,10 @@ void MainWindow::refreshToolbar()
     const bool running = task && task->isRunning();
     m_startStop->setText(running ? QStringLiteral("停止") : QStringLiteral("開始"));
     m_startStop->setIcon(symbolIcon(running ? QStringLiteral("stop.fill") : QStringLiteral("play.fill")));
-    m_startStop->setEnabled(onToday && m_root.canToggleSelectedTask());
-    m_complete->setEnabled(onToday && m_root.canCompleteSelectedTask());
-    m_moveUp->setEnabled(onToday && m_root.canMoveSelectedTask(-1));
-    m_moveDown->setEnabled(onToday && m_root.canMoveSelectedTask(1));
+    m_startStop->setEnabled(onToday && m_root.execution().canToggleSelectedTask());
+    m_complete->setEnabled(onToday && m_root.execution().canCompleteSelectedTask());
+    m_moveUp->setEnabled(onToday && m_root.executionOrder().canMoveSelectedTask(-1));
+    m_moveDown->setEnabled(onToday && m_root.executionOrder().canMoveSelectedTask(1));
 }
 
 QWidget *MainWindow::freshDestination(TodaySidebarItem item)
@@ -613,8 +614,8 @@ void MainWindow::syncSheets()
         break;
     case onboardingSheet:
         // Only its two actions end onboarding; each clears the flag through the root.
-        sheet = new OnboardingSheet([this] { m_root.completeOnboarding(false); },
-                                    [this] { m_root.completeOnboarding(true); }, this);
+        sheet = new OnboardingSheet([this] { m_root.onboarding().completeOnboarding(false); },
+                                    [this] { m_root.onboarding().completeOnboarding(true); }, this);
         clear = [this] { m_window.setShowingOnboarding(false); };
         break;
     case feedbackSheet:

@@ -80,7 +80,7 @@ void DropZone::dragEnterEvent(QDragEnterEvent *event)
 
 void DropZone::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasText() && m_root.canModifyToday())
+    if (event->mimeData()->hasText() && m_root.day().canModifyToday())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -96,8 +96,8 @@ void DropZone::dropEvent(QDropEvent *event)
 {
     const QMimeData *mime = event->mimeData();
     const std::optional<QString> text = mime && mime->hasText() ? std::optional<QString>(mime->text()) : std::nullopt;
-    if (TodayDropTargeting::acceptsDrop(m_root.canModifyToday(), text)) {
-        m_root.reorder(*text, m_target);
+    if (TodayDropTargeting::acceptsDrop(m_root.day().canModifyToday(), text)) {
+        m_root.executionOrder().reorder(*text, m_target);
         event->acceptProposedAction();
     } else {
         event->ignore();

@@ -18,6 +18,7 @@
 #include "app/today/TodaySections.h"
 #include "app/today/TodaySummary.h"
 #include "planning/TaskEntry.h"
+#include "planning/TodayReplanning.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -158,8 +159,8 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     // ---- What the parts ask for
     connect(m_summary, &SummaryBar::dayActionRequested, this, [this](DayAction action) {
         switch (action) {
-        case DayAction::closeDay: m_root.requestCloseDay(); break;
-        case DayAction::startDay: m_root.startToday(); break;
+        case DayAction::closeDay: m_root.lifecycle().requestCloseDay(); break;
+        case DayAction::startDay: m_root.lifecycle().startToday(); break;
         case DayAction::reviewPlan:
             if (m_reviewPlan)
                 m_reviewPlan();
@@ -172,11 +173,11 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     });
     connect(m_banner, &InterruptionRecoveryBanner::resumeRequested, this, [this] {
         if (m_state.interruptionRecovery)
-            m_root.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, true);
+            m_root.interruptions().resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, true);
     });
     connect(m_banner, &InterruptionRecoveryBanner::dismissRequested, this, [this] {
         if (m_state.interruptionRecovery)
-            m_root.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
+            m_root.interruptions().resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
     });
     connect(m_focus, &FocusBar::actionRequested, this, &TodayPane::perform);
     connect(m_replanning, &ReplanningSupportView::toggleRequested, this, [this] {
@@ -188,8 +189,9 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
             [this](const QString &text) { m_window.setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
             [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
-    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.addPlannedTask(); });
-    connect(m_quickAdd, &QuickAddBar::interruptionRequested, this, [this] { m_root.addInterruptionAndStart(); });
+    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.taskEntry().addPlannedTask(); });
+    connect(m_quickAdd, &QuickAddBar::interruptionRequested, this,
+            [this] { m_root.interruptions().addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
         connect(section, &TodaySection::selectRequested, this, &TodayPane::select);
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
@@ -462,34 +464,34 @@ void TodayPane::updateDropZones()
 
 void TodayPane::select(const QUuid &taskID)
 {
-    m_root.setSelectedTaskID(taskID);
+    m_root.day().setSelectedTaskID(taskID);
     m_window.setInspectorVisible(true);
 }
 
 void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action action)
 {
     switch (action) {
-    case ReplanningBanner::Action::moveLater: m_root.moveSuggestedTaskLater(taskID); break;
-    case ReplanningBanner::Action::shortenEstimate: m_root.shortenSuggestedTaskEstimate(taskID); break;
-    case ReplanningBanner::Action::removeFromToday: m_root.removeSuggestedTaskFromToday(taskID); break;
-    case ReplanningBanner::Action::moveToBacklog: m_root.moveSuggestedTaskToBacklog(taskID); break;
-    case ReplanningBanner::Action::sendToTomorrow: m_root.sendSuggestedTaskToTomorrow(taskID); break;
+    case ReplanningBanner::Action::moveLater: m_root.listEditing().moveSuggestedTaskLater(taskID); break;
+    case ReplanningBanner::Action::shortenEstimate: shortenSuggestedTaskEstimate(m_root.day(), taskID); break;
+    case ReplanningBanner::Action::removeFromToday: m_root.listEditing().removeSuggestedTaskFromToday(taskID); break;
+    case ReplanningBanner::Action::moveToBacklog: m_root.listEditing().moveSuggestedTaskToBacklog(taskID); break;
+    case ReplanningBanner::Action::sendToTomorrow: m_root.listEditing().sendSuggestedTaskToTomorrow(taskID); break;
     }
 }
 
 void TodayPane::perform(const QUuid &taskID, TaskAction action)
 {
     // The task as it is now: a row may outlive its task's place in today's list by a moment.
-    TaskItem *task = findTask(m_root.todayTasks(), taskID);
+    TaskItem *task = findTask(m_root.day().todayTasks(), taskID);
     if (!task)
         return;
     switch (action) {
-    case TaskAction::start: m_root.start(task); break;
-    case TaskAction::stop: m_root.stop(task); break;
-    case TaskAction::complete: m_root.complete(task); break;
-    case TaskAction::carryOverTomorrow: m_root.carryOverTomorrow(task); break;
-    case TaskAction::removeFromToday: m_root.removeFromToday(task); break;
-    case TaskAction::restoreToToday: m_root.restoreToToday(task); break;
-    case TaskAction::deleteTask: m_root.deleteTask(task); break;
+    case TaskAction::start: m_root.execution().start(task); break;
+    case TaskAction::stop: m_root.execution().stop(task); break;
+    case TaskAction::complete: m_root.execution().complete(task); break;
+    case TaskAction::carryOverTomorrow: m_root.listEditing().carryOverTomorrow(task); break;
+    case TaskAction::removeFromToday: m_root.listEditing().removeFromToday(task); break;
+    case TaskAction::restoreToToday: m_root.listEditing().restoreToToday(task); break;
+    case TaskAction::deleteTask: m_root.listEditing().deleteTask(task); break;
     }
 }

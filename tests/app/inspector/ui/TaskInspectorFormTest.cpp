@@ -43,7 +43,7 @@ public:
 
     void show()
     {
-        root->setSelectedTaskID(task->id());
+        root->day().setSelectedTaskID(task->id());
         panel = std::make_unique<TaskInspectorPanel>(*root, *windowState);
         panel->resize(TaskInspectorPanel::kWidth, 900);
         panel->show();
@@ -85,7 +85,7 @@ public:
 
     TaskItem *reopenedTask(const QUuid &id)
     {
-        for (TaskItem *t : root->tasks()) {
+        for (TaskItem *t : root->day().tasks.records()) {
             if (t->id() == id)
                 return t;
         }
@@ -100,7 +100,7 @@ TEST_F(TaskInspectorFormTest, EditsStampTheChangeTimeOnlyThroughTypedMembersAndR
     auto *deep = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("集中")));
     auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("Alpha")));
     root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("Archived")))->setIsArchived(true);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     root->modelContext().setAutosaveDelay(50);
     show();
 
@@ -274,7 +274,7 @@ TEST_F(TaskInspectorFormTest, ButtonsRunTheRootsOperationsWithinTheirGates)
     EXPECT_FALSE(carryOver->isEnabled());
 
     TaskItem *other = addTask(QStringLiteral("明日でいい"), 15, 1);
-    root->setSelectedTaskID(other->id());
+    root->day().setSelectedTaskID(other->id());
     settle();
     QTest::mouseClick(carryOver, Qt::LeftButton);
     settle();
@@ -294,8 +294,8 @@ TEST_F(TaskInspectorFormTest, RepeatPickerMakesAndUndoesTheRoutine)
 
     QTest::keyClick(picker, Qt::Key_Down);
     settle();
-    ASSERT_EQ(root->routines().size(), 1u);
-    EXPECT_EQ(root->routines().front()->recurrenceType(), RecurrenceType::daily);
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    EXPECT_EQ(root->day().routines.records().front()->recurrenceType(), RecurrenceType::daily);
     EXPECT_EQ(task->source(), TaskSource::routine);
     EXPECT_EQ(s(picker->currentText()), "毎日");
 
@@ -304,14 +304,14 @@ TEST_F(TaskInspectorFormTest, RepeatPickerMakesAndUndoesTheRoutine)
     const QDateTime before = task->updatedAt();
     QTest::keyClick(picker, Qt::Key_Down);
     settle();
-    ASSERT_EQ(root->routines().size(), 1u);
-    EXPECT_EQ(root->routines().front()->recurrenceType(), RecurrenceType::weekdays);
+    ASSERT_EQ(root->day().routines.records().size(), 1u);
+    EXPECT_EQ(root->day().routines.records().front()->recurrenceType(), RecurrenceType::weekdays);
     EXPECT_EQ(task->updatedAt(), before);
     EXPECT_EQ(s(picker->currentText()), "平日");
 
     QTest::keyClick(picker, Qt::Key_Home);
     settle();
-    EXPECT_TRUE(root->routines().empty());
+    EXPECT_TRUE(root->day().routines.records().empty());
     EXPECT_EQ(task->source(), TaskSource::planned);
     EXPECT_EQ(s(picker->currentText()), "繰り返さない");
 }
@@ -361,7 +361,7 @@ TEST_F(TaskInspectorFormTest, SwitchingTheSelectionRebindsTheFormAndDropsUnfinis
     other->setFirstAction(QStringLiteral("受信箱を開く"));
     show();
     replaceText(estimateEdit(), QStringLiteral("99"));
-    root->setSelectedTaskID(other->id());
+    root->day().setSelectedTaskID(other->id());
     settle();
     focusOut(estimateEdit());
     EXPECT_EQ(task->estimatedMinutes(), 25);

@@ -47,7 +47,7 @@ protected:
 
     void select(const TaskItem *task)
     {
-        root->setSelectedTaskID(task ? std::optional(task->id()) : std::nullopt);
+        root->day().setSelectedTaskID(task ? std::optional(task->id()) : std::nullopt);
         settle();
     }
 
@@ -72,8 +72,8 @@ protected:
     void closeToday()
     {
         root->modelContext()
-            .insert(std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString()))
-            ->setClosedAt(root->now());
+            .insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()))
+            ->setClosedAt(root->day().now);
         settle();
     }
 };
@@ -120,7 +120,7 @@ TEST_F(TaskInspectorPanelTest, CloseHidesThePanelAndKeepsTheSelection)
     EXPECT_EQ(s(close->accessibleName()), "タスク詳細を閉じる");
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(windowState->isInspectorVisible());
-    EXPECT_EQ(root->selectedTaskID(), std::optional(task->id()));
+    EXPECT_EQ(root->day().selectedTaskID(), std::optional(task->id()));
 
     select(nullptr);
     windowState->setInspectorVisible(true);
@@ -264,12 +264,12 @@ TEST_F(TaskInspectorPanelTest, HidingACalendarTaskGoesThroughTheRootAndIsSaved)
     EXPECT_TRUE(event->calendarHiddenAt());
     EXPECT_FALSE(root->modelContext().hasChanges());
     // The selection moved on to the next active task, and the panel with it.
-    EXPECT_EQ(root->selectedTaskID(), std::optional(next->id()));
+    EXPECT_EQ(root->day().selectedTaskID(), std::optional(next->id()));
     EXPECT_EQ(page(), panel->form());
 
     panel.reset();
     reopen();
-    for (TaskItem *t : root->tasks()) {
+    for (TaskItem *t : root->day().tasks.records()) {
         if (t->id() == eventID) {
             EXPECT_TRUE(t->deletedAt());
             EXPECT_TRUE(t->calendarHiddenAt());

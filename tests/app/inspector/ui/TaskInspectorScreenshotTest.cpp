@@ -24,7 +24,7 @@ protected:
 
     QImage grab(TaskItem *task, int height, const QString &name)
     {
-        root->setSelectedTaskID(task ? std::optional(task->id()) : std::nullopt);
+        root->day().setSelectedTaskID(task ? std::optional(task->id()) : std::nullopt);
         TaskInspectorPanel panel(*root, *windowState);
         panel.resize(TaskInspectorPanel::kWidth, height);
         panel.show();
@@ -63,7 +63,7 @@ TEST_F(TaskInspectorScreenshotTest, OrdinaryTask)
     task->setFirstAction(QStringLiteral("見出しだけ先に書く"));
     task->setNote(QStringLiteral("前回の議事録を参照。\n図は後で差し替える。"));
     task->setVarianceComment(QStringLiteral("資料探しに時間がかかった"));
-    root->start(task);
+    root->execution().start(task);
     tick(20 * 60 + 5);
 
     const QImage image = grab(task, 1180, QStringLiteral("task"));

@@ -136,7 +136,7 @@ TEST_F(WindowStartUpTest, TheFirstShowingDrawsTheDayAsTheStartUpLeftIt)
     // Yesterday's unfinished tasks: the start-up carries them into today and selects the first.
     addTask(QStringLiteral("昨日の一"), 30, 0, at(13, 10));
     addTask(QStringLiteral("昨日の二"), 20, 1, at(13, 11));
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("準備")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     window = std::make_unique<MainWindow>(*root, *windowState);
     auto *pane = window->findChild<TodayPane *>();
     ASSERT_TRUE(pane);
@@ -145,13 +145,13 @@ TEST_F(WindowStartUpTest, TheFirstShowingDrawsTheDayAsTheStartUpLeftIt)
 
     window->show(); // nothing from the event loop yet: this is what the first frame paints
     QList<QUuid> active;
-    for (const TaskItem *task : root->activeTasks())
+    for (const TaskItem *task : root->day().activeTasks())
         active << task->id();
     ASSERT_EQ(active.size(), 2);
     EXPECT_EQ(pane->timelineTaskIDs(), active);
-    ASSERT_TRUE(root->selectedTaskID());
-    EXPECT_EQ(*root->selectedTaskID(), active.front());
-    EXPECT_EQ(pane->state().selectedTaskID, root->selectedTaskID());
+    ASSERT_TRUE(root->day().selectedTaskID());
+    EXPECT_EQ(*root->day().selectedTaskID(), active.front());
+    EXPECT_EQ(pane->state().selectedTaskID, root->day().selectedTaskID());
     EXPECT_TRUE(pane->timelineRow(active.front())->presentation().background.selectionColor);
     EXPECT_EQ(refreshes.count(), 1) << "one redraw of the whole start-up";
 }
@@ -184,13 +184,13 @@ TEST_F(MainWindowTest, ASaveFailureShowsTheAlertWithTheExactText)
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("disk I/O error"));
-    root->start(task);
+    root->execution().start(task);
     settle();
     ASSERT_TRUE(window->alert());
     EXPECT_EQ(window->alert()->windowTitle(), QStringLiteral("保存できませんでした"));
     EXPECT_EQ(window->alert()->text(), QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
     // A newer error replaces the text of the alert on screen.
-    root->stop(task);
+    root->execution().stop(task);
     settle();
     EXPECT_EQ(window->alert()->text(), QStringLiteral("停止記録を保存できませんでした。\ndisk I/O error"));
     auto *close = window->alert()->findChild<QPushButton *>(QStringLiteral("alert.close"));
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
     startDay();
     TaskItem *first = addTask(QStringLiteral("first"), 10, 0);
     addTask(QStringLiteral("second"), 10, 1);
-    root->setSelectedTaskID(first->id());
+    root->day().setSelectedTaskID(first->id());
     settle();
     EXPECT_TRUE(window->startStopAction()->isEnabled());
     EXPECT_FALSE(window->completeAction()->isEnabled());
@@ -284,11 +284,11 @@ TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
     settle();
     EXPECT_TRUE(window->completeAction()->isEnabled());
     window->moveDownAction()->trigger();
-    EXPECT_EQ(titles(root->activeTasks()), (QStringList{"second", "first"}));
+    EXPECT_EQ(titles(root->day().activeTasks()), (QStringList{"second", "first"}));
 
     // A calendar task keeps only the order commands.
     TaskItem *calendar = addTask(QStringLiteral("予定"), 30, 5, {}, TaskSource::calendar);
-    root->setSelectedTaskID(calendar->id());
+    root->day().setSelectedTaskID(calendar->id());
     settle();
     EXPECT_FALSE(window->startStopAction()->isVisible());
     EXPECT_FALSE(window->completeAction()->isVisible());
@@ -435,7 +435,7 @@ TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
-    root->setSelectedTaskID(task->id());
+    root->day().setSelectedTaskID(task->id());
     settle();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -474,17 +474,17 @@ TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
     TaskItem *meeting = addTask(QStringLiteral("チーム定例"), 60, 2, {}, TaskSource::calendar);
     meeting->setCalendarName(QStringLiteral("仕事"));
     TaskItem *done = addTask(QStringLiteral("メール返信"), 10, 3);
-    root->start(done);
+    root->execution().start(done);
     tick(120);
-    root->complete(done);
-    root->start(running);
-    root->setSelectedTaskID(running->id());
+    root->execution().complete(done);
+    root->execution().start(running);
+    root->day().setSelectedTaskID(running->id());
     windowState->setInspectorVisible(true);
     settle();
 
     int checked = 0;
     for (const TaskItem *selected : {running, meeting}) {
-        root->setSelectedTaskID(selected->id());
+        root->day().setSelectedTaskID(selected->id());
         settle();
         for (QWidget *w : visibleInteractiveWidgets(window.get())) {
             ++checked;
@@ -502,7 +502,7 @@ TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidC
     startDay();
     TaskItem *task = addTask(QStringLiteral("とても大きな見積もりのタスク"), 45, 0);
     addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
-    root->setSelectedTaskID(task->id());
+    root->day().setSelectedTaskID(task->id());
     windowState->setInspectorVisible(true);
     settle();
     window->resize(window->minimumSize());
@@ -738,7 +738,7 @@ TEST_F(MainWindowTest, ClosingWithoutSavingIsTheUsersChoice)
     // With nothing pending the window simply closes.
     window->show();
     root->modelContext().setFaults({});
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("t")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("t")));
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->quitQuestion());
 }
@@ -849,7 +849,7 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("first"), 10, 0);
-    root->setSelectedTaskID(task->id());
+    root->day().setSelectedTaskID(task->id());
     windowState->setInspectorVisible(true);
     settle();
     auto *sidebar = window->findChild<Sidebar *>();
@@ -877,7 +877,7 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     EXPECT_EQ(inspectorRefreshes.count(), 0);
 
     // Both still follow what they show.
-    root->setSelectedTaskID(std::nullopt);
+    root->day().setSelectedTaskID(std::nullopt);
     settle();
     EXPECT_GT(inspectorRefreshes.count(), 0);
     windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);

@@ -29,10 +29,10 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
     meeting->setCalendarName(QStringLiteral("仕事"));
     addTask(QStringLiteral("資料のレビュー"), 30, 3);
     TaskItem *done = addTask(QStringLiteral("メール返信"), 10, 4);
-    root->start(done);
+    root->execution().start(done);
     tick(8 * 60);
-    root->complete(done);
-    root->start(running);
+    root->execution().complete(done);
+    root->execution().start(running);
     tick(12 * 60 + 5);
     windowState->setInspectorVisible(true);
 

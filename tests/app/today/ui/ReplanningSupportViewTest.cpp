@@ -6,6 +6,7 @@
 #include "app/kit/MotionSystem.h"
 #include "app/today/ui/TodayPane.h"
 #include "model/BacklogItem.h"
+#include "planning/TodayReplanning.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
 
@@ -56,7 +57,7 @@ public:
         TaskItem *started = addTask(QStringLiteral("着手済み"), 30, 2);
         started->setStatusRaw(QStringLiteral("paused"));
         started->setHasStarted(true);
-        EXPECT_TRUE(root->saveChanges(QStringLiteral("test")));
+        EXPECT_TRUE(root->day().saveChanges(QStringLiteral("test")));
         return candidate;
     }
     QPushButton *actionButton(const QString &title) const
@@ -70,7 +71,7 @@ public:
     QStringList activeTitles()
     {
         QStringList titles;
-        for (const TaskItem *task : root->activeTasks())
+        for (const TaskItem *task : root->day().activeTasks())
             titles << task->title();
         return titles;
     }
@@ -114,8 +115,8 @@ TEST_F(ReplanningBannerTest, HiddenWhileTheDayFitsAndCollapsedWhenItAppears)
     actionButton(QStringLiteral("明日へ送る"))->click();
     settle();
     EXPECT_FALSE(bannerShown());
-    root->restoreToToday(candidate);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    root->listEditing().restoreToToday(candidate);
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
     settle();
     ASSERT_TRUE(bannerShown());
     EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("候補を見る"));
@@ -144,14 +145,14 @@ TEST_F(ReplanningBannerTest, EachButtonChangesTheStore)
         {"バックログへ",
          [](ReplanningBannerTest &t, const QUuid &) {
              EXPECT_EQ(t.taskNamed(QStringLiteral("候補"))->isDeleted(), true);
-             ASSERT_EQ(t.root->backlogItems().size(), 1u);
-             EXPECT_EQ(t.root->backlogItems()[0]->title(), QStringLiteral("候補"));
+             ASSERT_EQ(t.root->day().backlogItems.records().size(), 1u);
+             EXPECT_EQ(t.root->day().backlogItems.records()[0]->title(), QStringLiteral("候補"));
          }},
         {"明日へ送る",
          [](ReplanningBannerTest &t, const QUuid &id) {
              TaskItem *original = nullptr;
              qsizetype copies = 0;
-             for (TaskItem *task : t.root->tasks()) {
+             for (TaskItem *task : t.root->day().tasks.records()) {
                  if (task->id() == id)
                      original = task;
                  else if (task->carriedOverFromTaskId() == std::optional<QUuid>(id))
@@ -166,9 +167,9 @@ TEST_F(ReplanningBannerTest, EachButtonChangesTheStore)
         SCOPED_TRACE(c.button);
         // A fresh store for each button.
         pane.reset();
-        for (TaskItem *task : std::vector<TaskItem *>(root->tasks()))
+        for (TaskItem *task : std::vector<TaskItem *>(root->day().tasks.records()))
             root->modelContext().remove(task);
-        for (BacklogItem *item : std::vector<BacklogItem *>(root->backlogItems()))
+        for (BacklogItem *item : std::vector<BacklogItem *>(root->day().backlogItems.records()))
             root->modelContext().remove(item);
         const QUuid id = overfullDay()->id();
         showPane();
@@ -195,7 +196,7 @@ TEST_F(ReplanningBannerTest, NothingReactsOnceTheReviewIsClosed)
     ASSERT_TRUE(actionButton(QStringLiteral("今日から外す")));
     auto *review = root->modelContext().insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()));
     review->setClosedAt(clock.current());
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
     settle();
     ASSERT_TRUE(bannerShown());
     EXPECT_FALSE(banner()->isEnabled());
@@ -205,8 +206,8 @@ TEST_F(ReplanningBannerTest, NothingReactsOnceTheReviewIsClosed)
     EXPECT_EQ(taskNamed(QStringLiteral("候補"))->status(), TaskStatus::planned);
     EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("閉じる"));
     // The operations themselves refuse as well.
-    root->removeSuggestedTaskFromToday(taskNamed(QStringLiteral("候補"))->id());
-    root->shortenSuggestedTaskEstimate(taskNamed(QStringLiteral("候補"))->id());
+    root->listEditing().removeSuggestedTaskFromToday(taskNamed(QStringLiteral("候補"))->id());
+    shortenSuggestedTaskEstimate(root->day(), taskNamed(QStringLiteral("候補"))->id());
     EXPECT_EQ(taskNamed(QStringLiteral("候補"))->status(), TaskStatus::planned);
     EXPECT_EQ(taskNamed(QStringLiteral("候補"))->estimatedMinutes(), 60);
 }
@@ -219,7 +220,7 @@ TEST_F(ReplanningBannerTest, Screenshot)
     addTask(
         QStringLiteral("とても長いタイトルのタスクでも一行に収まり、はみ出した分は省略されることを確かめるための行"),
         45, 3);
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("test")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
     showPane();
     banner()->toggleButton()->click();
     settle();

@@ -80,7 +80,7 @@ protected:
         return taken;
     }
 
-    QStringList order() { return titles(root->activeTasks()); }
+    QStringList order() { return titles(root->day().activeTasks()); }
 
     QStringList shownOrder()
     {
@@ -128,8 +128,8 @@ TEST_F(TodayDragDropTest, DroppingMovesTheTask)
     for (const Case &cs : cases) {
         SCOPED_TRACE(cs.name);
         // Back to A, B, C.
-        root->reorder(uuidText(a->id()), TaskDropTarget::before(b->id()));
-        root->reorder(uuidText(c->id()), TaskDropTarget::end());
+        root->executionOrder().reorder(uuidText(a->id()), TaskDropTarget::before(b->id()));
+        root->executionOrder().reorder(uuidText(c->id()), TaskDropTarget::end());
         settle();
         ASSERT_EQ(order(), (QStringList{"A", "B", "C"}));
 
@@ -201,7 +201,7 @@ TEST_F(TodayDragDropTest, RefusedDropsChangeNothing)
     EXPECT_EQ(order(), (QStringList{"A", "B", "C"}));
 
     // On a closed day the zones still light up, but the drop is refused and the highlight clears.
-    auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     settle();

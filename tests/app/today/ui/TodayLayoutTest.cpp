@@ -39,12 +39,12 @@ protected:
         meeting->setScheduledEndAt(at(14, 12));
         meeting->setCalendarName(QStringLiteral("仕事"));
         done = addTask(QStringLiteral("メール返信"), 10, 3);
-        root->start(done);
+        root->execution().start(done);
         tick(8 * 60);
-        root->complete(done);
-        root->start(running);
+        root->execution().complete(done);
+        root->execution().start(running);
         tick(12 * 60 + 5);
-        root->setSelectedTaskID(planned->id());
+        root->day().setSelectedTaskID(planned->id());
 
         pane = std::make_unique<TodayPane>(*root, *windowState);
         pane->resize(1180 - 230, 720);

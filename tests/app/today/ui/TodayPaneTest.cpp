@@ -218,7 +218,7 @@ TEST_F(TodayPaneTest, SelectingARowSelectsTheTaskAndOpensTheInspector)
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(400, 30));
     settle();
-    EXPECT_EQ(root->selectedTaskID(), a->id());
+    EXPECT_EQ(root->day().selectedTaskID(), a->id());
     EXPECT_TRUE(windowState->isInspectorVisible());
     EXPECT_TRUE(row->presentation().background.selectionColor);
     EXPECT_EQ(row->presentation().accentBar.width, 2);
@@ -228,7 +228,7 @@ TEST_F(TodayPaneTest, TheMoreMenuShowsTheTaskAsItIsWhenItOpensAndHoldsStillWhile
 {
     startDay();
     TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
-    root->start(a);
+    root->execution().start(a);
     makePane();
     auto *menu = child<QMenu>(QStringLiteral("row.task.") + uuidText(a->id()) + QStringLiteral(".moreMenu"));
     ASSERT_TRUE(menu);
@@ -335,7 +335,7 @@ TEST_F(TodayPaneTest, SectionsOpenAndCloseThroughTheRoot)
 
 TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
 {
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     makePane();
     auto *add = child<QPushButton>(QStringLiteral("quickAdd.add"));
     auto *interruption = child<QPushButton>(QStringLiteral("quickAdd.interruption"));
@@ -346,7 +346,7 @@ TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
     EXPECT_FALSE(add->isEnabled());
     QTest::keyClick(title, Qt::Key_Return);
     settle();
-    EXPECT_TRUE(root->tasks().empty());
+    EXPECT_TRUE(root->day().tasks.records().empty());
 
     type(QStringLiteral("quickAdd.title"), QStringLiteral("メモ"));
     type(QStringLiteral("quickAdd.minutes"), QStringLiteral("1.5"));
@@ -354,7 +354,7 @@ TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
     EXPECT_FALSE(add->isEnabled());
     QTest::keyClick(title, Qt::Key_Return);
     settle();
-    EXPECT_TRUE(root->tasks().empty());
+    EXPECT_TRUE(root->day().tasks.records().empty());
 
     type(QStringLiteral("quickAdd.minutes"), QString());
     settle();
@@ -370,7 +370,7 @@ TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
     settle();
     EXPECT_TRUE(interruption->isEnabled());
 
-    auto review = std::make_unique<DayReview>(root->now(), QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     settle();
@@ -411,7 +411,7 @@ TEST_F(TodayPaneTest, InterruptionBannerOffersTheWayBack)
 
 TEST_F(TodayPaneTest, SummaryBarDayButtonsAndFooter)
 {
-    root->ensureTodayPlan();
+    root->lifecycle().ensureTodayPlan();
     addTask(QStringLiteral("A"), 90, 0);
     makePane();
     EXPECT_EQ(child<QLabel>(QStringLiteral("summary.metric.0.value"))->text(), QStringLiteral("1時間30分"));
@@ -429,7 +429,7 @@ TEST_F(TodayPaneTest, SummaryBarDayButtonsAndFooter)
     EXPECT_TRUE(planOpened);
 
     click(child<QPushButton>(QStringLiteral("summary.startDay")));
-    EXPECT_TRUE(root->todayPlan()->dayStartedAt());
+    EXPECT_TRUE(root->day().todayPlan()->dayStartedAt());
     click(child<QPushButton>(QStringLiteral("summary.closeDay")));
     EXPECT_TRUE(windowState->showingReview());
     EXPECT_FALSE(pane->findChild<QPushButton *>(QStringLiteral("summary.startDay")));
