@@ -1,5 +1,7 @@
 #include "ClassificationCatalog.h"
 
+#include "engine/DayState.h"
+
 #include "model/Clock.h"
 #include "model/TextHelpers.h"
 
@@ -10,11 +12,8 @@ const QString kTagLabel = QStringLiteral("タグ");
 
 } // namespace
 
-ClassificationCatalog::ClassificationCatalog(ModelContext &context, SaveChanges saveChanges,
-                                             RequireHistory requireHistory)
-    : m_context(context)
-    , m_saveChanges(std::move(saveChanges))
-    , m_requireHistory(std::move(requireHistory))
+ClassificationCatalog::ClassificationCatalog(DayState &day)
+    : m_day(day)
 {
 }
 
@@ -31,12 +30,12 @@ T *ClassificationCatalog::create(const QString &text, const QString &label)
     const QString name = trimmedText(text);
     if (name.isEmpty())
         return nullptr;
-    for (const T *existing : m_context.records<T>()) {
+    for (const T *existing : m_day.context.records<T>()) {
         if (sameNameIgnoringCase(existing->name(), name))
             return nullptr;
     }
-    T *item = m_context.insert(std::make_unique<T>(name));
-    m_saveChanges(label);
+    T *item = m_day.context.insert(std::make_unique<T>(name));
+    m_day.saveChanges(label);
     return item;
 }
 
@@ -52,30 +51,30 @@ TagItem *ClassificationCatalog::createTag(const QString &text)
 
 void ClassificationCatalog::deleteProject(ProjectItem *project)
 {
-    if (!project || !project->isInContext() || !m_requireHistory(kProjectLabel))
+    if (!project || !project->isInContext() || !m_day.requireHistory(kProjectLabel))
         return;
     const QUuid id = project->id();
     const QDateTime stamp = Clock::now();
-    for (TaskItem *task : m_context.records<TaskItem>()) {
+    for (TaskItem *task : m_day.context.records<TaskItem>()) {
         if (task->projectId() == id) {
             task->setProjectId(std::nullopt);
             task->setUpdatedAt(stamp);
         }
     }
-    m_context.remove(project);
-    m_saveChanges(kProjectLabel);
+    m_day.context.remove(project);
+    m_day.saveChanges(kProjectLabel);
 }
 
 void ClassificationCatalog::deleteTag(TagItem *tag)
 {
-    if (!tag || !tag->isInContext() || !m_requireHistory(kTagLabel))
+    if (!tag || !tag->isInContext() || !m_day.requireHistory(kTagLabel))
         return;
     const QUuid id = tag->id();
-    for (TaskItem *task : m_context.records<TaskItem>()) {
+    for (TaskItem *task : m_day.context.records<TaskItem>()) {
         QList<QUuid> ids = task->tagIDs();
         if (ids.removeAll(id) > 0)
             task->setTagIDs(ids);
     }
-    m_context.remove(tag);
-    m_saveChanges(kTagLabel);
+    m_day.context.remove(tag);
+    m_day.saveChanges(kTagLabel);
 }

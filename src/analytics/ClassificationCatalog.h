@@ -4,23 +4,17 @@
 
 #include <QString>
 
-#include <functional>
+class DayState;
 
 // Adds and removes the entries of the two small catalogs that tasks, routines and backlog items
-// point to by id: projects and tags. Owned by the root, which hands it its model context and its
-// save; each operation ends by saving under "プロジェクト" or "タグ" and shows no message of its own
+// point to by id: projects and tags. Owned by the root, built with the day's state (its context and
+// its labelled save); each operation ends by saving under "プロジェクト" or "タグ" and shows no message of its own
 // (a failed save is reported by the root's save). Renaming is no operation: the managers' rows write
 // the name straight into the entry.
 class ClassificationCatalog
 {
 public:
-    // The root's save under an operation label; false when it failed (and was reported).
-    using SaveChanges = std::function<bool(const QString &label)>;
-    // The root's check that the whole history is in memory, reported under an operation label when
-    // it cannot be read; false then.
-    using RequireHistory = std::function<bool(const QString &label)>;
-
-    ClassificationCatalog(ModelContext &context, SaveChanges saveChanges, RequireHistory requireHistory);
+    explicit ClassificationCatalog(DayState &day);
 
     // Adds a project named by the text without white space and line breaks at its ends, and saves.
     // Nothing happens when that leaves nothing, or when a project (archived ones included) already
@@ -47,7 +41,5 @@ private:
     template<class T>
     T *create(const QString &text, const QString &label);
 
-    ModelContext &m_context;
-    SaveChanges m_saveChanges;
-    RequireHistory m_requireHistory;
+    DayState &m_day;
 };

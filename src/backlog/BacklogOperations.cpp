@@ -1,5 +1,7 @@
 #include "BacklogOperations.h"
 
+#include "engine/DayState.h"
+#include "engine/TaskListEditing.h"
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"
 #include "model/ModelContext.h"
@@ -10,8 +12,9 @@ namespace {
 constexpr qint64 kNewItemEstimate = 25;
 }
 
-BacklogOperations::BacklogOperations(Root root)
-    : m_root(std::move(root))
+BacklogOperations::BacklogOperations(DayState &day, TaskListEditing &listEditing)
+    : m_day(day)
+    , m_listEditing(listEditing)
 {
 }
 
@@ -20,9 +23,9 @@ void BacklogOperations::createBacklogItem(const QString &title)
     const QString trimmed = trimmedText(title);
     if (trimmed.isEmpty())
         return;
-    m_root.context.insert(
+    m_day.context.insert(
         std::make_unique<BacklogItem>(trimmed, QString(), QString(), kNewItemEstimate, std::nullopt, QList<QUuid>()));
-    m_root.saveChanges(QStringLiteral("バックログの追加"));
+    m_day.saveChanges(QStringLiteral("バックログの追加"));
 }
 
 void BacklogOperations::moveBacklogItem(BacklogItem *item, const QDateTime &date)
@@ -31,36 +34,39 @@ void BacklogOperations::moveBacklogItem(BacklogItem *item, const QDateTime &date
     if (!item || !item->isInContext())
         return;
     // One decision picks the label, the switch to Today and the word of the message.
-    const bool toToday = UserCalendar::current().isSameDay(date, m_root.now());
+    const bool toToday = UserCalendar::current().isSameDay(date, m_day.now);
     const QString title = item->title();
-    TaskItem *task = m_root.context.insert(m_root.makeTask(*item, date));
+    TaskItem *task = m_day.context.insert(m_listEditing.makeTask(*item, date));
     const QUuid taskID = task->id();
-    m_root.context.remove(item);
-    const bool saved = m_root.saveChanges(toToday ? QStringLiteral("バックログから今日へ移動")
-                                                  : QStringLiteral("バックログから明日へ移動"));
+    m_day.context.remove(item);
+    const bool saved = m_day.saveChanges(toToday ? QStringLiteral("バックログから今日へ移動")
+                                                 : QStringLiteral("バックログから明日へ移動"));
     // The move stands in memory after a failed save, so the user is taken to the task all the
     // same; the message would contradict the alert, so it is left out.
-    if (toToday)
-        m_root.showOnToday(taskID);
+    if (toToday) {
+        m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::today);
+        m_day.setSelectedTaskID(taskID);
+    }
     if (saved)
-        m_root.showFeedback(u'「' + title + u'」' + u'を' + (toToday ? QStringLiteral("今日") : QStringLiteral("明日"))
-                            + QStringLiteral("へ移しました"));
+        m_day.presentation.showFeedback(u'「' + title + u'」' + u'を'
+                                        + (toToday ? QStringLiteral("今日") : QStringLiteral("明日"))
+                                        + QStringLiteral("へ移しました"));
 }
 
 void BacklogOperations::moveToToday(BacklogItem *item)
 {
-    moveBacklogItem(item, m_root.now());
+    moveBacklogItem(item, m_day.now);
 }
 
 void BacklogOperations::moveToTomorrow(BacklogItem *item)
 {
-    moveBacklogItem(item, addingDays(m_root.now(), 1));
+    moveBacklogItem(item, addingDays(m_day.now, 1));
 }
 
 void BacklogOperations::deleteBacklogItem(BacklogItem *item)
 {
     if (!item || !item->isInContext())
         return;
-    m_root.context.remove(item);
-    m_root.saveChanges(QStringLiteral("バックログの削除"));
+    m_day.context.remove(item);
+    m_day.saveChanges(QStringLiteral("バックログの削除"));
 }

@@ -2,39 +2,21 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QUuid>
-
-#include <functional>
-#include <memory>
 
 class BacklogItem;
-class ModelContext;
-class TaskItem;
+class DayState;
+class TaskListEditing;
 
 // The operations that change the backlog as a whole: adding an item by its title, moving an item
 // to today or tomorrow (it becomes a planned task of that day and leaves the backlog) and deleting
-// an item. Each one saves under its own label; a failed save is reported by the root and nothing
+// an item. Each one saves under its own label; a failed save is reported by the day's save and nothing
 // is rolled back. Edits of single fields are written straight into the item by the row and the
 // inspector and reach the store through the autosave.
 class BacklogOperations
 {
 public:
-    // What the operations need of the root.
-    struct Root
-    {
-        ModelContext &context;
-        // The root's current moment.
-        std::function<QDateTime()> now;
-        // A planned task made from an item, not inserted yet.
-        std::function<std::unique_ptr<TaskItem>(const BacklogItem &, const QDateTime &)> makeTask;
-        // Saves under a label; false (and the alert shown) when the save failed.
-        std::function<bool(const QString &)> saveChanges;
-        std::function<void(const QString &)> showFeedback;
-        // Switches the window to the Today screen with the task selected.
-        std::function<void(const QUuid &)> showOnToday;
-    };
-
-    explicit BacklogOperations(Root root);
+    // Moves make their task through the list editing, so it lands after the day's other tasks.
+    BacklogOperations(DayState &day, TaskListEditing &listEditing);
 
     // A new item with the trimmed title, estimate 25 and nothing else; a blank title adds nothing.
     void createBacklogItem(const QString &title);
@@ -47,5 +29,6 @@ public:
     void deleteBacklogItem(BacklogItem *item);
 
 private:
-    Root m_root;
+    DayState &m_day;
+    TaskListEditing &m_listEditing;
 };

@@ -1,6 +1,9 @@
 #include "CalendarIntegration.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DayState.h"
+#include "engine/TaskExecution.h"
+#include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
 
 class CalendarIntegration::ManagerConnection : public CalendarConnection
@@ -20,34 +23,35 @@ private:
 
 namespace {
 
-CalendarTaskMirror::Collaborators collaboratorsOf(AppRoot &root, const CalendarIntegration &integration)
+CalendarTaskMirror::Collaborators collaboratorsOf(DayState &day, TaskExecution &execution, TaskListEditing &listEditing,
+                                                  const CalendarIntegration &integration)
 {
     CalendarTaskMirror::Collaborators with;
     with.visibleBlocks = [&integration] { return integration.visibleCalendarBlocks(); };
-    with.mirroringAllowed = [&root] {
-        return root.settings().calendarIntegrationEnabled()
-            && root.calendarManager().permissionState() == CalendarManager::PermissionState::allowed;
+    with.mirroringAllowed = [&day, &integration] {
+        return day.settings.calendarIntegrationEnabled() && integration.accessAllowed();
     };
-    with.todayTasks = [&root] { return root.day().todayTasks(); };
-    with.nextSortOrder = [&root] { return root.listEditing().nextSortOrder(); };
-    with.saveChanges = [&root](const QString &label) { return root.day().saveChanges(label); };
-    with.stopRunning = [&root](TaskItem *task, const QDateTime &at) { root.execution().halt(task, at); };
+    with.todayTasks = [&day] { return day.todayTasks(); };
+    with.nextSortOrder = [&listEditing] { return listEditing.nextSortOrder(); };
+    with.saveChanges = [&day](const QString &label) { return day.saveChanges(label); };
+    with.stopRunning = [&execution](TaskItem *task, const QDateTime &at) { execution.halt(task, at); };
     return with;
 }
 
 } // namespace
 
-CalendarIntegration::CalendarIntegration(AppRoot &root)
-    : m_settings(root.settings())
-    , m_manager(root.calendarManager())
-    , m_connection(std::make_unique<ManagerConnection>(root.calendarManager()))
-    , m_mirror(root.modelContext(), collaboratorsOf(root, *this))
+CalendarIntegration::CalendarIntegration(DayState &day, CalendarManager &manager, TaskExecution &execution,
+                                         TaskListEditing &listEditing)
+    : m_day(day)
+    , m_manager(manager)
+    , m_connection(std::make_unique<ManagerConnection>(manager))
+    , m_mirror(day.context, collaboratorsOf(day, execution, listEditing, *this))
     , m_controls(
-          root.settings(), *m_connection, m_mirror, [&root] { return root.day().now; },
-          [&root](const QString &text) { root.presentation().showFeedback(text); })
+          day.settings, *m_connection, m_mirror, [&day] { return day.now; },
+          [&day](const QString &text) { day.presentation.showFeedback(text); })
 {
-    m_published = QObject::connect(&root.calendarManager(), &CalendarManager::blocksChanged, &root,
-                                   [this, &root] { m_mirror.syncCalendarTasks(root.day().now); });
+    m_published = QObject::connect(&manager, &CalendarManager::blocksChanged, &manager,
+                                   [this] { m_mirror.syncCalendarTasks(m_day.now); });
 }
 
 CalendarIntegration::~CalendarIntegration()
@@ -58,12 +62,16 @@ CalendarIntegration::~CalendarIntegration()
 QList<CalendarBlock> CalendarIntegration::visibleCalendarBlocks() const
 {
     QList<CalendarBlock> visible;
-    if (!m_settings.calendarIntegrationEnabled()
-        || m_manager.permissionState() != CalendarManager::PermissionState::allowed)
+    if (!m_day.settings.calendarIntegrationEnabled() || !accessAllowed())
         return visible;
     for (const CalendarBlock &block : m_manager.blocks()) {
         if (!block.isAllDay)
             visible.append(block);
     }
     return visible;
+}
+
+bool CalendarIntegration::accessAllowed() const
+{
+    return m_manager.permissionState() == CalendarManager::PermissionState::allowed;
 }

@@ -7,17 +7,21 @@
 
 #include <memory>
 
-class AppRoot;
-class AppSettings;
 class CalendarManager;
+class DayState;
+class TaskExecution;
+class TaskListEditing;
 
-// The root's calendar integration as one piece: the controls over the root's calendar manager and
-// the mirroring of its events into calendar tasks. Every publication of the manager's blocks runs
-// a pass of the mirroring over the blocks as they stand then, at the root's `now`.
+// The calendar integration as one piece: the controls over the calendar manager and the mirroring
+// of its events into calendar tasks. Every publication of the manager's blocks runs a pass of the
+// mirroring over the blocks as they stand then, at the day's `now`.
 class CalendarIntegration
 {
 public:
-    explicit CalendarIntegration(AppRoot &root);
+    // Calendar tasks are placed after the day's other tasks through the list editing, and a
+    // running one whose event went away is stopped through the execution.
+    CalendarIntegration(DayState &day, CalendarManager &manager, TaskExecution &execution,
+                        TaskListEditing &listEditing);
     ~CalendarIntegration();
     CalendarIntegration(const CalendarIntegration &) = delete;
     CalendarIntegration &operator=(const CalendarIntegration &) = delete;
@@ -27,9 +31,11 @@ public:
     // The calendar blocks the application uses: the manager's blocks without all-day events, while
     // the integration is on and access is allowed; otherwise none.
     QList<CalendarBlock> visibleCalendarBlocks() const;
+    // Whether the user allowed access to the calendars.
+    bool accessAllowed() const;
 
 private:
-    AppSettings &m_settings;
+    DayState &m_day;
     CalendarManager &m_manager;
     class ManagerConnection;
     std::unique_ptr<ManagerConnection> m_connection;

@@ -1,16 +1,23 @@
 #include "RootStatusSurfaces.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/DayState.h"
+#include "engine/ExecutionOrder.h"
 #include "engine/Projection.h"
+#include "engine/TaskExecution.h"
 #include "integration/CompactExecutionPanelController.h"
+#include "integration/CompactPanelSetting.h"
 #include "integration/MenuBarStatusController.h"
 #include "model/Clock.h"
 
 #include <algorithm>
 
-RootStatusSurfaces::RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar,
+RootStatusSurfaces::RootStatusSurfaces(DayState &day, TaskExecution &execution, ExecutionOrder &order,
+                                       CompactPanelSetting &panelSetting, MenuBarStatusController &menuBar,
                                        CompactExecutionPanelController &panel)
-    : m_root(root)
+    : m_day(day)
+    , m_execution(execution)
+    , m_order(order)
+    , m_panelSetting(panelSetting)
     , m_menuBar(menuBar)
     , m_panel(panel)
 {
@@ -18,9 +25,9 @@ RootStatusSurfaces::RootStatusSurfaces(AppRoot &root, MenuBarStatusController &m
 
 void RootStatusSurfaces::updateMenuBarStatus(const QDateTime &at)
 {
-    const TaskItem *running = m_root.day().runningTask();
+    const TaskItem *running = m_day.runningTask();
     std::optional<QString> nextTitle;
-    for (const TaskItem *task : m_root.day().activeTasks()) {
+    for (const TaskItem *task : m_day.activeTasks()) {
         if (!task->isRunning()) {
             nextTitle = task->title();
             break;
@@ -28,21 +35,21 @@ void RootStatusSurfaces::updateMenuBarStatus(const QDateTime &at)
     }
     m_menuBar.update(running ? std::optional<QString>(running->title()) : std::nullopt,
                      running ? Projection::cumulativeSeconds(*running, at) : 0, nextTitle,
-                     m_root.compactPanelSetting().compactPanelDisplayMode() != CompactPanelDisplayMode::off,
+                     m_panelSetting.compactPanelDisplayMode() != CompactPanelDisplayMode::off,
                      [this] { toggleCompactPanel(); });
 }
 
 void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
 {
-    TaskItem *running = m_root.day().runningTask();
-    const std::optional<CompactExecutionPanelState> state = CompactExecutionPanelState::make(
-        running, m_root.day().activeTasks(), at);
+    TaskItem *running = m_day.runningTask();
+    const std::optional<CompactExecutionPanelState> state = CompactExecutionPanelState::make(running,
+                                                                                             m_day.activeTasks(), at);
 
-    const DayPlan *plan = m_root.day().todayPlan();
+    const DayPlan *plan = m_day.todayPlan();
     CompactPanelPolicy policy;
-    policy.displayMode = m_root.compactPanelSetting().compactPanelDisplayMode();
+    policy.displayMode = m_panelSetting.compactPanelDisplayMode();
     policy.dayStartedAt = plan ? plan->dayStartedAt() : std::nullopt;
-    policy.dayClosed = m_root.day().hasClosedReview(at);
+    policy.dayClosed = m_day.hasClosedReview(at);
     policy.hasRunningTask = running != nullptr;
     policy.appIsActive = m_panel.isApplicationActive();
 
@@ -53,7 +60,7 @@ void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
         return [this, taskID, operation = std::move(operation)] {
             if (!taskID)
                 return;
-            const std::vector<TaskItem *> &today = m_root.day().todayTasks();
+            const std::vector<TaskItem *> &today = m_day.todayTasks();
             const auto task = std::find_if(today.begin(), today.end(), [&](TaskItem *t) { return t->id() == *taskID; });
             if (task == today.end())
                 return;
@@ -64,21 +71,20 @@ void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
     CompactExecutionPanelActions actions;
     actions.toggleRunning = onTask([this](TaskItem &task) {
         if (task.statusRaw() == u"running")
-            m_root.execution().stop(&task);
+            m_execution.stop(&task);
         else
-            m_root.execution().start(&task);
+            m_execution.start(&task);
     });
-    actions.complete = onTask([this](TaskItem &task) { m_root.execution().complete(&task); });
-    actions.moveEarlier = onTask([this](TaskItem &task) { m_root.executionOrder().moveTask(&task, -1); });
-    actions.moveLater = onTask([this](TaskItem &task) { m_root.executionOrder().moveTask(&task, +1); });
+    actions.complete = onTask([this](TaskItem &task) { m_execution.complete(&task); });
+    actions.moveEarlier = onTask([this](TaskItem &task) { m_order.moveTask(&task, -1); });
+    actions.moveLater = onTask([this](TaskItem &task) { m_order.moveTask(&task, +1); });
     actions.close = [] {};
     m_panel.update(state, policy.isEnabled(), actions);
 }
 
 void RootStatusSurfaces::toggleCompactPanel()
 {
-    m_root.compactPanelSetting().setCompactPanelDisplayMode(m_root.compactPanelSetting().compactPanelDisplayMode()
-                                                                    == CompactPanelDisplayMode::off
-                                                                ? CompactPanelDisplayMode::runningOnly
-                                                                : CompactPanelDisplayMode::off);
+    m_panelSetting.setCompactPanelDisplayMode(m_panelSetting.compactPanelDisplayMode() == CompactPanelDisplayMode::off
+                                                  ? CompactPanelDisplayMode::runningOnly
+                                                  : CompactPanelDisplayMode::off);
 }

@@ -2,9 +2,12 @@
 
 #include "engine/Services.h"
 
-class AppRoot;
 class CompactExecutionPanelController;
+class CompactPanelSetting;
+class DayState;
+class ExecutionOrder;
 class MenuBarStatusController;
+class TaskExecution;
 
 // Feeds the status surfaces from the root: what runs, for how long, what comes next and the
 // floating panel's setting. The start-up sequence and the one-second tick call it, so the status
@@ -12,7 +15,9 @@ class MenuBarStatusController;
 class RootStatusSurfaces : public StatusSurfaces
 {
 public:
-    RootStatusSurfaces(AppRoot &root, MenuBarStatusController &menuBar, CompactExecutionPanelController &panel);
+    RootStatusSurfaces(DayState &day, TaskExecution &execution, ExecutionOrder &order,
+                       CompactPanelSetting &panelSetting, MenuBarStatusController &menuBar,
+                       CompactExecutionPanelController &panel);
 
     void updateMenuBarStatus(const QDateTime &at) override;
     // Hands the panel the running task's state at `at`, whether the day allows the panel, and its
@@ -25,7 +30,10 @@ public:
     void toggleCompactPanel();
 
 private:
-    AppRoot &m_root;
+    DayState &m_day;
+    TaskExecution &m_execution;
+    ExecutionOrder &m_order;
+    CompactPanelSetting &m_panelSetting;
     MenuBarStatusController &m_menuBar;
     CompactExecutionPanelController &m_panel;
 };

@@ -1,21 +1,23 @@
 #include "PlanningEdits.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/DayState.h"
+#include "engine/TaskListEditing.h"
 #include "model/Clock.h"
 #include "planning/PlanningSession.h"
 #include "platform/CrashReporter.h"
 
 #include <algorithm>
 
-PlanningEdits::PlanningEdits(AppRoot &root, PlanningSession &session)
-    : m_root(root)
+PlanningEdits::PlanningEdits(DayState &day, TaskListEditing &listEditing, PlanningSession &session)
+    : m_day(day)
+    , m_listEditing(listEditing)
     , m_session(session)
 {
 }
 
 void PlanningEdits::updateEstimate(TaskItem *task, qint64 minutes)
 {
-    if (!task || !m_root.day().canModifyToday())
+    if (!task || !m_day.canModifyToday())
         return;
     task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
     task->setUpdatedAt(Clock::now());
@@ -23,9 +25,9 @@ void PlanningEdits::updateEstimate(TaskItem *task, qint64 minutes)
 
 void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizetype toOffset)
 {
-    if (!m_root.day().canModifyToday())
+    if (!m_day.canModifyToday())
         return;
-    const std::vector<TaskItem *> &active = m_root.day().activeTasks();
+    const std::vector<TaskItem *> &active = m_day.activeTasks();
     const qsizetype count = qsizetype(active.size());
     const qsizetype destination = std::clamp<qsizetype>(toOffset, 0, count);
     std::vector<TaskItem *> moved;
@@ -63,9 +65,9 @@ void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizet
 
 bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
 {
-    if (!m_root.day().canModifyToday())
+    if (!m_day.canModifyToday())
         return false;
-    const std::vector<TaskItem *> &today = m_root.day().todayTasks();
+    const std::vector<TaskItem *> &today = m_day.todayTasks();
     const auto found = std::find_if(today.begin(), today.end(),
                                     [&taskID](const TaskItem *t) { return t->id() == taskID; });
     if (found == today.end())
@@ -76,17 +78,17 @@ bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
         return false;
     task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
     task->setUpdatedAt(Clock::now());
-    m_root.day().saveChanges(QStringLiteral("実績からのタスク見積更新"));
+    m_day.saveChanges(QStringLiteral("実績からのタスク見積更新"));
     return true;
 }
 
 void PlanningEdits::addBacklogItemToPlan(const BacklogItem &item)
 {
-    if (!m_root.presentation().showingPlan() || !m_session.notePendingMove(item.id()))
+    if (!m_day.presentation.showingPlan() || !m_session.notePendingMove(item.id()))
         return;
-    std::unique_ptr<TaskItem> task = m_root.listEditing().makeTask(item, m_root.day().now);
+    std::unique_ptr<TaskItem> task = m_listEditing.makeTask(item, m_day.now);
     task->setPlanningBacklogSourceId(item.id());
-    TaskItem *inserted = m_root.modelContext().insert(std::move(task));
-    m_root.day().setSelectedTaskID(inserted->id());
-    m_root.day().saveChanges(QStringLiteral("バックログから計画へ追加"));
+    TaskItem *inserted = m_day.context.insert(std::move(task));
+    m_day.setSelectedTaskID(inserted->id());
+    m_day.saveChanges(QStringLiteral("バックログから計画へ追加"));
 }

@@ -4,10 +4,11 @@
 
 #include <set>
 
-class AppRoot;
 class BacklogItem;
+class DayState;
 class PlanningSession;
 class TaskItem;
+class TaskListEditing;
 
 // The planning sheet's edits of today's list, besides adding from the task entry (TaskEntry.h).
 // They change the live store at once, so the Today screen follows them and a cancel of the session
@@ -15,7 +16,7 @@ class TaskItem;
 class PlanningEdits
 {
 public:
-    PlanningEdits(AppRoot &root, PlanningSession &session);
+    PlanningEdits(DayState &day, TaskListEditing &listEditing, PlanningSession &session);
 
     // A row's estimate: at least 1 minute. No save.
     void updateEstimate(TaskItem *task, qint64 minutes);
@@ -39,6 +40,7 @@ public:
     void addBacklogItemToPlan(const BacklogItem &item);
 
 private:
-    AppRoot &m_root;
+    DayState &m_day;
+    TaskListEditing &m_listEditing;
     PlanningSession &m_session;
 };

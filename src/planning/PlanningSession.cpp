@@ -1,6 +1,7 @@
 #include "PlanningSession.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DayState.h"
 #include "model/Clock.h"
 #include "planning/PlanningBacklogReconciliation.h"
 #include "settings/OnboardingFlow.h"
@@ -74,8 +75,8 @@ void writeBack(TaskItem &task, const PlanningSessionSnapshot::TaskState &saved)
 
 } // namespace
 
-PlanningSession::PlanningSession(AppRoot &root)
-    : m_root(root)
+PlanningSession::PlanningSession(DayState &day)
+    : m_day(day)
 {
 }
 
@@ -86,12 +87,12 @@ bool PlanningSession::hasMeaningfulExistingData(const ModelContext &context)
 
 void PlanningSession::launchPresentationCheck()
 {
-    AppSettings &settings = m_root.settings();
-    if (!settings.hasCompletedOnboarding() && !hasMeaningfulExistingData(m_root.modelContext())) {
-        m_root.presentation().setShowingOnboarding(true);
+    AppSettings &settings = m_day.settings;
+    if (!settings.hasCompletedOnboarding() && !hasMeaningfulExistingData(m_day.context)) {
+        m_day.presentation.setShowingOnboarding(true);
         return;
     }
-    const DayPlan *plan = m_root.day().persistedPlan(m_root.day().now);
+    const DayPlan *plan = m_day.persistedPlan(m_day.now);
     if (plan && plan->plannedAt())
         return;
     settings.setHasCompletedOnboarding(true);
@@ -100,20 +101,20 @@ void PlanningSession::launchPresentationCheck()
 
 void PlanningSession::presentPlanning()
 {
-    if (!m_root.day().canModifyToday())
+    if (!m_day.canModifyToday())
         return;
-    ModelContext &context = m_root.modelContext();
+    ModelContext &context = m_day.context;
     const std::vector<TaskItem *> tasks = sessionTasks(
-        context, [this]() -> auto & { return m_root.day().tasks.records(); });
+        context, [this]() -> auto & { return m_day.tasks.records(); });
     const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
-        context, [this]() -> auto & { return m_root.day().routines.records(); });
+        context, [this]() -> auto & { return m_day.routines.records(); });
     const std::vector<BacklogItem *> backlog = storedOr<BacklogItem>(
-        context, [this]() -> auto & { return m_root.day().backlogItems.records(); });
+        context, [this]() -> auto & { return m_day.backlogItems.records(); });
     m_snapshot.emplace(tasks, routines, backlog);
     m_snapshotBeforeHistory = !context.isHistoryComplete();
-    m_entrySnapshot = EntryTexts{m_root.presentation().newTaskTitle(), m_root.presentation().newTaskEstimateText()};
+    m_entrySnapshot = EntryTexts{m_day.presentation.newTaskTitle(), m_day.presentation.newTaskEstimateText()};
     m_moves = {};
-    m_root.presentation().setShowingPlan(true);
+    m_day.presentation.setShowingPlan(true);
 }
 
 bool PlanningSession::notePendingMove(const QUuid &itemID)
@@ -128,17 +129,17 @@ void PlanningSession::commitPlanningBacklogMoves()
         return;
     const QDateTime now = Clock::now();
     // Copies: releasing a task takes it out of the index's list, removing an item out of the query.
-    const std::vector<TaskItem *> linked = m_root.day().index.planningLinkedTasks();
+    const std::vector<TaskItem *> linked = m_day.index.planningLinkedTasks();
     for (TaskItem *task : linked) {
         if (pending.count(*task->planningBacklogSourceId())) {
             task->setPlanningBacklogSourceId(std::nullopt);
             task->setUpdatedAt(now);
         }
     }
-    const std::vector<BacklogItem *> items = m_root.day().backlogItems.records();
+    const std::vector<BacklogItem *> items = m_day.backlogItems.records();
     for (BacklogItem *item : items) {
         if (pending.count(item->id()))
-            m_root.modelContext().remove(item);
+            m_day.context.remove(item);
     }
 }
 
@@ -152,14 +153,14 @@ void PlanningSession::closePlanningSession()
 void PlanningSession::cancelPlanning()
 {
     if (!m_snapshot) {
-        m_root.presentation().setShowingPlan(false);
+        m_day.presentation.setShowingPlan(false);
         return;
     }
-    ModelContext &context = m_root.modelContext();
+    ModelContext &context = m_day.context;
     const PlanningSessionSnapshot &saved = *m_snapshot;
 
     const std::vector<TaskItem *> tasks = sessionTasks(
-        context, [this]() -> auto & { return m_root.day().tasks.records(); });
+        context, [this]() -> auto & { return m_day.tasks.records(); });
     for (TaskItem *task : tasks) {
         const auto entry = saved.tasks.constFind(task->id());
         if (entry != saved.tasks.cend())
@@ -169,7 +170,7 @@ void PlanningSession::cancelPlanning()
     }
 
     const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
-        context, [this]() -> auto & { return m_root.day().routines.records(); });
+        context, [this]() -> auto & { return m_day.routines.records(); });
     for (RoutineItem *routine : routines) {
         const auto entry = saved.routines.constFind(routine->id());
         if (entry == saved.routines.cend())
@@ -182,7 +183,7 @@ void PlanningSession::cancelPlanning()
 
     std::unordered_map<QUuid, BacklogItem *, UuidHash> itemsById;
     for (BacklogItem *item : storedOr<BacklogItem>(
-             context, [this]() -> auto & { return m_root.day().backlogItems.records(); }))
+             context, [this]() -> auto & { return m_day.backlogItems.records(); }))
         itemsById.try_emplace(item->id(), item);
     for (auto entry = saved.backlog.cbegin(); entry != saved.backlog.cend(); ++entry) {
         const QUuid &id = entry.key();
@@ -199,25 +200,25 @@ void PlanningSession::cancelPlanning()
     }
 
     if (m_entrySnapshot) {
-        m_root.presentation().setNewTaskTitle(m_entrySnapshot->title);
-        m_root.presentation().setNewTaskEstimateText(m_entrySnapshot->estimate);
+        m_day.presentation.setNewTaskTitle(m_entrySnapshot->title);
+        m_day.presentation.setNewTaskEstimateText(m_entrySnapshot->estimate);
     }
     closePlanningSession();
-    m_root.presentation().setShowingPlan(false);
-    m_root.day().saveChanges(QStringLiteral("計画のキャンセル"));
+    m_day.presentation.setShowingPlan(false);
+    m_day.saveChanges(QStringLiteral("計画のキャンセル"));
 }
 
 void PlanningSession::reconcileInterruptedPlanningBacklogMoves()
 {
-    ModelContext &context = m_root.modelContext();
+    ModelContext &context = m_day.context;
     // Only tasks that carry a link take part, and the index keeps those, so the repair that runs at
     // every start does not walk the whole history. A copy: each step takes the task off the list.
-    const std::vector<TaskItem *> linked = m_root.day().index.planningLinkedTasks();
+    const std::vector<TaskItem *> linked = m_day.index.planningLinkedTasks();
     if (linked.empty())
         return;
     std::unordered_set<QUuid, UuidHash> backlogIDs;
     for (const BacklogItem *item : storedOr<BacklogItem>(
-             context, [this]() -> auto & { return m_root.day().backlogItems.records(); }))
+             context, [this]() -> auto & { return m_day.backlogItems.records(); }))
         backlogIDs.insert(item->id());
     const PlanningBacklogReconciliation::Plan plan = PlanningBacklogReconciliation::plan(linked, backlogIDs);
     const QDateTime now = Clock::now();
@@ -233,5 +234,5 @@ void PlanningSession::reconcileInterruptedPlanningBacklogMoves()
         }
     }
     if (!plan.taskIDsToDelete.empty() || !plan.taskIDsToRelease.empty())
-        m_root.day().saveChanges(QStringLiteral("中断された計画の復元"));
+        m_day.saveChanges(QStringLiteral("中断された計画の復元"));
 }

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class AppRoot;
+class DayState;
 
 // One planning session over the live store: the planning sheet edits the records directly, so
 // every change shows in the Today screen at once, and this object keeps what is needed to end the
@@ -30,7 +30,7 @@ public:
         bool operator==(const EntryTexts &) const = default;
     };
 
-    explicit PlanningSession(AppRoot &root);
+    explicit PlanningSession(DayState &day);
 
     const std::optional<PlanningSessionSnapshot> &planningSnapshot() const { return m_snapshot; }
     const std::optional<EntryTexts> &planningEntrySnapshot() const { return m_entrySnapshot; }
@@ -62,7 +62,7 @@ public:
     static bool hasMeaningfulExistingData(const ModelContext &context);
 
 private:
-    AppRoot &m_root;
+    DayState &m_day;
     std::optional<PlanningSessionSnapshot> m_snapshot;
     // The session opened while the history was still in the store: tasks it brought later were never
     // in the snapshot, and are not the session's to remove.

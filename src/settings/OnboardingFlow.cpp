@@ -7,10 +7,8 @@
 
 #include <algorithm>
 
-OnboardingFlow::OnboardingFlow(DayState &day, FlagSetter setShowingSettings, FlagSetter setShowingOnboarding)
+OnboardingFlow::OnboardingFlow(DayState &day)
     : m_day(day)
-    , m_setShowingSettings(std::move(setShowingSettings))
-    , m_setShowingOnboarding(std::move(setShowingOnboarding))
 {
 }
 
@@ -44,14 +42,14 @@ bool OnboardingFlow::hasMeaningfulExistingData(const ModelContext &context)
 
 void OnboardingFlow::presentOnboardingFromSettings()
 {
-    m_setShowingSettings(false);
-    m_day.queue([setShowing = m_setShowingOnboarding] { setShowing(true); }, kReplayDelayMs);
+    m_day.presentation.setShowingSettings(false);
+    m_day.queue([&presentation = m_day.presentation] { presentation.setShowingOnboarding(true); }, kReplayDelayMs);
 }
 
 void OnboardingFlow::completeOnboarding(bool shouldStartPlanning)
 {
     m_day.settings.setHasCompletedOnboarding(true);
-    m_setShowingOnboarding(false);
+    m_day.presentation.setShowingOnboarding(false);
     m_day.queue([this, shouldStartPlanning] {
         PlanningHooks *planning = m_day.services.planning;
         if (!planning)

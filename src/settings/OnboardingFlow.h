@@ -1,23 +1,19 @@
 #pragma once
 
-#include <functional>
-
 class DayState;
 class ModelContext;
 
 // When the onboarding sheet shows and what follows when the user leaves it: the rule that tells
 // whether the store already holds the user's own data, the replay from the settings sheet and the
 // end of onboarding, which leads into today's planning. The root owns it; the sheets' flags stay
-// in the window's state, reached through the two setters it is given.
+// in the window's state, reached through the day's presentation.
 class OnboardingFlow
 {
 public:
-    using FlagSetter = std::function<void(bool)>;
-
     // How long after the settings sheet closed a replayed onboarding sheet appears.
     static constexpr int kReplayDelayMs = 500;
 
-    OnboardingFlow(DayState &day, FlagSetter setShowingSettings, FlagSetter setShowingOnboarding);
+    explicit OnboardingFlow(DayState &day);
 
     // Whether the store holds anything of the user's own, tested in this order: a task that is not
     // deleted, a time entry, a routine, a day plan that was planned or started or carries a review
@@ -39,6 +35,4 @@ public:
 
 private:
     DayState &m_day;
-    FlagSetter m_setShowingSettings;
-    FlagSetter m_setShowingOnboarding;
 };

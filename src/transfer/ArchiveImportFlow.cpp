@@ -4,6 +4,7 @@
 #include "AutomaticBackup.h"
 #include "MarkdownTransfer.h"
 
+#include "engine/DailyLifecycle.h"
 #include "model/ModelContext.h"
 
 #include <QFile>
@@ -83,10 +84,10 @@ QString tooLarge(const QString &name, qint64 limit)
 
 } // namespace
 
-ArchiveImportFlow::ArchiveImportFlow(ModelContext &context, AutomaticBackup &backup, std::function<void()> repairDay)
+ArchiveImportFlow::ArchiveImportFlow(ModelContext &context, AutomaticBackup &backup, DailyLifecycle &lifecycle)
     : m_context(context)
     , m_backup(backup)
-    , m_repairDay(std::move(repairDay))
+    , m_lifecycle(lifecycle)
 {
 }
 
@@ -197,6 +198,6 @@ std::optional<QString> ArchiveImportFlow::importData()
     const std::variant<DataTransferResult, ImportFailure> imported = DataTransfer::importArchive(*archive, m_context);
     if (const auto *failure = std::get_if<ImportFailure>(&imported))
         return failed + failure->description;
-    m_repairDay();
+    m_lifecycle.repairAfterImport();
     return QStringLiteral("読み込みました: ") + std::get<DataTransferResult>(imported).summary();
 }

@@ -10,6 +10,7 @@
 #include <variant>
 
 class AutomaticBackup;
+class DailyLifecycle;
 class ModelContext;
 
 // What the import's open dialog is asked to show: one existing file, no folders.
@@ -45,7 +46,7 @@ public:
 // The user's import of an archive file, as the settings sheet runs it: pick a file, read it,
 // preview what it adds and overwrites, ask, back up the current data, import all or nothing, then
 // bring the day back into shape. Owned by the root, which hands it the context, the backups and
-// its day repairs (which also reset the selection).
+// the day's lifecycle, whose repairs after an import also reset the selection.
 class ArchiveImportFlow
 {
 public:
@@ -53,7 +54,8 @@ public:
     // its records and the store all fit in memory together.
     static constexpr qint64 kMaxArchiveBytes = qint64(512) * 1024 * 1024;
 
-    ArchiveImportFlow(ModelContext &context, AutomaticBackup &backup, std::function<void()> repairDay);
+    // After an import the day is brought back into shape through the lifecycle's repairs.
+    ArchiveImportFlow(ModelContext &context, AutomaticBackup &backup, DailyLifecycle &lifecycle);
     ~ArchiveImportFlow();
 
     void setDialogs(std::unique_ptr<ArchiveImportDialogs> dialogs);
@@ -76,6 +78,6 @@ private:
 
     ModelContext &m_context;
     AutomaticBackup &m_backup;
-    std::function<void()> m_repairDay;
+    DailyLifecycle &m_lifecycle;
     std::unique_ptr<ArchiveImportDialogs> m_dialogs;
 };

@@ -4,6 +4,7 @@
 #include "MarkdownTransfer.h"
 
 #include "engine/AppSettings.h"
+#include "engine/DayState.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/ModelContext.h"
@@ -78,11 +79,10 @@ struct AutomaticBackup::Background
     QString failure;
 };
 
-AutomaticBackup::AutomaticBackup(ArchiveExport &archive, AppSettings &settings, Moment displayedNow, Alert showAlert)
+AutomaticBackup::AutomaticBackup(ArchiveExport &archive, DayState &day)
     : m_archive(archive)
-    , m_settings(settings)
-    , m_displayedNow(std::move(displayedNow))
-    , m_showAlert(std::move(showAlert))
+    , m_day(day)
+    , m_settings(day.settings)
 {
 }
 
@@ -130,7 +130,7 @@ bool AutomaticBackup::backedUpOnDayOf(const QDateTime &moment) const
 
 std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force)
 {
-    if (!force && (m_background || backedUpOnDayOf(m_displayedNow())))
+    if (!force && (m_background || backedUpOnDayOf(m_day.now)))
         return latestBackupDescription();
     if (!force && m_backgroundContext) {
         QString saveError;
@@ -142,7 +142,7 @@ std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force
     QString failure;
     std::optional<QString> written = writeBackup(&failure);
     if (!written)
-        m_showAlert(kFailedAlert + failure);
+        m_day.presentation.setPersistenceErrorMessage(kFailedAlert + failure);
     return written;
 }
 
@@ -174,7 +174,7 @@ void AutomaticBackup::apply(const std::optional<BackupSnapshot> &snapshot, const
     if (snapshot)
         storeTime(*snapshot);
     else
-        m_showAlert(kFailedAlert + failure);
+        m_day.presentation.setPersistenceErrorMessage(kFailedAlert + failure);
 }
 
 std::optional<QString> AutomaticBackup::writeBackup(QString *failure)

@@ -12,23 +12,20 @@
 #include <memory>
 #include <optional>
 
-class AppSettings;
 class ArchiveExport;
+class DayState;
 class ModelContext;
 
 // When an automatic backup is written and what the user learns of it. Start-up asks without force
 // and gets at most one backup a calendar day; closing the day, an import and the settings button
-// force one. Owned by the root, which hands it the archive, the settings, its displayed moment and
-// its alert.
+// force one. Owned by the root, which hands it the archive and the day's state (its settings, its
+// displayed moment and its alert).
 class AutomaticBackup : public BackupHooks
 {
 public:
-    using Moment = std::function<QDateTime()>;
-    using Alert = std::function<void(const QString &)>;
-
-    // `displayedNow` is the root's `now`, which the daily rule compares with; the backup time itself
-    // is read from the clock. `showAlert` sets the root's persistence alert.
-    AutomaticBackup(ArchiveExport &archive, AppSettings &settings, Moment displayedNow, Alert showAlert);
+    // The daily rule compares with the day's `now`; the backup time itself is read from the clock.
+    // A failure sets the day's persistence alert. The settings keep the last backup's time.
+    AutomaticBackup(ArchiveExport &archive, DayState &day);
     // Waits for a backup still being written in the background (see below) and stores its time
     // when it was written.
     ~AutomaticBackup() override;
@@ -81,9 +78,8 @@ private:
     void storeTime(const BackupSnapshot &snapshot);
 
     ArchiveExport &m_archive;
+    DayState &m_day;
     AppSettings &m_settings;
-    Moment m_displayedNow;
-    Alert m_showAlert;
     BackupFileSystem *m_fileSystem = &BackupFileSystem::shared();
     ModelContext *m_backgroundContext = nullptr;
     std::unique_ptr<Background> m_background;

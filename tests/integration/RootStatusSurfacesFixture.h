@@ -19,7 +19,8 @@ public:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        surfaces = std::make_unique<RootStatusSurfaces>(*root, menuBar, panel.controller);
+        surfaces = std::make_unique<RootStatusSurfaces>(root->day(), root->execution(), root->executionOrder(),
+                                                        root->compactPanelSetting(), menuBar, panel.controller);
         root->setStatusSurfaces(surfaces.get());
     }
     void TearDown() override { root->setStatusSurfaces(nullptr); }

@@ -39,28 +39,15 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           *m_context,
           ArchiveExport::LiveLists{m_day.tasks, m_day.entries, m_day.dayPlans, m_day.dayReviews, m_day.routines,
                                    m_day.projects, m_day.tags, m_day.backlogItems}))
-    , m_classificationCatalog(std::make_unique<ClassificationCatalog>(
-          *m_context, [this](const QString &label) { return m_day.saveChanges(label); },
-          [this](const QString &label) { return m_day.requireHistory(label); }))
-    , m_automaticBackup(std::make_unique<AutomaticBackup>(
-          *m_archiveExport, *m_settings, [this] { return m_day.now; },
-          [this](const QString &message) { m_day.presentation.setPersistenceErrorMessage(message); }))
-    , m_archiveImport(std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup,
-                                                          [this] { m_lifecycle.repairAfterImport(); }))
-    , m_backlog(std::make_unique<BacklogOperations>(BacklogOperations::Root{
-          *m_context, [this] { return m_day.now; },
-          [this](const BacklogItem &item, const QDateTime &date) { return m_listEditing.makeTask(item, date); },
-          [this](const QString &label) { return m_day.saveChanges(label); },
-          [this](const QString &text) { m_day.presentation.showFeedback(text); },
-          [this](const QUuid &taskID) {
-              m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::today);
-              m_day.setSelectedTaskID(taskID);
-          }}))
-    , m_planningSession(std::make_unique<PlanningSession>(*this))
-    , m_planningEdits(std::make_unique<PlanningEdits>(*this, *m_planningSession))
-    , m_onboarding(std::make_unique<OnboardingFlow>(
-          m_day, [this](bool value) { m_day.presentation.setShowingSettings(value); },
-          [this](bool value) { m_day.presentation.setShowingOnboarding(value); }))
+    , m_classificationCatalog(std::make_unique<ClassificationCatalog>(m_day))
+    , m_automaticBackup(std::make_unique<AutomaticBackup>(*m_archiveExport, m_day))
+    , m_archiveImport(std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, m_lifecycle))
+    , m_backlog(std::make_unique<BacklogOperations>(m_day, m_listEditing))
+    , m_planningSession(std::make_unique<PlanningSession>(m_day))
+    , m_planningEdits(std::make_unique<PlanningEdits>(m_day, m_listEditing, *m_planningSession))
+    , m_onboarding(std::make_unique<OnboardingFlow>(m_day))
+    , m_calendarIntegration(
+          std::make_unique<CalendarIntegration>(m_day, *m_calendarManager, m_execution, m_listEditing))
 {
     m_day.services.planning = m_planningSession.get();
     m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
@@ -71,7 +58,6 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     // A changed answer on the consent page is read at once, as on returning from the settings.
     connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this,
             [this] { m_lifecycle.applicationBecameActive(); });
-    m_calendarIntegration = std::make_unique<CalendarIntegration>(*this);
 }
 
 AppRoot::~AppRoot() = default;

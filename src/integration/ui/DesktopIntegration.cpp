@@ -11,7 +11,8 @@ DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> show
     , m_notifications(m_notificationCenter, root.settings())
     , m_compactPanel([&root] { return std::make_unique<CompactExecutionPanelWindow>(root.settings().fileName()); },
                      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
-    , m_statusSurfaces(root, m_menuBarStatus, m_compactPanel)
+    , m_statusSurfaces(root.day(), root.execution(), root.executionOrder(), root.compactPanelSetting(), m_menuBarStatus,
+                       m_compactPanel)
     , m_showApplication(std::move(showApplication))
     , m_trayWatch(QDBusConnection::sessionBus())
 {
