@@ -29,14 +29,11 @@ public:
     CalendarControls &controls() { return m_controls; }
     CalendarTaskMirror &mirror() { return m_mirror; }
     // The calendar blocks the application uses: the manager's blocks without all-day events, while
-    // the integration is on and access is allowed; otherwise none.
+    // the integration is on and access is allowed; otherwise none (the blocks the mirror mirrors).
     QList<CalendarBlock> visibleCalendarBlocks() const;
-    // Whether the user allowed access to the calendars.
-    bool accessAllowed() const;
 
 private:
     DayState &m_day;
-    CalendarManager &m_manager;
     class ManagerConnection;
     std::unique_ptr<ManagerConnection> m_connection;
     CalendarTaskMirror m_mirror;

@@ -1,5 +1,10 @@
 #include "CalendarTaskMirror.h"
 
+#include "engine/AppSettings.h"
+#include "engine/DayState.h"
+#include "engine/TaskExecution.h"
+#include "engine/TaskListEditing.h"
+#include "integration/CalendarManager.h"
 #include "model/Clock.h"
 #include "model/LiveQuery.h"
 #include "model/ModelContext.h"
@@ -56,10 +61,31 @@ void writeBlock(TaskItem &task, const CalendarBlock &block, const QDateTime &dat
 
 } // namespace
 
-CalendarTaskMirror::CalendarTaskMirror(ModelContext &context, Collaborators collaborators)
-    : m_context(context)
-    , m_with(std::move(collaborators))
+CalendarTaskMirror::CalendarTaskMirror(DayState &day, CalendarManager &manager, TaskExecution &execution,
+                                       TaskListEditing &listEditing)
+    : m_day(day)
+    , m_manager(manager)
+    , m_execution(execution)
+    , m_listEditing(listEditing)
 {
+}
+
+bool CalendarTaskMirror::mirroringAllowed() const
+{
+    return m_day.settings.calendarIntegrationEnabled()
+        && m_manager.permissionState() == CalendarManager::PermissionState::allowed;
+}
+
+QList<CalendarBlock> CalendarTaskMirror::visibleBlocks() const
+{
+    QList<CalendarBlock> visible;
+    if (!mirroringAllowed())
+        return visible;
+    for (const CalendarBlock &block : m_manager.blocks()) {
+        if (!block.isAllDay)
+            visible.append(block);
+    }
+    return visible;
 }
 
 qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current,
@@ -80,15 +106,15 @@ qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime 
 
 bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
 {
-    if (!m_with.mirroringAllowed())
+    if (!mirroringAllowed())
         return true;
-    const QList<CalendarBlock> blocks = m_with.visibleBlocks();
+    const QList<CalendarBlock> blocks = visibleBlocks();
     QSet<QString> visibleIds;
     for (const CalendarBlock &block : blocks)
         visibleIds.insert(block.id);
 
     // The day's calendar tasks, deleted and hidden ones included, taken before anything changes.
-    RecordIndex &index = m_context.index();
+    RecordIndex &index = m_day.context.index();
     const qint64 day = index.dayOf(date);
     std::vector<TaskItem *> dayCalendarTasks;
     for (TaskItem *task : index.tasksOn(day)) {
@@ -109,7 +135,7 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
         if (task && task->calendarHiddenAt())
             continue;
         if (!task) {
-            task = m_context.insert(
+            task = m_day.context.insert(
                 std::make_unique<TaskItem>(block.title, eventMinutes(block.startDate, block.endDate, 1, date), date,
                                            TaskSource::calendar, nextCalendarSortOrder(block.startDate)));
             byEvent.insert(block.id, task);
@@ -137,18 +163,18 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
             || !index.isCalendarTaskId(task->lineageRootTaskId()))
             continue;
         if (task->statusRaw() == u"running")
-            m_with.stopRunning(task, Clock::now());
+            m_execution.halt(task, Clock::now());
         task->softDelete(Clock::now());
     }
 
-    completeElapsedCalendarTasks(m_with.todayTasks(), date);
-    return m_with.saveChanges(QStringLiteral("Calendar同期"));
+    completeElapsedCalendarTasks(m_day.todayTasks(), date);
+    return m_day.saveChanges(QStringLiteral("Calendar同期"));
 }
 
 double CalendarTaskMirror::nextCalendarSortOrder(const QDateTime &start)
 {
     std::vector<TaskItem *> scheduled;
-    for (TaskItem *task : m_with.todayTasks()) {
+    for (TaskItem *task : m_day.todayTasks()) {
         if (task->source() == TaskSource::calendar && task->scheduledStartAt())
             scheduled.push_back(task);
     }
@@ -159,7 +185,7 @@ double CalendarTaskMirror::nextCalendarSortOrder(const QDateTime &start)
         if (*(*it)->scheduledStartAt() <= start)
             return (*it)->sortOrder() + 0.01;
     }
-    return m_with.nextSortOrder();
+    return m_listEditing.nextSortOrder();
 }
 
 bool CalendarTaskMirror::completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at)
@@ -185,18 +211,18 @@ bool CalendarTaskMirror::completeElapsedCalendarTasks(const std::vector<TaskItem
 
 bool CalendarTaskMirror::removeUnstartedCalendarTasks(const QDateTime &date)
 {
-    RecordIndex &index = m_context.index();
+    RecordIndex &index = m_day.context.index();
     const std::vector<TaskItem *> dayTasks = index.tasksOn(index.dayOf(date));
     for (TaskItem *task : dayTasks) {
         if (isCalendarTask(*task) && isPlanned(*task) && !task->hasStarted())
             task->softDelete(Clock::now());
     }
-    return m_with.saveChanges(QStringLiteral("Calendar解除"));
+    return m_day.saveChanges(QStringLiteral("Calendar解除"));
 }
 
 bool CalendarTaskMirror::restoreCalendarTask(TaskItem *task)
 {
     task->setCalendarHiddenAt(std::nullopt);
     task->restore(Clock::now());
-    return m_with.saveChanges(QStringLiteral("Calendarタスクを再表示"));
+    return m_day.saveChanges(QStringLiteral("Calendarタスクを再表示"));
 }

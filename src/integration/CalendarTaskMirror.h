@@ -8,10 +8,12 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
-class ModelContext;
+class CalendarManager;
+class DayState;
+class TaskExecution;
+class TaskListEditing;
 
 // Mirrors the events of the displayed day into read-only calendar tasks: one task of source
 // calendar per event, found again by the event's identifier, with the event's title, times,
@@ -22,29 +24,20 @@ class ModelContext;
 // Every pass runs once a minute for as long as the application runs, over years of history, so it
 // reads the day's tasks and whether an id belongs to a calendar task from the context's record
 // index, never by walking every task. Each entry point that changes data ends with one save under
-// its own label and returns false when that save failed (the root has then reported it).
+// its own label and returns false when that save failed (the day's save has then reported it).
 class CalendarTaskMirror : public CalendarTaskUpdates
 {
 public:
-    // What a pass needs of the root.
-    struct Collaborators
-    {
-        // The blocks to mirror: none unless the integration is on and access is allowed.
-        std::function<QList<CalendarBlock>()> visibleBlocks;
-        // Whether the integration is on and access is allowed.
-        std::function<bool()> mirroringAllowed;
-        // The non-deleted tasks of the current day, in the Today list's order.
-        std::function<std::vector<TaskItem *>()> todayTasks;
-        // One more than the largest sort order of the current day's tasks, or 0.
-        std::function<double()> nextSortOrder;
-        // Saves under the label; false (after reporting it) when the save failed.
-        std::function<bool(const QString &label)> saveChanges;
-        // Stops a running task as the day engine does: its open entry closed at `at`, the seconds
-        // credited, no save.
-        std::function<void(TaskItem *task, const QDateTime &at)> stopRunning;
-    };
+    // New calendar tasks go after the day's other tasks through the list editing; a running one
+    // whose event went away is stopped through the execution (its open entry closed, the seconds
+    // credited, no save).
+    CalendarTaskMirror(DayState &day, CalendarManager &manager, TaskExecution &execution, TaskListEditing &listEditing);
 
-    CalendarTaskMirror(ModelContext &context, Collaborators collaborators);
+    // Whether the integration is on and access to the calendars is allowed.
+    bool mirroringAllowed() const;
+    // The blocks to mirror: the manager's blocks without all-day events while mirroring is
+    // allowed; otherwise none.
+    QList<CalendarBlock> visibleBlocks() const;
 
     // Brings the day's calendar tasks in line with the visible blocks and saves under
     // "Calendar同期". Does nothing (and saves nothing) unless mirroring is allowed.
@@ -68,6 +61,8 @@ public:
     static qint64 eventMinutes(const QDateTime &start, const QDateTime &end, qint64 current, const QDateTime &date);
 
 private:
-    ModelContext &m_context;
-    Collaborators m_with;
+    DayState &m_day;
+    CalendarManager &m_manager;
+    TaskExecution &m_execution;
+    TaskListEditing &m_listEditing;
 };
