@@ -6,10 +6,14 @@ std::function<QDateTime()> &source()
     static std::function<QDateTime()> s;
     return s;
 }
+
+thread_local const QDateTime *t_threadInstant = nullptr;
 } // namespace
 
 QDateTime Clock::now()
 {
+    if (t_threadInstant)
+        return *t_threadInstant;
     if (const auto &s = source())
         return s();
     return QDateTime::currentDateTimeUtc();
@@ -18,6 +22,18 @@ QDateTime Clock::now()
 void Clock::setSource(std::function<QDateTime()> s)
 {
     source() = std::move(s);
+}
+
+Clock::ThreadInstant::ThreadInstant(const QDateTime &instant)
+    : m_instant(instant.toUTC())
+    , m_previous(t_threadInstant)
+{
+    t_threadInstant = &m_instant;
+}
+
+Clock::ThreadInstant::~ThreadInstant()
+{
+    t_threadInstant = m_previous;
 }
 
 FixedClock::FixedClock(const QDateTime &instant)

@@ -25,6 +25,9 @@ UserCalendar readSystem()
     return reader ? reader() : UserCalendar::system();
 }
 
+// The calendar of this thread, while a ThreadUserCalendar sets one.
+thread_local const UserCalendar *t_threadCalendar = nullptr;
+
 UserCalendar &systemSlot()
 {
     static UserCalendar calendar = readSystem();
@@ -57,6 +60,8 @@ UserCalendar UserCalendar::system()
 
 const UserCalendar &UserCalendar::current()
 {
+    if (t_threadCalendar)
+        return *t_threadCalendar;
     if (const auto &o = overrideSlot())
         return *o;
     return systemSlot();
@@ -172,6 +177,18 @@ std::optional<QDateTime> UserCalendar::resolve(QDate day, QTime time, GapPolicy 
             hi = mid;
     }
     return utcFromMs(hi);
+}
+
+ThreadUserCalendar::ThreadUserCalendar(UserCalendar calendar)
+    : m_calendar(std::move(calendar))
+    , m_previous(t_threadCalendar)
+{
+    t_threadCalendar = &m_calendar;
+}
+
+ThreadUserCalendar::~ThreadUserCalendar()
+{
+    t_threadCalendar = m_previous;
 }
 
 ScopedUserCalendar::ScopedUserCalendar(const QByteArray &ianaZone, int firstWeekday)

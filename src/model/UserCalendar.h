@@ -24,7 +24,8 @@ public:
     // first weekday of the system locale.
     static UserCalendar system();
 
-    // The calendar logic uses: an override when one is set, else the system calendar as last read.
+    // The calendar logic uses: the calendar of this thread when one is set (ThreadUserCalendar),
+    // else an override when one is set, else the system calendar as last read.
     static const UserCalendar &current();
     static void setOverride(std::optional<UserCalendar> calendar);
     // Reads the system calendar again: a laptop carried to another zone (or a changed
@@ -65,6 +66,22 @@ public:
 private:
     QTimeZone m_zone;
     int m_firstWeekday;
+};
+
+// Fixes the calendar that current() gives on the thread that makes the object, for the object's
+// lifetime. Work moved off the main thread (reading the calendar files) runs with the calendar its
+// request was made with, and never reads the main thread's calendar, which a tick may replace.
+class ThreadUserCalendar
+{
+public:
+    explicit ThreadUserCalendar(UserCalendar calendar);
+    ~ThreadUserCalendar();
+    ThreadUserCalendar(const ThreadUserCalendar &) = delete;
+    ThreadUserCalendar &operator=(const ThreadUserCalendar &) = delete;
+
+private:
+    UserCalendar m_calendar;
+    const UserCalendar *m_previous;
 };
 
 // Replaces the user's calendar for the lifetime of the object (tests).
