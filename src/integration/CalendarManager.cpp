@@ -2,13 +2,16 @@
 
 #include "integration/CodePointOrder.h"
 #include "integration/LocalCalendarStore.h"
+#include "model/Clock.h"
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
+#include <stop_token>
 
 const QString CalendarManager::kRestrictedMessage = QStringLiteral(
     "このコンピュータの管理設定により、カレンダーへのアクセスが制限されています。管理者に設定を確認してください。");
@@ -28,24 +31,63 @@ QString CalendarSourceOption::displayName() const
     return accountName.isEmpty() ? name : accountName + QStringLiteral(" / ") + name;
 }
 
+// One read on the worker. The thread writes `result` and nothing else; the main thread reads it
+// once the thread has ended.
+struct CalendarManager::Read
+{
+    quint64 serial = 0;
+    ReadRequest request;
+    std::stop_source stop;
+    ReadResult result;
+    bool dropped = false; // main thread only: what it gives is not published
+    std::unique_ptr<QThread> thread;
+};
+
+bool CalendarManager::ReadRequest::readsSameDayAs(const ReadRequest &other) const
+{
+    return start == other.start && end == other.end && selection == other.selection
+        && calendar.timeZone() == other.calendar.timeZone();
+}
+
 CalendarManager::CalendarManager(QObject *parent)
-    : CalendarManager(std::make_unique<LocalCalendarStore>(LocalCalendarStore::userLocations()), parent)
+    : CalendarManager(std::make_unique<LocalCalendarStore>(LocalCalendarStore::userLocations()), Reading::onWorker,
+                      parent)
 {
 }
 
 CalendarManager::CalendarManager(std::unique_ptr<CalendarStore> store, QObject *parent)
-    : QObject(parent)
-    , m_store(std::move(store))
+    : CalendarManager(std::move(store), Reading::onCaller, parent)
 {
-    connect(m_store.get(), &CalendarStore::authorizationChanged, this, &CalendarManager::authorizationChanged);
 }
 
-CalendarManager::~CalendarManager() = default;
+CalendarManager::CalendarManager(std::unique_ptr<CalendarStore> store, Reading reading, QObject *parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_reading(reading)
+    , m_stillReadingTimer(new QTimer(this))
+{
+    connect(m_store.get(), &CalendarStore::authorizationChanged, this, &CalendarManager::authorizationChanged);
+    m_stillReadingTimer->setSingleShot(true);
+    connect(m_stillReadingTimer, &QTimer::timeout, this, [this] { setStillReading(isReading()); });
+}
+
+CalendarManager::~CalendarManager()
+{
+    // The store goes with the manager: the worker must be done with it first. It stops at the
+    // next file, so this waits for one file at most.
+    if (m_running) {
+        m_running->stop.request_stop();
+        m_running->thread->wait();
+    }
+}
 
 // ---- Published fields
 
 void CalendarManager::setPermissionState(PermissionState state)
 {
+    // Without access nothing read may be published any more.
+    if (state != PermissionState::allowed)
+        abandonReads();
     m_permissionState = state;
     Q_EMIT permissionStateChanged();
 }
@@ -72,6 +114,14 @@ void CalendarManager::setAccessIssue(std::optional<AccessIssue> issue)
 {
     m_accessIssue = std::move(issue);
     Q_EMIT accessIssueChanged();
+}
+
+void CalendarManager::setStillReading(bool value)
+{
+    if (m_stillReading == value)
+        return;
+    m_stillReading = value;
+    Q_EMIT isStillReadingChanged();
 }
 
 // ---- Entry points
@@ -141,7 +191,7 @@ void CalendarManager::finishAccessRequest(bool granted, const std::optional<QStr
     setPermissionState(granted ? PermissionState::allowed : PermissionState::denied);
     if (granted) {
         setAccessIssue(std::nullopt);
-        m_store->reset();
+        resetStore();
         loadEvents(date, selectedCalendarIDs);
         return;
     }
@@ -158,7 +208,7 @@ void CalendarManager::disconnect()
     setBlocks({});
     setAvailableCalendars({});
     setPermissionState(PermissionState::unknown);
-    m_store->reset();
+    resetStore();
     m_reportedSkippedFiles.clear();
 }
 
@@ -211,42 +261,150 @@ void CalendarManager::loadEvents(const QDateTime &date, const std::optional<QSet
     QDateTime end = calendar.startOfNextDay(date);
     if (!end.isValid())
         end = date;
+    startRead(ReadRequest{start, end, selectedCalendarIDs, calendar, Clock::now()});
+}
 
-    QList<CalendarStoreCalendar> calendars = m_store->calendars();
+CalendarManager::ReadResult CalendarManager::readDay(CalendarStore &store, const ReadRequest &request)
+{
+    ReadResult result;
+    QList<CalendarStoreCalendar> calendars = store.calendars();
     std::stable_sort(calendars.begin(), calendars.end(), [](const auto &a, const auto &b) {
         if (const int order = compareCodePoints(a.sourceTitle, b.sourceTitle))
             return order < 0;
         return codePointLess(a.title, b.title);
     });
-    QList<CalendarSourceOption> options;
-    options.reserve(calendars.size());
+    result.calendars.reserve(calendars.size());
     for (const CalendarStoreCalendar &c : calendars)
-        options.append(CalendarSourceOption{c.identifier, c.title, c.sourceTitle});
-    setAvailableCalendars(std::move(options));
+        result.calendars.append(CalendarSourceOption{c.identifier, c.title, c.sourceTitle});
 
     // No selection reads every calendar; a selection that matches none reads none, never all.
     std::optional<QStringList> queried;
-    if (selectedCalendarIDs && !selectedCalendarIDs->isEmpty()) {
+    if (request.selection && !request.selection->isEmpty()) {
         queried.emplace();
         for (const CalendarStoreCalendar &c : calendars) {
-            if (selectedCalendarIDs->contains(c.identifier))
+            if (request.selection->contains(c.identifier))
                 queried->append(c.identifier);
         }
     }
-    QList<CalendarStoreEvent> events = m_store->events(start, end, queried);
+    QList<CalendarStoreEvent> events = store.events(request.start, request.end, queried);
     std::stable_sort(events.begin(), events.end(),
                      [](const auto &a, const auto &b) { return a.startDate < b.startDate; });
-    QList<CalendarBlock> blocks;
-    blocks.reserve(events.size());
+    result.blocks.reserve(events.size());
     for (const CalendarStoreEvent &event : events)
-        blocks.append(makeBlock(event));
-    setBlocks(std::move(blocks));
+        result.blocks.append(makeBlock(event));
+    result.skippedFiles = store.skippedFiles();
+    return result;
+}
 
-    const QStringList skipped = m_store->skippedFiles();
-    if (skipped != m_reportedSkippedFiles) {
-        m_reportedSkippedFiles = skipped;
-        if (!skipped.isEmpty())
-            setAccessIssue(AccessIssue{QUuid::createUuid(),
-                                       kSkippedFilesMessage + QStringLiteral("\n\n") + skipped.join(u'\n'), false});
+void CalendarManager::startRead(ReadRequest request)
+{
+    if (m_reading == Reading::onCaller) {
+        publish(readDay(*m_store, request));
+        return;
     }
+    if (m_running) {
+        // One read at a time; the newest request waits for it, in place of an older one.
+        m_waiting = std::move(request);
+        if (m_running->dropped)
+            return;
+        if (!m_running->request.readsSameDayAs(*m_waiting)) {
+            // Its day will not be shown: it ends early, and what it read stays unpublished even
+            // should a later request ask for its day again.
+            m_running->dropped = true;
+            m_running->stop.request_stop();
+        }
+        return;
+    }
+    auto read = std::make_unique<Read>();
+    read->serial = ++m_readSerial;
+    read->request = std::move(request);
+    Read *raw = read.get();
+    CalendarStore *store = m_store.get();
+    read->thread.reset(QThread::create([raw, store] {
+        // The worker sees the calendar and the time of the request, never the main thread's.
+        const ThreadUserCalendar calendar(raw->request.calendar);
+        const Clock::ThreadInstant now(raw->request.now);
+        store->setReadStop(raw->stop.get_token());
+        raw->result = readDay(*store, raw->request);
+        store->setReadStop({});
+    }));
+    read->thread->setObjectName(QStringLiteral("calendar reading"));
+    // Emitted on the worker as it ends, delivered here on the main thread.
+    connect(read->thread.get(), &QThread::finished, this, [this, serial = read->serial] { finishRead(serial); });
+    m_running = std::move(read);
+    m_running->thread->start(QThread::LowPriority);
+    if (!m_stillReading) {
+        if (m_stillReadingDelayMs <= 0)
+            setStillReading(true);
+        else if (!m_stillReadingTimer->isActive())
+            m_stillReadingTimer->start(m_stillReadingDelayMs);
+    }
+}
+
+void CalendarManager::finishRead(quint64 serial)
+{
+    // The end of a read that waitForRead() has already taken in arrives late: nothing to do.
+    if (!m_running || m_running->serial != serial)
+        return;
+    std::unique_ptr<Read> read = std::move(m_running);
+    read->thread->wait(); // it has ended but for its last steps
+    if (m_resetPending) {
+        m_resetPending = false;
+        m_store->reset();
+    }
+    // A newer request for the same day takes what this read found meanwhile, and reads again; one
+    // for another day or other calendars has made it stale (dropped) already.
+    const bool publishable = !read->dropped;
+    if (m_waiting)
+        startRead(*std::exchange(m_waiting, std::nullopt));
+    if (!m_running) {
+        m_stillReadingTimer->stop();
+        setStillReading(false);
+    }
+    if (publishable)
+        publish(std::move(read->result));
+}
+
+void CalendarManager::waitForRead()
+{
+    while (m_running) {
+        m_running->thread->wait();
+        finishRead(m_running->serial);
+    }
+}
+
+void CalendarManager::abandonReads()
+{
+    m_waiting.reset();
+    if (m_running) {
+        m_running->dropped = true;
+        m_running->stop.request_stop();
+    }
+    m_stillReadingTimer->stop();
+    setStillReading(false);
+}
+
+void CalendarManager::resetStore()
+{
+    // The worker may be inside the store: the reset waits for the read to end.
+    if (m_running)
+        m_resetPending = true;
+    else
+        m_store->reset();
+}
+
+void CalendarManager::publish(ReadResult result)
+{
+    setAvailableCalendars(std::move(result.calendars));
+    setBlocks(std::move(result.blocks));
+
+    // The alert speaks again only of a file it has not named while the file stayed skipped; the
+    // files a spent read budget leaves for later drop out one by one as later reads take them.
+    const QStringList &skipped = result.skippedFiles;
+    const bool named = std::all_of(skipped.begin(), skipped.end(),
+                                   [this](const QString &file) { return m_reportedSkippedFiles.contains(file); });
+    m_reportedSkippedFiles = skipped;
+    if (!named)
+        setAccessIssue(AccessIssue{QUuid::createUuid(),
+                                   kSkippedFilesMessage + QStringLiteral("\n\n") + skipped.join(u'\n'), false});
 }

@@ -2,12 +2,14 @@
 
 #include "integration/CalendarStore.h"
 #include "model/CalendarBlock.h"
+#include "model/UserCalendar.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <memory>
@@ -33,8 +35,15 @@ struct CalendarSourceOption
 // disconnecting forgets inside the application what was read without touching the user's answer.
 //
 // Each of the five published fields notifies on every assignment, also when the value is the
-// same. Everything runs on the main thread; the only outside callback, the answer to an access
-// request, is moved onto it before it touches anything.
+// same. Everything runs on the main thread but the reading of the calendar: the files come from
+// outside and may cost seconds, so the application's manager reads them, and expands the day's
+// occurrences, on a worker thread, one read at a time, and publishes the finished day on the main
+// thread. The window stays responsive and shows the last good blocks meanwhile; after a short
+// delay isStillReading() says a read is under way. A request made while a read runs waits for
+// it, and a newer request replaces a waiting one; a read whose day or selection a newer request
+// changed is dropped when it ends. The worker touches only the store (through its read members),
+// never the records or the window. The only outside callback, the answer to an access request, is
+// moved onto the main thread before it touches anything.
 class CalendarManager : public QObject
 {
     Q_OBJECT
@@ -59,10 +68,16 @@ public:
     // Followed by a blank line and the skipped files, one a line.
     static const QString kSkippedFilesMessage;
 
-    // Over the user's calendar folders.
+    // Where the calendar is read: on a worker thread, or on the caller's thread within the call
+    // that asks for it (tests that need no thread).
+    enum class Reading { onWorker, onCaller };
+
+    // Over the user's calendar folders, read on a worker.
     explicit CalendarManager(QObject *parent = nullptr);
-    // Over another store (tests).
+    // Over another store (tests); `reading` decides where it is read.
     explicit CalendarManager(std::unique_ptr<CalendarStore> store, QObject *parent = nullptr);
+    CalendarManager(std::unique_ptr<CalendarStore> store, Reading reading, QObject *parent = nullptr);
+    // A read under way is asked to stop at its next file and waited for.
     ~CalendarManager() override;
 
     PermissionState permissionState() const { return m_permissionState; }
@@ -74,6 +89,18 @@ public:
     void setAccessIssue(std::optional<AccessIssue> issue);
 
     CalendarStore &store() { return *m_store; }
+
+    // A read runs or waits on the worker.
+    bool isReading() const { return bool(m_running); }
+    // A read of the day has run longer than stillReadingDelay() and the day shown is the one read
+    // before it; cleared when no read is left, and when access ends.
+    bool isStillReading() const { return m_stillReading; }
+    int stillReadingDelay() const { return m_stillReadingDelayMs; }
+    // 0 says it at once when a read starts (tests).
+    void setStillReadingDelay(int milliseconds) { m_stillReadingDelayMs = milliseconds; }
+    // Blocks until no read runs or waits, publishing what the reads give as their end would
+    // (tests, benchmarks).
+    void waitForRead();
 
     // Maps the store's authorization to permissionState; loads the day with full access, else
     // empties both lists. Never touches the issue or a pending request, and never resets the store.
@@ -94,8 +121,36 @@ Q_SIGNALS:
     // The user changed the answer on the consent page outside a request; the owner reads the
     // calendar again, as on returning from the system's settings.
     void authorizationChanged();
+    void isStillReadingChanged();
 
 private:
+    // What a read needs, all taken on the main thread when it is asked for.
+    struct ReadRequest
+    {
+        QDateTime start;
+        QDateTime end;
+        std::optional<QSet<QString>> selection;
+        UserCalendar calendar{QTimeZone::utc(), 1};
+        QDateTime now;
+        // The same day of the same calendars, as the user's zone places it.
+        bool readsSameDayAs(const ReadRequest &other) const;
+    };
+    struct ReadResult
+    {
+        QList<CalendarSourceOption> calendars;
+        QList<CalendarBlock> blocks;
+        QStringList skippedFiles;
+    };
+    struct Read;
+    static ReadResult readDay(CalendarStore &store, const ReadRequest &request);
+    void startRead(ReadRequest request);
+    void finishRead(quint64 serial);
+    void publish(ReadResult result);
+    // Forgets the waiting request and drops what the running read will give.
+    void abandonReads();
+    void resetStore();
+    void setStillReading(bool value);
+
     void setPermissionState(PermissionState state);
     void setBlocks(QList<CalendarBlock> blocks);
     void setAvailableCalendars(QList<CalendarSourceOption> calendars);
@@ -113,4 +168,13 @@ private:
     std::unique_ptr<CalendarStore> m_store;
     // The skipped files last reported, so that every refresh does not raise the alert again.
     QStringList m_reportedSkippedFiles;
+
+    Reading m_reading = Reading::onWorker;
+    std::unique_ptr<Read> m_running;
+    std::optional<ReadRequest> m_waiting;
+    quint64 m_readSerial = 0;
+    bool m_resetPending = false; // a reset asked for while a read ran
+    bool m_stillReading = false;
+    int m_stillReadingDelayMs = 400;
+    QTimer *m_stillReadingTimer = nullptr;
 };

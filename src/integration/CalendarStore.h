@@ -8,11 +8,16 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 // What the calendar manager needs of a calendar store: the user's answer about access, a way to
 // ask for it and to show where it is changed, the calendars, one span's events, and a reset. The
 // application's store reads the user's iCalendar folders (LocalCalendarStore); tests use a fake.
 // Everything runs on the main thread except where a member says otherwise.
+//
+// A read (calendars(), events() and skippedFiles(), in this order) may run on a worker thread,
+// one read at a time; meanwhile the main thread calls only authorizationStatus(),
+// requestFullAccess() and openPrivacySettings(), never reset() or the read's members.
 
 // How far the user lets the application read calendars. Only notDetermined, denied and fullAccess
 // arise from the application's own consent page; the others are statuses a store may report.
@@ -78,8 +83,16 @@ public:
     // allows, as the user knows them (a path under the home folder starts with "~"), sorted.
     virtual QStringList skippedFiles() const { return {}; }
 
+    // What reads watch: once a stop is requested, a read of events stops at the next file and
+    // returns what it has, which the caller then drops. The reader sets it before a read.
+    void setReadStop(std::stop_token stop) { m_readStop = std::move(stop); }
+    const std::stop_token &readStop() const { return m_readStop; }
+
 Q_SIGNALS:
     // The user changed the answer where it is kept (not through a pending request), as when
     // returning from the system's settings.
     void authorizationChanged();
+
+private:
+    std::stop_token m_readStop;
 };

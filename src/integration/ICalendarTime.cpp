@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 
 #include <algorithm>
 
@@ -27,6 +28,9 @@ icaltimetype fromDateTime(const QDateTime &local)
 
 std::optional<QTimeZone> systemZoneNamed(const QByteArray &tzid)
 {
+    // Calendars are read off the main thread, and two managers may read at once.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QByteArray, std::optional<QTimeZone>> known;
     if (auto it = known.constFind(tzid); it != known.constEnd())
         return *it;

@@ -300,6 +300,8 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
     m_skipped.clear();
     for (const FoundCalendar *found : queried) {
         for (const CalendarFileEntry &file : found->files) {
+            if (readStop().stop_requested())
+                return out;
             CachedFile &cached = current(*found, file);
             const std::vector<ICalendarFile::Occurrence> &occurrences = this->occurrences(*found, file, cached, span);
             if (cached.skipped) {

@@ -1,0 +1,251 @@
+#include "CalendarFolderFixture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The real store, whose reads wait at their start until the test lets one through (or the read is
+// asked to stop): a read that is still running whenever the test wants it to be.
+class GatedCalendarStore : public LocalCalendarStore
+{
+public:
+    using LocalCalendarStore::LocalCalendarStore;
+
+    QList<CalendarStoreCalendar> calendars() override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_started;
+            m_changed.wait(lock, readStop(), [this] { return m_permits > 0; });
+            if (!readStop().stop_requested() && m_permits > 0)
+                --m_permits;
+        }
+        return LocalCalendarStore::calendars();
+    }
+
+    // Lets that many reads past their start.
+    void release(int reads)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_permits += reads;
+        }
+        m_changed.notify_all();
+    }
+    int started()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    int m_permits = 0;
+    int m_started = 0;
+};
+
+QByteArray backgroundEvent(const char *uid, const QByteArray &title, const char *start)
+{
+    return CalendarFolderFixture::eventText(QByteArray("UID:") + uid + "\r\nSUMMARY:" + title
+                                            + "\r\nDTSTART;TZID=Asia/Tokyo:" + start + "\r\nDURATION:PT30M\r\n");
+}
+
+QStringList backgroundTitles(const QList<CalendarBlock> &blocks)
+{
+    QStringList out;
+    for (const CalendarBlock &b : blocks)
+        out << b.title;
+    return out;
+}
+
+} // namespace
+
+// The manager as the application has it, reading on its worker, over a gated store.
+class CalendarBackgroundReadTest : public CalendarFolderFixture
+{
+public:
+    GatedCalendarStore *gated = nullptr;
+
+    void SetUp() override
+    {
+        CalendarFolderFixture::SetUp();
+        auto own = std::make_unique<GatedCalendarStore>(locations());
+        gated = own.get();
+        manager = std::make_unique<CalendarManager>(std::move(own), CalendarManager::Reading::onWorker);
+        manager->setStillReadingDelay(0);
+        store = gated;
+        // One event on each of three days, in files dated long before the clock.
+        writeDated(QStringLiteral("data/calendars/days.ics"), 0,
+                   backgroundEvent("14", "十四日", "20261214T100000")
+                       + backgroundEvent("15", "十五日", "20261215T100000")
+                       + backgroundEvent("16", "十六日", "20261216T100000"));
+    }
+
+    void writeDated(const QString &relative, int minutesLater, const QByteArray &events)
+    {
+        const QString path = write(relative, calendarText(events));
+        setModified(path, zonedTime(kZone, 2026, 12, 1).toSecsSinceEpoch() + minutesLater * 60);
+    }
+
+    static QDateTime noonOf(int day) { return zonedTime(kZone, 2026, 12, day, 12); }
+};
+
+TEST_F(CalendarBackgroundReadTest, ASlowReadKeepsTheLastDayShownAndSaysSoUntilItEnds)
+{
+    QSignalSpy stillReading(manager.get(), &CalendarManager::isStillReadingChanged);
+    gated->release(1);
+    manager->refresh(noonOf(14), std::nullopt);
+    manager->waitForRead();
+    EXPECT_EQ(backgroundTitles(manager->blocks()), QStringList{"十四日"});
+    EXPECT_FALSE(manager->isStillReading());
+    EXPECT_EQ(stillReading.count(), 2); // on at the start, off at the end
+
+    // The file changes; the next read is held up. The refresh returns at once, the last good day
+    // stays, and the manager says it is still reading.
+    writeDated(QStringLiteral("data/calendars/days.ics"), 1,
+               backgroundEvent("14", "十四日（変更）", "20261214T100000"));
+    QSignalSpy published(manager.get(), &CalendarManager::blocksChanged);
+    manager->refresh(noonOf(14), std::nullopt);
+    EXPECT_TRUE(manager->isReading());
+    EXPECT_TRUE(manager->isStillReading());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(backgroundTitles(manager->blocks()), QStringList{"十四日"});
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_TRUE(manager->isStillReading());
+
+    gated->release(1);
+    manager->waitForRead();
+    EXPECT_EQ(backgroundTitles(manager->blocks()), QStringList{"十四日（変更）"});
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_FALSE(manager->isStillReading());
+    EXPECT_FALSE(manager->isReading());
+}
+
+TEST_F(CalendarBackgroundReadTest, AReadPlacesTheDayInTheZoneOfItsRequest)
+{
+    writeDated(QStringLiteral("data/calendars/floating.ics"), 0,
+               eventText("UID:floating\r\nSUMMARY:浮動\r\nDTSTART:20261214T150000\r\nDURATION:PT30M\r\n"));
+    manager->refresh(noonOf(14), std::nullopt);
+    // The main thread moves to another zone while the read is held: the read keeps to Tokyo's.
+    userCalendar.emplace("Europe/Berlin");
+    gated->release(1);
+    manager->waitForRead();
+    const QList<CalendarBlock> blocks = manager->blocks();
+    ASSERT_EQ(backgroundTitles(blocks), (QStringList{"十四日", "浮動"}));
+    EXPECT_EQ(blocks[1].startDate, zonedTime(kZone, 2026, 12, 14, 15));
+}
+
+TEST_F(CalendarBackgroundReadTest, AQuickReadNeverSaysItIsStillReading)
+{
+    manager->setStillReadingDelay(60 * 1000);
+    QSignalSpy stillReading(manager.get(), &CalendarManager::isStillReadingChanged);
+    gated->release(1);
+    manager->refresh(noonOf(14), std::nullopt);
+    EXPECT_FALSE(manager->isStillReading());
+    manager->waitForRead();
+    EXPECT_EQ(backgroundTitles(manager->blocks()), QStringList{"十四日"});
+    EXPECT_EQ(stillReading.count(), 0);
+}
+
+TEST_F(CalendarBackgroundReadTest, RequestsWhileAReadRunsCoalesceAndAStaleDayIsDropped)
+{
+    QSignalSpy published(manager.get(), &CalendarManager::blocksChanged);
+    manager->refresh(noonOf(14), std::nullopt); // held at its start
+    manager->refresh(noonOf(15), std::nullopt); // waits, and makes the 14th stale
+    manager->refresh(noonOf(16), std::nullopt); // replaces the 15th
+    EXPECT_TRUE(manager->blocks().isEmpty());
+    gated->release(1);
+    manager->waitForRead();
+    EXPECT_EQ(backgroundTitles(manager->blocks()), QStringList{"十六日"});
+    EXPECT_EQ(published.count(), 1); // neither the 14th nor the 15th was ever shown
+    EXPECT_EQ(gated->started(), 2);  // the 15th was never read
+
+    // A newer request for the same day lets the running read show what it found, then reads again.
+    published.clear();
+    manager->refresh(noonOf(15), std::nullopt);
+    manager->refresh(noonOf(15), std::nullopt);
+    gated->release(2);
+    manager->waitForRead();
+    EXPECT_EQ(backgroundTitles(manager->blocks()), QStringList{"十五日"});
+    EXPECT_EQ(published.count(), 2);
+    EXPECT_EQ(gated->started(), 4);
+}
+
+TEST_F(CalendarBackgroundReadTest, EndingAccessOrTheManagerDuringAReadIsClean)
+{
+    gated->release(1);
+    manager->refresh(noonOf(14), std::nullopt);
+    manager->waitForRead();
+    ASSERT_EQ(backgroundTitles(manager->blocks()), QStringList{"十四日"});
+
+    // Disconnected while a read is held: nothing it read is published, and the store is reset
+    // only once the read has ended.
+    manager->refresh(noonOf(15), std::nullopt);
+    manager->disconnect();
+    EXPECT_TRUE(manager->blocks().isEmpty());
+    EXPECT_FALSE(manager->isStillReading());
+    QSignalSpy published(manager.get(), &CalendarManager::blocksChanged);
+    manager->waitForRead(); // the read was asked to stop: it ends without a permit
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_TRUE(manager->blocks().isEmpty());
+    EXPECT_EQ(store->retainedBytes(), 0);
+
+    // Destroyed while a read is held: the read stops, the destructor returns, and the read's end
+    // arriving afterwards finds nothing.
+    manager->refresh(noonOf(16), std::nullopt);
+    ASSERT_TRUE(manager->isReading());
+    manager.reset();
+    store = nullptr;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Thousands of weekly series with moved occurrences, each in a zone of its own: a file whose
+// reading took seconds on the main thread.
+TEST_F(CalendarBackgroundReadTest, TheMainThreadKeepsRunningWhileAHeavyFileIsRead)
+{
+    QByteArray heavy;
+    for (int i = 0; i < 1500; ++i) {
+        const QByteArray uid = "series-" + QByteArray::number(i);
+        heavy += eventText("UID:" + uid + "\r\nSUMMARY:S" + QByteArray::number(i)
+                           + "\r\nDTSTART;TZID=Europe/Berlin:20200106T0" + QByteArray::number(8 + i % 2)
+                           + "0000\r\nDURATION:PT30M\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n")
+            + eventText("UID:" + uid + "\r\nSUMMARY:moved\r\nRECURRENCE-ID;TZID=Europe/Berlin:20210105T0"
+                        + QByteArray::number(8 + i % 2) + "0000\r\nDTSTART;TZID=Europe/Berlin:20210105T200000\r\n"
+                        + "DURATION:PT30M\r\n");
+    }
+    writeDated(QStringLiteral("data/calendars/heavy.ics"), 0, heavy);
+    gated->release(1);
+
+    int ticksWhileReading = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (manager->isReading())
+            ++ticksWhileReading;
+    });
+    QEventLoop loop;
+    QObject::connect(manager.get(), &CalendarManager::blocksChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60 * 1000, &loop, &QEventLoop::quit); // a guard, never reached when it works
+    ticker.start();
+    manager->refresh(noonOf(14), std::nullopt);
+    // The refresh has only handed the day to the worker.
+    EXPECT_TRUE(manager->isReading());
+    EXPECT_TRUE(manager->blocks().isEmpty());
+    loop.exec();
+    ticker.stop();
+
+    EXPECT_FALSE(manager->isReading());
+    // 1,500 series on a Monday in December, and the event of the other file.
+    EXPECT_EQ(manager->blocks().size(), 1501);
+    EXPECT_GT(ticksWhileReading, 2);
+}
