@@ -39,6 +39,18 @@ struct LocalCalendarStore::CachedFile
     std::vector<ICalendarFile::Event> spanEvents;
     qsizetype parsedBytes = 0; // what the parsed file keeps
 
+    // About how many bytes the parsed file or the kept events of a compacted one take.
+    qsizetype keptBytes() const
+    {
+        qsizetype bytes = parsed ? parsedBytes : 0;
+        for (const ICalendarFile::Event &e : spanEvents)
+            bytes += qsizetype(sizeof(e))
+                + (e.uid.size() + e.title.value_or(QString()).size() + e.location.value_or(QString()).size()
+                   + e.url.value_or(QString()).size() + e.notes.value_or(QString()).size())
+                    * qsizetype(sizeof(QChar));
+        return bytes;
+    }
+
     const ICalendarFile::Event &eventOf(const ICalendarFile::Occurrence &occurrence) const
     {
         return compacted ? spanEvents[size_t(occurrence.event)] : parsed->events()[size_t(occurrence.event)];
@@ -219,7 +231,9 @@ void LocalCalendarStore::parse(CachedFile &cached, const QByteArray &bytes, cons
     const qint64 began = threadTimeNs();
     cached.parsed = ICalendarFile::parse(bytes, fileIdentity(calendar.calendar, file));
     cached.parsedBytes = cached.parsed ? cached.parsed->retainedBytes() : 0;
-    if (threadTimeNs() - began > m_budget.nanoseconds || cached.parsedBytes > m_budget.bytes) {
+    const qint64 spent = threadTimeNs() - began;
+    m_readSpentNs += spent;
+    if (spent > m_budget.nanoseconds || cached.parsedBytes > m_budget.bytes) {
         cached.parsed.reset();
         cached.skipped = true;
     }
@@ -249,7 +263,9 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
         const qint64 began = threadTimeNs();
         cached.spanOccurrences = cached.parsed ? cached.parsed->occurrences(span.start, span.end)
                                                : std::vector<ICalendarFile::Occurrence>{};
-        if (threadTimeNs() - began > m_budget.nanoseconds) {
+        const qint64 spent = threadTimeNs() - began;
+        m_readSpentNs += spent;
+        if (spent > m_budget.nanoseconds) {
             cached.parsed.reset();
             cached.skipped = true;
             cached.spanOccurrences->clear();
@@ -298,12 +314,20 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
     const Span span{start, end, UserCalendar::current().timeZone().id()};
     QList<CalendarStoreEvent> out;
     m_skipped.clear();
+    m_readSpentNs = 0;
+    qsizetype keptBytes = 0;
     for (const FoundCalendar *found : queried) {
         for (const CalendarFileEntry &file : found->files) {
             if (readStop().stop_requested())
                 return out;
+            // The read's budget is spent: the file is left for the next read.
+            if (m_readSpentNs > m_readBudget.nanoseconds || keptBytes > m_readBudget.bytes) {
+                m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
+                continue;
+            }
             CachedFile &cached = current(*found, file);
             const std::vector<ICalendarFile::Occurrence> &occurrences = this->occurrences(*found, file, cached, span);
+            keptBytes += cached.keptBytes();
             if (cached.skipped) {
                 m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
                 continue;
@@ -344,14 +368,8 @@ qsizetype LocalCalendarStore::retainedBytes() const
 {
     qsizetype bytes = 0;
     for (const auto &folder : m_files) {
-        for (const std::shared_ptr<CachedFile> &cached : folder) {
-            bytes += cached->parsed ? cached->parsedBytes : 0;
-            for (const ICalendarFile::Event &e : cached->spanEvents)
-                bytes += qsizetype(sizeof(e))
-                    + (e.uid.size() + e.title.value_or(QString()).size() + e.location.value_or(QString()).size()
-                       + e.url.value_or(QString()).size() + e.notes.value_or(QString()).size())
-                        * qsizetype(sizeof(QChar));
-        }
+        for (const std::shared_ptr<CachedFile> &cached : folder)
+            bytes += cached->keptBytes();
     }
     return bytes;
 }

@@ -21,7 +21,9 @@
 // read are kept with it. Whatever is kept gives the same events as reading everything again;
 // reset() drops it all. A large file is not kept parsed: only the events of the span read are, and
 // another span parses it again. A file whose reading costs more than its budget is kept as skipped, with
-// nothing of its events, until it changes.
+// nothing of its events, until it changes. A whole read has a budget too: once it is spent, the
+// files left are skipped for that read and named like the others, and the next read, which finds
+// the files already read kept, goes on with them.
 class LocalCalendarStore : public CalendarStore
 {
     Q_OBJECT
@@ -61,6 +63,17 @@ public:
     };
     void setFileBudget(FileBudget budget) { m_budget = budget; }
 
+    // What one read of events may cost in all: the processor time spent parsing and expanding
+    // files (a file found kept costs nothing), and the memory the files read keep. Once either is
+    // spent, the remaining files of the read are skipped and named by skippedFiles(), but not
+    // kept as skipped: the next read tries them again.
+    struct ReadBudget
+    {
+        qint64 nanoseconds = qint64(8) * 1'000'000'000;
+        qsizetype bytes = qsizetype(128) << 20;
+    };
+    void setReadBudget(ReadBudget budget) { m_readBudget = budget; }
+
     // How many times a file's content was parsed since the store was made (tests, benchmarks).
     qint64 parseCount() const { return m_parseCount; }
     // About how many bytes of memory the parsed files and their kept events take.
@@ -86,6 +99,8 @@ private:
     QHash<QByteArray, QHash<QByteArray, std::shared_ptr<CachedFile>>> m_files;
     qint64 m_parseCount = 0;
     FileBudget m_budget;
-    QStringList m_skipped; // by the last read of events
-    quint64 m_walk = 0;    // counts the walks, to let go of files no walk found
+    ReadBudget m_readBudget;
+    qint64 m_readSpentNs = 0; // parsing and expanding, in the read of events under way
+    QStringList m_skipped;    // by the last read of events
+    quint64 m_walk = 0;       // counts the walks, to let go of files no walk found
 };

@@ -257,3 +257,38 @@ TEST_F(CalendarFileCacheTest, ALargeFileKeepsOnlyTheEventsOfTheDayRead)
     writeOld(QStringLiteral("data/calendars/large.ics"), calendarText(event("x", "X", "20261214T100000")), 60);
     EXPECT_EQ(titlesOn(), QStringList{"X"});
 }
+
+TEST_F(CalendarFileCacheTest, ASpentReadBudgetLeavesTheRemainingFilesForTheNextRead)
+{
+    writeOld(QStringLiteral("data/calendars/a.ics"), calendarText(event("a", "A", "20261214T100000")));
+    const QString b = writeOld(QStringLiteral("data/calendars/b.ics"),
+                               calendarText(event("b", "B", "20261214T110000")));
+    const QString c = writeOld(QStringLiteral("data/calendars/c.ics"),
+                               calendarText(event("c", "C", "20261214T120000")));
+
+    // No processor time at all: each read parses one file, the others wait for the next read,
+    // which finds the files read before kept and goes on. The alert names the files left the first
+    // time and does not come back as they are read.
+    store->setReadBudget({0, LocalCalendarStore::ReadBudget().bytes});
+    EXPECT_EQ(titlesOn(), QStringList{"A"});
+    EXPECT_EQ(store->skippedFiles(), (QStringList{b, c}));
+    ASSERT_TRUE(manager->accessIssue());
+    EXPECT_EQ(manager->accessIssue()->message,
+              CalendarManager::kSkippedFilesMessage + QStringLiteral("\n\n") + b + QLatin1Char('\n') + c);
+    manager->setAccessIssue(std::nullopt);
+    EXPECT_EQ(titlesOn(), (QStringList{"A", "B"}));
+    EXPECT_EQ(store->skippedFiles(), QStringList{c});
+    EXPECT_EQ(titlesOn(), (QStringList{"A", "B", "C"}));
+    EXPECT_TRUE(store->skippedFiles().isEmpty());
+    EXPECT_FALSE(manager->accessIssue());
+    EXPECT_EQ(store->parseCount(), 3);
+
+    // No memory: the first file's kept events spend it, at every read.
+    store->reset();
+    store->setReadBudget({LocalCalendarStore::ReadBudget().nanoseconds, 1});
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(titlesOn(), QStringList{"A"});
+        EXPECT_EQ(store->skippedFiles(), (QStringList{b, c}));
+    }
+    EXPECT_EQ(store->parseCount(), 4);
+}
