@@ -5,52 +5,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-
 namespace {
-
-// The real store, whose reads wait at their start until the test lets one through (or the read is
-// asked to stop): a read that is still running whenever the test wants it to be.
-class GatedCalendarStore : public LocalCalendarStore
-{
-public:
-    using LocalCalendarStore::LocalCalendarStore;
-
-    QList<CalendarStoreCalendar> calendars() override
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            ++m_started;
-            m_changed.wait(lock, readStop(), [this] { return m_permits > 0; });
-            if (!readStop().stop_requested() && m_permits > 0)
-                --m_permits;
-        }
-        return LocalCalendarStore::calendars();
-    }
-
-    // Lets that many reads past their start.
-    void release(int reads)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_permits += reads;
-        }
-        m_changed.notify_all();
-    }
-    int started()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_started;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable_any m_changed;
-    int m_permits = 0;
-    int m_started = 0;
-};
 
 QByteArray backgroundEvent(const char *uid, const QByteArray &title, const char *start)
 {

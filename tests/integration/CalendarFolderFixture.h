@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -99,4 +102,54 @@ public:
         }
         return out;
     }
+};
+
+// The real store, whose reads wait at their start until the test lets one through (or the read is
+// asked to stop): a read that is still running whenever the test wants it to be.
+class GatedCalendarStore : public LocalCalendarStore
+{
+public:
+    using LocalCalendarStore::LocalCalendarStore;
+
+    QList<CalendarStoreCalendar> calendars() override
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_started;
+            m_changed.wait(lock, readStop(), [this] { return m_permits > 0; });
+            if (!readStop().stop_requested() && m_permits > 0)
+                --m_permits;
+        }
+        return LocalCalendarStore::calendars();
+    }
+
+    // Lets that many reads past their start.
+    void release(int reads)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_permits += reads;
+        }
+        m_changed.notify_all();
+    }
+    // Lets every read through from now on, or none.
+    void setOpen(bool open)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_permits = open ? 1 << 30 : 0;
+        }
+        m_changed.notify_all();
+    }
+    int started()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    int m_permits = 0;
+    int m_started = 0;
 };

@@ -23,6 +23,7 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, cons
         && calendar.permission == CalendarAccessStatus::Permission::allowed;
     s.calendarAccessTitle = calendarAccessTitle(calendarIntegrationEnabled, calendar.permission);
     s.calendarAccessInProgress = calendar.requestingAccess;
+    s.calendarStillReading = s.calendarConnected && calendar.stillReading;
 
     s.newTaskTitle = window.newTaskTitle();
     s.newTaskEstimateText = window.newTaskEstimateText();

@@ -27,6 +27,8 @@ struct CalendarAccessStatus
     enum class Permission { unknown, allowed, denied };
     Permission permission = Permission::unknown;
     bool requestingAccess = false;
+    // A read of the calendar has run for a while; the day shown is the one read before it.
+    bool stillReading = false;
 };
 
 // The calendar link's title: reconnect while the integration is off, open the settings while
@@ -41,6 +43,7 @@ struct TodayPaneState
     bool calendarConnected = false;
     QString calendarAccessTitle;
     bool calendarAccessInProgress = false;
+    bool calendarStillReading = false; // connected, and a read has run for a while
 
     QString newTaskTitle;
     QString newTaskEstimateText;

@@ -13,6 +13,9 @@ TodaySummaryPresentation presentTodaySummary(const TodaySummaryInput &input)
         bar.calendarLink.text = input.calendarAccessInProgress ? QStringLiteral("接続を確認中…")
                                                                : input.calendarAccessTitle;
         bar.calendarLink.enabled = !input.calendarAccessInProgress;
+    } else if (input.calendarStillReading) {
+        // The events shown are those of the read before; a slow read says so.
+        bar.calendarStatusText = QStringLiteral("カレンダーを読み込んでいます…");
     }
 
     bar.metrics = {{

@@ -20,6 +20,7 @@ struct TodaySummaryInput
     bool calendarConnected = false;
     QString calendarAccessTitle;
     bool calendarAccessInProgress = false;
+    bool calendarStillReading = false;
     qint64 remainingEstimate = 0;
     qint64 notStartedCount = 0;
     qint64 startedCount = 0;
@@ -67,6 +68,8 @@ struct TodaySummaryPresentation
 {
     QString titleText; // "今日 - 2026年12月14日（月）"
     CalendarLinkPresentation calendarLink;
+    // Below the title while the connected calendar is still being read, else empty (hidden).
+    QString calendarStatusText;
     std::array<SummaryMetric, 4> metrics;
 
     QString achievementMessage;

@@ -126,21 +126,28 @@ TEST(TodaySummary, CalendarLinkAndEndCaption)
     {
         bool connected;
         bool inProgress;
+        bool stillReading;
         CalendarLinkPresentation link;
+        const char *status;
         const char *caption;
     };
     const std::vector<Case> cases{
-        {true, false, {}, "予定を含む"},
-        {true, true, {}, "予定を含む"},
-        {false, false, {true, QStringLiteral("Calendarを表示"), false, true}, "タスクから計算"},
-        {false, true, {true, QStringLiteral("接続を確認中…"), true, false}, "タスクから計算"},
+        {true, false, false, {}, "", "予定を含む"},
+        {true, true, false, {}, "", "予定を含む"},
+        {true, false, true, {}, "カレンダーを読み込んでいます…", "予定を含む"},
+        {false, false, false, {true, QStringLiteral("Calendarを表示"), false, true}, "", "タスクから計算"},
+        {false, true, false, {true, QStringLiteral("接続を確認中…"), true, false}, "", "タスクから計算"},
+        // Not connected, the link speaks, whatever a read still does.
+        {false, false, true, {true, QStringLiteral("Calendarを表示"), false, true}, "", "タスクから計算"},
     };
     for (const Case &c : cases) {
         TodaySummaryInput input = baseInput();
         input.calendarConnected = c.connected;
         input.calendarAccessInProgress = c.inProgress;
+        input.calendarStillReading = c.stillReading;
         const auto p = presentTodaySummary(input);
-        EXPECT_EQ(p.calendarLink, c.link) << c.connected << c.inProgress;
+        EXPECT_EQ(p.calendarLink, c.link) << c.connected << c.inProgress << c.stillReading;
+        EXPECT_EQ(p.calendarStatusText, QString::fromUtf8(c.status)) << c.connected << c.inProgress << c.stillReading;
         EXPECT_EQ(p.projectedEndCaption, QString::fromUtf8(c.caption));
     }
 

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -150,5 +151,42 @@ TEST_F(CalendarTasksInTheWindowTest, TheTodayCalendarLinkConnectsTheCalendar)
     }));
     QTest::mouseClick(allow, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([this] { return !calendarRows().isEmpty(); }));
+    EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
+}
+
+TEST_F(CalendarTasksInTheWindowTest, TheTodayScreenSaysSoWhileTheCalendarIsStillBeingRead)
+{
+    write(QStringLiteral("data/calendars/work/standup.ics"),
+          calendarText(event("standup-1", "朝会", "20261214T100000", "20261214T103000")));
+    // The manager as the application has it, reading on its worker, over a store whose reads the
+    // test holds up.
+    auto own = std::make_unique<GatedCalendarStore>(locations());
+    GatedCalendarStore *gated = own.get();
+    manager = std::make_unique<CalendarManager>(std::move(own), CalendarManager::Reading::onWorker);
+    manager->setStillReadingDelay(0);
+    gated->setOpen(true);
+    open();
+    CalendarManager &calendar = root->calendarManager();
+    calendar.waitForRead();
+    settle();
+    EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
+    auto *status = window->findChild<QLabel *>(QStringLiteral("summary.calendarStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isVisibleTo(window.get()));
+
+    // The next minute's read is held up: the window goes on, the day read before stays, and the
+    // calendar area of the Today screen says the calendar is still being read.
+    gated->setOpen(false);
+    nextMinute();
+    ASSERT_TRUE(calendar.isReading());
+    EXPECT_TRUE(status->isVisibleTo(window.get()));
+    EXPECT_EQ(status->text(), QStringLiteral("カレンダーを読み込んでいます…"));
+    EXPECT_EQ(status->accessibleName(), status->text());
+    EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
+
+    gated->setOpen(true);
+    calendar.waitForRead();
+    settle();
+    EXPECT_FALSE(status->isVisibleTo(window.get()));
     EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
 }

@@ -185,7 +185,7 @@ QWidget *MainWindow::buildTodayPage()
             const Permission permission = state == CalendarManager::PermissionState::allowed ? Permission::allowed
                 : state == CalendarManager::PermissionState::denied                          ? Permission::denied
                                                                                              : Permission::unknown;
-            return CalendarAccessStatus{permission, calendar.isRequestingAccess()};
+            return CalendarAccessStatus{permission, calendar.isRequestingAccess(), calendar.isStillReading()};
         },
         [this] { m_root.calendarIntegration().controls().reconnectCalendar(); });
     // "計画を見直す" opens the planning sheet afresh.
@@ -194,6 +194,7 @@ QWidget *MainWindow::buildTodayPage()
     // minute and whenever the application becomes active): one redraw takes them with the rest.
     connect(&calendar, &CalendarManager::permissionStateChanged, m_todayPane, &TodayPane::scheduleRefresh);
     connect(&calendar, &CalendarManager::isRequestingAccessChanged, m_todayPane, &TodayPane::scheduleRefresh);
+    connect(&calendar, &CalendarManager::isStillReadingChanged, m_todayPane, &TodayPane::scheduleRefresh);
     row->addWidget(m_todayPane, 1);
 
     m_inspectorColumn = new QWidget(page);

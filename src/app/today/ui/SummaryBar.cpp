@@ -213,8 +213,14 @@ SummaryBar::SummaryBar(QWidget *parent)
     styleButton(m_calendarLink, ButtonLook::link, ControlSize::regular);
     m_calendarLink->setFont(AppFonts::font(TextStyle::caption));
     connect(m_calendarLink, &QPushButton::clicked, this, &SummaryBar::calendarAccessRequested);
+    m_calendarStatus = new ElidedLabel(dateColumn);
+    m_calendarStatus->setObjectName(QStringLiteral("summary.calendarStatus"));
+    m_calendarStatus->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(m_calendarStatus, AppTheme::secondaryText());
+    m_calendarStatus->hide();
     dateColumnLayout->addWidget(m_title);
     dateColumnLayout->addWidget(m_calendarLink, 0, Qt::AlignLeft);
+    dateColumnLayout->addWidget(m_calendarStatus);
     dateLayout->addWidget(dateColumn, 1);
     layout->addWidget(dateGroup, 1);
 
@@ -313,6 +319,9 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
         m_calendarLink->setIcon(p.calendarLink.showsProgress ? symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"))
                                                              : QIcon());
     m_calendarLink->setEnabled(p.calendarLink.enabled && m_calendarRequestAvailable);
+    m_calendarStatus->setText(p.calendarStatusText);
+    m_calendarStatus->setAccessibleName(p.calendarStatusText);
+    m_calendarStatus->setVisible(!p.calendarStatusText.isEmpty());
 
     for (size_t i = 0; i < p.metrics.size(); ++i) {
         m_metricTitles[i]->setText(p.metrics[i].title);

@@ -39,6 +39,7 @@ private:
 
     ElidedLabel *m_title;
     QPushButton *m_calendarLink;
+    QLabel *m_calendarStatus;
     std::array<QLabel *, 4> m_metricTitles{};
     std::array<QLabel *, 4> m_metricValues{};
     QLabel *m_achievement;

@@ -295,6 +295,7 @@ void TodayPane::refresh()
     summary.calendarConnected = s.calendarConnected;
     summary.calendarAccessTitle = s.calendarAccessTitle;
     summary.calendarAccessInProgress = s.calendarAccessInProgress;
+    summary.calendarStillReading = s.calendarStillReading;
     summary.remainingEstimate = s.remainingEstimate;
     summary.notStartedCount = s.notStartedCount;
     summary.startedCount = s.startedCount;
