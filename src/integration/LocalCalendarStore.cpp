@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -312,6 +313,19 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
     }
 
     const Span span{start, end, UserCalendar::current().timeZone().id()};
+    // What a parse built and let go of (libical's tree, a large file's events) stays in the
+    // allocator's arenas, the reading thread's among them, unless they are told to give it back:
+    // a 10 MB file would keep over a hundred megabytes resident for the session.
+    struct ReleaseAfterParsing
+    {
+        const qint64 &parses;
+        const qint64 before;
+        ~ReleaseAfterParsing()
+        {
+            if (parses != before)
+                malloc_trim(0);
+        }
+    } release{m_parseCount, m_parseCount};
     QList<CalendarStoreEvent> out;
     m_skipped.clear();
     m_readSpentNs = 0;
