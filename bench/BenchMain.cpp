@@ -339,6 +339,9 @@ int main(int argc, char **argv)
     memory.archiveParseReference = measurePeak(bench::PeakTask::archiveParseReference);
     memory.importNew = measurePeak(bench::PeakTask::importNew);
     memory.importMatched = measurePeak(bench::PeakTask::importMatched);
+    const bench::CalendarMemory calendarMemory = bench::calendarMemoryKb(stores.empty, work.path());
+    memory.calendarKeptKb = calendarMemory.keptKb;
+    memory.calendarPeakKb = calendarMemory.peakKb;
 
     std::fprintf(stderr, "Launching the application under Xvfb ...\n");
     const bench::LaunchTimes launch = measureLaunches(stores, work.path(), options.launches);

@@ -60,7 +60,9 @@ void writeFile(const QString &path, const QByteArray &content, const QDateTime &
     utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
-LocalCalendarStore::Locations locationsUnder(const QString &root)
+} // namespace
+
+LocalCalendarStore::Locations calendarLocationsUnder(const QString &root)
 {
     const QDir dir(root);
     LocalCalendarStore::Locations locations{{dir.filePath(QStringLiteral("data/calendars")),
@@ -73,12 +75,10 @@ LocalCalendarStore::Locations locationsUnder(const QString &root)
     return locations;
 }
 
-} // namespace
-
 LocalCalendarStore::Locations writeVdirCalendar(const QString &root, int files, int years, QDate today,
                                                 const QDateTime &modified)
 {
-    const LocalCalendarStore::Locations locations = locationsUnder(root);
+    const LocalCalendarStore::Locations locations = calendarLocationsUnder(root);
     const QDir collection(locations.calendars.calendarsFolder + QStringLiteral("/account/work"));
     writeFile(collection.filePath(QStringLiteral("displayname")), "仕事", modified);
     std::mt19937 random(20261214);
@@ -101,7 +101,7 @@ LocalCalendarStore::Locations writeVdirCalendar(const QString &root, int files, 
 
 LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, QDate today, const QDateTime &modified)
 {
-    const LocalCalendarStore::Locations locations = locationsUnder(root);
+    const LocalCalendarStore::Locations locations = calendarLocationsUnder(root);
     const QDir collection(locations.calendars.calendarsFolder + QStringLiteral("/account/work"));
     writeFile(collection.filePath(QStringLiteral("displayname")), "仕事", modified);
     std::mt19937 random(20261214);
@@ -119,10 +119,27 @@ LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, 
     return locations;
 }
 
+LocalCalendarStore::Locations writeLargeCalendarFile(const QString &root, qsizetype bytes, int years, QDate today,
+                                                     const QDateTime &modified)
+{
+    const LocalCalendarStore::Locations locations = calendarLocationsUnder(root);
+    std::mt19937 random(20261214);
+    QByteArray body;
+    body.reserve(bytes + 4096);
+    for (int i = 0; body.size() < bytes; ++i) {
+        const QDateTime start = i % 1000 == 0 ? QDateTime(today, QTime(8 + i / 1000 % 10, 0))
+                                              : startOn(random, years, today);
+        body += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) + "\r\n" + tokyo("DTSTART", start)
+            + tokyo("DTEND", start.addSecs(1800)) + "SUMMARY:予定 " + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+    }
+    writeFile(locations.calendars.calendarsFolder + QStringLiteral("/large.ics"), calendar(body), modified);
+    return locations;
+}
+
 LocalCalendarStore::Locations writeSingleFileCalendar(const QString &root, int series, int years, QDate today,
                                                       const QDateTime &modified)
 {
-    const LocalCalendarStore::Locations locations = locationsUnder(root);
+    const LocalCalendarStore::Locations locations = calendarLocationsUnder(root);
     static const char *const rules[] = {
         "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR",
         "FREQ=WEEKLY;BYDAY=MO",

@@ -12,6 +12,9 @@ namespace bench {
 // time, with access granted and every file modified at `modified` (synchronised earlier, as
 // calendars usually are). Each returns the locations a store reads them from.
 
+// The locations of the calendar folders under `root`, with access granted.
+LocalCalendarStore::Locations calendarLocationsUnder(const QString &root);
+
 // A vdir collection of `files` items, one event each, over the `years` years up to `today`:
 // timed events of 30 to 120 minutes in Asia/Tokyo with a VTIMEZONE, as a synchronised account
 // writes them, one in twenty recurring weekly (some with a count) and one in ten with attendees.
@@ -28,5 +31,11 @@ LocalCalendarStore::Locations writeSingleFileCalendar(const QString &root, int s
 // another from 08:00 in Asia/Tokyo, one in five with attendees and a meeting link in its notes, as
 // a full working day's calendar reads.
 LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, QDate today, const QDateTime &modified);
+
+// One calendar file of at least `bytes` bytes of short single events over the `years` years up to
+// `today` (about 140 bytes each, so 10 MB hold some 70,000), one in a thousand on `today`: the
+// size of calendar whose parsed form must not stay in memory.
+LocalCalendarStore::Locations writeLargeCalendarFile(const QString &root, qsizetype bytes, int years, QDate today,
+                                                     const QDateTime &modified);
 
 } // namespace bench

@@ -141,16 +141,30 @@ QString archiveFilePath(const QString &store, const QString &workDir)
     return QDir(workDir).filePath(QFileInfo(store).completeBaseName() + QStringLiteral("-archive.json"));
 }
 
-qint64 peakResidentKb()
+namespace {
+
+qint64 statusKb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+} // namespace
+
+qint64 peakResidentKb()
+{
+    return statusKb("VmHWM:");
+}
+
+qint64 residentKb()
+{
+    return statusKb("VmRSS:");
 }
 
 } // namespace bench

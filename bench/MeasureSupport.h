@@ -114,5 +114,7 @@ QString archiveFilePath(const QString &store, const QString &workDir);
 
 // This process's peak resident memory (VmHWM) in kilobytes, or -1.
 qint64 peakResidentKb();
+// This process's resident memory now (VmRSS) in kilobytes, or -1.
+qint64 residentKb();
 
 } // namespace bench

@@ -83,6 +83,7 @@ enum class PeakTask {
     archiveParseReference, // read the same file and parse it into an nlohmann document tree
     importNew,             // import the store's archive file into an empty store
     importMatched,         // import the store's archive file onto a copy of the store itself
+    calendarFile,          // read a day of a 10 MB calendar file as the application does, on its worker
 };
 const char *peakTaskName(PeakTask task);
 std::optional<PeakTask> peakTaskNamed(const QString &name);
@@ -90,7 +91,18 @@ std::optional<PeakTask> peakTaskNamed(const QString &name);
 // Peak resident memory (VmHWM) of a fresh process doing `task` on the store, in kilobytes; absent
 // when the process failed. The archive file the reading tasks read is written beforehand, here.
 std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task = PeakTask::workingDay);
-// The body of that process: prints "peak_kb=<VmHWM>" and returns its exit code.
+// What reading a day of a 10 MB calendar file adds to the resident memory of a process, in
+// kilobytes: what stays once the read is published (VmRSS after less VmRSS before) and the peak
+// while reading (VmHWM less VmRSS before). Measured in a fresh process that has read a small
+// calendar first, so that the libraries' own set-up does not count.
+struct CalendarMemory
+{
+    std::optional<qint64> keptKb;
+    std::optional<qint64> peakKb;
+};
+CalendarMemory calendarMemoryKb(const QString &store, const QString &workDir);
+// The body of those processes: prints "peak_kb=<VmHWM>" (the calendar's "calendar_kept_kb=" and
+// "calendar_peak_kb=") and returns its exit code.
 int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task);
 
 // The whole application launched on copies of each of `stores`, each store with data, settings and

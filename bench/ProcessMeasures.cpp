@@ -1,7 +1,9 @@
 // What separate processes measure: the peak memory of a task, and the launch of the application.
 
+#include "CalendarGenerator.h"
 #include "MeasureSupport.h"
 
+#include "integration/CalendarManager.h"
 #include "model/Clock.h"
 #include "planning/PlanningSession.h"
 #include "transfer/ArchiveImport.h"
@@ -31,10 +33,40 @@ namespace bench {
 namespace {
 
 const std::pair<PeakTask, const char *> kPeakTaskNames[] = {
-    {PeakTask::workingDay, "working-day"},   {PeakTask::archiveWrite, "archive-write"},
-    {PeakTask::archiveRead, "archive-read"}, {PeakTask::archiveParseReference, "archive-parse-reference"},
-    {PeakTask::importNew, "import-new"},     {PeakTask::importMatched, "import-matched"},
+    {PeakTask::workingDay, "working-day"},     {PeakTask::archiveWrite, "archive-write"},
+    {PeakTask::archiveRead, "archive-read"},   {PeakTask::archiveParseReference, "archive-parse-reference"},
+    {PeakTask::importNew, "import-new"},       {PeakTask::importMatched, "import-matched"},
+    {PeakTask::calendarFile, "calendar-file"},
 };
+
+// The calendar folders of the calendar's memory measure, under the work folder.
+QString largeCalendarRoot(const QString &workDir)
+{
+    return QDir(workDir).filePath(QStringLiteral("calendar-memory-large"));
+}
+QString smallCalendarRoot(const QString &workDir)
+{
+    return QDir(workDir).filePath(QStringLiteral("calendar-memory-small"));
+}
+
+// Writes them once per work folder (the measuring process writes them itself when run alone).
+void writeCalendarMemoryFolders(const QString &workDir)
+{
+    if (QFileInfo::exists(largeCalendarRoot(workDir)))
+        return;
+    const QDateTime synchronised = benchMorning().addDays(-1);
+    writeLargeCalendarFile(largeCalendarRoot(workDir), qsizetype(10) * 1000 * 1000, 10, benchToday(), synchronised);
+    writeDayCalendar(smallCalendarRoot(workDir), 5, benchToday(), synchronised);
+}
+
+// The day's blocks of a calendar folder, read on the manager's worker as the application reads.
+qsizetype readCalendarDay(const LocalCalendarStore::Locations &locations)
+{
+    CalendarManager manager(std::make_unique<LocalCalendarStore>(locations), CalendarManager::Reading::onWorker);
+    manager.refresh(benchMorning(), std::nullopt);
+    manager.waitForRead();
+    return manager.blocks().size();
+}
 
 QByteArray readFile(const QString &path)
 {
@@ -92,6 +124,28 @@ std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir,
             return line.mid(8).trimmed().toLongLong();
     }
     return std::nullopt;
+}
+
+CalendarMemory calendarMemoryKb(const QString &store, const QString &workDir)
+{
+    writeCalendarMemoryFolders(workDir);
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({QStringLiteral("--peak-memory=") + store, QStringLiteral("--work-dir=") + workDir,
+                          QStringLiteral("--peak-memory-task=") + QLatin1String(peakTaskName(PeakTask::calendarFile))});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    CalendarMemory memory;
+    if (!process.waitForFinished(5 * 60 * 1000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return memory;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("calendar_kept_kb="))
+            memory.keptKb = line.mid(17).trimmed().toLongLong();
+        else if (line.startsWith("calendar_peak_kb="))
+            memory.peakKb = line.mid(17).trimmed().toLongLong();
+    }
+    return memory;
 }
 
 namespace {
@@ -287,6 +341,20 @@ int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedCloc
         const nlohmann::json tree = nlohmann::json::parse(text.constBegin(), text.constEnd());
         benchmark::DoNotOptimize(tree.size());
         break;
+    }
+    case PeakTask::calendarFile: {
+        writeCalendarMemoryFolders(workDir);
+        // A small calendar first: the libraries, the zones and the worker set themselves up.
+        if (readCalendarDay(calendarLocationsUnder(smallCalendarRoot(workDir))) == 0)
+            fail(QStringLiteral("the small calendar has no events on the bench day"));
+        const qint64 before = residentKb();
+        const qsizetype blocks = readCalendarDay(calendarLocationsUnder(largeCalendarRoot(workDir)));
+        const qint64 after = residentKb();
+        if (blocks == 0)
+            fail(QStringLiteral("the large calendar has no events on the bench day"));
+        std::printf("calendar_kept_kb=%lld\ncalendar_peak_kb=%lld\n", static_cast<long long>(after - before),
+                    static_cast<long long>(peakResidentKb() - before));
+        return 0;
     }
     case PeakTask::importNew:
     case PeakTask::importMatched: {

@@ -193,6 +193,17 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
         const auto r = ratio(unchanged, cold);
         row(calendar[i].label, duration(cold), duration(unchanged), times(r), "≤ 0.1×", verdict(r, 0.1));
     }
+    // What a large calendar file adds to the process: only the day's events may stay.
+    std::printf("\n| calendar memory (a day of a 10 MB file of 70,000 events, read on the worker) | added | target "
+                "| result |\n");
+    std::printf("|---|---:|---|---|\n");
+    std::optional<double> keptMb;
+    if (memories.calendarKeptKb)
+        keptMb = double(*memories.calendarKeptKb) / 1024.0;
+    std::printf("| kept once the day is published (VmRSS after less before) | %s | ≤ 20 MB | %s |\n",
+                megabytes(memories.calendarKeptKb).c_str(), verdict(keptMb, 20.0).c_str());
+    std::printf("| peak while reading (VmHWM less VmRSS before) | %s | none (reported) |  |\n",
+                megabytes(memories.calendarPeakKb).c_str());
 
     // What works on a window of days (such as the estimate suggestions' 90) holds as much after one
     // year as after ten, and nothing in an empty store: one year of the same history is its reference.
