@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 const QString CalendarControls::kCheckingMessage = QStringLiteral("Calendarを確認しています");
 const QString CalendarControls::kReloadedMessage = QStringLiteral("Calendarを再読み込みしました");
@@ -94,7 +95,20 @@ void CalendarControls::refreshCalendarFromSettings()
     }
     const QDateTime now = m_now();
     m_connection.refresh(now, selectedCalendarIDs());
+    if (m_connection.isReading()) {
+        // Saying "reloaded" now would claim a read that has not ended; its publication confirms it.
+        m_reloadAwaitsRead = true;
+        return;
+    }
     if (m_tasks.syncCalendarTasks(now))
+        m_showFeedback(kReloadedMessage);
+}
+
+void CalendarControls::readPublished(bool saved)
+{
+    if (!std::exchange(m_reloadAwaitsRead, false))
+        return;
+    if (saved)
         m_showFeedback(kReloadedMessage);
 }
 
@@ -102,6 +116,7 @@ void CalendarControls::disconnectCalendar()
 {
     const QDateTime now = m_now();
     m_settings.setCalendarIntegrationEnabled(false);
+    m_reloadAwaitsRead = false;
     m_connection.disconnect();
     if (m_tasks.removeUnstartedCalendarTasks(now))
         m_showFeedback(kDisconnectedMessage);

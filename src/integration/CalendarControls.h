@@ -18,6 +18,8 @@ public:
     virtual void refresh(const QDateTime &date, const QSet<QString> &selectedCalendarIDs) = 0;
     virtual void requestAccess(const QDateTime &date, const QSet<QString> &selectedCalendarIDs) = 0;
     virtual void disconnect() = 0;
+    // A read asked for is still under way; its day arrives later, through the mirroring.
+    virtual bool isReading() const = 0;
 };
 
 // What the calendar controls ask of the calendar-task mirroring. Both return false when their save
@@ -64,6 +66,9 @@ public:
     void refreshCalendarFromSettings();
     // Turns the integration off; the user's answer about access stays as it is.
     void disconnectCalendar();
+    // A read's day was published and mirrored (`saved` says whether the mirror's save held): a
+    // reload the user asked for is confirmed only now, once what it read is on the screen.
+    void readPublished(bool saved);
 
     static const QString kCheckingMessage;
     static const QString kReloadedMessage;
@@ -75,4 +80,6 @@ private:
     CalendarTaskUpdates &m_tasks;
     std::function<QDateTime()> m_now;
     std::function<void(const QString &)> m_showFeedback;
+    // The user's reload waits for its read to confirm it.
+    bool m_reloadAwaitsRead = false;
 };

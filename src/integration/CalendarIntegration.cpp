@@ -13,6 +13,7 @@ public:
     void refresh(const QDateTime &date, const QSet<QString> &ids) override { m_manager.refresh(date, ids); }
     void requestAccess(const QDateTime &date, const QSet<QString> &ids) override { m_manager.requestAccess(date, ids); }
     void disconnect() override { m_manager.disconnect(); }
+    bool isReading() const override { return m_manager.isReading(); }
 
 private:
     CalendarManager &m_manager;
@@ -28,7 +29,7 @@ CalendarIntegration::CalendarIntegration(DayState &day, CalendarManager &manager
           [&day](const QString &text) { day.presentation.showFeedback(text); })
 {
     m_published = QObject::connect(&manager, &CalendarManager::blocksChanged, &manager,
-                                   [this] { m_mirror.syncCalendarTasks(m_day.now); });
+                                   [this] { m_controls.readPublished(m_mirror.syncCalendarTasks(m_day.now)); });
 }
 
 CalendarIntegration::~CalendarIntegration()

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace {
 
 QString idsText(const QSet<QString> &ids)
@@ -19,6 +21,7 @@ struct Recorder : CalendarConnection, CalendarTaskUpdates
     QStringList calls;
     QStringList toasts;
     bool saves = true;
+    bool reading = false;
 
     void refresh(const QDateTime &date, const QSet<QString> &ids) override
     {
@@ -29,6 +32,7 @@ struct Recorder : CalendarConnection, CalendarTaskUpdates
         calls << QStringLiteral("requestAccess %1 [%2]").arg(date.toString(Qt::ISODate), idsText(ids));
     }
     void disconnect() override { calls << QStringLiteral("disconnect"); }
+    bool isReading() const override { return reading; }
     bool syncCalendarTasks(const QDateTime &date) override
     {
         calls << QStringLiteral("sync ") + date.toString(Qt::ISODate);
@@ -171,6 +175,43 @@ TEST_F(CalendarControlsTest, AFailedSaveShowsNoConfirmation)
     controls.disconnectCalendar();
     EXPECT_TRUE(recorder.toasts.isEmpty());
     EXPECT_EQ(settings.calendarIntegrationEnabled(), false); // the switch itself still went off
+}
+
+// A reload whose read runs on is confirmed when the read's day is published and mirrored, not
+// when it was asked for; a failed mirror, a disconnect meanwhile or a publication nobody asked for
+// confirms nothing.
+TEST_F(CalendarControlsTest, AReloadStillReadingIsConfirmedByItsPublication)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(CalendarControls &)> meanwhile;
+        bool publishedSaved;
+        QStringList toasts;
+    } cases[] = {
+        {"published", [](CalendarControls &) {}, true, {CalendarControls::kReloadedMessage}},
+        {"mirror failed", [](CalendarControls &) {}, false, {}},
+        {"disconnected meanwhile",
+         [](CalendarControls &c) { c.disconnectCalendar(); },
+         true,
+         {CalendarControls::kDisconnectedMessage}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setCalendarIntegrationEnabled(true);
+        recorder.toasts.clear();
+        recorder.reading = true;
+        controls.refreshCalendarFromSettings();
+        EXPECT_TRUE(recorder.toasts.isEmpty());
+        EXPECT_EQ(take(), QStringList{QStringLiteral("refresh %1 []").arg(nowText)}); // no mirror of the old day
+        c.meanwhile(controls);
+        recorder.reading = false;
+        controls.readPublished(c.publishedSaved);
+        EXPECT_EQ(recorder.toasts, c.toasts);
+        controls.readPublished(true); // the next minute's publication
+        EXPECT_EQ(recorder.toasts, c.toasts);
+        take();
+    }
 }
 
 class CalendarControlsOnTheRootTest : public CalendarTaskFixture
