@@ -256,6 +256,7 @@ void ModelContext::remove(Record *record)
     }
     if (record->m_dirty) {
         record->m_dirty = false;
+        record->m_changedAttributes = 0;
         m_pendingUpdates.erase(std::remove(m_pendingUpdates.begin(), m_pendingUpdates.end(), record),
                                m_pendingUpdates.end());
     }
@@ -266,9 +267,12 @@ void ModelContext::remove(Record *record)
 
 void ModelContext::recordWritten(Record *record, int attribute, bool changed)
 {
-    if (changed && !record->m_removed && record->m_rowKey != 0 && !record->m_dirty) {
-        record->m_dirty = true;
-        m_pendingUpdates.push_back(record);
+    if (changed && !record->m_removed && record->m_rowKey != 0) {
+        record->m_changedAttributes |= quint64(1) << attribute;
+        if (!record->m_dirty) {
+            record->m_dirty = true;
+            m_pendingUpdates.push_back(record);
+        }
     }
     m_index.written(record, attribute);
     Q_EMIT attributeWritten(record, attribute);
@@ -326,8 +330,10 @@ bool ModelContext::save(QString *error)
         return false;
     }
     m_retryDelay = 0;
-    for (Record *record : m_pendingUpdates)
+    for (Record *record : m_pendingUpdates) {
         record->m_dirty = false;
+        record->m_changedAttributes = 0;
+    }
     m_pendingInserts.clear();
     m_pendingUpdates.clear();
     m_pendingDeletes.clear();
@@ -359,13 +365,19 @@ void ModelContext::rollBackJournal()
         (*undo)();
     for (auto inserted = journal->inserts.rbegin(); inserted != journal->inserts.rend(); ++inserted)
         remove(*inserted);
-    for (Record *record : m_pendingUpdates)
+    for (Record *record : m_pendingUpdates) {
         record->m_dirty = false;
+        record->m_changedAttributes = 0;
+    }
     m_pendingInserts = std::move(journal->pendingInserts);
     m_pendingUpdates = std::move(journal->pendingUpdates);
     m_pendingDeletes = std::move(journal->pendingDeletes);
-    for (Record *record : m_pendingUpdates)
+    // Which of their attributes had changed before the batch is not kept: they write every column,
+    // which holds the values as they were then.
+    for (Record *record : m_pendingUpdates) {
         record->m_dirty = true;
+        record->m_changedAttributes = ~quint64(0);
+    }
 }
 
 void ModelContext::setAutosaveDelay(int milliseconds)

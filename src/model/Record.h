@@ -67,6 +67,10 @@ private:
     quint64 m_sequence = 0;
     bool m_removed = false;
     bool m_dirty = false; // a stored row that has unsaved writes
+    // Of a dirty row, the attributes (one bit each, by number) whose unsaved writes changed them:
+    // a save updates those columns alone, so that an index over a column nothing changed is not
+    // rewritten (over a long history its entries for the day's records lie on pages of their own).
+    quint64 m_changedAttributes = 0;
     bool m_cameWithHistory = false;
 };
 
@@ -102,6 +106,7 @@ public:                                                                         
     {                                                                                              \
         enum : int { LIST(LUMENRAKE_ATTRIBUTE_ENUM) Count };                                       \
     };                                                                                             \
+    static_assert(Attr::Count <= 64, "the changed attributes of a record are one bit each");      \
     static constexpr RecordType staticType = RecordType::ClassName;                                \
     static constexpr const char *typeName = #ClassName;                                            \
     static constexpr std::array<const char *, Attr::Count> attributeNames{                        \

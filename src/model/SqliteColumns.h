@@ -267,6 +267,20 @@ void bindRow(sqlite3_stmt *s, const T &record)
     });
 }
 
+// Binds only the attributes whose bits are set in `attributes`, in column order, from parameter 1 on;
+// returns the number bound.
+template<class T>
+int bindAttributes(sqlite3_stmt *s, const T &record, quint64 attributes)
+{
+    int index = 1;
+    record.visitAttributes([s, &index, attributes](int attribute, const auto &slot) {
+        using V = std::decay_t<decltype(slot)>;
+        if (attributes & (quint64(1) << attribute))
+            Column<V>::bind(s, index++, slot);
+    });
+    return index - 1;
+}
+
 template<class F>
 auto withType(RecordType type, F &&f)
 {

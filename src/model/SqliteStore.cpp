@@ -160,6 +160,10 @@ SqliteStore::~SqliteStore()
         sqlite3_finalize(s.update);
         sqlite3_finalize(s.remove);
     }
+    for (const auto &updates : m_partialUpdates) {
+        for (const auto &[attributes, statement] : updates)
+            sqlite3_finalize(statement);
+    }
     sqlite3_close_v2(m_db);
 }
 
@@ -322,10 +326,50 @@ SqliteStore::Statements &SqliteStore::statements(RecordType type)
     return s;
 }
 
+sqlite3_stmt *SqliteStore::partialUpdate(RecordType type, quint64 attributes)
+{
+    // A handful of sets recur (the tick's, a save of the calendar's minute, an estimate); a store
+    // that meets many more keeps the ones it has and writes the others whole.
+    constexpr size_t kMostSets = 64;
+    auto &updates = m_partialUpdates[size_t(type)];
+    if (const auto found = updates.find(attributes); found != updates.end())
+        return found->second;
+    if (updates.size() >= kMostSets)
+        return nullptr;
+    sqlite3_stmt *statement = nullptr;
+    withType(type, [&](auto *tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        QStringList assignments;
+        for (int attribute = 0; attribute < int(T::Attr::Count); ++attribute) {
+            if (attributes & (quint64(1) << attribute))
+                assignments << QLatin1String(T::attributeNames[size_t(attribute)]) + QStringLiteral(" = ?");
+        }
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowKey = ?")
+                                   .arg(QLatin1String(T::typeName), assignments.join(QStringLiteral(", ")))
+                                   .toUtf8();
+        sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    });
+    if (statement)
+        updates.emplace(attributes, statement);
+    return statement;
+}
+
 bool SqliteStore::writeRow(Record *record, bool insert, QString *error)
 {
+    // An update writes only the columns whose values changed since the last save, when it knows
+    // them; every column otherwise.
+    const quint64 changed = insert ? 0 : record->m_changedAttributes;
+    const quint64 every = withType(record->recordType(), [](auto *tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return T::Attr::Count == 64 ? ~quint64(0) : (quint64(1) << T::Attr::Count) - 1;
+    });
+    const bool partial = changed != 0 && (changed & every) != every;
     Statements &s = statements(record->recordType());
     sqlite3_stmt *statement = insert ? s.insert : s.update;
+    if (partial) {
+        if (sqlite3_stmt *update = partialUpdate(record->recordType(), changed & every))
+            statement = update;
+    }
     if (!statement) {
         if (error)
             *error = lastError();
@@ -335,6 +379,8 @@ bool SqliteStore::writeRow(Record *record, bool insert, QString *error)
     sqlite3_clear_bindings(statement);
     const int count = withType(record->recordType(), [&](auto *tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
+        if (statement != s.insert && statement != s.update)
+            return bindAttributes(statement, static_cast<const T &>(*record), changed & every);
         bindRow(statement, static_cast<const T &>(*record));
         return int(T::Attr::Count);
     });

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -102,6 +103,10 @@ private:
     bool exec(const char *sql, QString *error);
     QString lastError() const;
     Statements &statements(RecordType type);
+    // The UPDATE of just the columns in `attributes` (one bit per attribute number, not all of
+    // them), prepared the first time it is needed; null when it cannot be prepared or when too many
+    // different sets were asked for already (the whole row's UPDATE then serves).
+    sqlite3_stmt *partialUpdate(RecordType type, quint64 attributes);
     bool writeRow(Record *record, bool insert, QString *error);
     bool deleteRow(Record *record, QString *error);
     template<class T>
@@ -117,4 +122,5 @@ private:
 
     sqlite3 *m_db = nullptr;
     std::array<Statements, kRecordTypeCount> m_statements{};
+    std::array<std::unordered_map<quint64, sqlite3_stmt *>, kRecordTypeCount> m_partialUpdates;
 };

@@ -669,3 +669,37 @@ TEST_F(StoreFixture, RetriesWaitLongerAfterEveryFailureUpToTenSeconds)
     ASSERT_TRUE(context->save());
     EXPECT_EQ(context->retryDelay(), 0);
 }
+
+// A save updates only the columns whose values its writes changed: a value another program wrote
+// into a column the context left alone survives, through a failed save and over several saves.
+TEST_F(StoreFixture, ASaveUpdatesOnlyTheColumnsItsWritesChanged)
+{
+    auto context = openStore();
+    const QDateTime day = QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC);
+    TaskItem *task = context->insert(
+        std::make_unique<TaskItem>(QStringLiteral("元の題"), 30, day, TaskSource::planned, 1));
+    ASSERT_TRUE(context->save());
+    runSql(path(), "UPDATE TaskItem SET noteStorage = 'よそで書いたメモ', sourceRaw = 'calendar'");
+
+    task->setTitle(QStringLiteral("改題"));
+    task->setNoteStorage(task->noteStorage()); // equal: nothing to write
+    context->setFaults({{}, [] { return std::optional<QString>(QStringLiteral("disk I/O error")); }});
+    EXPECT_FALSE(context->save());
+    context->setFaults({});
+    task->setEstimatedMinutes(45);
+    ASSERT_TRUE(context->save());
+    task->setSortOrder(3);
+    task->setPlannedDate(day.addDays(1));
+    ASSERT_TRUE(context->save());
+    context.reset();
+
+    context = openStore();
+    ASSERT_EQ(context->records<TaskItem>().size(), 1u);
+    const TaskItem *stored = context->records<TaskItem>().front();
+    EXPECT_EQ(stored->title(), QStringLiteral("改題"));
+    EXPECT_EQ(stored->estimatedMinutes(), 45);
+    EXPECT_EQ(stored->sortOrder(), 3);
+    EXPECT_EQ(stored->plannedDate(), day.addDays(1));
+    EXPECT_EQ(stored->noteStorage(), QStringLiteral("よそで書いたメモ"));
+    EXPECT_EQ(stored->sourceRaw(), QStringLiteral("calendar"));
+}
