@@ -27,6 +27,12 @@ void Record::attributeWritten(int attribute, bool changed)
     m_context->recordWritten(this, attribute, changed);
 }
 
+void Record::aboutToChange()
+{
+    if (!m_removed)
+        Q_EMIT m_context->aboutToChange(this);
+}
+
 bool Record::isJournalling() const
 {
     return m_context->isJournalling();
@@ -245,6 +251,7 @@ void ModelContext::remove(Record *record)
     if (!record || record->m_context != this || record->m_removed)
         return;
     Q_ASSERT_X(!m_journal, "ModelContext::remove", "a deletion cannot be rolled back");
+    Q_EMIT aboutToChange(record);
     record->m_removed = true;
     eraseLive(record);
     if (record->m_rowKey == 0) {

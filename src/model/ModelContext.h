@@ -207,6 +207,10 @@ public:
     RecordIndex &index() { return m_index; }
 
 Q_SIGNALS:
+    // Before a write changes a stored attribute of a record in this context, and before a record is
+    // removed: the record still holds what it held before. Once per such write (a write of an equal
+    // value changes nothing and says nothing here).
+    void aboutToChange(Record *record);
     // One per write of a stored attribute of a record in this context, in write order, also when
     // the value did not change.
     void attributeWritten(Record *record, int attribute);

@@ -40,15 +40,20 @@ public:
     bool cameWithHistory() const { return m_cameWithHistory; }
 
 protected:
-    // Every write of a stored attribute: stores the value, then tells the context. While the context
-    // keeps a journal, a change first hands it the way back to the previous value.
+    // Every write of a stored attribute: stores the value, then tells the context. A change first
+    // tells the context that it is coming (while the record still holds its previous values) and,
+    // while the context keeps a journal, hands it the way back to the previous value.
     template<class V>
     void write(V &slot, V value, int attribute)
     {
         const bool changed = !(slot == value);
-        if (changed && m_context && isJournalling())
-            journal(
-                [this, &slot, previous = slot, attribute]() mutable { write(slot, std::move(previous), attribute); });
+        if (changed && m_context) {
+            aboutToChange();
+            if (isJournalling())
+                journal([this, &slot, previous = slot, attribute]() mutable {
+                    write(slot, std::move(previous), attribute);
+                });
+        }
         slot = std::move(value);
         if (m_context)
             attributeWritten(attribute, changed);
@@ -59,6 +64,7 @@ private:
     friend class SqliteStore;
 
     void attributeWritten(int attribute, bool changed);
+    void aboutToChange();
     bool isJournalling() const;
     void journal(std::function<void()> undo);
 

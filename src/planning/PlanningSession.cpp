@@ -6,8 +6,11 @@
 #include "planning/PlanningBacklogReconciliation.h"
 #include "settings/OnboardingFlow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -24,17 +27,6 @@ std::vector<T *> storedOr(ModelContext &context, const std::function<const std::
 
 // A text the session did not touch still shares its characters with the saved copy, which tells
 // without reading them.
-// The tasks a session can change: every stored one, or while the history has not been read only
-// those in memory (a task still in the store cannot have been touched by it).
-std::vector<TaskItem *> sessionTasks(ModelContext &context,
-                                     const std::function<const std::vector<TaskItem *> &()> &live)
-{
-    if (context.isHistoryComplete())
-        return storedOr<TaskItem>(context, live);
-    const auto &inMemory = context.loadedRecords<TaskItem>();
-    return std::vector<TaskItem *>(inMemory.begin(), inMemory.end());
-}
-
 bool sameText(const QString &a, const QString &b)
 {
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
@@ -45,8 +37,8 @@ bool sameSortOrder(double a, double b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-// Writes a task's saved fields back, each only where it differs. An equal write would store nothing
-// either, but it would still reach the context's signals and indexes, for every task of the history.
+// Writes a task's saved fields back, each only where it differs: an equal write would store nothing
+// either, but it would still reach the context's signals and indexes.
 void writeBack(TaskItem &task, const PlanningSessionSnapshot::TaskState &saved)
 {
     QString status = saved.statusRaw;
@@ -80,6 +72,64 @@ PlanningSession::PlanningSession(DayState &day)
 {
 }
 
+PlanningSession::~PlanningSession()
+{
+    stopWatching();
+}
+
+void PlanningSession::watchChanges()
+{
+    stopWatching();
+    ModelContext &context = m_day.context;
+    m_changeWatch = QObject::connect(&context, &ModelContext::aboutToChange,
+                                     [this](Record *record) { keepBeforeChange(record); });
+    m_insertWatch = QObject::connect(&context, &ModelContext::recordInserted,
+                                     [this](Record *record) { noteInserted(record); });
+}
+
+void PlanningSession::stopWatching()
+{
+    QObject::disconnect(m_changeWatch);
+    QObject::disconnect(m_insertWatch);
+    m_seen.clear();
+    m_keptTasks.clear();
+    m_keptRoutines.clear();
+    m_keptBacklogItems.clear();
+    m_insertedTasks.clear();
+}
+
+void PlanningSession::keepBeforeChange(Record *record)
+{
+    if (!m_snapshot || !record->isInContext())
+        return;
+    const RecordType type = record->recordType();
+    if (type != RecordType::TaskItem && type != RecordType::RoutineItem && type != RecordType::BacklogItem)
+        return;
+    if (!m_seen.insert(record).second)
+        return;
+    // A second record of an id already kept is written back from the first one's state, as a copy
+    // of everything taken at the opening would have done.
+    if (type == RecordType::TaskItem) {
+        m_snapshot->keep(*static_cast<TaskItem *>(record));
+        m_keptTasks.push_back(static_cast<TaskItem *>(record));
+    } else if (type == RecordType::RoutineItem) {
+        m_snapshot->keep(*static_cast<RoutineItem *>(record));
+        m_keptRoutines.push_back(static_cast<RoutineItem *>(record));
+    } else {
+        m_snapshot->keep(*static_cast<BacklogItem *>(record));
+        m_keptBacklogItems.push_back(static_cast<BacklogItem *>(record));
+    }
+}
+
+void PlanningSession::noteInserted(Record *record)
+{
+    // Backlog items and routines made meanwhile are left alone by a cancel; tasks are removed.
+    // Records read with the history arrive without being inserted, and are no one's to remove.
+    m_seen.insert(record);
+    if (record->recordType() == RecordType::TaskItem)
+        m_insertedTasks.push_back(static_cast<TaskItem *>(record));
+}
+
 bool PlanningSession::hasMeaningfulExistingData(const ModelContext &context)
 {
     return OnboardingFlow::hasMeaningfulExistingData(context);
@@ -103,15 +153,8 @@ void PlanningSession::presentPlanning()
 {
     if (!m_day.canModifyToday())
         return;
-    ModelContext &context = m_day.context;
-    const std::vector<TaskItem *> tasks = sessionTasks(
-        context, [this]() -> auto & { return m_day.tasks.records(); });
-    const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
-        context, [this]() -> auto & { return m_day.routines.records(); });
-    const std::vector<BacklogItem *> backlog = storedOr<BacklogItem>(
-        context, [this]() -> auto & { return m_day.backlogItems.records(); });
-    m_snapshot.emplace(tasks, routines, backlog);
-    m_snapshotBeforeHistory = !context.isHistoryComplete();
+    m_snapshot.emplace();
+    watchChanges();
     m_entrySnapshot = EntryTexts{m_day.presentation.newTaskTitle(), m_day.presentation.newTaskEstimateText()};
     m_moves = {};
     m_day.presentation.setShowingPlan(true);
@@ -145,6 +188,7 @@ void PlanningSession::commitPlanningBacklogMoves()
 
 void PlanningSession::closePlanningSession()
 {
+    stopWatching();
     m_snapshot.reset();
     m_entrySnapshot.reset();
     m_moves = {};
@@ -157,23 +201,28 @@ void PlanningSession::cancelPlanning()
         return;
     }
     ModelContext &context = m_day.context;
-    const PlanningSessionSnapshot &saved = *m_snapshot;
+    // Taken first: the writes below are the cancel's own and must not be kept.
+    const PlanningSessionSnapshot saved = std::move(*m_snapshot);
+    m_snapshot.reset();
+    const std::vector<TaskItem *> keptTasks = std::move(m_keptTasks);
+    const std::vector<RoutineItem *> keptRoutines = std::move(m_keptRoutines);
+    const std::vector<BacklogItem *> keptItems = std::move(m_keptBacklogItems);
+    const std::vector<TaskItem *> insertedTasks = std::move(m_insertedTasks);
+    stopWatching();
 
-    const std::vector<TaskItem *> tasks = sessionTasks(
-        context, [this]() -> auto & { return m_day.tasks.records(); });
-    for (TaskItem *task : tasks) {
-        const auto entry = saved.tasks.constFind(task->id());
-        if (entry != saved.tasks.cend())
+    // Made during the session, whatever made it: gone for good.
+    for (TaskItem *task : insertedTasks)
+        context.remove(task);
+    for (TaskItem *task : keptTasks) {
+        if (!task->isInContext())
+            continue;
+        if (const auto entry = saved.tasks.constFind(task->id()); entry != saved.tasks.cend())
             writeBack(*task, *entry);
-        else if (!task->cameWithHistory() || !m_snapshotBeforeHistory)
-            context.remove(task); // made during the session, whatever made it: gone for good
     }
 
-    const std::vector<RoutineItem *> routines = storedOr<RoutineItem>(
-        context, [this]() -> auto & { return m_day.routines.records(); });
-    for (RoutineItem *routine : routines) {
+    for (RoutineItem *routine : keptRoutines) {
         const auto entry = saved.routines.constFind(routine->id());
-        if (entry == saved.routines.cend())
+        if (!routine->isInContext() || entry == saved.routines.cend())
             continue;
         if (routine->estimatedMinutes() != entry->estimatedMinutes)
             routine->setEstimatedMinutes(entry->estimatedMinutes);
@@ -181,15 +230,29 @@ void PlanningSession::cancelPlanning()
             routine->setUpdatedAt(entry->updatedAt);
     }
 
-    std::unordered_map<QUuid, BacklogItem *, UuidHash> itemsById;
-    for (BacklogItem *item : storedOr<BacklogItem>(
-             context, [this]() -> auto & { return m_day.backlogItems.records(); }))
-        itemsById.try_emplace(item->id(), item);
-    for (auto entry = saved.backlog.cbegin(); entry != saved.backlog.cend(); ++entry) {
-        const QUuid &id = entry.key();
+    // An item removed meanwhile comes back under its id, unless another item holds that id now.
+    std::unordered_map<QUuid, BacklogItem *, UuidHash> storedById;
+    const bool anyRemoved = std::any_of(keptItems.begin(), keptItems.end(),
+                                        [](const BacklogItem *item) { return !item->isInContext(); });
+    if (anyRemoved) {
+        for (BacklogItem *item : storedOr<BacklogItem>(
+                 context, [this]() -> auto & { return m_day.backlogItems.records(); }))
+            storedById.try_emplace(item->id(), item);
+    }
+    std::unordered_set<QUuid, UuidHash> restored;
+    for (BacklogItem *kept : keptItems) {
+        const QUuid id = kept->id();
+        const auto entry = saved.backlog.constFind(id);
+        if (entry == saved.backlog.cend() || !restored.insert(id).second)
+            continue;
         const PlanningSessionSnapshot::BacklogState &state = entry.value();
-        if (const auto existing = itemsById.find(id); existing != itemsById.end()) {
-            state.restore(*existing->second);
+        BacklogItem *target = kept->isInContext() ? kept : nullptr;
+        if (!target) {
+            if (const auto existing = storedById.find(id); existing != storedById.end())
+                target = existing->second;
+        }
+        if (target) {
+            state.restore(*target);
             continue;
         }
         auto item = std::make_unique<BacklogItem>(state.title, state.note, state.firstAction, state.estimatedMinutes,

@@ -4,9 +4,12 @@
 #include "planning/PlanningBacklogMoveSession.h"
 #include "planning/PlanningSessionSnapshot.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 class DayState;
 
@@ -18,6 +21,13 @@ class DayState;
 // Closed: the sheet hidden, no snapshot, nothing pending. Open: the sheet shown, both snapshots
 // taken, backlog moves pending as items are taken into the plan. Nothing of this state is stored:
 // what survives a crash is only what was saved, and the repair works from that alone.
+//
+// The snapshot is not a copy of every record taken at the opening: while a session is open the
+// session hears of every change before it is made (ModelContext::aboutToChange) and keeps the
+// state of each task, routine and backlog item just before its first change, and it notes every
+// task inserted meanwhile. That is exactly what a copy of everything would have to put back, of
+// whatever day and by whoever changed it, and opening and cancelling cost what the session
+// changed rather than what the store holds.
 class PlanningSession final : public PlanningHooks
 {
 public:
@@ -31,6 +41,9 @@ public:
     };
 
     explicit PlanningSession(DayState &day);
+    ~PlanningSession() override;
+    PlanningSession(const PlanningSession &) = delete;
+    PlanningSession &operator=(const PlanningSession &) = delete;
 
     const std::optional<PlanningSessionSnapshot> &planningSnapshot() const { return m_snapshot; }
     const std::optional<EntryTexts> &planningEntrySnapshot() const { return m_entrySnapshot; }
@@ -39,15 +52,16 @@ public:
     // After start-up: onboarding for a first launch without data of the user's own, else the
     // planning sheet when today has not been planned yet (which also counts as onboarding done).
     void launchPresentationCheck() override;
-    // Opens the sheet (or opens it afresh) with a new snapshot and no pending moves; nothing once
-    // today's review is closed.
+    // Opens the sheet (or opens it afresh) with a new, empty snapshot and no pending moves; nothing
+    // once today's review is closed.
     void presentPlanning() override;
     // The second phase of the session's backlog moves: the items leave the backlog and their tasks
     // lose the link. No save; the caller saves with the day plan.
     void commitPlanningBacklogMoves() override;
     void closePlanningSession() override;
-    // Puts back what the snapshot holds, removes every task made meanwhile, gives the entry texts
-    // back, closes the sheet and saves.
+    // Puts back what the snapshot holds onto the records still stored, removes every task made
+    // meanwhile, brings back backlog items removed meanwhile, gives the entry texts back, closes
+    // the sheet and saves.
     void cancelPlanning();
     // Settles the tasks of a session that ended without saving or cancelling.
     void reconcileInterruptedPlanningBacklogMoves() override;
@@ -62,11 +76,24 @@ public:
     static bool hasMeaningfulExistingData(const ModelContext &context);
 
 private:
+    void watchChanges();
+    void stopWatching();
+    // Keeps the record's state before its first change of the session (see the class comment).
+    void keepBeforeChange(Record *record);
+    void noteInserted(Record *record);
+
     DayState &m_day;
     std::optional<PlanningSessionSnapshot> m_snapshot;
-    // The session opened while the history was still in the store: tasks it brought later were never
-    // in the snapshot, and are not the session's to remove.
-    bool m_snapshotBeforeHistory = false;
+    // What the session has heard of since the sheet opened: the records kept in the snapshot (in
+    // the order they first changed) and the tasks inserted meanwhile; a record is in one of them at
+    // most, and a record inserted meanwhile is never kept.
+    std::unordered_set<const Record *> m_seen;
+    std::vector<TaskItem *> m_keptTasks;
+    std::vector<RoutineItem *> m_keptRoutines;
+    std::vector<BacklogItem *> m_keptBacklogItems;
+    std::vector<TaskItem *> m_insertedTasks;
+    QMetaObject::Connection m_changeWatch;
+    QMetaObject::Connection m_insertWatch;
     std::optional<EntryTexts> m_entrySnapshot;
     PlanningBacklogMoveSession m_moves;
 };

@@ -6,10 +6,12 @@
 namespace {
 // Of two records sharing an id, the first one given stays.
 template<class State>
-void keepFirst(QHash<QUuid, State> &hash, const QUuid &id, State &&state)
+bool keepFirst(QHash<QUuid, State> &hash, const QUuid &id, State &&state)
 {
-    if (!hash.contains(id))
-        hash.emplace(id, std::move(state));
+    if (hash.contains(id))
+        return false;
+    hash.emplace(id, std::move(state));
+    return true;
 }
 } // namespace
 
@@ -18,20 +20,33 @@ PlanningSessionSnapshot::PlanningSessionSnapshot(const std::vector<TaskItem *> &
                                                  const std::vector<BacklogItem *> &backlogItems)
 {
     tasks.reserve(qsizetype(taskItems.size()));
-    for (const TaskItem *task : taskItems) {
-        keepFirst(tasks, task->id(),
-                  TaskState{task->title(), task->estimatedMinutes(), task->statusRaw(), task->sortOrder(),
-                            task->updatedAt()});
-    }
+    for (const TaskItem *task : taskItems)
+        keep(*task);
     routines.reserve(qsizetype(routineItems.size()));
     for (const RoutineItem *routine : routineItems)
-        keepFirst(routines, routine->id(), RoutineState{routine->estimatedMinutes(), routine->updatedAt()});
+        keep(*routine);
     backlog.reserve(qsizetype(backlogItems.size()));
-    for (const BacklogItem *item : backlogItems) {
-        keepFirst(backlog, item->id(),
-                  BacklogState{item->title(), item->note(), item->firstAction(), item->estimatedMinutes(),
-                               item->projectId(), item->tagIDsRaw(), item->createdAt(), item->updatedAt()});
-    }
+    for (const BacklogItem *item : backlogItems)
+        keep(*item);
+}
+
+bool PlanningSessionSnapshot::keep(const TaskItem &task)
+{
+    return keepFirst(
+        tasks, task.id(),
+        TaskState{task.title(), task.estimatedMinutes(), task.statusRaw(), task.sortOrder(), task.updatedAt()});
+}
+
+bool PlanningSessionSnapshot::keep(const RoutineItem &routine)
+{
+    return keepFirst(routines, routine.id(), RoutineState{routine.estimatedMinutes(), routine.updatedAt()});
+}
+
+bool PlanningSessionSnapshot::keep(const BacklogItem &item)
+{
+    return keepFirst(backlog, item.id(),
+                     BacklogState{item.title(), item.note(), item.firstAction(), item.estimatedMinutes(),
+                                  item.projectId(), item.tagIDsRaw(), item.createdAt(), item.updatedAt()});
 }
 
 void PlanningSessionSnapshot::BacklogState::restore(BacklogItem &item) const

@@ -12,11 +12,12 @@ class BacklogItem;
 class RoutineItem;
 class TaskItem;
 
-// What a planning session can change, copied when the planning sheet opens so that a cancel can
-// put it back: of each task its title, estimate, raw status text, sort order and change time; of
-// each routine its estimate and change time; of each backlog item everything the item holds.
-// Deletion times, time entries, day plans and the other task fields are not kept, so a cancel
-// leaves them as the session left them.
+// What a planning session can change of the records it changes, kept so that a cancel can put it
+// back: of each task its title, estimate, raw status text, sort order and change time; of each
+// routine its estimate and change time; of each backlog item everything the item holds. Deletion
+// times, time entries, day plans and the other task fields are not kept, so a cancel leaves them
+// as the session left them. The session adds each record as it was when the sheet opened, just
+// before the record first changes (see PlanningSession).
 //
 // A plain value: building it reads the records and changes nothing. When two records of one kind
 // share an id (the store does not forbid it), the first one given is the one kept.
@@ -60,8 +61,12 @@ struct PlanningSessionSnapshot
     PlanningSessionSnapshot(const std::vector<TaskItem *> &tasks, const std::vector<RoutineItem *> &routines,
                             const std::vector<BacklogItem *> &backlogItems);
 
-    // Qt's open-addressing hashes: one entry per task of the whole history, kept in a few blocks
-    // rather than one allocation each.
+    // Adds one record's state as it is now; false (and nothing kept) when one of its id is kept
+    // already.
+    bool keep(const TaskItem &task);
+    bool keep(const RoutineItem &routine);
+    bool keep(const BacklogItem &item);
+
     QHash<QUuid, TaskState> tasks;
     QHash<QUuid, RoutineState> routines;
     QHash<QUuid, BacklogState> backlog;

@@ -324,6 +324,27 @@ TEST_F(StoreFixture, WritesNotifyOncePerAttributeInWriteOrder)
     EXPECT_EQ(changed.count(), 1); // all of the above coalesce into one change
 }
 
+// Before a change, and before a removal, the context says so while the record still holds what it
+// held: what a planning session keeps to put back. Equal writes and removed records say nothing.
+TEST_F(StoreFixture, AChangeIsAnnouncedBeforeItIsMade)
+{
+    FixedClock clock(QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC));
+    auto context = openStore();
+    auto *task = context->insert(
+        std::make_unique<TaskItem>(QStringLiteral("前"), 10, clock.current(), TaskSource::planned, 1));
+    QStringList seen;
+    QObject::connect(context.get(), &ModelContext::aboutToChange, [&seen](Record *record) {
+        seen << (record->isInContext() ? static_cast<TaskItem *>(record)->title() : QStringLiteral("(removed)"));
+    });
+    task->setTitle(QStringLiteral("前"));
+    EXPECT_TRUE(seen.isEmpty());
+    task->setTitle(QStringLiteral("後"));
+    task->setEstimatedMinutes(20);
+    context->remove(task);
+    task->setTitle(QStringLiteral("消えた後"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("前"), QStringLiteral("後"), QStringLiteral("後")}));
+}
+
 TEST_F(StoreFixture, AutosaveWritesShortlyAfterAChange)
 {
     auto context = openStore();

@@ -176,7 +176,7 @@ TEST_F(PlanningSessionTest, WorkKeptOnlyInTheHistoryCountsReadableOrNot)
 
 TEST_F(PlanningSessionTest, OpeningTakesASnapshotKeepsTheEntryTextsAndEmptiesPendingMoves)
 {
-    addTask(QStringLiteral("A"), 30, 0);
+    TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
     BacklogItem *first = addItem(QStringLiteral("一"));
     addItem(QStringLiteral("二"));
     windowState->setNewTaskTitle(QStringLiteral("下書き"));
@@ -184,18 +184,26 @@ TEST_F(PlanningSessionTest, OpeningTakesASnapshotKeepsTheEntryTextsAndEmptiesPen
     session().presentPlanning();
     ASSERT_TRUE(windowState->showingPlan());
     ASSERT_TRUE(session().planningSnapshot());
-    EXPECT_EQ(session().planningSnapshot()->tasks.size(), 1u);
-    EXPECT_EQ(session().planningSnapshot()->backlog.size(), 2u);
+    // Nothing is copied until something changes; then the record as it was at the opening.
+    EXPECT_TRUE(session().planningSnapshot()->tasks.isEmpty());
+    EXPECT_TRUE(session().planningSnapshot()->backlog.isEmpty());
     EXPECT_EQ(session().planningEntrySnapshot(),
               (PlanningSession::EntryTexts{QStringLiteral("下書き"), QStringLiteral("40")}));
     EXPECT_EQ(windowState->newTaskTitle(), QStringLiteral("下書き")); // kept, not cleared
+    edits().updateEstimate(a, 45);
+    edits().updateEstimate(a, 50);
+    ASSERT_EQ(session().planningSnapshot()->tasks.size(), 1u);
+    EXPECT_EQ(session().planningSnapshot()->tasks.value(a->id()).estimatedMinutes, 30);
 
     edits().addBacklogItemToPlan(*first);
     EXPECT_EQ(session().planningBacklogMoves().pendingItemIDs.size(), 1u);
-    // Opening again while open: a new snapshot, nothing pending, the sheet stays.
+    // Opening again while open: a new snapshot, nothing pending, the sheet stays; what was changed
+    // before counts as it is now.
     session().presentPlanning();
     EXPECT_TRUE(session().planningBacklogMoves().pendingItemIDs.empty());
-    EXPECT_EQ(session().planningSnapshot()->tasks.size(), 2u);
+    EXPECT_TRUE(session().planningSnapshot()->tasks.isEmpty());
+    edits().updateEstimate(a, 55);
+    EXPECT_EQ(session().planningSnapshot()->tasks.value(a->id()).estimatedMinutes, 50);
     EXPECT_TRUE(windowState->showingPlan());
     // Once today is closed nothing opens.
     windowState->setShowingPlan(false);
@@ -305,6 +313,62 @@ TEST_F(PlanningSessionTest, CancelRemovesTasksMadeMeanwhileAndBringsTheBacklogBa
     ASSERT_TRUE(itemWithId(lostId)) << "recreated with its saved id";
     const PlanningSessionSnapshot after({}, {}, {itemWithId(takenId), itemWithId(lostId)});
     EXPECT_EQ(after.backlog, before.backlog);
+}
+
+// What the session changes outside today is put back as well, on tasks of any day, also those read
+// from the history after the sheet opened, without the opening or the cancel reading the history
+// themselves; what it made is removed even when changed afterwards, and what came with the
+// history stays.
+TEST_F(PlanningSessionTest, CancelPutsBackChangesOutsideTodayAndReadsNoHistoryItself)
+{
+    TaskItem *old = addTask(QStringLiteral("去年"), 40, 0, clock.current().addDays(-300));
+    old->setStatus(TaskStatus::completed);
+    old->setUpdatedAt(at(14, 7));
+    addTask(QStringLiteral("去年の別"), 10, 1, clock.current().addDays(-299))->setStatus(TaskStatus::completed);
+    addTask(QStringLiteral("今日"), 30, 0);
+    save();
+    const QUuid oldId = old->id();
+    reopen(StoreLoading::recent);
+    ModelContext &context = root->modelContext();
+    ASSERT_FALSE(context.isHistoryComplete());
+    const size_t allTasks = 3;
+
+    clock.advanceSeconds(60);
+    session().presentPlanning();
+    // Whatever reads the history meanwhile (here a lookup of the old task's id), and then changes it.
+    ASSERT_EQ(context.index().tasksWithId(oldId).size(), 1u);
+    ASSERT_TRUE(context.isHistoryComplete());
+    TaskItem *reread = context.index().tasksWithId(oldId).front();
+    reread->setTitle(QStringLiteral("書き換え"));
+    reread->setEstimatedMinutes(99);
+    reread->setStatusRaw(QStringLiteral("planned"));
+    reread->setSortOrder(7);
+    reread->setUpdatedAt(clock.current());
+    TaskItem *made = addTask(QStringLiteral("途中で作った"), 5, 2);
+    made->setEstimatedMinutes(6);
+    session().cancelPlanning();
+
+    EXPECT_FALSE(made->isInContext());
+    reopen();
+    TaskItem *back = taskWithId(oldId);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title(), QStringLiteral("去年"));
+    EXPECT_EQ(back->estimatedMinutes(), 40);
+    EXPECT_EQ(back->statusRaw(), QStringLiteral("completed"));
+    EXPECT_EQ(back->sortOrder(), 0);
+    EXPECT_EQ(back->updatedAt(), at(14, 7));
+    EXPECT_EQ(root->modelContext().records<TaskItem>().size(), allTasks);
+
+    // Opened and cancelled with nothing changed: the history stays in the store.
+    reopen(StoreLoading::recent);
+    ASSERT_EQ(root->todayTasks().size(), 1u);
+    TaskItem *today = root->todayTasks().front();
+    session().presentPlanning();
+    edits().updateEstimate(today, 35);
+    session().cancelPlanning();
+    EXPECT_FALSE(root->modelContext().isHistoryComplete());
+    EXPECT_EQ(root->modelContext().loadedRecords<TaskItem>().size(), 1u);
+    EXPECT_EQ(today->estimatedMinutes(), 30);
 }
 
 TEST_F(PlanningSessionTest, CancelLeavesAMoveToTheBacklogInPlace)
