@@ -130,28 +130,28 @@ void todayListsRead(benchmark::State &state, const QString &source, const QStrin
     state.counters["today_tasks"] = double(root.day().todayTasks().size());
 }
 
-// Opening the planning sheet copies what a session can change of every task, routine and backlog
-// item, of every day; cancelling writes all of it back (only what differs) and saves. Both are
-// bound to the whole history by what a cancel must undo, so the row is reported, not held to a ratio.
+// Opening the planning sheet and cancelling it: the session keeps each record as it was just
+// before its first change, so opening copies nothing and the cancel writes back (and saves) the one
+// task whose estimate changed, however long the history.
 void planningCancel(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock)
 {
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
     TaskItem *task = root.day().activeTasks().back();
-    qint64 snapshotTasks = 0;
+    qint64 keptTasks = 0;
     for (auto _ : state) {
         const auto begin = SteadyClock::now();
         root.planningSession().presentPlanning();
         root.planningEdits().updateEstimate(task, task->estimatedMinutes() + 5);
+        keptTasks = qint64(root.planningSession().planningSnapshot()->tasks.size());
         root.planningSession().cancelPlanning();
         state.SetIterationTime(seconds(SteadyClock::now() - begin));
-        snapshotTasks = qint64(root.modelContext().loadedRecords<TaskItem>().size());
         clock.advanceMilliseconds(250);
         turnEventLoop();
     }
     if (root.presentation().persistenceErrorMessage())
         state.SkipWithError(qPrintable(*root.presentation().persistenceErrorMessage()));
-    state.counters["tasks"] = double(snapshotTasks);
+    state.counters["kept_tasks"] = double(keptTasks);
 }
 
 // What a redraw may ask of the index for ids that no task holds (a selection whose task was deleted,

@@ -148,8 +148,8 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
                 "≤ 1.5× at " + historyLabel, verdict(loadRaw, 1.5));
         } else if (stem == "startup") {
             row(names[i].label, duration(empty), duration(history), times(r), "≤ 2×", verdict(r, 2.0));
-        } else if (stem == "new_day" || stem == "startup_backup" || stem == "planning_cancel"
-                   || stem == "review_history_list" || stem == "unknown_id_lookups") {
+        } else if (stem == "new_day" || stem == "startup_backup" || stem == "review_history_list"
+                   || stem == "unknown_id_lookups") {
             row(names[i].label, duration(empty), duration(history), times(r), "none (reported)", "");
         } else {
             row(names[i].label, duration(empty), duration(history), times(r), "≤ 1.2×", verdict(r, 1.2));
