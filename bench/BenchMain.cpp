@@ -140,7 +140,8 @@ private:
     QString m_display;
 };
 
-std::optional<double> median(std::vector<double> values)
+template<class V>
+std::optional<V> median(std::vector<V> values)
 {
     if (values.empty())
         return std::nullopt;
@@ -156,11 +157,33 @@ bench::LaunchTimes measureLaunches(const bench::StorePaths &stores, const QStrin
         return {};
     }
     const QString app = QStringLiteral(LUMENRAKE_APP_PATH);
-    const std::vector<std::vector<double>> seconds = bench::launchSeconds(app, {stores.empty, stores.history}, workDir,
-                                                                          display.display(), launches);
-    if (seconds.size() != 2)
+    const std::vector<bench::LaunchRuns> runs = bench::launchRuns(app, {stores.empty, stores.history}, workDir,
+                                                                  display.display(), launches);
+    if (runs.size() != 2)
         return {};
-    return {median(seconds[0]), median(seconds[1])};
+    const bench::LaunchRuns &empty = runs[0];
+    const bench::LaunchRuns &history = runs[1];
+    auto later = [](const bench::LaunchRuns &r, qint64 bench::LaunchMemory::*field) -> std::optional<long long> {
+        std::vector<long long> values;
+        for (const bench::LaunchMemory &memory : r.later)
+            values.push_back(memory.*field);
+        return median(values);
+    };
+    auto first = [](const bench::LaunchRuns &r, qint64 bench::LaunchMemory::*field) -> std::optional<long long> {
+        if (!r.firstOfDay)
+            return std::nullopt;
+        return (*r.firstOfDay).*field;
+    };
+    bench::LaunchTimes times;
+    times.emptySeconds = median(empty.seconds);
+    times.historySeconds = median(history.seconds);
+    times.firstOfDayPeak = {first(empty, &bench::LaunchMemory::peakKb), first(history, &bench::LaunchMemory::peakKb)};
+    times.firstOfDayResident = {first(empty, &bench::LaunchMemory::residentKb),
+                                first(history, &bench::LaunchMemory::residentKb)};
+    times.laterPeak = {later(empty, &bench::LaunchMemory::peakKb), later(history, &bench::LaunchMemory::peakKb)};
+    times.laterResident = {later(empty, &bench::LaunchMemory::residentKb),
+                           later(history, &bench::LaunchMemory::residentKb)};
+    return times;
 }
 
 // Generates the history (or only its present, without the past) into a temporary file and

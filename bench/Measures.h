@@ -105,16 +105,40 @@ CalendarMemory calendarMemoryKb(const QString &store, const QString &workDir);
 // "calendar_peak_kb=") and returns its exit code.
 int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task);
 
+// The whole application's memory at one moment of a launch, from /proc/<pid>/status, in kilobytes.
+struct LaunchMemory
+{
+    qint64 peakKb = 0;     // VmHWM: the most it has held since it started
+    qint64 residentKb = 0; // VmRSS: what it holds now
+};
+
+// What the launches of one store measured.
+struct LaunchRuns
+{
+    // Seconds from starting the process to its first viewable window, one per counted launch.
+    std::vector<double> seconds;
+    // The first launch of the day (the day's backup due and written, fresh settings), read once its
+    // backup is in the folder and kLaunchSettleMs have passed; absent when it could not be read.
+    std::optional<LaunchMemory> firstOfDay;
+    // The counted launches (the day's backup already there), each read kLaunchSettleMs after its
+    // window appeared.
+    std::vector<LaunchMemory> later;
+};
+
+// How long a launch is left to settle (the work posted after its first frame, a backup thread
+// ending) before its memory is read and it is asked to quit.
+inline constexpr int kLaunchSettleMs = 1000;
+
 // The whole application launched on copies of each of `stores`, each store with data, settings and
-// runtime folders of its own under `workDir`, on the X display `display`: the seconds from starting
-// the process to its first viewable top-level window titled "Lumenrake", one list per store with one
-// value per launch. A first launch on each store (not counted) takes the day's backup, as the first
-// start of a day does; every counted one starts from the same copy of its store with that backup
-// already there. The stores take turns launch by launch, so that whatever else the machine does
+// runtime folders of its own under `workDir`, on the X display `display`: one LaunchRuns per store,
+// with `launches` counted launches each. A first launch on each store (not counted in the times)
+// takes the day's backup, as the first start of a day does; every counted one starts from the same
+// copy of its store with that backup already there. The memory of each is read just before it is
+// asked to quit. The stores take turns launch by launch, so that whatever else the machine does
 // meanwhile weighs on each alike and their ratio stays fair. Empty when the application could not
 // be run on one of them.
-std::vector<std::vector<double>> launchSeconds(const QString &app, const QStringList &stores, const QString &workDir,
-                                               const QString &display, int launches);
+std::vector<LaunchRuns> launchRuns(const QString &app, const QStringList &stores, const QString &workDir,
+                                   const QString &display, int launches);
 
 // The archive measures, each on the empty store and the history, paired iteration by iteration with
 // the JSON library's own writing or parsing of the same data as their reference: the benchmark

@@ -8,6 +8,7 @@
 #include "planning/PlanningSession.h"
 #include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveReader.h"
+#include "transfer/BackupManager.h"
 #include "transfer/MarkdownTransfer.h"
 
 #include <QCoreApplication>
@@ -223,8 +224,35 @@ private:
     xcb_window_t m_root = XCB_NONE;
 };
 
-// One launch: seconds to the window, or nothing when it did not appear within a minute.
-std::optional<double> launchOnce(const QString &app, const QProcessEnvironment &environment, WindowWatch &watch)
+// VmHWM and VmRSS of a running process; nothing when its status cannot be read.
+std::optional<LaunchMemory> memoryOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    LaunchMemory memory;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        auto kilobytes = [&line](int prefix) { return line.mid(prefix).trimmed().split(' ').value(0).toLongLong(); };
+        if (line.startsWith("VmHWM:"))
+            memory.peakKb = kilobytes(6);
+        else if (line.startsWith("VmRSS:"))
+            memory.residentKb = kilobytes(6);
+    }
+    if (memory.peakKb <= 0 || memory.residentKb <= 0)
+        return std::nullopt;
+    return memory;
+}
+
+struct LaunchResult
+{
+    std::optional<double> seconds;      // to the window; absent when it did not appear within a minute
+    std::optional<LaunchMemory> memory; // read before it was asked to quit
+};
+
+// One launch: the seconds to the window; then, once `settled` says so (within a minute) and
+// kLaunchSettleMs later, the process's memory, read just before it is asked to quit.
+LaunchResult launchOnce(const QString &app, const QProcessEnvironment &environment, WindowWatch &watch,
+                        const std::function<bool()> &settled)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -234,16 +262,26 @@ std::optional<double> launchOnce(const QString &app, const QProcessEnvironment &
     QElapsedTimer timer;
     timer.start();
     process.start(app, {});
-    std::optional<double> seconds;
-    if (watch.waitForWindow(QDeadlineTimer(60000), [&process] { return process.state() == QProcess::NotRunning; }))
-        seconds = double(timer.nsecsElapsed()) / 1e9;
+    LaunchResult result;
+    const auto gone = [&process] { return process.state() == QProcess::NotRunning; };
+    if (watch.waitForWindow(QDeadlineTimer(60000), gone)) {
+        result.seconds = double(timer.nsecsElapsed()) / 1e9;
+        const QDeadlineTimer deadline(60000);
+        while (!settled() && !deadline.hasExpired() && !gone())
+            process.waitForFinished(20);
+        if (settled() && !gone()) {
+            process.waitForFinished(kLaunchSettleMs);
+            if (!gone())
+                result.memory = memoryOf(process.processId());
+        }
+    }
     // SIGTERM quits in order (the store saved and closed), so the next launch finds it free.
     process.terminate();
     if (!process.waitForFinished(20000)) {
         process.kill();
         process.waitForFinished(5000);
     }
-    return seconds;
+    return result;
 }
 
 } // namespace
@@ -273,6 +311,8 @@ struct LaunchHome
         environment.insert(QStringLiteral("TZ"), QLatin1String(kZone));
         target = data + QStringLiteral("/Lumenrake/Lumenrake.sqlite");
     }
+    // Where the application writes its automatic backups under this home's data folder.
+    QString backupFolder() const { return home.filePath(QStringLiteral("data/Lumenrake/Backups")); }
     ~LaunchHome()
     {
         removeStore(target);
@@ -287,8 +327,8 @@ struct LaunchHome
 
 } // namespace
 
-std::vector<std::vector<double>> launchSeconds(const QString &app, const QStringList &stores, const QString &workDir,
-                                               const QString &display, int launches)
+std::vector<LaunchRuns> launchRuns(const QString &app, const QStringList &stores, const QString &workDir,
+                                   const QString &display, int launches)
 {
     WindowWatch watch(display);
     if (!watch.isOpen())
@@ -296,18 +336,32 @@ std::vector<std::vector<double>> launchSeconds(const QString &app, const QString
     std::vector<std::unique_ptr<LaunchHome>> homes;
     for (const QString &store : stores)
         homes.push_back(std::make_unique<LaunchHome>(store, workDir, display));
-    std::vector<std::vector<double>> seconds(homes.size());
+    std::vector<LaunchRuns> runs(homes.size());
     for (int i = 0; i <= launches; ++i) {
         for (size_t s = 0; s < homes.size(); ++s) {
-            copyStore(homes[s]->source, homes[s]->target);
-            const std::optional<double> launch = launchOnce(app, homes[s]->environment, watch);
-            if (!launch)
+            LaunchHome &home = *homes[s];
+            copyStore(home.source, home.target);
+            // The first launch takes the day's backup on a thread of its own after its window is
+            // up; its memory is read once the backup is in the folder.
+            const BackupManager backups(BackupFileSystem::shared(), home.backupFolder());
+            const auto hasBackup = [&backups] {
+                const auto snapshots = backups.backupSnapshots();
+                return snapshots && !snapshots->empty();
+            };
+            const LaunchResult launch = launchOnce(
+                app, home.environment, watch, i == 0 ? std::function<bool()>(hasBackup) : [] { return true; });
+            if (!launch.seconds)
                 return {};
-            if (i > 0) // the first took the day's backup
-                seconds[s].push_back(*launch);
+            if (i == 0) {
+                runs[s].firstOfDay = launch.memory;
+                continue;
+            }
+            runs[s].seconds.push_back(*launch.seconds);
+            if (launch.memory)
+                runs[s].later.push_back(*launch.memory);
         }
     }
-    return seconds;
+    return runs;
 }
 
 int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedClock &clock, PeakTask task)

@@ -168,6 +168,43 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
     row("launch of the application: exec to its first viewable window \"Lumenrake\" (median)",
         duration(launch.emptySeconds), duration(launch.historySeconds), times(launchRatio), "≤ 1.2×",
         verdict(launchRatio, 1.2));
+    // The whole application's memory over a day's launches, read from /proc just before it quits.
+    auto kbRatio = [](std::optional<long long> a, std::optional<long long> b) -> std::optional<double> {
+        if (!a || !b || *b <= 0)
+            return std::nullopt;
+        return double(*a) / double(*b);
+    };
+    const PeakMemory &firstPeak = launch.firstOfDayPeak;
+    const auto firstPeakRatio = kbRatio(firstPeak.historyKb, firstPeak.emptyKb);
+    std::optional<double> firstPeakMb;
+    if (firstPeak.historyKb)
+        firstPeakMb = double(*firstPeak.historyKb) / 1024.0;
+    std::string firstPeakVerdict = "not measured";
+    if (firstPeakMb && firstPeakRatio) {
+        const bool pass = *firstPeakMb <= 80.0 && *firstPeakRatio <= 1.3;
+        missed += !pass;
+        firstPeakVerdict = pass ? "pass" : "**miss**";
+    }
+    row("peak memory of the application over its first launch of a day (VmHWM, the day's backup written)",
+        megabytes(firstPeak.emptyKb), megabytes(firstPeak.historyKb), times(firstPeakRatio),
+        "≤ 80 MB and ≤ 1.3× at " + historyLabel, firstPeakVerdict);
+    const PeakMemory &laterPeak = launch.laterPeak;
+    row("peak memory of the application over a later launch of the day (VmHWM, no backup due, median)",
+        megabytes(laterPeak.emptyKb), megabytes(laterPeak.historyKb),
+        times(kbRatio(laterPeak.historyKb, laterPeak.emptyKb)), "none (reported)", "");
+    // Resident after the backup against a later launch's, each store against itself.
+    const PeakMemory &afterBackup = launch.firstOfDayResident;
+    const PeakMemory &later = launch.laterResident;
+    auto residentCell = [&](std::optional<long long> backup, std::optional<long long> plain) {
+        const auto r = kbRatio(backup, plain);
+        if (!r)
+            return std::string("n/a");
+        return times(r) + " (" + megabytes(backup) + " ÷ " + megabytes(plain) + ")";
+    };
+    const auto residentRatio = kbRatio(afterBackup.historyKb, later.historyKb);
+    row("resident memory after the day's backup ÷ a later launch's (VmRSS, each store against itself)",
+        residentCell(afterBackup.emptyKb, later.emptyKb), residentCell(afterBackup.historyKb, later.historyKb), "",
+        "≤ 1.1× at " + historyLabel, verdict(residentRatio, 1.1));
 
     // Where today's work itself differs from an empty store's, the history's present without its
     // past shows what the history alone adds.

@@ -49,11 +49,17 @@ struct PeakMemories
 };
 
 // The whole application's launch: the median seconds from starting it to its first viewable window
-// titled "Lumenrake", on each store.
+// titled "Lumenrake", on each store, and its memory (kilobytes) read just before it was asked to
+// quit: over the first launch of the day, its backup written, and the median over the later
+// launches of the same day.
 struct LaunchTimes
 {
     std::optional<double> emptySeconds;
     std::optional<double> historySeconds;
+    PeakMemory firstOfDayPeak;     // VmHWM, the day's backup included
+    PeakMemory firstOfDayResident; // VmRSS after the day's backup
+    PeakMemory laterPeak;          // VmHWM, no backup due
+    PeakMemory laterResident;      // VmRSS, no backup due
 };
 
 // Prints the ratio tables as Markdown (they read as well in a terminal and go into docs/performance.md
