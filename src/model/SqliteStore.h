@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -56,23 +59,21 @@ public:
     };
     bool readHistory(const std::vector<qint64> &taskKeysInMemory, const std::vector<qint64> &entryKeysInMemory,
                      History *history, QString *error);
-    // Every stored row of every type, each type in row-key order (the order of a whole load), built
-    // but in no context.
-    struct Rows
-    {
-        std::vector<std::unique_ptr<TaskItem>> tasks;
-        std::vector<std::unique_ptr<TimeEntry>> entries;
-        std::vector<std::unique_ptr<DayPlan>> plans;
-        std::vector<std::unique_ptr<DayReview>> reviews;
-        std::vector<std::unique_ptr<RoutineItem>> routines;
-        std::vector<std::unique_ptr<ProjectItem>> projects;
-        std::vector<std::unique_ptr<TagItem>> tags;
-        std::vector<std::unique_ptr<BacklogItem>> backlog;
-    };
-    // Reads them from the store at `path` over a read-only connection of its own, in one read
-    // transaction, so that it may run on another thread while the application's connection writes
-    // and still sees one saved state of every table. On failure `rows` holds nothing.
-    static bool readEverything(const QString &path, Rows *rows, QString *error);
+
+    // ---- A connection of its own, for long reads on a worker thread (a connection belongs to the
+    // thread that uses it). The archive streams rows out of it record by record, so that it never
+    // holds the history in memory.
+
+    // Opens the existing store at `path` for reading, without creating or changing anything.
+    static std::unique_ptr<SqliteStore> connectForReading(const QString &path, QString *error);
+    // A read transaction: every statement sees one saved state until endRead().
+    bool beginRead(QString *error);
+    void endRead();
+    // The number of rows of a type.
+    std::optional<qint64> rowCount(RecordType type, QString *error);
+    // Hands every row of a type to `visit`, one at a time in row-key order, as an object in no
+    // context that lives only for the call; stops (and succeeds) when `visit` returns false.
+    bool eachRow(RecordType type, const std::function<bool(const Record &)> &visit, QString *error);
 
     // Whether some task row holds this id, or names it as the task it was copied from.
     bool holdsTaskId(const QUuid &id);
@@ -113,6 +114,8 @@ private:
     bool loadType(ModelContext &context, QString *error);
     // Builds the rows of one type that `where` selects (an SQL condition, or empty for every row),
     // in row-key order, skipping the row keys in the sorted `skip`.
+    template<class T, class Visit>
+    bool readEach(const QString &where, const std::vector<qint64> &skip, Visit &&visit, QString *error);
     template<class T>
     bool readRows(const QString &where, const std::vector<qint64> &skip, std::vector<std::unique_ptr<T>> *out,
                   QString *error);

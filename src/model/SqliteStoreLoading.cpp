@@ -7,9 +7,8 @@
 
 using namespace StoreColumns;
 
-template<class T>
-bool SqliteStore::readRows(const QString &where, const std::vector<qint64> &skip, std::vector<std::unique_ptr<T>> *out,
-                           QString *error)
+template<class T, class Visit>
+bool SqliteStore::readEach(const QString &where, const std::vector<qint64> &skip, Visit &&visit, QString *error)
 {
     QString text = QStringLiteral("SELECT rowKey, %1 FROM %2").arg(columnList<T>(), QLatin1String(T::typeName));
     if (!where.isEmpty())
@@ -49,7 +48,10 @@ bool SqliteStore::readRows(const QString &where, const std::vector<qint64> &skip
                 Column<V>::read(statement, column, slot);
             }
         });
-        out->push_back(std::move(record));
+        if (!visit(std::move(record))) {
+            rc = SQLITE_DONE;
+            break;
+        }
     }
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE) {
@@ -58,6 +60,19 @@ bool SqliteStore::readRows(const QString &where, const std::vector<qint64> &skip
         return false;
     }
     return true;
+}
+
+template<class T>
+bool SqliteStore::readRows(const QString &where, const std::vector<qint64> &skip, std::vector<std::unique_ptr<T>> *out,
+                           QString *error)
+{
+    return readEach<T>(
+        where, skip,
+        [out](std::unique_ptr<T> record) {
+            out->push_back(std::move(record));
+            return true;
+        },
+        error);
 }
 
 template<class T>
@@ -329,32 +344,58 @@ bool SqliteStore::holdsCopyOf(const QUuid &id)
     return anyRow("SELECT 1 FROM TaskItem WHERE carriedOverFromTaskId = ?1 COLLATE NOCASE LIMIT 1", id);
 }
 
-bool SqliteStore::readEverything(const QString &path, Rows *rows, QString *error)
+// ---- A connection of its own
+
+std::unique_ptr<SqliteStore> SqliteStore::connectForReading(const QString &path, QString *error)
 {
-    *rows = Rows();
     const QByteArray file = path.toUtf8();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    SqliteStore reader(db);
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db));
     if (rc != SQLITE_OK) {
         if (error)
-            *error = reader.lastError();
-        return false;
+            *error = store->lastError();
+        return nullptr;
     }
+    sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
-    // Between the tables the application may save; inside one read transaction none of that is seen.
-    if (!reader.exec("BEGIN", error))
-        return false;
-    const bool read = reader.readRows<TaskItem>(QString(), {}, &rows->tasks, error)
-        && reader.readRows<TimeEntry>(QString(), {}, &rows->entries, error)
-        && reader.readRows<DayPlan>(QString(), {}, &rows->plans, error)
-        && reader.readRows<DayReview>(QString(), {}, &rows->reviews, error)
-        && reader.readRows<RoutineItem>(QString(), {}, &rows->routines, error)
-        && reader.readRows<ProjectItem>(QString(), {}, &rows->projects, error)
-        && reader.readRows<TagItem>(QString(), {}, &rows->tags, error)
-        && reader.readRows<BacklogItem>(QString(), {}, &rows->backlog, error);
-    reader.exec("COMMIT", nullptr);
-    if (!read)
-        *rows = Rows();
-    return read;
+    // A reader never checkpoints on closing: the application's connection does that.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return store;
+}
+
+bool SqliteStore::beginRead(QString *error)
+{
+    return exec("BEGIN", error);
+}
+
+void SqliteStore::endRead()
+{
+    exec("COMMIT", nullptr);
+}
+
+std::optional<qint64> SqliteStore::rowCount(RecordType type, QString *error)
+{
+    const QByteArray sql = withType(type, [](auto *tag) {
+        return QByteArray("SELECT COUNT(*) FROM ") + std::remove_pointer_t<decltype(tag)>::typeName;
+    });
+    sqlite3_stmt *statement = nullptr;
+    std::optional<qint64> count;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+    if (!count && error)
+        *error = lastError();
+    sqlite3_finalize(statement);
+    return count;
+}
+
+bool SqliteStore::eachRow(RecordType type, const std::function<bool(const Record &)> &visit, QString *error)
+{
+    return withType(type, [&](auto *tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return readEach<T>(
+            QString(), {}, [&visit](std::unique_ptr<T> record) { return visit(*record); }, error);
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 #include "MarkdownTransfer.h"
+#include "StoreArchive.h"
+#include "TransferJob.h"
 
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
@@ -50,7 +52,7 @@ std::optional<QByteArray> ArchiveExport::archiveJSON(ArchiveError *error)
     return DataTransfer::exportArchive({tasks, entries, plans, reviews, routines, projects, tags, backlog}, error);
 }
 
-std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString *failure)
+std::optional<QString> ArchiveExport::chooseFile()
 {
     if (!m_dialog)
         return std::nullopt;
@@ -64,7 +66,14 @@ std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString 
     const std::optional<QString> path = m_dialog->chooseSaveFile(request);
     if (!path || path->isEmpty())
         return std::nullopt;
+    return path;
+}
 
+std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString *failure)
+{
+    const std::optional<QString> path = chooseFile();
+    if (!path)
+        return std::nullopt;
     QString systemError;
     if (!writeFileAtomically(*path, json, &systemError)) {
         *failure = QStringLiteral("%1 に書き込めません（%2）").arg(QFileInfo(*path).fileName(), systemError);
@@ -73,9 +82,63 @@ std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString 
     return path;
 }
 
+namespace {
+
+const QString kExportFailed = QStringLiteral("書き出せませんでした: ");
+
+} // namespace
+
+void ArchiveExport::startInBackground(const QString &path)
+{
+    const QString storePath = m_context.path();
+    m_job = std::make_unique<TransferJob>(
+        TransferJob::Kind::exportArchive, false,
+        [storePath, path](TransferControl &control) -> TransferJob::Completion {
+            QString archiveFailure;
+            QString systemError;
+            const bool written = writeFileAtomically(
+                path,
+                [&](QIODevice &device) {
+                    const StoreArchive::Outcome outcome = StoreArchive::write(storePath, device, &control);
+                    archiveFailure = outcome.failure;
+                    return outcome.written;
+                },
+                &systemError);
+            return [=]() -> std::optional<QString> {
+                const QString name = QFileInfo(path).fileName();
+                if (written)
+                    return name + QStringLiteral(" に書き出しました。");
+                if (!archiveFailure.isEmpty())
+                    return kExportFailed + archiveFailure;
+                return kExportFailed + QStringLiteral("%1 に書き込めません（%2）").arg(name, systemError);
+            };
+        });
+    TransferJob *job = m_job.get();
+    // The job goes once its end was delivered to whoever follows it.
+    QObject::connect(job, &TransferJob::finished, job, [this, job] {
+        QMetaObject::invokeMethod(
+            job,
+            [this, job] {
+                if (m_job.get() == job)
+                    m_job.reset();
+            },
+            Qt::QueuedConnection);
+    });
+    job->start();
+}
+
 std::optional<QString> ArchiveExport::exportData()
 {
-    const QString failed = QStringLiteral("書き出せませんでした: ");
+    if (m_job)
+        return std::nullopt;
+    QString saveError;
+    if (m_inBackground && m_context.save(&saveError)) {
+        const std::optional<QString> path = chooseFile();
+        if (path)
+            startInBackground(*path);
+        return std::nullopt;
+    }
+    const QString failed = kExportFailed;
     ArchiveError error;
     const std::optional<QByteArray> json = archiveJSON(&error);
     if (!json)

@@ -22,6 +22,8 @@ struct SaveFileRequest
 
 // The dialog that asks where to save: the chosen path, or nothing when the user cancelled. The
 // widgets supply the real one; tests script it.
+class TransferJob;
+
 class ArchiveSaveDialog
 {
 public:
@@ -52,6 +54,12 @@ public:
 
     void setSaveDialog(std::unique_ptr<ArchiveSaveDialog> dialog);
 
+    // Lets exportData() write the file on a worker thread straight from the saved store (the
+    // application does; tests of the text itself need not).
+    void setInBackground(bool inBackground) { m_inBackground = inBackground; }
+    // The export being written in the background, if any.
+    TransferJob *job() const { return m_job.get(); }
+
     // The archive of every record in the context, unsaved changes included, each kind in the
     // context's order (the live query's order for a kind whose fetch failed).
     std::optional<QByteArray> archiveJSON(ArchiveError *error = nullptr);
@@ -64,13 +72,23 @@ public:
     // The export as the settings sheet runs it: the archive text, complete before the dialog opens,
     // then the dialog and the write. Returns "<file name> に書き出しました。", nothing when
     // cancelled, or "書き出せませんでした: " and the reason.
+    //
+    // In the background, what is pending is saved first, the dialog asks, and then the archive is
+    // streamed from the store into the file on a worker thread (the file holds the store as it is
+    // then): the call returns nothing and the line comes as the job's message. When the save fails
+    // it is done at once from memory, as above.
     std::optional<QString> exportData();
 
 private:
     template<class T>
     std::vector<T *> everyRecord(const LiveQuery<T> &fallback);
 
+    std::optional<QString> chooseFile();
+    void startInBackground(const QString &path);
+
     ModelContext &m_context;
     LiveLists m_lists;
     std::unique_ptr<ArchiveSaveDialog> m_dialog;
+    bool m_inBackground = false;
+    std::unique_ptr<TransferJob> m_job;
 };

@@ -13,19 +13,42 @@
 
 namespace {
 
-// The output: a byte array grown geometrically, written through raw pointers; every value asks
-// for the most room it can need and hands back where it ended.
+// The output: a byte array written through raw pointers; every value asks for the most room it
+// can need and hands back where it ended. Without a device the array grows geometrically and ends
+// up holding the whole text; with one it is a buffer of fixed size that is handed to the device
+// whenever the next value might not fit, so that the text is never whole in memory.
 class Output
 {
 public:
     explicit Output(qsizetype expected) { m_bytes.resize(std::max<qsizetype>(expected, 4096)); }
+    explicit Output(QIODevice &device)
+        : m_device(&device)
+    {
+        m_bytes.resize(kDeviceBuffer);
+    }
 
     char *room(qsizetype bytes)
     {
-        if (m_size + bytes > m_bytes.size())
-            m_bytes.resize(std::max(m_size + bytes, m_bytes.size() * 2));
+        if (m_size + bytes > m_bytes.size()) {
+            if (m_device && m_size > 0)
+                flush();
+            if (m_size + bytes > m_bytes.size())
+                m_bytes.resize(std::max(m_size + bytes, m_device ? kDeviceBuffer : m_bytes.size() * 2));
+        }
         return m_bytes.data() + m_size;
     }
+
+    // Hands what the buffer holds to the device; the first failure is kept and the rest dropped.
+    void flush()
+    {
+        for (qsizetype done = 0; !m_deviceFailed && done < m_size;) {
+            const qint64 n = m_device->write(m_bytes.constData() + done, m_size - done);
+            m_deviceFailed = n <= 0;
+            done += qsizetype(std::max<qint64>(n, 0));
+        }
+        m_size = 0;
+    }
+    bool deviceFailed() const { return m_deviceFailed; }
     void advance(const char *end) { m_size = end - m_bytes.constData(); }
 
     void append(std::string_view text)
@@ -42,8 +65,12 @@ public:
     }
 
 private:
+    static constexpr qsizetype kDeviceBuffer = qsizetype(1) << 16;
+
     QByteArray m_bytes;
     qsizetype m_size = 0;
+    QIODevice *m_device = nullptr;
+    bool m_deviceFailed = false;
 };
 
 constexpr int kIndent = 2;
@@ -55,10 +82,18 @@ public:
         : m_out(expected)
     {
     }
+    explicit Writer(QIODevice &device)
+        : m_out(device)
+    {
+    }
 
-    bool failed() const { return m_failed; }
+    bool failed() const { return m_failed || m_out.deviceFailed() || m_stopped; }
     const ArchiveError &error() const { return m_error; }
     QByteArray take() { return m_out.take(); }
+    void flush() { m_out.flush(); }
+    bool deviceFailed() const { return m_out.deviceFailed(); }
+    // The source could not hand over its records: nothing more is written.
+    void stop() { m_stopped = true; }
 
     void openRoot() { m_out.append("{"); }
     void closeRoot() { m_out.append("\n}\n"); }
@@ -76,7 +111,7 @@ public:
     template<class V>
     void rootValue(std::string_view key, const V &v)
     {
-        if (m_failed)
+        if (failed())
             return;
         rootKey(key);
         m_arrayKey = {};
@@ -89,14 +124,17 @@ public:
     template<class R, class Source>
     void recordArray(const Source &source)
     {
-        if (m_failed)
+        if (failed())
             return;
         rootKey(RecordKind<R>::key);
         m_arrayKey = RecordKind<R>::key;
         m_index = 0;
         m_out.append("[");
-        source.template forEach<R>([this](const R &record) { writeRecord(record); });
-        if (m_failed)
+        source.template forEach<R>(*this, [this](const R &record) {
+            writeRecord(record);
+            return !failed();
+        });
+        if (failed())
             return;
         if (m_index > 0) {
             m_out.append("\n");
@@ -278,6 +316,7 @@ private:
     std::string_view m_fieldKey;
     qint64 m_index = -1;
     bool m_failed = false;
+    bool m_stopped = false;
     ArchiveError m_error;
 };
 
@@ -287,8 +326,8 @@ struct ArchiveSource
 {
     const Archive &archive;
 
-    template<class R, class F>
-    void forEach(F &&f) const
+    template<class R, class W, class F>
+    void forEach(W &, F &&f) const
     {
         for (const R &record : archive.*RecordKind<R>::member)
             f(record);
@@ -304,8 +343,8 @@ struct ModelSource
 {
     const ArchiveModels &models;
 
-    template<class R, class F>
-    void forEach(F &&f) const
+    template<class R, class W, class F>
+    void forEach(W &, F &&f) const
     {
         for (const auto *model : models.*RecordKind<R>::models)
             f(R::fromModel(*model));
@@ -319,17 +358,8 @@ struct ModelSource
 
 // The document, its root keys in ascending order.
 template<class Source>
-std::optional<QByteArray> writeDocument(const Source &source, qint64 version, const QDateTime &exportedAt,
-                                        ArchiveError *error)
+void writeBody(Writer &writer, const Source &source, qint64 version, const QDateTime &exportedAt)
 {
-    // About what the records take, for the first allocation: a task about 1.5 KB, a time entry 300
-    // bytes, the others some 500.
-    const size_t others = source.template count<DayPlanRecord>() + source.template count<DayReviewRecord>()
-        + source.template count<RoutineRecord>() + source.template count<ProjectRecord>()
-        + source.template count<TagRecord>() + source.template count<BacklogRecord>();
-    const size_t tasks = source.template count<TaskRecord>();
-    const size_t entries = source.template count<TimeEntryRecord>();
-    Writer writer(qsizetype(tasks * 1500 + entries * 300 + others * 500 + 1024));
     writer.openRoot();
     writer.recordArray<BacklogRecord>(source);
     writer.recordArray<TimeEntryRecord>(source);
@@ -341,14 +371,50 @@ std::optional<QByteArray> writeDocument(const Source &source, qint64 version, co
     writer.recordArray<TagRecord>(source);
     writer.recordArray<TaskRecord>(source);
     writer.rootValue("version", version);
+    if (!writer.failed())
+        writer.closeRoot();
+}
+
+template<class Source>
+std::optional<QByteArray> writeDocument(const Source &source, qint64 version, const QDateTime &exportedAt,
+                                        ArchiveError *error)
+{
+    // About what the records take, for the first allocation: a task about 1.5 KB, a time entry 300
+    // bytes, the others some 500.
+    const size_t others = source.template count<DayPlanRecord>() + source.template count<DayReviewRecord>()
+        + source.template count<RoutineRecord>() + source.template count<ProjectRecord>()
+        + source.template count<TagRecord>() + source.template count<BacklogRecord>();
+    const size_t tasks = source.template count<TaskRecord>();
+    const size_t entries = source.template count<TimeEntryRecord>();
+    Writer writer(qsizetype(tasks * 1500 + entries * 300 + others * 500 + 1024));
+    writeBody(writer, source, version, exportedAt);
     if (writer.failed()) {
         if (error)
             *error = writer.error();
         return std::nullopt;
     }
-    writer.closeRoot();
     return writer.take();
 }
+
+// The model objects of a stream, turned into records one at a time.
+struct StreamSource
+{
+    const ArchiveWriter::ModelStream &models;
+    bool *readFailed;
+
+    template<class R, class W, class F>
+    void forEach(W &writer, F &&f) const
+    {
+        using Model = typename R::ModelType;
+        const bool read = models(Model::staticType, [&f](const Record &model) {
+            return f(R::fromModel(static_cast<const Model &>(model)));
+        });
+        if (!read) {
+            *readFailed = true;
+            writer.stop();
+        }
+    }
+};
 
 } // namespace
 
@@ -363,6 +429,31 @@ std::optional<QByteArray> write(qint64 version, const QDateTime &exportedAt, con
                                 ArchiveError *error)
 {
     return writeDocument(ModelSource{models}, version, exportedAt, error);
+}
+
+StreamOutcome writeTo(QIODevice &device, qint64 version, const QDateTime &exportedAt, const ModelStream &models)
+{
+    StreamOutcome outcome;
+    bool readFailed = false;
+    Writer writer(device);
+    writeBody(writer, StreamSource{models, &readFailed}, version, exportedAt);
+    if (readFailed) {
+        outcome.result = StreamOutcome::Result::readFailed;
+        return outcome;
+    }
+    if (!writer.deviceFailed())
+        writer.flush();
+    if (writer.deviceFailed()) {
+        outcome.result = StreamOutcome::Result::writeFailed;
+        return outcome;
+    }
+    if (writer.failed()) {
+        outcome.result = StreamOutcome::Result::invalidValue;
+        outcome.error = writer.error();
+        return outcome;
+    }
+    outcome.result = StreamOutcome::Result::written;
+    return outcome;
 }
 
 } // namespace ArchiveWriter

@@ -4,7 +4,9 @@
 #include "ArchiveRecords.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
+#include <functional>
 #include <optional>
 
 // Writes the archive as UTF-8 bytes (no byte-order mark), always the same bytes for the same
@@ -25,5 +27,28 @@ std::optional<QByteArray> write(const Archive &archive, ArchiveError *error = nu
 // holds a second copy of the store.
 std::optional<QByteArray> write(qint64 version, const QDateTime &exportedAt, const ArchiveModels &models,
                                 ArchiveError *error = nullptr);
+
+// Hands every model object of one record type to `visit`, one at a time (each may be gone once
+// `visit` returned), and stops when `visit` returns false; returns false when the objects could not
+// all be read, and true otherwise, also when `visit` stopped it.
+using ModelStream = std::function<bool(RecordType type, const std::function<bool(const Record &)> &visit)>;
+
+// How a streamed write ended.
+struct StreamOutcome
+{
+    enum class Result {
+        written,
+        invalidValue, // a value the archive has no form for: `error` says which
+        readFailed,   // the stream could not read its objects
+        writeFailed,  // the device refused a write (its error string says why)
+    };
+    Result result = Result::written;
+    ArchiveError error;
+};
+
+// Writes the same bytes as write() into the device while the stream hands over the objects, each
+// kind in the stream's order: neither the objects nor the text are ever whole in memory. After a
+// failure the device holds part of the text; the caller discards it.
+StreamOutcome writeTo(QIODevice &device, qint64 version, const QDateTime &exportedAt, const ModelStream &models);
 
 } // namespace ArchiveWriter

@@ -8,7 +8,7 @@
 // Writes into a temporary file beside the target and renames it over the target only once every
 // byte is on disk. Unbuffered, and looping over short writes: a buffered QSaveFile commits a
 // truncated file when the disk fills up during its last flush.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError, FileAccess access)
+bool writeFileAtomically(const QString &path, const FileContent &content, QString *systemError, FileAccess access)
 {
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -18,13 +18,31 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         file.cancelWriting();
         return false;
     }
-    for (qint64 done = 0; written && done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        written = n > 0;
-        done += n;
+    if (written && !content(file)) {
+        // The device's own failure is the reason; otherwise the content keeps its own.
+        if (file.error() != QFileDevice::NoError)
+            *systemError = file.errorString();
+        file.cancelWriting();
+        return false;
     }
     written = written && file.commit();
     if (!written)
         *systemError = file.errorString();
     return written;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError, FileAccess access)
+{
+    return writeFileAtomically(
+        path,
+        [&bytes](QIODevice &device) {
+            for (qint64 done = 0; done < bytes.size();) {
+                const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+                if (n <= 0)
+                    return false;
+                done += n;
+            }
+            return true;
+        },
+        systemError, access);
 }

@@ -2,6 +2,8 @@
 
 #include "ArchiveExport.h"
 #include "MarkdownTransfer.h"
+#include "StoreArchive.h"
+#include "TransferJob.h"
 
 #include "engine/AppSettings.h"
 #include "engine/DayState.h"
@@ -12,7 +14,6 @@
 #include "model/UserCalendar.h"
 
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -21,63 +22,25 @@ constexpr double kLatestStoredSeconds = 253402300799.0;
 
 const QString kFailedAlert = QStringLiteral("バックアップを作成できませんでした。\n");
 
-template<class T>
-std::vector<T *> pointers(const std::vector<std::unique_ptr<T>> &rows)
+// A backup of everything saved in the store at `storePath`, streamed from the store into the file;
+// runs on any thread and touches nothing but its arguments.
+std::optional<BackupSnapshot> backupFromStore(const QString &storePath, BackupFileSystem &fileSystem,
+                                              TransferControl *control, QString *failure)
 {
-    std::vector<T *> out;
-    out.reserve(rows.size());
-    for (const auto &row : rows)
-        out.push_back(row.get());
-    return out;
-}
-
-// The backup of everything saved in the store at `storePath`, written as a forced backup writes
-// it; runs on the background thread, so it touches nothing but its arguments.
-std::optional<BackupSnapshot> writeFromStore(const QString &storePath, BackupFileSystem &fileSystem, QString *failure)
-{
-    QByteArray json;
-    {
-        SqliteStore::Rows rows;
-        QString detail;
-        // A store that cannot be read in full gives no archive at all, never one without its history.
-        if (!SqliteStore::readEverything(storePath, &rows, &detail)) {
-            qWarning("Lumenrake: the store could not be read for the backup: %s", qUtf8Printable(detail));
-            *failure = ArchiveError{ArchiveError::Kind::historyUnreadable, QString()}.description();
-            return std::nullopt;
-        }
-        const std::vector<TaskItem *> tasks = pointers(rows.tasks);
-        const std::vector<TimeEntry *> entries = pointers(rows.entries);
-        const std::vector<DayPlan *> plans = pointers(rows.plans);
-        const std::vector<DayReview *> reviews = pointers(rows.reviews);
-        const std::vector<RoutineItem *> routines = pointers(rows.routines);
-        const std::vector<ProjectItem *> projects = pointers(rows.projects);
-        const std::vector<TagItem *> tags = pointers(rows.tags);
-        const std::vector<BacklogItem *> backlog = pointers(rows.backlog);
-        ArchiveError archiveError;
-        std::optional<QByteArray> text = DataTransfer::exportArchive(
-            {tasks, entries, plans, reviews, routines, projects, tags, backlog}, &archiveError);
-        if (!text) {
-            *failure = archiveError.description();
-            return std::nullopt;
-        }
-        json = std::move(*text);
-    } // the records go before the file is written
+    QString archiveFailure;
+    const FileContent content = [&](QIODevice &device) {
+        const StoreArchive::Outcome outcome = StoreArchive::write(storePath, device, control);
+        archiveFailure = outcome.failure;
+        return outcome.written;
+    };
     BackupError error;
-    std::optional<BackupSnapshot> snapshot = BackupManager(fileSystem).createBackup(json, Clock::now(), &error);
+    std::optional<BackupSnapshot> snapshot = BackupManager(fileSystem).createBackup(content, Clock::now(), &error);
     if (!snapshot)
-        *failure = error.description();
+        *failure = archiveFailure.isEmpty() ? error.description() : archiveFailure;
     return snapshot;
 }
 
 } // namespace
-
-struct AutomaticBackup::Background
-{
-    std::thread thread;
-    // Written by the thread before it ends; read after it was joined.
-    std::optional<BackupSnapshot> snapshot;
-    QString failure;
-};
 
 AutomaticBackup::AutomaticBackup(ArchiveExport &archive, DayState &day)
     : m_archive(archive)
@@ -88,13 +51,10 @@ AutomaticBackup::AutomaticBackup(ArchiveExport &archive, DayState &day)
 
 AutomaticBackup::~AutomaticBackup()
 {
-    if (!m_background)
-        return;
-    m_background->thread.join();
     // Quitting while the backup was written: a file on disk still counts as the day's backup, so
     // the next start does not write another. A failure has no one left to tell.
-    if (m_background->snapshot)
-        storeTime(*m_background->snapshot);
+    m_closing = true;
+    finishBackgroundBackup();
 }
 
 void AutomaticBackup::storeTime(const BackupSnapshot &snapshot)
@@ -135,7 +95,7 @@ std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force
     if (!force && m_backgroundContext) {
         QString saveError;
         if (m_backgroundContext->save(&saveError)) {
-            startInBackground();
+            startInBackground(true, nullptr);
             return latestBackupDescription();
         }
     }
@@ -146,54 +106,100 @@ std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force
     return written;
 }
 
-void AutomaticBackup::startInBackground()
+TransferJob *AutomaticBackup::startBackup(bool alertOnFailure, BackupDone then)
 {
-    m_background = std::make_unique<Background>();
-    Background *background = m_background.get();
-    QObject *receiver = &m_receiver;
+    if (m_background)
+        return m_background.get();
+    QString saveError;
+    if (m_backgroundContext && m_backgroundContext->save(&saveError))
+        return startInBackground(alertOnFailure, std::move(then));
+    QString failure;
+    const std::optional<QString> written = writeBackup(&failure);
+    if (!written && alertOnFailure)
+        m_day.presentation.setPersistenceErrorMessage(kFailedAlert + failure);
+    if (then)
+        then(written.has_value(), failure);
+    return nullptr;
+}
+
+TransferJob *AutomaticBackup::startInBackground(bool alertOnFailure, BackupDone then)
+{
     const QString storePath = m_backgroundContext->path();
     BackupFileSystem *fileSystem = m_fileSystem;
-    background->thread = std::thread([this, background, receiver, storePath, fileSystem] {
-        background->snapshot = writeFromStore(storePath, *fileSystem, &background->failure);
-        QMetaObject::invokeMethod(
-            receiver, [this] { finishBackgroundBackup(); }, Qt::QueuedConnection);
+    m_background = std::make_unique<TransferJob>(
+        TransferJob::Kind::backup, false,
+        [this, storePath, fileSystem, alertOnFailure, then](TransferControl &control) -> TransferJob::Completion {
+            QString failure;
+            std::optional<BackupSnapshot> snapshot = backupFromStore(storePath, *fileSystem, &control, &failure);
+            // Runs on this object's thread once the worker is done.
+            return [this, snapshot, failure, alertOnFailure, then]() -> std::optional<QString> {
+                std::optional<QString> message;
+                if (snapshot) {
+                    storeTime(*snapshot);
+                    message = QStringLiteral("バックアップ: ") + snapshot->fileName();
+                } else if (alertOnFailure && !m_closing) {
+                    m_day.presentation.setPersistenceErrorMessage(kFailedAlert + failure);
+                }
+                if (then && !m_closing)
+                    then(snapshot.has_value(), failure);
+                return message;
+            };
+        });
+    TransferJob *job = m_background.get();
+    // The job goes once its end was delivered; whoever follows it has heard finished() by then.
+    QObject::connect(job, &TransferJob::finished, job, [this, job] {
+        if (m_background.get() == job)
+            QMetaObject::invokeMethod(
+                job, [this, job] { finishJob(job); }, Qt::QueuedConnection);
     });
+    job->start();
+    return job;
+}
+
+void AutomaticBackup::finishJob(TransferJob *job)
+{
+    if (m_background.get() == job)
+        m_background.reset();
 }
 
 void AutomaticBackup::finishBackgroundBackup()
 {
     if (!m_background)
         return;
-    m_background->thread.join();
-    const std::unique_ptr<Background> done = std::move(m_background);
-    apply(done->snapshot, done->failure);
+    const std::unique_ptr<TransferJob> done = std::move(m_background);
+    done->waitForFinished();
 }
 
-void AutomaticBackup::apply(const std::optional<BackupSnapshot> &snapshot, const QString &failure)
+std::optional<BackupSnapshot> AutomaticBackup::writeFromStore(QString *failure)
 {
-    if (snapshot)
-        storeTime(*snapshot);
-    else
-        m_day.presentation.setPersistenceErrorMessage(kFailedAlert + failure);
+    return backupFromStore(m_backgroundContext->path(), *m_fileSystem, nullptr, failure);
 }
 
 std::optional<QString> AutomaticBackup::writeBackup(QString *failure)
 {
     // One backup at a time, and the one in the background counts first.
     finishBackgroundBackup();
-    ArchiveError archiveError;
-    const std::optional<QByteArray> json = m_archive.archiveJSON(&archiveError);
-    if (!json) {
-        *failure = archiveError.description();
-        return std::nullopt;
+    std::optional<BackupSnapshot> snapshot;
+    QString saveError;
+    if (m_backgroundContext && m_backgroundContext->save(&saveError)) {
+        // Everything is saved: the store itself is the archive's source, and the history stays
+        // where it is.
+        snapshot = writeFromStore(failure);
+    } else {
+        ArchiveError archiveError;
+        const std::optional<QByteArray> json = m_archive.archiveJSON(&archiveError);
+        if (!json) {
+            *failure = archiveError.description();
+            return std::nullopt;
+        }
+        // The backup's own moment, not the displayed one, which may be up to a tick old.
+        BackupError error;
+        snapshot = manager().createBackup(*json, Clock::now(), &error);
+        if (!snapshot)
+            *failure = error.description();
     }
-    // The backup's own moment, not the displayed one, which may be up to a tick old.
-    BackupError error;
-    const std::optional<BackupSnapshot> snapshot = manager().createBackup(*json, Clock::now(), &error);
-    if (!snapshot) {
-        *failure = error.description();
+    if (!snapshot)
         return std::nullopt;
-    }
     storeTime(*snapshot);
     return QStringLiteral("バックアップ: ") + snapshot->fileName();
 }

@@ -15,6 +15,7 @@
 class ArchiveExport;
 class DayState;
 class ModelContext;
+class TransferJob;
 
 // When an automatic backup is written and what the user learns of it. Start-up asks without force
 // and gets at most one backup a calendar day; closing the day, an import and the settings button
@@ -48,10 +49,23 @@ public:
     // then hold more than the store.
     std::optional<QString> createAutomaticBackupIfNeeded(bool force) override;
 
-    // Lets the unforced backup run in the background, reading the store of `context`.
+    // Lets the backups be written from the store of `context` (after saving it) instead of from the
+    // records in memory, and the unforced one and startBackup() in the background.
     void setBackgroundStartUp(ModelContext *context) { m_backgroundContext = context; }
     // Whether a backup is being written in the background.
     bool isBackgroundBackupRunning() const { return bool(m_background); }
+    // The backup being written in the background, if any (for its progress).
+    TransferJob *job() const { return m_background.get(); }
+
+    // A forced backup written in the background, as "今すぐバックアップ" and the import ask for it:
+    // saves the context first and writes the saved store on a worker thread. Its job's message is
+    // what createAutomaticBackupIfNeeded(true) returns; a failure shows the alert only when
+    // `alertOnFailure`. `then` (may be empty) runs once it is done with whether it was written and
+    // why not. Without a store to read, or when the save fails, the backup is written at once from
+    // memory as a forced one is, and `then` runs before this returns; the result is then null.
+    // While one runs, it is returned (and `then` is not kept).
+    using BackupDone = std::function<void(bool written, const QString &failure)>;
+    TransferJob *startBackup(bool alertOnFailure, BackupDone then);
     // Waits for a backup written in the background, if any, and applies its result: its time is
     // stored, or the alert shown. Runs by itself on this thread's event loop when the backup is done,
     // and before any other backup is written.
@@ -69,12 +83,11 @@ public:
     QString folder() const;
 
 private:
-    struct Background;
-
     BackupManager manager() const;
     bool backedUpOnDayOf(const QDateTime &moment) const;
-    void startInBackground();
-    void apply(const std::optional<BackupSnapshot> &snapshot, const QString &failure);
+    TransferJob *startInBackground(bool alertOnFailure, BackupDone then);
+    std::optional<BackupSnapshot> writeFromStore(QString *failure);
+    void finishJob(TransferJob *job);
     void storeTime(const BackupSnapshot &snapshot);
 
     ArchiveExport &m_archive;
@@ -82,8 +95,7 @@ private:
     AppSettings &m_settings;
     BackupFileSystem *m_fileSystem = &BackupFileSystem::shared();
     ModelContext *m_backgroundContext = nullptr;
-    std::unique_ptr<Background> m_background;
-    // Lives on the constructing thread: the background's end is delivered through it, and with it
-    // goes anything still undelivered.
-    QObject m_receiver;
+    std::unique_ptr<TransferJob> m_background;
+    // Set while the owner goes: a result still coming is stored, but no one is alerted any more.
+    bool m_closing = false;
 };

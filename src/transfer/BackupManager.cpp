@@ -157,9 +157,9 @@ bool BackupFileSystem::exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool BackupFileSystem::writeFile(const QString &path, const QByteArray &bytes, QString *error)
+bool BackupFileSystem::writeFile(const QString &path, const FileContent &content, QString *error)
 {
-    return writeFileAtomically(path, bytes, error, FileAccess::ownerOnly);
+    return writeFileAtomically(path, content, error, FileAccess::ownerOnly);
 }
 
 bool BackupFileSystem::setModificationTime(const QString &path, const QDateTime &time)
@@ -265,6 +265,22 @@ QString BackupManager::uniqueBackupPath(const QDateTime &backupTime) const
 std::optional<BackupSnapshot> BackupManager::createBackup(const QByteArray &json, const QDateTime &backupTime,
                                                           BackupError *error) const
 {
+    return createBackup(
+        [&json](QIODevice &device) {
+            for (qint64 done = 0; done < json.size();) {
+                const qint64 n = device.write(json.constData() + done, json.size() - done);
+                if (n <= 0)
+                    return false;
+                done += n;
+            }
+            return true;
+        },
+        backupTime, error);
+}
+
+std::optional<BackupSnapshot> BackupManager::createBackup(const FileContent &content, const QDateTime &backupTime,
+                                                          BackupError *error) const
+{
     BackupError failure;
     QString reason;
     if (!m_fileSystem.makeFolder(m_folder, &reason)) {
@@ -272,7 +288,7 @@ std::optional<BackupSnapshot> BackupManager::createBackup(const QByteArray &json
     } else {
         removeLeftoverTemporaryFiles();
         const QString path = uniqueBackupPath(backupTime);
-        if (!m_fileSystem.writeFile(path, json, &reason)) {
+        if (!m_fileSystem.writeFile(path, content, &reason)) {
             failure = {BackupError::Step::writeFile, path, reason};
         } else {
             // A file that keeps the time of writing still sorts close to where it belongs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -44,9 +46,10 @@ public:
     virtual bool makeFolder(const QString &path, QString *error);
     // Whether anything at all is at the path, a dangling link included.
     virtual bool exists(const QString &path);
-    // Writes the bytes to a new file readable by the user alone, atomically: the name holds all of
-    // them or, after a failure, nothing new.
-    virtual bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
+    // Writes the content to a new file readable by the user alone, atomically: the name holds all
+    // of it or, after a failure, nothing new. `error` is set when the file system failed, not when
+    // the content did.
+    virtual bool writeFile(const QString &path, const FileContent &content, QString *error);
     virtual bool setModificationTime(const QString &path, const QDateTime &time);
     virtual std::optional<QDateTime> modificationTime(const QString &path);
     // The folder's entries without "." and ".."; nothing at the path gives no entries.
@@ -90,6 +93,11 @@ public:
     // earlier than the others (a clock set back) never makes it delete what it just wrote. Fails
     // with the step that failed; after a failed rotation the new file stays.
     std::optional<BackupSnapshot> createBackup(const QByteArray &json, const QDateTime &backupTime,
+                                               BackupError *error = nullptr) const;
+    // The same with the text written piece by piece as `content` produces it. When the content
+    // fails, no file is left and `error` keeps the step writeFile with an empty reason: the
+    // content knows why.
+    std::optional<BackupSnapshot> createBackup(const FileContent &content, const QDateTime &backupTime,
                                                BackupError *error = nullptr) const;
 
     // The backups in the folder, newest first: regular files (links are not followed), not

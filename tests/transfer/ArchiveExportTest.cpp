@@ -5,10 +5,12 @@
 #include "FileSizeLimit.h"
 #include "support/EngineFixture.h"
 #include "transfer/ArchiveReader.h"
+#include "transfer/TransferJob.h"
 
 #include "model/BacklogItem.h"
 #include "model/RoutineSchedule.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <sqlite3.h>
@@ -179,6 +181,48 @@ TEST_F(ArchiveExportTest, WritesTheChosenFileWithTheTextMadeBeforeTheDialog)
     EXPECT_EQ(contents(chosen), expected);
     // Export changes nothing in the store.
     EXPECT_EQ(task->title(), QStringLiteral("ダイアログの間に変更"));
+}
+
+TEST_F(ArchiveExportTest, InTheBackgroundTheSavedStoreIsStreamedIntoTheFileWithProgress)
+{
+    root->archiveExport().setInBackground(true);
+    addTask(QStringLiteral("保存前の仕事"), 25, 1);
+    addTask(QStringLiteral("もう一つ"), 10, 2);
+    const QString chosen = folder.filePath(QStringLiteral("裏で.json"));
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(chosen); };
+
+    // Nothing to say yet: the line comes with the job, and what was pending is saved first.
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    TransferJob *job = root->archiveExport().job();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->kind(), TransferJob::Kind::exportArchive);
+    EXPECT_FALSE(job->canCancel());
+    bool finished = false;
+    QObject::connect(job, &TransferJob::finished, [&finished] { finished = true; });
+    job->waitForFinished();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(job->message(), QStringLiteral("裏で.json に書き出しました。"));
+    // Every row counted, and the file is the archive the records in memory give.
+    EXPECT_EQ(job->done(), job->total());
+    EXPECT_EQ(job->total(),
+              qint64(exported().tasks.size() + exported().plans.size() + exported().reviews.size()
+                     + exported().entries.size() + exported().routines.size()));
+    EXPECT_EQ(contents(chosen), root->archiveExport().archiveJSON().value_or(QByteArray()));
+    // The job goes once its end was delivered.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->archiveExport().job(), nullptr);
+
+    // A folder that is not there: the reason, as from memory.
+    const QString missing = folder.filePath(QStringLiteral("ない/archive.json"));
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(missing); };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    const std::optional<QString> failure = root->archiveExport().job()->message();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(QStringLiteral("書き出せませんでした: archive.json に書き込めません（")))
+        << failure->toStdString();
 }
 
 TEST_F(ArchiveExportTest, CancellingWritesNothingAndSaysNothing)

@@ -5,11 +5,14 @@
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveReader.h"
 #include "transfer/ArchiveWriter.h"
+#include "transfer/StoreArchive.h"
+#include "transfer/TransferJob.h"
 
 #include "model/BacklogItem.h"
 #include "model/RoutineSchedule.h"
 #include "model/TextHelpers.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -199,6 +202,48 @@ TEST_F(GoldenStore, ExportOfTheSameRecordsGivesTheGoldenText)
     const std::optional<QByteArray> text = root->archiveExport().archiveJSON(&error);
     ASSERT_TRUE(text) << error.description().toStdString();
     EXPECT_EQ(text->toStdString(), dataFile("golden-archive.json").toStdString());
+}
+
+TEST_F(GoldenStore, TheArchiveStreamedFromTheStoreIsTheGoldenTextAndCountsEveryRow)
+{
+    insertGoldenRecords();
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("テスト")));
+    clock.set(goldenUtc("2025-03-04T10:00:00.600Z"));
+    // Written piece by piece through a buffer far smaller than the text would need whole.
+    QBuffer device;
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    TransferControl control;
+    const StoreArchive::Outcome outcome = StoreArchive::write(storePath(), device, &control);
+    ASSERT_TRUE(outcome.written) << outcome.failure.toStdString();
+    EXPECT_EQ(device.data().toStdString(), dataFile("golden-archive.json").toStdString());
+    // The same bytes as the writer gives for the records in memory.
+    EXPECT_EQ(device.data(), root->archiveExport().archiveJSON().value_or(QByteArray()));
+    const std::optional<Archive> archive = ArchiveReader::read(device.data());
+    ASSERT_TRUE(archive);
+    const qint64 records = qint64(archive->tasks.size() + archive->entries.size() + archive->plans.size()
+                                  + archive->reviews.size() + archive->routines.size() + archive->projects.size()
+                                  + archive->tags.size() + archive->backlog.size());
+    EXPECT_EQ(control.total(), records);
+    EXPECT_EQ(control.done(), records);
+}
+
+TEST_F(GoldenStore, AStreamedArchiveThatCannotBeWrittenWholeFailsWithoutAFile)
+{
+    insertGoldenRecords();
+    // A value the archive has no form for, found in the middle of the stream.
+    root->modelContext().records<TaskItem>().back()->setSortOrder(std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(root->saveChanges(QStringLiteral("テスト")));
+    QBuffer device;
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    StoreArchive::Outcome outcome = StoreArchive::write(storePath(), device);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_TRUE(outcome.failure.startsWith(QStringLiteral("tasks[1].sortOrder: "))) << outcome.failure.toStdString();
+
+    // A store that is not there gives the history's failure, never a partial archive.
+    outcome = StoreArchive::write(storePath() + QStringLiteral(".absent"), device);
+    EXPECT_FALSE(outcome.written);
+    const ArchiveError unreadable{ArchiveError::Kind::historyUnreadable, QString()};
+    EXPECT_EQ(outcome.failure, unreadable.description());
 }
 
 } // namespace

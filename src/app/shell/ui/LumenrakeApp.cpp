@@ -268,6 +268,7 @@ int LumenrakeApp::run()
     // the tick waits for the whole history, and the history is not kept in memory for it.
     m_root->setBackupHooks(&m_root->automaticBackup());
     m_root->automaticBackup().setBackgroundStartUp(&m_root->modelContext());
+    m_root->archiveExport().setInBackground(true);
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());
