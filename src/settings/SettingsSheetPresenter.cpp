@@ -9,6 +9,7 @@
 #include "transfer/ArchiveExport.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
+#include "transfer/TransferJob.h"
 
 #include <QPointer>
 
@@ -17,8 +18,18 @@ SettingsDataActions SettingsDataActions::of(AppRoot &root)
     return {
         [&root] { return root.archiveExport().exportData(); },
         [&root] { return root.archiveImport().importData(); },
-        [&root] { return root.automaticBackup().createAutomaticBackupIfNeeded(true); },
+        [&root]() -> std::optional<QString> {
+            // In the background when the store can be read on its own; its line comes with the job.
+            if (root.automaticBackup().startBackup(true, nullptr))
+                return std::nullopt;
+            return root.automaticBackup().createAutomaticBackupIfNeeded(true);
+        },
         [&root] { return root.automaticBackup().latestBackupDescription(); },
+        [&root]() -> TransferJob * {
+            if (TransferJob *job = root.archiveExport().job())
+                return job;
+            return root.automaticBackup().job();
+        },
     };
 }
 
@@ -29,6 +40,14 @@ SettingsSheetPresenter::SettingsSheetPresenter(AppRoot &root, NotificationManage
     , m_data(std::move(data))
 {
     readLatestBackup();
+    // A transfer already on its way (the day's backup, an export begun in an earlier sheet) shows.
+    followRunningJob();
+}
+
+SettingsSheetPresenter::~SettingsSheetPresenter()
+{
+    QObject::disconnect(m_jobProgress);
+    QObject::disconnect(m_jobEnd);
 }
 
 namespace {
@@ -172,8 +191,57 @@ void SettingsSheetPresenter::setNotificationsEnabled(bool enabled)
 
 void SettingsSheetPresenter::runDataAction(const SettingsDataActions::Action &action)
 {
+    if (m_job)
+        return;
     m_transferMessage = action ? action() : std::nullopt;
     readLatestBackup();
+    followRunningJob();
+}
+
+void SettingsSheetPresenter::followRunningJob()
+{
+    TransferJob *job = m_data.runningJob ? m_data.runningJob() : nullptr;
+    if (!job || job->isDone() || job == m_job)
+        return;
+    m_job = job;
+    m_jobProgress = QObject::connect(job, &TransferJob::progressed, job, [this] {
+        if (m_transferChanged)
+            m_transferChanged();
+    });
+    m_jobEnd = QObject::connect(job, &TransferJob::finished, job, [this, job] {
+        if (m_job != job)
+            return;
+        m_job = nullptr;
+        m_transferMessage = job->message();
+        readLatestBackup();
+        if (m_transferChanged)
+            m_transferChanged();
+    });
+}
+
+std::optional<SettingsSheetPresenter::TransferProgress> SettingsSheetPresenter::transferProgress() const
+{
+    if (!m_job)
+        return std::nullopt;
+    TransferProgress progress;
+    QString doing;
+    switch (m_job->kind()) {
+    case TransferJob::Kind::exportArchive: doing = QStringLiteral("書き出し"); break;
+    case TransferJob::Kind::backup: doing = QStringLiteral("バックアップ"); break;
+    case TransferJob::Kind::importArchive: doing = QStringLiteral("読み込み"); break;
+    }
+    progress.done = m_job->done();
+    progress.total = m_job->total();
+    progress.text = doing + QStringLiteral("中… %1 / %2件").arg(progress.done).arg(progress.total);
+    progress.accessible = doing + QStringLiteral("の進行状況");
+    progress.cancellable = m_job->canCancel();
+    return progress;
+}
+
+void SettingsSheetPresenter::cancelTransfer()
+{
+    if (m_job)
+        m_job->cancel();
 }
 
 void SettingsSheetPresenter::readLatestBackup()

@@ -2,8 +2,10 @@
 
 #include "integration/CompactExecutionPanel.h"
 #include "settings/CalendarSettingsSection.h"
+#include "transfer/TransferJob.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <QUuid>
@@ -25,6 +27,9 @@ struct SettingsDataActions
     Action createBackup;
     // The newest backup's description, read anew at each call.
     Action latestBackup;
+    // The transfer running on a worker thread, if any: an action that started one returns nothing
+    // and its line comes when the job ends.
+    std::function<TransferJob *()> runningJob;
 
     // The root's export, import, forced backup and latest-backup description.
     static SettingsDataActions of(AppRoot &root);
@@ -46,6 +51,10 @@ class SettingsSheetPresenter
 public:
     // `notifications` may be null (no notification service plugged in): the switch then stays off.
     SettingsSheetPresenter(AppRoot &root, NotificationManager *notifications, SettingsDataActions data);
+    // Stops following a transfer that goes on without the sheet.
+    ~SettingsSheetPresenter();
+    SettingsSheetPresenter(const SettingsSheetPresenter &) = delete;
+    SettingsSheetPresenter &operator=(const SettingsSheetPresenter &) = delete;
 
     // ---- Day hours
     // Today's plan's start (target end), or else today at the default minutes.
@@ -83,6 +92,23 @@ public:
     void setNotificationsEnabled(bool enabled);
 
     // ---- Data
+    // A transfer on its way: what it does, how far it is, and whether it may still be cancelled.
+    struct TransferProgress
+    {
+        QString text;       // "書き出し中… 120 / 4000件"
+        QString accessible; // the bar's accessible name: "書き出しの進行状況"
+        qint64 done = 0;
+        qint64 total = 0;
+        bool cancellable = false;
+    };
+    std::optional<TransferProgress> transferProgress() const;
+    // Stops the running transfer if it still may be stopped.
+    void cancelTransfer();
+    // Told whenever the running transfer moves or ends (its line is then the result line).
+    void setTransferChanged(std::function<void()> changed) { m_transferChanged = std::move(changed); }
+    // Whether the data buttons may start something: not while a transfer runs.
+    bool dataActionsEnabled() const { return !m_job; }
+
     const std::optional<QString> &transferMessage() const { return m_transferMessage; }
     const std::optional<QString> &latestBackup() const { return m_latestBackup; }
     void exportData() { runDataAction(m_data.exportData); }
@@ -94,6 +120,7 @@ public:
 
 private:
     void runDataAction(const SettingsDataActions::Action &action);
+    void followRunningJob();
     void readLatestBackup();
     QDateTime onRootDay(const QTime &time) const;
 
@@ -102,4 +129,8 @@ private:
     SettingsDataActions m_data;
     std::optional<QString> m_transferMessage;
     std::optional<QString> m_latestBackup;
+    QPointer<TransferJob> m_job;
+    QMetaObject::Connection m_jobProgress;
+    QMetaObject::Connection m_jobEnd;
+    std::function<void()> m_transferChanged;
 };

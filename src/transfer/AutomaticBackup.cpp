@@ -113,12 +113,6 @@ TransferJob *AutomaticBackup::startBackup(bool alertOnFailure, BackupDone then)
     QString saveError;
     if (m_backgroundContext && m_backgroundContext->save(&saveError))
         return startInBackground(alertOnFailure, std::move(then));
-    QString failure;
-    const std::optional<QString> written = writeBackup(&failure);
-    if (!written && alertOnFailure)
-        m_day.presentation.setPersistenceErrorMessage(kFailedAlert + failure);
-    if (then)
-        then(written.has_value(), failure);
     return nullptr;
 }
 

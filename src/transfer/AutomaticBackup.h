@@ -57,13 +57,13 @@ public:
     // The backup being written in the background, if any (for its progress).
     TransferJob *job() const { return m_background.get(); }
 
-    // A forced backup written in the background, as "今すぐバックアップ" and the import ask for it:
-    // saves the context first and writes the saved store on a worker thread. Its job's message is
-    // what createAutomaticBackupIfNeeded(true) returns; a failure shows the alert only when
+    // A forced backup written in the background, as "今すぐバックアップ" asks for it: saves the
+    // context first and writes the saved store on a worker thread. Its job's message is what
+    // createAutomaticBackupIfNeeded(true) returns; a failure shows the alert only when
     // `alertOnFailure`. `then` (may be empty) runs once it is done with whether it was written and
-    // why not. Without a store to read, or when the save fails, the backup is written at once from
-    // memory as a forced one is, and `then` runs before this returns; the result is then null.
-    // While one runs, it is returned (and `then` is not kept).
+    // why not. Without a store to read, or when the save fails, nothing is started and the result
+    // is null: the caller writes it at once instead. While one runs, it is returned (and `then` is
+    // not kept).
     using BackupDone = std::function<void(bool written, const QString &failure)>;
     TransferJob *startBackup(bool alertOnFailure, BackupDone then);
     // Waits for a backup written in the background, if any, and applies its result: its time is

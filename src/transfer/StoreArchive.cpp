@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr RecordType kStoreArchiveTypes[] = {
-    RecordType::TaskItem,    RecordType::TimeEntry,   RecordType::DayPlan, RecordType::DayReview,
-    RecordType::RoutineItem, RecordType::ProjectItem, RecordType::TagItem, RecordType::BacklogItem};
+constexpr RecordType kStoreArchiveTypes[] = {RecordType::TaskItem,  RecordType::TimeEntry,   RecordType::DayPlan,
+                                             RecordType::DayReview, RecordType::RoutineItem, RecordType::ProjectItem,
+                                             RecordType::TagItem,   RecordType::BacklogItem};
 
 QString storeUnreadable(const QString &detail)
 {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -318,6 +320,7 @@ TEST_F(SettingsSheetPresenterTest, DataButtonsShowExactlyWhatTheyReturnAndReadTh
             ++latestReads;
             return latest;
         },
+        {},
     };
     SettingsSheetPresenter sheet = presenter(data);
     EXPECT_EQ(latestReads, 1);
@@ -337,6 +340,70 @@ TEST_F(SettingsSheetPresenterTest, DataButtonsShowExactlyWhatTheyReturnAndReadTh
 
     // A new sheet starts without a result line.
     EXPECT_FALSE(presenter(data).transferMessage());
+}
+
+TEST_F(SettingsSheetPresenterTest, ATransferOnAWorkerShowsItsProgressMayBeCancelledAndEndsWithItsLine)
+{
+    // A transfer that counts two records, then waits for the test before it commits.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> count;
+    std::future<void> counted = count.get_future();
+    std::unique_ptr<TransferJob> job;
+    std::optional<QString> latest;
+    SettingsDataActions data{
+        {},
+        [&]() -> std::optional<QString> {
+            job = std::make_unique<TransferJob>(
+                TransferJob::Kind::importArchive, true,
+                [released, &count](TransferControl &control) -> TransferJob::Completion {
+                    control.setTotal(5);
+                    control.advance(2);
+                    count.set_value();
+                    released.wait();
+                    const bool cancelled = control.cancelRequested();
+                    return [cancelled]() -> std::optional<QString> {
+                        return cancelled ? u"読み込みをキャンセルしました。"_s : u"読み込みました: …"_s;
+                    };
+                });
+            job->start();
+            return std::nullopt;
+        },
+        {},
+        [&] { return latest; },
+        [&] { return job.get(); },
+    };
+    SettingsSheetPresenter sheet = presenter(data);
+    int changes = 0;
+    sheet.setTransferChanged([&changes] { ++changes; });
+    EXPECT_FALSE(sheet.transferProgress());
+    EXPECT_TRUE(sheet.dataActionsEnabled());
+
+    sheet.importData();
+    EXPECT_FALSE(sheet.transferMessage());
+    EXPECT_FALSE(sheet.dataActionsEnabled());
+    counted.wait();
+    const std::optional<SettingsSheetPresenter::TransferProgress> running = sheet.transferProgress();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->total, 5);
+    EXPECT_EQ(running->text, u"読み込み中… 2 / 5件"_s);
+    EXPECT_EQ(running->accessible, u"読み込みの進行状況"_s);
+    EXPECT_TRUE(running->cancellable);
+    // Another action waits for the running one.
+    sheet.importData();
+    EXPECT_EQ(sheet.transferProgress()->total, 5);
+
+    sheet.cancelTransfer();
+    EXPECT_FALSE(sheet.transferProgress()->cancellable) << "asked once";
+    latest = u"最新: 12/14 9:00"_s;
+    release.set_value();
+    job->waitForFinished();
+    EXPECT_EQ(sheet.transferMessage(), u"読み込みをキャンセルしました。"_s);
+    EXPECT_EQ(sheet.latestBackup(), u"最新: 12/14 9:00"_s);
+    EXPECT_FALSE(sheet.transferProgress());
+    EXPECT_TRUE(sheet.dataActionsEnabled());
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(job->done(), 2);
 }
 
 TEST_F(SettingsSheetPresenterTest, OnboardingReplayClosesTheSheetThenShowsOnboardingLater)

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -214,8 +215,34 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
             refreshDataSection();
         });
         buttons->addWidget(b);
+        m_dataButtons.push_back(b);
     }
     addItem(dataCard, buttons);
+    // A transfer on a worker thread: what it does and how many records are done, and for an import
+    // the way out before it commits.
+    m_progressRow = new QWidget(dataCard);
+    m_progressRow->setObjectName(QStringLiteral("settings.transferProgress"));
+    auto *progressLine = flushRow(m_progressRow, 8);
+    m_progressText = new QLabel(m_progressRow);
+    m_progressText->setObjectName(QStringLiteral("settings.transferProgress.text"));
+    m_progressText->setTextFormat(Qt::PlainText);
+    m_progressText->setFont(AppFonts::font(TextStyle::caption));
+    setTextColor(m_progressText, AppTheme::secondaryText());
+    m_progress = new QProgressBar(m_progressRow);
+    m_progress->setObjectName(QStringLiteral("settings.transferProgress.bar"));
+    m_progress->setTextVisible(false);
+    m_progressCancel = SettingsCards::button(QStringLiteral("キャンセル"), QStringLiteral("xmark"), m_progressRow);
+    m_progressCancel->setObjectName(QStringLiteral("settings.transferProgress.cancel"));
+    m_progressCancel->setAccessibleName(QStringLiteral("読み込みをキャンセル"));
+    connect(m_progressCancel, &QPushButton::clicked, this, [this] {
+        m_presenter.cancelTransfer();
+        refreshDataSection();
+    });
+    progressLine->addWidget(m_progressText);
+    progressLine->addWidget(m_progress, 1);
+    progressLine->addWidget(m_progressCancel);
+    addItem(dataCard, m_progressRow);
+    m_presenter.setTransferChanged([this] { refreshDataSection(); });
     m_latestRow = new QWidget(dataCard);
     m_latestRow->setObjectName(QStringLiteral("settings.latestBackup"));
     auto *latest = flushRow(m_latestRow, 4);
@@ -333,4 +360,20 @@ void SettingsSheet::refreshDataSection()
     m_transfer->setText(message.value_or(QString()));
     m_transfer->setAccessibleName(message.value_or(QString()));
     m_transfer->setVisible(message.has_value());
+
+    const std::optional<SettingsSheetPresenter::TransferProgress> progress = m_presenter.transferProgress();
+    m_progressRow->setVisible(progress.has_value());
+    for (QPushButton *button : m_dataButtons)
+        button->setEnabled(m_presenter.dataActionsEnabled());
+    if (!progress)
+        return;
+    m_progressText->setText(progress->text);
+    m_progressText->setAccessibleName(progress->text);
+    // Until the total is known the bar only says that something runs.
+    m_progress->setRange(0, progress->total > 0 ? 1000 : 0);
+    m_progress->setValue(progress->total > 0 ? int(1000 * std::min(progress->done, progress->total) / progress->total)
+                                             : 0);
+    m_progress->setAccessibleName(progress->accessible);
+    m_progress->setAccessibleDescription(progress->text);
+    m_progressCancel->setVisible(progress->cancellable);
 }

@@ -5,12 +5,15 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <vector>
+
 class AppRoot;
 class CalendarSettingsCard;
 class NotificationManager;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QTimeEdit;
@@ -49,6 +52,10 @@ public:
     QLabel *transferMessageLabel() const;
     QLabel *latestBackupLabel() const;
     QWidget *latestBackupRow() const { return m_latestRow; }
+    // The running transfer's line, bar and cancel button (hidden while none runs).
+    QWidget *transferProgressRow() const { return m_progressRow; }
+    QProgressBar *transferProgressBar() const { return m_progress; }
+    QPushButton *transferCancelButton() const { return m_progressCancel; }
     // The feedback form over the sheet, while it is open.
     SentryFeedbackView *feedbackForm() const { return m_feedback.data(); }
 
@@ -71,5 +78,10 @@ private:
     QWidget *m_latestRow = nullptr;
     QLabel *m_latest = nullptr;
     SettingsCards::WrappingLabel *m_transfer = nullptr;
+    std::vector<QPushButton *> m_dataButtons;
+    QWidget *m_progressRow = nullptr;
+    QLabel *m_progressText = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_progressCancel = nullptr;
     QPointer<SentryFeedbackView> m_feedback;
 };

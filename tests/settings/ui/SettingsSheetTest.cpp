@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -112,8 +114,11 @@ TEST_F(SettingsSheetTest, OpensAtItsFixedSizeAndEachOpeningStartsWithoutAResultL
 TEST_F(SettingsSheetTest, DataButtonsStoreExactlyWhatTheirActionReturns)
 {
     std::optional<QString> result;
-    SettingsDataActions data{[&] { return result; }, [&] { return result; }, [&] { return result; },
-                             [] { return std::optional<QString>(); }};
+    SettingsDataActions data{[&] { return result; },
+                             [&] { return result; },
+                             [&] { return result; },
+                             [] { return std::optional<QString>(); },
+                             {}};
     SettingsSheet sheet(*root, nullptr, nullptr, data);
     QLabel *line = sheet.transferMessageLabel();
     const struct
@@ -133,6 +138,53 @@ TEST_F(SettingsSheetTest, DataButtonsStoreExactlyWhatTheirActionReturns)
         EXPECT_EQ(s(line->text()), s(step.returns.value_or(QString())));
     }
     EXPECT_FALSE(sheet.latestBackupRow()->isVisibleTo(&sheet));
+}
+
+TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> count;
+    std::future<void> counted = count.get_future();
+    std::unique_ptr<TransferJob> job;
+    auto start = [&](TransferJob::Kind kind, bool cancellable) {
+        job = std::make_unique<TransferJob>(kind, cancellable,
+                                            [released, &count](TransferControl &control) -> TransferJob::Completion {
+                                                control.setTotal(4);
+                                                control.advance(1);
+                                                count.set_value();
+                                                released.wait();
+                                                return [] { return std::optional<QString>(u"終わりました"_s); };
+                                            });
+        job->start();
+        return std::optional<QString>();
+    };
+    SettingsDataActions data{[&] { return start(TransferJob::Kind::exportArchive, false); },
+                             [&] { return start(TransferJob::Kind::importArchive, true); },
+                             [] { return std::optional<QString>(); }, [] { return std::optional<QString>(); },
+                             [&] { return job.get(); }};
+    SettingsSheet sheet(*root, nullptr, nullptr, data);
+    EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
+
+    sheet.findChild<QPushButton *>(u"settings.import"_s)->click();
+    ASSERT_TRUE(sheet.transferProgressRow()->isVisibleTo(&sheet));
+    // Once the worker has counted, its next report redraws the line.
+    counted.wait();
+    Q_EMIT job->progressed();
+    EXPECT_EQ(s(sheet.transferProgressBar()->accessibleName()), s(u"読み込みの進行状況"_s));
+    EXPECT_EQ(s(sheet.transferProgressBar()->accessibleDescription()), s(u"読み込み中… 1 / 4件"_s));
+    EXPECT_EQ(sheet.transferProgressBar()->value(), 250);
+    EXPECT_TRUE(sheet.transferCancelButton()->isVisibleTo(&sheet));
+    EXPECT_EQ(s(sheet.transferCancelButton()->accessibleName()), s(u"読み込みをキャンセル"_s));
+    EXPECT_FALSE(sheet.findChild<QPushButton *>(u"settings.export"_s)->isEnabled()) << "one transfer at a time";
+
+    sheet.transferCancelButton()->click();
+    EXPECT_FALSE(sheet.transferCancelButton()->isVisibleTo(&sheet));
+    release.set_value();
+    job->waitForFinished();
+    EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
+    EXPECT_EQ(s(sheet.transferMessageLabel()->text()), s(u"終わりました"_s));
+    EXPECT_TRUE(sheet.findChild<QPushButton *>(u"settings.export"_s)->isEnabled());
 }
 
 TEST_F(SettingsSheetTest, TimePickersShowThePlanAfterAWrite)
