@@ -20,6 +20,22 @@ constexpr int kDefaultAutosaveDelayMs = 1000;
 // quiet (see autosaveFailed), so a short wait costs the user nothing.
 constexpr int kFirstRetryDelayMs = 2000;
 constexpr int kLongestRetryDelayMs = 10000;
+
+// Calls f with a null pointer of the record type's class.
+template<class F>
+void contextWithRecordType(RecordType type, F &&f)
+{
+    switch (type) {
+    case RecordType::TaskItem: f(static_cast<TaskItem *>(nullptr)); return;
+    case RecordType::TimeEntry: f(static_cast<TimeEntry *>(nullptr)); return;
+    case RecordType::DayPlan: f(static_cast<DayPlan *>(nullptr)); return;
+    case RecordType::DayReview: f(static_cast<DayReview *>(nullptr)); return;
+    case RecordType::RoutineItem: f(static_cast<RoutineItem *>(nullptr)); return;
+    case RecordType::ProjectItem: f(static_cast<ProjectItem *>(nullptr)); return;
+    case RecordType::TagItem: f(static_cast<TagItem *>(nullptr)); return;
+    case RecordType::BacklogItem: f(static_cast<BacklogItem *>(nullptr)); return;
+    }
+}
 } // namespace
 
 void Record::attributeWritten(int attribute, bool changed)
@@ -55,7 +71,126 @@ ModelContext::ModelContext(QString path, std::unique_ptr<SqliteStore> store)
 void ModelContext::saveWhenApplicationQuits()
 {
     if (auto *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &ModelContext::autosave, Qt::UniqueConnection);
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            // A writer still at work is ended first, so that what waited is written.
+            if (m_endHold) {
+                const std::function<void()> endNow = m_endHold;
+                endNow();
+            }
+            autosave();
+        });
+}
+
+void ModelContext::holdSaves(std::function<void()> endNow)
+{
+    m_endHold = std::move(endNow);
+}
+
+void ModelContext::releaseSaves()
+{
+    if (!m_endHold)
+        return;
+    m_endHold = nullptr;
+    if (hasChanges())
+        autosave();
+}
+
+template<class T>
+void ModelContext::overwriteFromRow(T &record, const T &row)
+{
+    // The row's values, attribute by attribute, straight into the slots: the store holds them, so
+    // nothing is pending, but every reader hears of the write.
+    std::vector<int> changed;
+    int attribute = 0;
+    row.visitAttributes([&](int, const auto &value) {
+        const int wanted = attribute++;
+        record.visitAttributesForLoading([&](int index, auto &slot) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(slot)>, std::decay_t<decltype(value)>>) {
+                if (index == wanted && !(slot == value)) {
+                    slot = value;
+                    changed.push_back(index);
+                }
+            }
+        });
+    });
+    for (const int index : changed)
+        Q_EMIT attributeWritten(&record, index);
+}
+
+bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error)
+{
+    std::array<std::vector<qint64>, kRecordTypeCount> inMemory;
+    std::apply(
+        [&](auto &...stores) {
+            auto keys = [&](auto &typeStore) {
+                using T = typename std::decay_t<decltype(typeStore)>::Type;
+                inMemory[size_t(T::staticType)] = rowKeysInMemory<T>();
+            };
+            (keys(stores), ...);
+        },
+        m_stores);
+    std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> missing;
+    QString detail;
+    if (!m_sqlite->readMissingRows(m_recentFrom, inMemory, &missing, &detail)) {
+        if (error)
+            *error = detail;
+        return false;
+    }
+    // The rows to read again, all before anything in memory changes.
+    std::vector<std::pair<Record *, std::unique_ptr<Record>>> again;
+    std::apply(
+        [&](auto &...stores) {
+            auto collect = [&](auto &typeStore) {
+                using T = typename std::decay_t<decltype(typeStore)>::Type;
+                const std::vector<qint64> &keys = updated[size_t(T::staticType)];
+                if (keys.empty())
+                    return;
+                for (const auto &record : typeStore.owned) {
+                    if (record->m_removed || record->m_rowKey == 0
+                        || !std::binary_search(keys.begin(), keys.end(), record->m_rowKey))
+                        continue;
+                    if (!detail.isEmpty())
+                        return;
+                    std::unique_ptr<Record> row = m_sqlite->readRow(T::staticType, record->m_rowKey, &detail);
+                    if (row)
+                        again.emplace_back(record.get(), std::move(row));
+                }
+            };
+            (collect(stores), ...);
+        },
+        m_stores);
+    if (!detail.isEmpty()) {
+        if (error)
+            *error = detail;
+        return false;
+    }
+    for (auto &[record, row] : again) {
+        contextWithRecordType(record->recordType(), [&](auto *tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            overwriteFromRow(static_cast<T &>(*record), static_cast<const T &>(*row));
+        });
+    }
+    m_loadingHistory = true;
+    std::apply(
+        [&](auto &...stores) {
+            auto merge = [&](auto &typeStore) {
+                using T = typename std::decay_t<decltype(typeStore)>::Type;
+                std::vector<std::unique_ptr<T>> rows;
+                for (auto &row : missing[size_t(T::staticType)])
+                    rows.emplace_back(static_cast<T *>(row.release()));
+                mergeRows(rows, false);
+            };
+            (merge(stores), ...);
+        },
+        m_stores);
+    // What the store was asked about ids may have changed with the rows written.
+    m_storeHoldsTaskId = {};
+    m_storeHoldsCopyOf = {};
+    m_index.rebuild();
+    m_loadingHistory = false;
+    Q_EMIT historyLoaded();
+    noteChange();
+    return true;
 }
 
 ModelContext::~ModelContext() = default;
@@ -117,10 +252,16 @@ std::vector<qint64> ModelContext::rowKeysInMemory()
 template<class T>
 void ModelContext::mergeHistory(std::vector<std::unique_ptr<T>> &rows)
 {
+    mergeRows(rows, true);
+}
+
+template<class T>
+void ModelContext::mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHistory)
+{
     TypeStore<T> &typeStore = store<T>();
     for (auto &row : rows) {
         row->m_context = this;
-        row->m_cameWithHistory = true;
+        row->m_cameWithHistory = withHistory;
         typeStore.live.push_back(row.get());
         typeStore.owned.push_back(std::move(row));
     }
@@ -319,6 +460,12 @@ bool ModelContext::hasChanges() const
 
 bool ModelContext::save(QString *error)
 {
+    if (m_endHold) {
+        // Another connection holds the store: what is pending is written once it is done.
+        if (hasChanges())
+            m_autosave.start(std::max(m_autosaveDelay, kFirstRetryDelayMs));
+        return true;
+    }
     m_autosave.stop();
     if (!hasChanges()) {
         m_retryDelay = 0;

@@ -183,6 +183,23 @@ public:
     bool save(QString *error = nullptr);
     bool hasChanges() const;
 
+    // While another connection writes the store (an import on a worker thread), saves wait instead
+    // of waiting for its lock: save() writes nothing, keeps the changes pending and succeeds, and
+    // the autosave stays armed. `endNow` must end that writer at once (rolled back or committed)
+    // and call releaseSaves(); the context calls it before its save when the application quits.
+    // releaseSaves() then saves what waited.
+    void holdSaves(std::function<void()> endNow);
+    void releaseSaves();
+    bool savesHeld() const { return bool(m_endHold); }
+
+    // Brings in what another connection wrote to the store. The records in memory whose row keys
+    // are in `updated` (per type, sorted) get every attribute from their row again, announced as
+    // writes but left without a pending change (the store already holds them); the rows the
+    // context lacks and would hold after an open with its loading (every row, or the recent part
+    // while the history is incomplete) are adopted. The indexes are then rebuilt and
+    // historyLoaded() makes the live lists again. On failure nothing in memory changes.
+    bool mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error);
+
     // Autosave runs this long after the first unsaved change, and when the application quits.
     void setAutosaveDelay(int milliseconds);
     int autosaveDelay() const { return m_autosaveDelay; }
@@ -277,6 +294,10 @@ private:
     std::vector<qint64> rowKeysInMemory();
     template<class T>
     void mergeHistory(std::vector<std::unique_ptr<T>> &rows);
+    template<class T>
+    void mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHistory);
+    template<class T>
+    void overwriteFromRow(T &record, const T &row);
     // While the history is incomplete: whether some stored task row has this id (names it as the
     // task it was copied from); the index then loads the history before it answers for the id. Each
     // id is asked of the store once: rows the context has not read are never written, so what they
@@ -311,6 +332,7 @@ private:
     StoreFaults m_faults;
     std::unique_ptr<Journal> m_journal;
     QString m_lastFetchError;
+    std::function<void()> m_endHold;
     // A child of the context, so that it goes along when the context moves to another thread.
     QTimer m_autosave{this};
     int m_autosaveDelay = 0;

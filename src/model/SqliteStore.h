@@ -60,20 +60,43 @@ public:
     bool readHistory(const std::vector<qint64> &taskKeysInMemory, const std::vector<qint64> &entryKeysInMemory,
                      History *history, QString *error);
 
-    // ---- A connection of its own, for long reads on a worker thread (a connection belongs to the
-    // thread that uses it). The archive streams rows out of it record by record, so that it never
-    // holds the history in memory.
+    // ---- A connection of its own, for long reads and writes on a worker thread (a connection
+    // belongs to the thread that uses it). The archive streams rows out of it and the import
+    // writes rows into it, record by record, so that neither holds the history in memory.
 
     // Opens the existing store at `path` for reading, without creating or changing anything.
     static std::unique_ptr<SqliteStore> connectForReading(const QString &path, QString *error);
+    // The same for writing rows into the existing tables.
+    static std::unique_ptr<SqliteStore> connectForWriting(const QString &path, QString *error);
     // A read transaction: every statement sees one saved state until endRead().
     bool beginRead(QString *error);
     void endRead();
+    // A write transaction, taken at once so that no one else writes until commit() or rollBack().
+    bool beginWrite(QString *error);
+    // On failure the transaction is rolled back.
+    bool commit(QString *error);
+    void rollBack();
     // The number of rows of a type.
     std::optional<qint64> rowCount(RecordType type, QString *error);
     // Hands every row of a type to `visit`, one at a time in row-key order, as an object in no
     // context that lives only for the call; stops (and succeeds) when `visit` returns false.
     bool eachRow(RecordType type, const std::function<bool(const Record &)> &visit, QString *error);
+    // The id and row key of every row of a type, in row-key order.
+    bool eachId(RecordType type, const std::function<void(const QUuid &, qint64)> &visit, QString *error);
+    // One row as an object in no context, carrying its row key; null when there is none.
+    std::unique_ptr<Record> readRow(RecordType type, qint64 rowKey, QString *error);
+    // Writes a record in no context as a new row (whose key it then carries), or over its row.
+    bool insertRow(Record &record, QString *error);
+    bool updateRow(Record &record, QString *error);
+    // The row key a record carries (0 when it has none).
+    static qint64 rowKeyOf(const Record &record);
+
+    // After another connection wrote: the rows a context lacks that an open would have read. Of
+    // the tasks and time entries those a StoreLoading::recent open from `recentFrom` reads (every
+    // row when `recentFrom` is invalid), of the other types every row; rows whose keys are in the
+    // sorted per-type `inMemory` are skipped. Each type in row-key order.
+    bool readMissingRows(const QDateTime &recentFrom, const std::array<std::vector<qint64>, kRecordTypeCount> &inMemory,
+                         std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> *rows, QString *error);
 
     // Whether some task row holds this id, or names it as the task it was copied from.
     bool holdsTaskId(const QUuid &id);

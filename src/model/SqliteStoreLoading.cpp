@@ -375,6 +375,41 @@ void SqliteStore::endRead()
     exec("COMMIT", nullptr);
 }
 
+std::unique_ptr<SqliteStore> SqliteStore::connectForWriting(const QString &path, QString *error)
+{
+    const QByteArray file = path.toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = store->lastError();
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // The application's own saves are short; taking the write transaction waits for one to end.
+    sqlite3_busy_timeout(db, 5000);
+    return store;
+}
+
+bool SqliteStore::beginWrite(QString *error)
+{
+    return exec("BEGIN IMMEDIATE", error);
+}
+
+bool SqliteStore::commit(QString *error)
+{
+    if (exec("COMMIT", error))
+        return true;
+    rollBack();
+    return false;
+}
+
+void SqliteStore::rollBack()
+{
+    exec("ROLLBACK", nullptr);
+}
+
 std::optional<qint64> SqliteStore::rowCount(RecordType type, QString *error)
 {
     const QByteArray sql = withType(type, [](auto *tag) {
@@ -398,4 +433,103 @@ bool SqliteStore::eachRow(RecordType type, const std::function<bool(const Record
         return readEach<T>(
             QString(), {}, [&visit](std::unique_ptr<T> record) { return visit(*record); }, error);
     });
+}
+
+bool SqliteStore::eachId(RecordType type, const std::function<void(const QUuid &, qint64)> &visit, QString *error)
+{
+    const QByteArray sql = withType(type, [](auto *tag) {
+        return QByteArray("SELECT rowKey, id FROM ") + std::remove_pointer_t<decltype(tag)>::typeName
+            + " ORDER BY rowKey";
+    });
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = lastError();
+        sqlite3_finalize(statement);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QUuid id;
+        Column<QUuid>::read(statement, 1, id);
+        visit(id, sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Record> SqliteStore::readRow(RecordType type, qint64 rowKey, QString *error)
+{
+    std::unique_ptr<Record> found;
+    const QString where = QStringLiteral("rowKey = %1").arg(rowKey);
+    const bool read = withType(type, [&](auto *tag) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return readEach<T>(
+            where, {},
+            [&found](std::unique_ptr<T> record) {
+                found = std::move(record);
+                return false;
+            },
+            error);
+    });
+    return read ? std::move(found) : nullptr;
+}
+
+bool SqliteStore::insertRow(Record &record, QString *error)
+{
+    return writeRow(&record, true, error);
+}
+
+bool SqliteStore::updateRow(Record &record, QString *error)
+{
+    return writeRow(&record, false, error);
+}
+
+qint64 SqliteStore::rowKeyOf(const Record &record)
+{
+    return record.m_rowKey;
+}
+
+bool SqliteStore::readMissingRows(const QDateTime &recentFrom,
+                                  const std::array<std::vector<qint64>, kRecordTypeCount> &inMemory,
+                                  std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> *rows,
+                                  QString *error)
+{
+    const FrugalRead frugal(m_db);
+    for (const RecordType type : kAllTypes) {
+        QString where;
+        if (recentFrom.isValid() && type == RecordType::TaskItem) {
+            std::vector<qint64> taskKeys;
+            if (!recentTaskKeys(recentFrom, &taskKeys, error))
+                return false;
+            QStringList keys;
+            for (const qint64 key : taskKeys)
+                keys << QString::number(key);
+            where = QStringLiteral("rowKey IN (%1)").arg(keys.join(u','));
+        } else if (recentFrom.isValid() && type == RecordType::TimeEntry) {
+            const QString from = QString::number(double(recentFrom.toMSecsSinceEpoch()) / 1000.0, 'f', 3);
+            where = QStringLiteral("rowKey IN (SELECT rowKey FROM TimeEntry WHERE startedAt >= %1"
+                                   " UNION ALL SELECT rowKey FROM TimeEntry WHERE endedAt IS NULL)")
+                        .arg(from);
+        }
+        std::vector<std::unique_ptr<Record>> &out = (*rows)[size_t(type)];
+        const bool read = withType(type, [&](auto *tag) {
+            using T = std::remove_pointer_t<decltype(tag)>;
+            return readEach<T>(
+                where, inMemory[size_t(type)],
+                [&out](std::unique_ptr<T> record) {
+                    out.push_back(std::move(record));
+                    return true;
+                },
+                error);
+        });
+        if (!read)
+            return false;
+    }
+    return true;
 }

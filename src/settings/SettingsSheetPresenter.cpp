@@ -28,6 +28,8 @@ SettingsDataActions SettingsDataActions::of(AppRoot &root)
         [&root]() -> TransferJob * {
             if (TransferJob *job = root.archiveExport().job())
                 return job;
+            if (TransferJob *job = root.archiveImport().job())
+                return job;
             return root.automaticBackup().job();
         },
     };
@@ -214,6 +216,8 @@ void SettingsSheetPresenter::followRunningJob()
         m_job = nullptr;
         m_transferMessage = job->message();
         readLatestBackup();
+        // An import goes on with a second job after its question.
+        followRunningJob();
         if (m_transferChanged)
             m_transferChanged();
     });

@@ -1,14 +1,19 @@
 #include "ArchiveImport.h"
 
+#include "ArchiveReader.h"
 #include "MarkdownTransfer.h"
+#include "TransferJob.h"
 
 #include "model/BacklogItem.h"
 #include "model/ModelContext.h"
 #include "model/RoutineSchedule.h"
+#include "model/SqliteStore.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -105,6 +110,197 @@ bool fetch(ModelContext &context, std::optional<QList<T *>> &into, QString *erro
     if (!into)
         *error = context.lastFetchError();
     return into.has_value();
+}
+
+// The two counts of a record kind in a result and in a preview.
+template<class R>
+qint64 &resultCount(DataTransferResult &r)
+{
+    if constexpr (std::is_same_v<R, TaskRecord>)
+        return r.taskCount;
+    else if constexpr (std::is_same_v<R, TimeEntryRecord>)
+        return r.entryCount;
+    else if constexpr (std::is_same_v<R, DayPlanRecord>)
+        return r.planCount;
+    else if constexpr (std::is_same_v<R, DayReviewRecord>)
+        return r.reviewCount;
+    else if constexpr (std::is_same_v<R, RoutineRecord>)
+        return r.routineCount;
+    else if constexpr (std::is_same_v<R, ProjectRecord>)
+        return r.projectCount;
+    else if constexpr (std::is_same_v<R, TagRecord>)
+        return r.tagCount;
+    else
+        return r.backlogCount;
+}
+
+std::pair<qint64 *, qint64 *> previewCounts(DataTransferPreview &p, RecordType type)
+{
+    switch (type) {
+    case RecordType::TaskItem: return {&p.newTaskCount, &p.updatedTaskCount};
+    case RecordType::TimeEntry: return {&p.newEntryCount, &p.updatedEntryCount};
+    case RecordType::DayPlan: return {&p.newPlanCount, &p.updatedPlanCount};
+    case RecordType::DayReview: return {&p.newReviewCount, &p.updatedReviewCount};
+    case RecordType::RoutineItem: return {&p.newRoutineCount, &p.updatedRoutineCount};
+    case RecordType::ProjectItem: return {&p.newProjectCount, &p.updatedProjectCount};
+    case RecordType::TagItem: return {&p.newTagCount, &p.updatedTagCount};
+    case RecordType::BacklogItem: break;
+    }
+    return {&p.newBacklogCount, &p.updatedBacklogCount};
+}
+
+// Counts the distinct ids of each kind of a streamed archive that the store holds and does not;
+// holds the ids of one kind at a time.
+class StreamPreviewSink : public ArchiveRecordSink
+{
+public:
+    explicit StreamPreviewSink(SqliteStore &store)
+        : m_store(store)
+    {
+    }
+    QString failure;
+    DataTransferPreview preview;
+    qint64 records = 0;
+
+    bool beginKind(RecordType) override
+    {
+        m_stored.clear();
+        m_inFile.clear();
+        m_kindRead = false;
+        return true;
+    }
+    bool take(TaskRecord &&r) override { return add(RecordType::TaskItem, r.id); }
+    bool take(TimeEntryRecord &&r) override { return add(RecordType::TimeEntry, r.id); }
+    bool take(DayPlanRecord &&r) override { return add(RecordType::DayPlan, r.id); }
+    bool take(DayReviewRecord &&r) override { return add(RecordType::DayReview, r.id); }
+    bool take(RoutineRecord &&r) override { return add(RecordType::RoutineItem, r.id); }
+    bool take(ProjectRecord &&r) override { return add(RecordType::ProjectItem, r.id); }
+    bool take(TagRecord &&r) override { return add(RecordType::TagItem, r.id); }
+    bool take(BacklogRecord &&r) override { return add(RecordType::BacklogItem, r.id); }
+    bool endKind(RecordType type) override
+    {
+        if (!m_kindRead && !m_inFile.empty())
+            return false;
+        auto [added, updated] = previewCounts(preview, type);
+        *updated = 0;
+        for (const QUuid &id : m_inFile)
+            *updated += m_stored.count(id) ? 1 : 0;
+        *added = qint64(m_inFile.size()) - *updated;
+        m_stored = {};
+        m_inFile = {};
+        return true;
+    }
+
+private:
+    bool add(RecordType type, const QUuid &id)
+    {
+        // The stored ids of a kind are read when its first record comes.
+        if (!m_kindRead) {
+            m_kindRead = true;
+            if (!m_store.eachId(
+                    type, [this](const QUuid &stored, qint64) { m_stored.insert(stored); }, &failure))
+                return false;
+        }
+        ++records;
+        m_inFile.insert(id);
+        return true;
+    }
+
+    SqliteStore &m_store;
+    std::unordered_set<QUuid, UuidHash> m_stored;
+    std::unordered_set<QUuid, UuidHash> m_inFile;
+    bool m_kindRead = false;
+};
+
+// Writes each record of a streamed archive into the store as it comes.
+class StoreImportSink : public ArchiveRecordSink
+{
+public:
+    StoreImportSink(SqliteStore &store, TransferControl &control)
+        : m_store(store)
+        , m_control(control)
+    {
+    }
+    QString failure;
+    bool cancelled = false;
+    DataTransferResult result;
+    std::array<std::vector<qint64>, kRecordTypeCount> updated;
+
+    bool beginKind(RecordType) override
+    {
+        m_index.clear();
+        m_kindRead = false;
+        return true;
+    }
+    bool take(TaskRecord &&r) override { return put(r); }
+    bool take(TimeEntryRecord &&r) override { return put(r); }
+    bool take(DayPlanRecord &&r) override { return put(r); }
+    bool take(DayReviewRecord &&r) override { return put(r); }
+    bool take(RoutineRecord &&r) override { return put(r); }
+    bool take(ProjectRecord &&r) override { return put(r); }
+    bool take(TagRecord &&r) override { return put(r); }
+    bool take(BacklogRecord &&r) override { return put(r); }
+    bool endKind(RecordType) override
+    {
+        m_index = {};
+        return true;
+    }
+
+private:
+    // Records between two looks at the control: a batch takes a few milliseconds.
+    static constexpr int kBatch = 256;
+
+    template<class R>
+    bool put(const R &record)
+    {
+        using Model = typename R::ModelType;
+        constexpr RecordType type = Model::staticType;
+        if (!m_kindRead) {
+            // The first row of each id, as the first object in arrival order is the one overwritten.
+            m_kindRead = true;
+            if (!m_store.eachId(
+                    type, [this](const QUuid &id, qint64 rowKey) { m_index.emplace(id, rowKey); }, &failure))
+                return false;
+        }
+        const auto found = m_index.find(record.id);
+        if (found != m_index.end()) {
+            std::unique_ptr<Record> row = m_store.readRow(type, found->second, &failure);
+            if (!row)
+                return false;
+            DataTransfer::apply(record, static_cast<Model &>(*row));
+            if (!m_store.updateRow(*row, &failure))
+                return false;
+            updated[size_t(type)].push_back(found->second);
+        } else {
+            std::unique_ptr<Model> created = create(record);
+            DataTransfer::apply(record, *created);
+            if (!m_store.insertRow(*created, &failure))
+                return false;
+            m_index.emplace(record.id, SqliteStore::rowKeyOf(*created));
+        }
+        ++resultCount<R>(result);
+        m_control.advance();
+        if (++m_inBatch >= kBatch) {
+            m_inBatch = 0;
+            if (m_control.cancelRequested()) {
+                cancelled = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    SqliteStore &m_store;
+    TransferControl &m_control;
+    std::unordered_map<QUuid, qint64, UuidHash> m_index;
+    bool m_kindRead = false;
+    int m_inBatch = 0;
+};
+
+QString unreadableStore(const QString &detail)
+{
+    qWarning("Lumenrake: the store could not be read for the import: %s", qUtf8Printable(detail));
+    return ModelContext::historyUnreadableText();
 }
 
 } // namespace
@@ -232,6 +428,72 @@ std::variant<DataTransferResult, ImportFailure> importArchive(QByteArrayView jso
     if (const auto *archive = std::get_if<Archive>(&read))
         return importArchive(*archive, context);
     return ImportFailure{errorDescription(read)};
+}
+
+std::variant<StreamPreview, ImportFailure> previewImport(QIODevice &file, SqliteStore &store)
+{
+    QString detail;
+    if (!store.beginRead(&detail))
+        return ImportFailure{unreadableStore(detail)};
+    StreamPreviewSink sink(store);
+    ArchiveError error;
+    bool stopped = false;
+    const std::optional<ArchiveReader::StreamHeader> header = ArchiveReader::read(file, sink, &error, &stopped);
+    store.endRead();
+    if (stopped)
+        return ImportFailure{unreadableStore(sink.failure)};
+    if (!header)
+        return ImportFailure{error.description()};
+    if (header->version != kArchiveVersion)
+        return ImportFailure{DataTransferError::unsupportedVersion(header->version).errorDescription()};
+    return StreamPreview{sink.preview, sink.records};
+}
+
+StoreImport importIntoStore(QIODevice &file, SqliteStore &store, TransferControl &control)
+{
+    StoreImport outcome;
+    QString detail;
+    if (!store.beginWrite(&detail)) {
+        outcome.result = ImportFailure{detail};
+        return outcome;
+    }
+    StoreImportSink sink(store, control);
+    ArchiveError error;
+    bool stopped = false;
+    const std::optional<ArchiveReader::StreamHeader> header = ArchiveReader::read(file, sink, &error, &stopped);
+    const auto fail = [&](const QString &why) {
+        store.rollBack();
+        outcome.result = ImportFailure{why};
+        return std::move(outcome);
+    };
+    if (stopped && sink.cancelled) {
+        outcome.cancelled = true;
+        return fail(QString());
+    }
+    if (stopped)
+        return fail(sink.failure);
+    if (!header)
+        return fail(error.description());
+    // The version comes with the whole text, after the records it refuses.
+    if (header->version != kArchiveVersion)
+        return fail(DataTransferError::unsupportedVersion(header->version).errorDescription());
+    // A stop asked for after the last batch still counts; from here on the import is kept.
+    if (control.cancelRequested()) {
+        outcome.cancelled = true;
+        return fail(QString());
+    }
+    control.enterCommit();
+    if (!store.commit(&detail)) {
+        outcome.result = ImportFailure{detail};
+        return outcome;
+    }
+    for (std::vector<qint64> &keys : sink.updated) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    }
+    outcome.updated = std::move(sink.updated);
+    outcome.result = sink.result;
+    return outcome;
 }
 
 void apply(const TaskRecord &r, TaskItem &t)

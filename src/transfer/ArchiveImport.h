@@ -7,11 +7,15 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <span>
 #include <variant>
 #include <vector>
 
 class ModelContext;
+class QIODevice;
+class SqliteStore;
+class TransferControl;
 
 // The ids already stored, one set per record kind. Two stored objects of one kind that share an id
 // count once.
@@ -112,6 +116,31 @@ std::variant<DataTransferResult, ImportFailure> importArchive(QByteArrayView jso
 // the routine's default note and the backlog item's first action go through their typed setters
 // (the first actions trimmed). Optional members the record lacks clear the attribute; raw texts,
 // links and seconds are taken as they are.
+// The preview of an archive read from a device in a stream, against the rows of a store read over
+// its own connection (in a read transaction), with the number of records the archive holds. Only
+// the ids of one kind are in memory at a time.
+struct StreamPreview
+{
+    DataTransferPreview preview;
+    qint64 records = 0;
+};
+std::variant<StreamPreview, ImportFailure> previewImport(QIODevice &file, SqliteStore &store);
+
+// The import of an archive read from a device in a stream, straight into a store over a connection
+// that may write, as importArchive merges it into a context: every record overwrites the row of its
+// kind with its id (the first by row key) or becomes a new row, nothing is deleted. It all happens
+// in one write transaction, record by record; between batches the control counts the records done
+// and is asked whether to stop. A failure, another version or a stop before the commit rolls the
+// transaction back, so the store holds exactly what it held before.
+struct StoreImport
+{
+    std::variant<DataTransferResult, ImportFailure> result = ImportFailure{};
+    bool cancelled = false;
+    // The row keys overwritten, per record type, sorted: what a context must read again.
+    std::array<std::vector<qint64>, kRecordTypeCount> updated;
+};
+StoreImport importIntoStore(QIODevice &file, SqliteStore &store, TransferControl &control);
+
 void apply(const TaskRecord &record, TaskItem &task);
 void apply(const TimeEntryRecord &record, TimeEntry &entry);
 void apply(const DayPlanRecord &record, DayPlan &plan);

@@ -3,9 +3,11 @@
 #include "ArchiveImport.h"
 #include "AutomaticBackup.h"
 #include "MarkdownTransfer.h"
+#include "TransferJob.h"
 
 #include "engine/DailyLifecycle.h"
 #include "model/ModelContext.h"
+#include "model/SqliteStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@ namespace {
 const QString kImportButton = QStringLiteral("読み込む");
 const QString kCancelButton = QStringLiteral("キャンセル");
 const QString kCancelled = QStringLiteral("読み込みをキャンセルしました。");
+const QString kFailed = QStringLiteral("読み込めませんでした: ");
 
 // Closes the descriptor on every way out.
 class FileDescriptor
@@ -91,7 +94,11 @@ ArchiveImportFlow::ArchiveImportFlow(ModelContext &context, AutomaticBackup &bac
 {
 }
 
-ArchiveImportFlow::~ArchiveImportFlow() = default;
+ArchiveImportFlow::~ArchiveImportFlow()
+{
+    // An import still writing is stopped (or waited for) before the context could go.
+    endImportNow();
+}
 
 void ArchiveImportFlow::setDialogs(std::unique_ptr<ArchiveImportDialogs> dialogs)
 {
@@ -135,6 +142,69 @@ std::variant<QByteArray, QString> ArchiveImportFlow::readArchiveFile(const QStri
     return bytes;
 }
 
+std::optional<QString> ArchiveImportFlow::openArchiveFile(const QString &path, QFile &file, qint64 limit)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QStringLiteral("%1 を開けません（%2）").arg(name, qt_error_string(errno));
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int number = errno;
+        const bool regular = S_ISREG(status.st_mode);
+        ::close(fd);
+        if (!regular && number == 0)
+            return QStringLiteral("%1 は通常のファイルではありません。").arg(name);
+        return regular ? QStringLiteral("%1 を開けません（%2）").arg(name, qt_error_string(number))
+                       : QStringLiteral("%1 は通常のファイルではありません。").arg(name);
+    }
+    if (status.st_size > limit) {
+        ::close(fd);
+        return tooLarge(name, limit);
+    }
+    // From here on the descriptor is the file's, and closes with it.
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QStringLiteral("%1 を開けません（%2）").arg(name, file.errorString());
+    }
+    // Read through once in blocks: the size limit and the UTF-8 check see every byte, and a
+    // sequence cut by a block's end is checked with the next block.
+    QByteArray block;
+    QByteArray carried;
+    qint64 total = 0;
+    for (;;) {
+        block = file.read(qint64(1) << 16);
+        if (file.error() != QFileDevice::NoError)
+            return QStringLiteral("%1 を読めません（%2）").arg(name, file.errorString());
+        if (block.isEmpty())
+            break;
+        total += block.size();
+        if (total > limit)
+            return tooLarge(name, limit);
+        block.prepend(carried);
+        // The last lead byte and its followers may belong to the next block.
+        qsizetype cut = block.size();
+        for (qsizetype back = 1; back <= 3 && back <= block.size(); ++back) {
+            const unsigned char c = static_cast<unsigned char>(block[block.size() - back]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (length > back)
+                cut = block.size() - back;
+            break;
+        }
+        carried = block.mid(cut);
+        if (!isValidUtf8(QByteArrayView(block).first(cut)))
+            return QStringLiteral("%1 はUTF-8のテキストではありません。").arg(name);
+    }
+    if (!carried.isEmpty())
+        return QStringLiteral("%1 はUTF-8のテキストではありません。").arg(name);
+    file.seek(0);
+    return std::nullopt;
+}
+
 bool ArchiveImportFlow::backUpOrAsk(QString *declined)
 {
     QString failure;
@@ -154,6 +224,151 @@ bool ArchiveImportFlow::backUpOrAsk(QString *declined)
     return false;
 }
 
+void ArchiveImportFlow::adopt(TransferJob *job)
+{
+    job->setParent(&m_jobs);
+    m_job = job;
+    // A finished job goes once its end was delivered; the next one may already run by then.
+    QObject::connect(job, &TransferJob::finished, job, [this, job] {
+        if (m_job == job)
+            m_job = nullptr;
+        job->deleteLater();
+    });
+    job->start();
+}
+
+void ArchiveImportFlow::endImportNow()
+{
+    if (!m_job)
+        return;
+    TransferJob *job = m_job;
+    job->cancel();
+    job->waitForFinished();
+}
+
+void ArchiveImportFlow::startPreview(const QString &path)
+{
+    const QString storePath = m_context.path();
+    adopt(new TransferJob(
+        TransferJob::Kind::importArchive, true, [this, path, storePath](TransferControl &) -> TransferJob::Completion {
+            QFile file;
+            if (const std::optional<QString> refusal = openArchiveFile(path, file))
+                return [reason = *refusal]() -> std::optional<QString> { return kFailed + reason; };
+            QString detail;
+            std::unique_ptr<SqliteStore> store = SqliteStore::connectForReading(storePath, &detail);
+            if (!store) {
+                qWarning("Lumenrake: the store could not be read for the import: %s", qUtf8Printable(detail));
+                return [] { return std::optional<QString>(kFailed + ModelContext::historyUnreadableText()); };
+            }
+            const std::variant<DataTransfer::StreamPreview, ImportFailure> preview = DataTransfer::previewImport(
+                file, *store);
+            if (const auto *failure = std::get_if<ImportFailure>(&preview))
+                return [reason = failure->description] { return std::optional<QString>(kFailed + reason); };
+            // The question is asked on the window's thread, once this job has ended.
+            return [this, path, counted = std::get<DataTransfer::StreamPreview>(preview)] {
+                return confirm(path, counted);
+            };
+        }));
+}
+
+std::optional<QString> ArchiveImportFlow::confirm(const QString &path, const DataTransfer::StreamPreview &preview)
+{
+    ImportQuestion question;
+    question.text = QStringLiteral("このバックアップを読み込みますか？");
+    question.informativeText = QStringLiteral("新しく追加される記録 %1件、同じIDで更新される記録 %2件です。"
+                                              "現在のデータは事前に自動バックアップされます。")
+                                   .arg(preview.preview.newRecordCount())
+                                   .arg(preview.preview.updatedRecordCount());
+    question.buttons = {kImportButton, kCancelButton};
+    question.defaultButton = 0;
+    question.cancelButton = 1;
+    if (m_dialogs->ask(question) != 0)
+        return kCancelled;
+    startImport(path, preview.records, true);
+    return std::nullopt;
+}
+
+void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool backUp)
+{
+    // What the user changed since the preview is saved on its own, before the store is held.
+    QString saveError;
+    if (!m_context.save(&saveError)) {
+        adopt(new TransferJob(TransferJob::Kind::importArchive, false, [saveError](TransferControl &) {
+            return [saveError] { return std::optional<QString>(kFailed + saveError); };
+        }));
+        return;
+    }
+    m_backup.finishBackgroundBackup();
+    const QString storePath = m_context.path();
+    AutomaticBackup::StoreBackupWriter writeBackup;
+    if (backUp)
+        writeBackup = m_backup.storeBackupWriter(storePath);
+    m_context.holdSaves([this] { endImportNow(); });
+    adopt(new TransferJob(
+        TransferJob::Kind::importArchive, true,
+        [this, path, storePath, records, writeBackup,
+         gate = m_beforeWriting](TransferControl &control) -> TransferJob::Completion {
+            control.setTotal(records);
+            std::optional<BackupSnapshot> snapshot;
+            if (writeBackup) {
+                QString failure;
+                snapshot = writeBackup(&failure);
+                if (!snapshot) {
+                    return [this, path, records, failure]() -> std::optional<QString> {
+                        m_context.releaseSaves();
+                        // The confirmation promised a backup: without one, the user decides again.
+                        ImportQuestion question;
+                        question.text = QStringLiteral(
+                            "自動バックアップを作成できませんでした。バックアップなしで読み込みますか？");
+                        question.informativeText = failure;
+                        question.buttons = {kCancelButton, kImportButton};
+                        if (m_dialogs->ask(question) != 1)
+                            return kCancelled;
+                        startImport(path, records, false);
+                        return std::nullopt;
+                    };
+                }
+            }
+            if (gate)
+                gate();
+            auto imported = std::make_shared<DataTransfer::StoreImport>();
+            QFile file;
+            QString detail;
+            std::unique_ptr<SqliteStore> store;
+            // A stop asked for by now is met at the first batch's end and rolled back with it.
+            if (const std::optional<QString> refusal = openArchiveFile(path, file)) {
+                imported->result = ImportFailure{*refusal};
+            } else if (!(store = SqliteStore::connectForWriting(storePath, &detail))) {
+                imported->result = ImportFailure{detail};
+            } else {
+                *imported = DataTransfer::importIntoStore(file, *store, control);
+            }
+            store.reset();
+            return [this, snapshot, imported]() -> std::optional<QString> {
+                if (snapshot)
+                    m_backup.noteBackup(*snapshot);
+                if (imported->cancelled) {
+                    m_context.releaseSaves();
+                    return kCancelled;
+                }
+                if (const auto *failure = std::get_if<ImportFailure>(&imported->result)) {
+                    m_context.releaseSaves();
+                    return kFailed + failure->description;
+                }
+                // The store holds the import: memory takes it in before anything else is saved.
+                QString error;
+                const bool merged = m_context.mergeStoreWrites(imported->updated, &error);
+                m_context.releaseSaves();
+                if (!merged) {
+                    qWarning("Lumenrake: the imported rows could not be read back: %s", qUtf8Printable(error));
+                    return kFailed + ModelContext::historyUnreadableText();
+                }
+                m_repairDay();
+                return QStringLiteral("読み込みました: ") + std::get<DataTransferResult>(imported->result).summary();
+            };
+        }));
+}
+
 std::optional<QString> ArchiveImportFlow::importData()
 {
     if (!m_dialogs)
@@ -162,8 +377,22 @@ std::optional<QString> ArchiveImportFlow::importData()
         {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), m_backup.folder()});
     if (!path || path->isEmpty())
         return std::nullopt;
+    if (!m_inBackground)
+        return importInMemory(*path);
+    if (m_job)
+        return std::nullopt;
+    // The preview counts against the store, which must hold what the user changed.
+    QString saveError;
+    if (!m_context.save(&saveError))
+        return kFailed + saveError;
+    startPreview(*path);
+    return std::nullopt;
+}
 
-    const QString failed = QStringLiteral("読み込めませんでした: ");
+std::optional<QString> ArchiveImportFlow::importInMemory(const QString &chosen)
+{
+    const std::optional<QString> path = chosen;
+    const QString failed = kFailed;
     const std::variant<QByteArray, QString> file = readArchiveFile(*path);
     if (const auto *reason = std::get_if<QString>(&file))
         return failed + *reason;

@@ -4,11 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QIODevice>
+
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <istream>
 #include <limits>
+#include <streambuf>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -229,13 +235,16 @@ public:
     using string_t = std::string;
     using binary_t = nlohmann::json::binary_t;
 
-    explicit Handler(Archive &archive)
-        : m_archive(archive)
+    explicit Handler(ArchiveRecordSink &sink)
+        : m_sink(sink)
     {
         m_frames.resize(size_t(ArchiveReader::kMaxDepth));
     }
 
     bool failed() const { return m_failed; }
+    bool stopped() const { return m_stopped; }
+    qint64 version() const { return m_version; }
+    const QDateTime &exportedAt() const { return m_exportedAt; }
     const ArchiveError &error() const { return m_error; }
 
     bool null() { return scalar(Scalar{}); }
@@ -315,6 +324,11 @@ public:
                 frame.kind, [&]<class R>(R *) { return requireAll(frame, R::requiredFields, R::keys); });
             if (!complete)
                 return false;
+            // The record is whole: it goes to the sink, and the next one starts afresh.
+            const bool taken = withRecordKind(
+                frame.kind, [this]<class R>(R *) { return m_sink.take(std::move(std::get<R>(m_current))); });
+            if (!taken)
+                return stop();
         }
         --m_depth;
         return true;
@@ -322,6 +336,10 @@ public:
 
     bool end_array()
     {
+        const Frame &frame = top();
+        if (frame.type == FrameType::recordArray
+            && !m_sink.endKind(withRecordKind(frame.kind, []<class R>(R *) { return R::ModelType::staticType; })))
+            return stop();
         --m_depth;
         return true;
     }
@@ -422,7 +440,12 @@ private:
             if (frame.pending >= Root::Field::tasks) {
                 if (object)
                     return fail(Kind::expectedArray, location());
-                return push(FrameType::recordArray, frame.pending - Root::Field::tasks) != nullptr;
+                const int kind = frame.pending - Root::Field::tasks;
+                if (!push(FrameType::recordArray, kind))
+                    return false;
+                if (!m_sink.beginKind(withRecordKind(kind, []<class R>(R *) { return R::ModelType::staticType; })))
+                    return stop();
+                return true;
             }
             if (frame.pending >= 0)
                 return scalar(structureValue());
@@ -431,7 +454,7 @@ private:
             ++frame.count;
             if (!object)
                 return fail(Kind::expectedObject, location());
-            withRecordKind(frame.kind, [this]<class R>(R *) { (m_archive.*RecordKind<R>::member).emplace_back(); });
+            withRecordKind(frame.kind, [this]<class R>(R *) { std::get<R>(m_current) = R(); });
             return push(FrameType::record, frame.kind) != nullptr;
         case FrameType::record:
             if (frame.pending >= 0)
@@ -463,7 +486,7 @@ private:
             if (frame.pending < 0)
                 return true;
             withRecordKind(frame.kind, [&]<class R>(R *) {
-                R &record = (m_archive.*RecordKind<R>::member).back();
+                R &record = std::get<R>(m_current);
                 R::visitField(record, frame.pending, [&](auto &member) { breach = assign(member, v); });
             });
             break;
@@ -478,8 +501,8 @@ private:
     Breach rootValue(int field, const Scalar &v)
     {
         switch (field) {
-        case Root::Field::version: return assign(m_archive.version, v);
-        case Root::Field::exportedAt: return assign(m_archive.exportedAt, v);
+        case Root::Field::version: return assign(m_version, v);
+        case Root::Field::exportedAt: return assign(m_exportedAt, v);
         case -1: return {};
         default:
             // A record array: only the optional ones may be null, and mean none.
@@ -538,6 +561,13 @@ private:
         return text;
     }
 
+    // The sink asked to stop: no error of the text.
+    bool stop()
+    {
+        m_stopped = true;
+        return false;
+    }
+
     bool fail(Kind kind, const QString &keyPath)
     {
         if (!m_failed) {
@@ -548,7 +578,14 @@ private:
         return false;
     }
 
-    Archive &m_archive;
+    ArchiveRecordSink &m_sink;
+    // The record being read, one per kind.
+    std::tuple<TaskRecord, TimeEntryRecord, DayPlanRecord, DayReviewRecord, RoutineRecord, ProjectRecord, TagRecord,
+               BacklogRecord>
+        m_current;
+    qint64 m_version = 0;
+    QDateTime m_exportedAt;
+    bool m_stopped = false;
     TextPool m_texts;
     std::vector<Frame> m_frames;
     int m_depth = 0;
@@ -556,14 +593,86 @@ private:
     ArchiveError m_error;
 };
 
+// Collects every record into the archive's arrays.
+class ArchiveCollector : public ArchiveRecordSink
+{
+public:
+    explicit ArchiveCollector(Archive &archive)
+        : m_archive(archive)
+    {
+    }
+    bool take(TaskRecord &&r) override { return add(std::move(r)); }
+    bool take(TimeEntryRecord &&r) override { return add(std::move(r)); }
+    bool take(DayPlanRecord &&r) override { return add(std::move(r)); }
+    bool take(DayReviewRecord &&r) override { return add(std::move(r)); }
+    bool take(RoutineRecord &&r) override { return add(std::move(r)); }
+    bool take(ProjectRecord &&r) override { return add(std::move(r)); }
+    bool take(TagRecord &&r) override { return add(std::move(r)); }
+    bool take(BacklogRecord &&r) override { return add(std::move(r)); }
+
+private:
+    template<class R>
+    bool add(R &&record)
+    {
+        (m_archive.*RecordKind<R>::member).push_back(std::move(record));
+        return true;
+    }
+    Archive &m_archive;
+};
+
+// Hands a device's bytes to the parser a block at a time.
+class DeviceBuffer : public std::streambuf
+{
+public:
+    explicit DeviceBuffer(QIODevice &device)
+        : m_device(device)
+    {
+    }
+    bool failed() const { return m_failed; }
+
+protected:
+    int_type underflow() override
+    {
+        const qint64 n = m_device.read(m_block.data(), qint64(m_block.size()));
+        if (n <= 0) {
+            m_failed = n < 0;
+            return traits_type::eof();
+        }
+        setg(m_block.data(), m_block.data(), m_block.data() + n);
+        return traits_type::to_int_type(m_block[0]);
+    }
+
+private:
+    QIODevice &m_device;
+    std::array<char, 1 << 16> m_block{};
+    bool m_failed = false;
+};
+
 } // namespace
 
 namespace ArchiveReader {
 
+std::optional<StreamHeader> read(QIODevice &device, ArchiveRecordSink &sink, ArchiveError *error, bool *stopped)
+{
+    Handler handler(sink);
+    DeviceBuffer buffer(device);
+    std::istream stream(&buffer);
+    const bool parsed = nlohmann::json::sax_parse(stream, &handler);
+    if (stopped)
+        *stopped = handler.stopped();
+    if (!parsed || handler.failed() || handler.stopped()) {
+        if (error)
+            *error = handler.failed() ? handler.error() : ArchiveError{};
+        return std::nullopt;
+    }
+    return StreamHeader{handler.version(), handler.exportedAt()};
+}
+
 std::optional<Archive> read(QByteArrayView json, ArchiveError *error)
 {
     Archive archive;
-    Handler handler(archive);
+    ArchiveCollector collector(archive);
+    Handler handler(collector);
     const char *begin = json.data();
     const char *end = begin + json.size();
     const bool parsed = nlohmann::json::sax_parse(begin, end, &handler);
@@ -573,6 +682,8 @@ std::optional<Archive> read(QByteArrayView json, ArchiveError *error)
         }
         return std::nullopt;
     }
+    archive.version = handler.version();
+    archive.exportedAt = handler.exportedAt();
     return archive;
 }
 

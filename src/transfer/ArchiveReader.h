@@ -4,6 +4,9 @@
 #include "ArchiveRecords.h"
 
 #include <QByteArrayView>
+#include <QDateTime>
+
+class QIODevice;
 
 #include <optional>
 
@@ -23,10 +26,41 @@
 // - A key twice in one object and nesting deeper than kMaxDepth are refused.
 //
 // The version is not looked at here: its rule applies after a clean read (MarkdownTransfer.h).
+// Takes the records of a read one at a time, as each ends; each kind's records come together, between
+// beginKind() and endKind(), in the order of the file. Returning false stops the read.
+class ArchiveRecordSink
+{
+public:
+    virtual ~ArchiveRecordSink() = default;
+    virtual bool beginKind(RecordType) { return true; }
+    virtual bool take(TaskRecord &&record) = 0;
+    virtual bool take(TimeEntryRecord &&record) = 0;
+    virtual bool take(DayPlanRecord &&record) = 0;
+    virtual bool take(DayReviewRecord &&record) = 0;
+    virtual bool take(RoutineRecord &&record) = 0;
+    virtual bool take(ProjectRecord &&record) = 0;
+    virtual bool take(TagRecord &&record) = 0;
+    virtual bool take(BacklogRecord &&record) = 0;
+    virtual bool endKind(RecordType) { return true; }
+};
+
 namespace ArchiveReader {
 
 inline constexpr int kMaxDepth = 32;
 
 std::optional<Archive> read(QByteArrayView json, ArchiveError *error = nullptr);
+
+// What a streamed read gives besides the records.
+struct StreamHeader
+{
+    qint64 version = 0;
+    QDateTime exportedAt;
+};
+// The same rules, reading the device a block at a time and handing each record to the sink as it
+// ends, so that neither the text nor the records are ever whole in memory. A record reaches the sink
+// before the rest of the file was read: a failure later on fails the read all the same. When the sink
+// stopped it, `stopped` is set and there is no error.
+std::optional<StreamHeader> read(QIODevice &device, ArchiveRecordSink &sink, ArchiveError *error = nullptr,
+                                 bool *stopped = nullptr);
 
 } // namespace ArchiveReader

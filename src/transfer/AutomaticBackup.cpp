@@ -164,6 +164,13 @@ void AutomaticBackup::finishBackgroundBackup()
     done->waitForFinished();
 }
 
+AutomaticBackup::StoreBackupWriter AutomaticBackup::storeBackupWriter(const QString &storePath) const
+{
+    BackupFileSystem *fileSystem = m_fileSystem;
+    return
+        [storePath, fileSystem](QString *failure) { return backupFromStore(storePath, *fileSystem, nullptr, failure); };
+}
+
 std::optional<BackupSnapshot> AutomaticBackup::writeFromStore(QString *failure)
 {
     return backupFromStore(m_backgroundContext->path(), *m_fileSystem, nullptr, failure);

@@ -71,6 +71,13 @@ public:
     // and before any other backup is written.
     void finishBackgroundBackup();
 
+    // How a backup of the store at `storePath` is written on a worker thread, as the background
+    // ones are (the import writes its own before it changes the store): the snapshot, or nothing
+    // with the reason. noteBackup() then stores its time, on this thread.
+    using StoreBackupWriter = std::function<std::optional<BackupSnapshot>(QString *failure)>;
+    StoreBackupWriter storeBackupWriter(const QString &storePath) const;
+    void noteBackup(const BackupSnapshot &snapshot) { storeTime(snapshot); }
+
     // Writes a backup now, as a forced one does, but shows no alert: on failure it sets `failure`
     // to the reason and returns nothing, and the caller decides what the user is asked.
     std::optional<QString> writeBackup(QString *failure);

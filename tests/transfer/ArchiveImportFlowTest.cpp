@@ -12,6 +12,8 @@
 #include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveWriter.h"
 #include "transfer/AutomaticBackup.h"
+#include "transfer/MarkdownTransfer.h"
+#include "transfer/TransferJob.h"
 
 #include "model/BacklogItem.h"
 #include "model/RoutineSchedule.h"
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
 namespace {
@@ -482,3 +485,235 @@ TEST_F(ArchiveImportFlowTest, AHistoryThatCannotBeReadFailsTheImportBeforeAnyQue
         titles << task->title();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("半年前・改"), QStringLiteral("今日")}));
 }
+
+namespace {
+
+// The import as the application runs it: on worker threads, in a stream, straight into the store.
+class BackgroundImportTest : public ArchiveImportFlowTest
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveImportFlowTest::SetUp();
+        root->archiveImport().setInBackground(true);
+    }
+
+    // Runs the first job (the file and the preview) to its end, which asks the question.
+    TransferJob *previewed()
+    {
+        TransferJob *preview = root->archiveImport().job();
+        EXPECT_TRUE(preview);
+        if (preview)
+            preview->waitForFinished();
+        return preview;
+    }
+
+    // The archive of what the store holds now, read over a context of its own.
+    QByteArray storedArchive()
+    {
+        auto context = ModelContext::open(storePath());
+        EXPECT_TRUE(context);
+        ArchiveError error;
+        const std::optional<QByteArray> text = DataTransfer::exportArchive(
+            {context->records<TaskItem>(), context->records<TimeEntry>(), context->records<DayPlan>(),
+             context->records<DayReview>(), context->records<RoutineItem>(), context->records<ProjectItem>(),
+             context->records<TagItem>(), context->records<BacklogItem>()},
+            &error);
+        EXPECT_TRUE(text) << error.description().toStdString();
+        return text.value_or(QByteArray());
+    }
+};
+
+TEST_F(BackgroundImportTest, StreamsIntoTheStoreInBatchesAsTheImportInMemoryWouldAndMemoryTakesItIn)
+{
+    TaskItem *kept = addTask(QStringLiteral("既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    const QByteArray storedBefore = root->archiveExport().archiveJSON().value_or(QByteArray());
+    // The same store, for the import in memory to compare with.
+    const QString twin = dir.filePath(QStringLiteral("twin.sqlite"));
+    ASSERT_TRUE(QFile::copy(storePath(), twin));
+
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 20);
+    // More records than a batch; a title whose characters straddle the reader's blocks; the stored
+    // task overwritten; an id twice.
+    for (int n = 1; n <= 300; ++n)
+        archive.tasks.push_back(
+            taskRecord(n, QStringLiteral("過去の仕事%1").arg(n), at(1, 0).addDays(-n), QStringLiteral("completed")));
+    archive.tasks[7].title = QString(70000, QChar(0x65E5));
+    TaskRecord overwrite = TaskRecord::fromModel(*kept);
+    overwrite.title = QStringLiteral("上書き");
+    archive.tasks.push_back(overwrite);
+    archive.tasks.push_back(taskRecord(2, QStringLiteral("二度目"), at(14, 0), QStringLiteral("completed")));
+    archive.entries = {archiveEntryRecord(900, uuid(2), at(11, 10))};
+    const QString path = archiveFile(archive);
+    const qint64 records = qint64(archive.tasks.size() + archive.entries.size());
+
+    EXPECT_EQ(importFile(path), std::nullopt) << "the line comes with the jobs";
+    TransferJob *preview = previewed();
+    ASSERT_EQ(dialogs->questions.size(), 1u);
+    EXPECT_EQ(dialogs->questions.front().informativeText,
+              QStringLiteral("新しく追加される記録 301件、同じIDで更新される記録 1件です。"
+                             "現在のデータは事前に自動バックアップされます。"));
+    TransferJob *import = root->archiveImport().job();
+    ASSERT_TRUE(import);
+    ASSERT_NE(import, preview);
+    EXPECT_EQ(preview->message(), std::nullopt);
+    EXPECT_TRUE(root->modelContext().savesHeld()) << "the store is the import's until it is done";
+    import->waitForFinished();
+    EXPECT_EQ(import->message(),
+              QStringLiteral("読み込みました: タスク 302件、バックログ 0件、ログ 1件、プラン 0件、レビュー 0件、"
+                             "ルーチン 0件、プロジェクト 0件、タグ 0件"));
+    EXPECT_EQ(import->total(), records);
+    EXPECT_EQ(import->done(), records);
+    EXPECT_FALSE(root->modelContext().savesHeld());
+
+    // The backup holds the store from before; the day was repaired once.
+    ASSERT_EQ(home.names().size(), 1);
+    EXPECT_EQ(contentsOf(home.backup(home.names().front())), storedBefore);
+    EXPECT_EQ(planning.reconciled, 1);
+    // Memory holds what the store holds: the object overwritten in place, the new ones taken in.
+    EXPECT_EQ(kept->title(), QStringLiteral("上書き"));
+    EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
+    EXPECT_FALSE(taskNamed(QStringLiteral("過去の仕事2")));
+    EXPECT_EQ(root->entries().size(), 1u);
+
+    // The store holds exactly what the import in memory gives on the same store.
+    const QByteArray streamed = storedArchive();
+    {
+        auto context = ModelContext::open(twin);
+        ASSERT_TRUE(context);
+        const auto inMemory = DataTransfer::importArchive(contentsOf(path), *context);
+        ASSERT_TRUE(std::holds_alternative<DataTransferResult>(inMemory));
+    }
+    ASSERT_TRUE(QFile::remove(storePath()));
+    ASSERT_TRUE(QFile::copy(twin, storePath()));
+    EXPECT_TRUE(storedArchive() == streamed) << "the streamed import differs from the one in memory";
+}
+
+TEST_F(BackgroundImportTest, ACancelBeforeTheCommitChangesNothingInTheStoreOrInMemory)
+{
+    TaskItem *kept = addTask(QStringLiteral("既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 20);
+    for (int n = 1; n <= 600; ++n)
+        archive.tasks.push_back(
+            taskRecord(n, QStringLiteral("仕事%1").arg(n), at(1, 0).addDays(-n), QStringLiteral("completed")));
+    TaskRecord overwrite = TaskRecord::fromModel(*kept);
+    overwrite.title = QStringLiteral("上書き");
+    archive.tasks.insert(archive.tasks.begin(), overwrite);
+    const QString path = archiveFile(archive);
+
+    // The worker waits after the backup until the test has asked it to stop.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    root->archiveImport().setBeforeWriting([released] { released.wait(); });
+    EXPECT_EQ(importFile(path), std::nullopt);
+    previewed();
+    TransferJob *import = root->archiveImport().job();
+    ASSERT_TRUE(import);
+    EXPECT_TRUE(import->canCancel());
+    // A change made meanwhile waits for the store, then is written.
+    addTask(QStringLiteral("読み込み中の追加"), 5, 2);
+    EXPECT_TRUE(root->modelContext().save());
+    EXPECT_TRUE(root->modelContext().hasChanges());
+    const QByteArray before = storeBytes();
+    import->cancel();
+    EXPECT_FALSE(import->canCancel());
+    release.set_value();
+    import->waitForFinished();
+
+    EXPECT_EQ(import->message(), kCancelled);
+    // One batch was written and rolled back again.
+    EXPECT_EQ(import->done(), 256);
+    EXPECT_EQ(storeBytes(), before);
+    EXPECT_EQ(kept->title(), QStringLiteral("既存"));
+    EXPECT_EQ(root->tasks().size(), 2u);
+    EXPECT_EQ(planning.reconciled, 0);
+    EXPECT_FALSE(root->modelContext().savesHeld());
+    EXPECT_FALSE(root->modelContext().hasChanges()) << "what waited was saved";
+    reopen();
+    EXPECT_EQ(root->tasks().size(), 2u);
+    EXPECT_TRUE(taskNamed(QStringLiteral("読み込み中の追加")));
+    EXPECT_FALSE(taskNamed(QStringLiteral("仕事1")));
+}
+
+TEST_F(BackgroundImportTest, OverTheRecentPartOnlyRecentRowsComeIntoMemoryAndTheHistoryStaysInTheStore)
+{
+    addTask(QStringLiteral("今日の既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    reopen(StoreLoading::recent);
+    plug();
+    root->archiveImport().setInBackground(true);
+    ASSERT_FALSE(root->modelContext().isHistoryComplete());
+
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    archive.tasks = {
+        taskRecord(1, QStringLiteral("遠い昔"), clock.current().addDays(-300), QStringLiteral("completed")),
+        taskRecord(2, QStringLiteral("今日の新規"), clock.current(), QStringLiteral("planned"))};
+    EXPECT_EQ(importFile(archiveFile(archive)), std::nullopt);
+    previewed();
+    ASSERT_TRUE(root->archiveImport().job());
+    root->archiveImport().job()->waitForFinished();
+
+    const auto loadedTitles = [this] {
+        QStringList titles;
+        for (const TaskItem *task : root->modelContext().loadedRecords<TaskItem>())
+            titles << task->title();
+        titles.sort();
+        return titles;
+    };
+    EXPECT_FALSE(root->modelContext().isHistoryComplete());
+    EXPECT_EQ(loadedTitles(), (QStringList{QStringLiteral("今日の新規"), QStringLiteral("今日の既存")}));
+    // Read later, the history brings the old row once.
+    ASSERT_TRUE(root->modelContext().ensureHistoryLoaded());
+    EXPECT_EQ(loadedTitles(),
+              (QStringList{QStringLiteral("今日の新規"), QStringLiteral("今日の既存"), QStringLiteral("遠い昔")}));
+}
+
+TEST_F(BackgroundImportTest, RefusalsOfTheFileAreThoseOfTheImportInMemory)
+{
+    Archive newer;
+    newer.version = 2;
+    newer.exportedAt = at(13, 0);
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"not UTF-8", QByteArray("{\"version\": 1, \"x\": \"\xff\"}"),
+         QStringLiteral("archive.json はUTF-8のテキストではありません。")},
+        {"a sequence cut at the end", QByteArray("{\"version\": 1} \xe6\x97"),
+         QStringLiteral("archive.json はUTF-8のテキストではありません。")},
+        {"another version", ArchiveWriter::write(newer).value_or(QByteArray()),
+         DataTransferError::unsupportedVersion(2).errorDescription()},
+        {"cut short", QByteArray("{\"version\": 1, \"tasks\": ["), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = storeBytes();
+        EXPECT_EQ(importFile(file(QStringLiteral("archive.json"), c.bytes)), std::nullopt);
+        TransferJob *preview = previewed();
+        ASSERT_TRUE(preview);
+        const std::optional<QString> line = preview->message();
+        ASSERT_TRUE(line);
+        // The same line as the import in memory gives for the same file.
+        root->archiveImport().setInBackground(false);
+        EXPECT_EQ(importFile(file(QStringLiteral("archive.json"), c.bytes)), line);
+        root->archiveImport().setInBackground(true);
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(*line, kImportFailed + c.reason);
+        }
+        EXPECT_TRUE(dialogs->questions.empty());
+        EXPECT_EQ(storeBytes(), before);
+        EXPECT_TRUE(home.names().isEmpty());
+    }
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/Updater.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImportFlow.h"
 #include "transfer/AutomaticBackup.h"
 #include "transfer/ui/ArchiveFileDialog.h"
 #include "transfer/ui/ImportDialogs.h"
@@ -269,6 +270,7 @@ int LumenrakeApp::run()
     m_root->setBackupHooks(&m_root->automaticBackup());
     m_root->automaticBackup().setBackgroundStartUp(&m_root->modelContext());
     m_root->archiveExport().setInBackground(true);
+    m_root->archiveImport().setInBackground(true);
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());
