@@ -151,14 +151,14 @@ std::optional<QString> ArchiveImportFlow::openArchiveFile(const QString &path, Q
     struct stat status
     {
     };
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
         const int number = errno;
-        const bool regular = S_ISREG(status.st_mode);
         ::close(fd);
-        if (!regular && number == 0)
-            return QStringLiteral("%1 は通常のファイルではありません。").arg(name);
-        return regular ? QStringLiteral("%1 を開けません（%2）").arg(name, qt_error_string(number))
-                       : QStringLiteral("%1 は通常のファイルではありません。").arg(name);
+        return QStringLiteral("%1 を開けません（%2）").arg(name, qt_error_string(number));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return QStringLiteral("%1 は通常のファイルではありません。").arg(name);
     }
     if (status.st_size > limit) {
         ::close(fd);
@@ -250,7 +250,8 @@ void ArchiveImportFlow::startPreview(const QString &path)
 {
     const QString storePath = m_context.path();
     adopt(new TransferJob(
-        TransferJob::Kind::importArchive, true, [this, path, storePath](TransferControl &) -> TransferJob::Completion {
+        TransferJob::Kind::importArchive, true,
+        [this, path, storePath](TransferControl &control) -> TransferJob::Completion {
             QFile file;
             if (const std::optional<QString> refusal = openArchiveFile(path, file))
                 return [reason = *refusal]() -> std::optional<QString> { return kFailed + reason; };
@@ -264,6 +265,8 @@ void ArchiveImportFlow::startPreview(const QString &path)
                 file, *store);
             if (const auto *failure = std::get_if<ImportFailure>(&preview))
                 return [reason = failure->description] { return std::optional<QString>(kFailed + reason); };
+            if (control.cancelRequested())
+                return [] { return std::optional<QString>(kCancelled); };
             // The question is asked on the window's thread, once this job has ended.
             return [this, path, counted = std::get<DataTransfer::StreamPreview>(preview)] {
                 return confirm(path, counted);

@@ -2,6 +2,10 @@
 
 #include "ArchiveValues.h"
 
+#include "model/BacklogItem.h"
+#include "model/Models.h"
+#include "model/RoutineSchedule.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QIODevice>
