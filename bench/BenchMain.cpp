@@ -365,6 +365,9 @@ int main(int argc, char **argv)
     const bench::CalendarMemory calendarMemory = bench::calendarMemoryKb(stores.empty, work.path());
     memory.calendarKeptKb = calendarMemory.keptKb;
     memory.calendarPeakKb = calendarMemory.peakKb;
+    memory.streamBackup = measurePeak(bench::PeakTask::streamBackup);
+    memory.streamImportNew = measurePeak(bench::PeakTask::streamImportNew);
+    memory.streamImportMatched = measurePeak(bench::PeakTask::streamImportMatched);
 
     std::fprintf(stderr, "Launching the application under Xvfb ...\n");
     const bench::LaunchTimes launch = measureLaunches(stores, work.path(), options.launches);

@@ -84,6 +84,12 @@ enum class PeakTask {
     importNew,             // import the store's archive file into an empty store
     importMatched,         // import the store's archive file onto a copy of the store itself
     calendarFile,          // read a day of a 10 MB calendar file as the application does, on its worker
+    // As the application does them: the archive streamed from the store into a file (the writing
+    // alone), or the archive file streamed into the store (an empty one, or a copy of the store
+    // itself) and taken into the context opened over its recent part.
+    streamBackup,
+    streamImportNew,
+    streamImportMatched,
 };
 const char *peakTaskName(PeakTask task);
 std::optional<PeakTask> peakTaskNamed(const QString &name);

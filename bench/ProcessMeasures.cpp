@@ -10,6 +10,10 @@
 #include "transfer/ArchiveReader.h"
 #include "transfer/BackupManager.h"
 #include "transfer/MarkdownTransfer.h"
+#include "transfer/StoreArchive.h"
+#include "transfer/TransferJob.h"
+
+#include "model/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -34,10 +38,16 @@ namespace bench {
 namespace {
 
 const std::pair<PeakTask, const char *> kPeakTaskNames[] = {
-    {PeakTask::workingDay, "working-day"},     {PeakTask::archiveWrite, "archive-write"},
-    {PeakTask::archiveRead, "archive-read"},   {PeakTask::archiveParseReference, "archive-parse-reference"},
-    {PeakTask::importNew, "import-new"},       {PeakTask::importMatched, "import-matched"},
+    {PeakTask::workingDay, "working-day"},
+    {PeakTask::archiveWrite, "archive-write"},
+    {PeakTask::archiveRead, "archive-read"},
+    {PeakTask::archiveParseReference, "archive-parse-reference"},
+    {PeakTask::importNew, "import-new"},
+    {PeakTask::importMatched, "import-matched"},
     {PeakTask::calendarFile, "calendar-file"},
+    {PeakTask::streamBackup, "stream-backup"},
+    {PeakTask::streamImportNew, "stream-import-new"},
+    {PeakTask::streamImportMatched, "stream-import-matched"},
 };
 
 // The calendar folders of the calendar's memory measure, under the work folder.
@@ -100,7 +110,8 @@ std::optional<PeakTask> peakTaskNamed(const QString &name)
 std::optional<qint64> peakMemoryKb(const QString &store, const QString &workDir, PeakTask task)
 {
     if (task == PeakTask::archiveRead || task == PeakTask::archiveParseReference || task == PeakTask::importNew
-        || task == PeakTask::importMatched) {
+        || task == PeakTask::importMatched || task == PeakTask::streamImportNew
+        || task == PeakTask::streamImportMatched) {
         const QString archive = archiveFilePath(store, workDir);
         if (!QFile::exists(archive)) {
             Workspace workspace(workDir, QStringLiteral("archive"));
@@ -421,6 +432,45 @@ int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedCloc
         const auto outcome = DataTransfer::importArchive(readFile(archiveFilePath(store, workDir)), *context);
         if (std::holds_alternative<ImportFailure>(outcome))
             fail(QStringLiteral("the import of %1 failed").arg(store));
+        break;
+    }
+    case PeakTask::streamBackup: {
+        // Only the writing: what the application holds besides is the working day's (the row above).
+        Workspace workspace(workDir, QStringLiteral("peak-stream"));
+        copyStore(store, workspace.store());
+        QFile file(QDir(workDir).filePath(QStringLiteral("peak-stream.json")));
+        if (!file.open(QIODevice::WriteOnly))
+            fail(QStringLiteral("cannot write %1").arg(file.fileName()));
+        TransferControl control;
+        const StoreArchive::Outcome written = StoreArchive::write(workspace.store(), file, &control);
+        if (!written.written)
+            fail(QStringLiteral("the archive of %1 was not streamed: %2").arg(store, written.failure));
+        file.close();
+        file.remove();
+        break;
+    }
+    case PeakTask::streamImportNew:
+    case PeakTask::streamImportMatched: {
+        Workspace workspace(workDir, QStringLiteral("peak-stream-import"));
+        if (task == PeakTask::streamImportMatched)
+            copyStore(store, workspace.store());
+        else
+            removeStore(workspace.store());
+        std::unique_ptr<ModelContext> context = openContext(workspace.store(), StoreLoading::recent);
+        QFile file(archiveFilePath(store, workDir));
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot read %1").arg(file.fileName()));
+        QString error;
+        std::unique_ptr<SqliteStore> writer = SqliteStore::connectForWriting(workspace.store(), &error);
+        if (!writer)
+            fail(error);
+        TransferControl control;
+        const DataTransfer::StoreImport imported = DataTransfer::importIntoStore(file, *writer, control);
+        writer.reset();
+        if (const auto *failure = std::get_if<ImportFailure>(&imported.result))
+            fail(QStringLiteral("the streamed import of %1 failed: %2").arg(store, failure->description));
+        if (!context->mergeStoreWrites(imported.updated, &error))
+            fail(error);
         break;
     }
     }

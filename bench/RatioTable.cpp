@@ -351,6 +351,25 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
     archiveRow("peak memory (VmHWM): import of the archive file onto the store itself",
                megabytes(memories.importMatched.emptyKb), megabytes(memories.importMatched.historyKb),
                "none (reported)", "");
+    // As the application writes and reads archives: straight between the store and the file.
+    auto growth = [](const PeakMemory &m) {
+        return ratio(m.historyKb ? std::optional<double>(double(*m.historyKb)) : std::nullopt,
+                     m.emptyKb ? std::optional<double>(double(*m.emptyKb)) : std::nullopt);
+    };
+    auto megabytesOf = [](const PeakMemory &m) {
+        return m.historyKb ? std::optional<double>(double(*m.historyKb) / 1024.0) : std::nullopt;
+    };
+    const std::optional<double> backupGrowth = growth(memories.streamBackup);
+    archiveRow("peak memory (VmHWM): backup or export streamed from the store into its file (the writing alone)",
+               megabytes(memories.streamBackup.emptyKb),
+               megabytes(memories.streamBackup.historyKb) + " (" + times(backupGrowth) + ")", "≤ 1.2×",
+               verdict(backupGrowth, 1.2));
+    archiveRow("peak memory (VmHWM): import streamed into an empty store and taken in",
+               megabytes(memories.streamImportNew.emptyKb), megabytes(memories.streamImportNew.historyKb), "≤ 100 MB",
+               verdict(megabytesOf(memories.streamImportNew), 100.0));
+    archiveRow("peak memory (VmHWM): import streamed onto the store itself and taken in",
+               megabytes(memories.streamImportMatched.emptyKb), megabytes(memories.streamImportMatched.historyKb),
+               "≤ 100 MB", verdict(megabytesOf(memories.streamImportMatched), 100.0));
     archiveRow("peak memory (VmHWM): nlohmann tree of the same file (reference)",
                megabytes(memories.archiveParseReference.emptyKb), megabytes(memories.archiveParseReference.historyKb),
                "reference", "");

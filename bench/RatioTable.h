@@ -46,6 +46,9 @@ struct PeakMemories
     // What a day of a 10 MB calendar file adds to a process: kept after the read, and at its peak.
     std::optional<long long> calendarKeptKb;
     std::optional<long long> calendarPeakKb;
+    PeakMemory streamBackup;
+    PeakMemory streamImportNew;
+    PeakMemory streamImportMatched;
 };
 
 // The whole application's launch: the median seconds from starting it to its first viewable window
