@@ -366,7 +366,7 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
                     qWarning("Lumenrake: the imported rows could not be read back: %s", qUtf8Printable(error));
                     return kFailed + ModelContext::historyUnreadableText();
                 }
-                m_repairDay();
+                m_lifecycle.repairAfterImport();
                 return QStringLiteral("読み込みました: ") + std::get<DataTransferResult>(imported->result).summary();
             };
         }));

@@ -361,8 +361,8 @@ TEST_F(PlanningSessionTest, CancelPutsBackChangesOutsideTodayAndReadsNoHistoryIt
 
     // Opened and cancelled with nothing changed: the history stays in the store.
     reopen(StoreLoading::recent);
-    ASSERT_EQ(root->todayTasks().size(), 1u);
-    TaskItem *today = root->todayTasks().front();
+    ASSERT_EQ(root->day().todayTasks().size(), 1u);
+    TaskItem *today = root->day().todayTasks().front();
     session().presentPlanning();
     edits().updateEstimate(today, 35);
     session().cancelPlanning();

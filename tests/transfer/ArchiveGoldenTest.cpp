@@ -207,7 +207,7 @@ TEST_F(GoldenStore, ExportOfTheSameRecordsGivesTheGoldenText)
 TEST_F(GoldenStore, TheArchiveStreamedFromTheStoreIsTheGoldenTextAndCountsEveryRow)
 {
     insertGoldenRecords();
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("テスト")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("テスト")));
     clock.set(goldenUtc("2025-03-04T10:00:00.600Z"));
     // Written piece by piece through a buffer far smaller than the text would need whole.
     QBuffer device;
@@ -232,7 +232,7 @@ TEST_F(GoldenStore, AStreamedArchiveThatCannotBeWrittenWholeFailsWithoutAFile)
     insertGoldenRecords();
     // A value the archive has no form for, found in the middle of the stream.
     root->modelContext().records<TaskItem>().back()->setSortOrder(std::numeric_limits<double>::infinity());
-    ASSERT_TRUE(root->saveChanges(QStringLiteral("テスト")));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("テスト")));
     QBuffer device;
     ASSERT_TRUE(device.open(QIODevice::WriteOnly));
     StoreArchive::Outcome outcome = StoreArchive::write(storePath(), device);

@@ -577,7 +577,7 @@ TEST_F(BackgroundImportTest, StreamsIntoTheStoreInBatchesAsTheImportInMemoryWoul
     EXPECT_EQ(kept->title(), QStringLiteral("上書き"));
     EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
     EXPECT_FALSE(taskNamed(QStringLiteral("過去の仕事2")));
-    EXPECT_EQ(root->entries().size(), 1u);
+    EXPECT_EQ(root->day().entries.records().size(), 1u);
 
     // The store holds exactly what the import in memory gives on the same store.
     const QByteArray streamed = storedArchive();
@@ -631,12 +631,12 @@ TEST_F(BackgroundImportTest, ACancelBeforeTheCommitChangesNothingInTheStoreOrInM
     EXPECT_EQ(import->done(), 256);
     EXPECT_EQ(storeBytes(), before);
     EXPECT_EQ(kept->title(), QStringLiteral("既存"));
-    EXPECT_EQ(root->tasks().size(), 2u);
+    EXPECT_EQ(root->day().tasks.records().size(), 2u);
     EXPECT_EQ(planning.reconciled, 0);
     EXPECT_FALSE(root->modelContext().savesHeld());
     EXPECT_FALSE(root->modelContext().hasChanges()) << "what waited was saved";
     reopen();
-    EXPECT_EQ(root->tasks().size(), 2u);
+    EXPECT_EQ(root->day().tasks.records().size(), 2u);
     EXPECT_TRUE(taskNamed(QStringLiteral("読み込み中の追加")));
     EXPECT_FALSE(taskNamed(QStringLiteral("仕事1")));
 }
