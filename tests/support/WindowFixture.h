@@ -8,6 +8,16 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
+
+// Every sheet of the window by name, with the window state's switch that shows and hides it.
+inline const std::pair<const char *, void (WindowState::*)(bool)> kEverySheetOfTheWindow[] = {
+    {"review", &WindowState::setShowingReview},
+    {"settings", &WindowState::setShowingSettings},
+    {"onboarding", &WindowState::setShowingOnboarding},
+    {"feedback", &WindowState::setShowingSentryFeedback},
+    {"plan", &WindowState::setShowingPlan},
+};
 
 // The main window over the engine fixture's root, with the reduce-motion setting on so that every
 // change shows at once; showWindow() opens it (without the window's own tick), settle() lets the

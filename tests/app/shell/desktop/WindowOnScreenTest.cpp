@@ -172,21 +172,14 @@ public:
     // Every sheet in turn over Today, then the window once they are all closed.
     void openEverySheet(const QString &size)
     {
-        const std::pair<const char *, std::function<void(bool)>> sheets[] = {
-            {"review", [this](bool on) { windowState->setShowingReview(on); }},
-            {"settings", [this](bool on) { windowState->setShowingSettings(on); }},
-            {"onboarding", [this](bool on) { windowState->setShowingOnboarding(on); }},
-            {"feedback", [this](bool on) { windowState->setShowingSentryFeedback(on); }},
-            {"plan", [this](bool on) { windowState->setShowingPlan(on); }},
-        };
-        for (const auto &[name, show] : sheets) {
-            show(true);
+        for (const auto &[name, show] : kEverySheetOfTheWindow) {
+            ((*windowState).*show)(true);
             settle();
             QDialog *sheet = window->openSheet();
             ASSERT_TRUE(sheet) << name;
             settleOnScreen(sheet);
             EXPECT_TRUE(matchesOnScreen(sheet, size + QStringLiteral(" sheet ") + QLatin1String(name)));
-            show(false);
+            ((*windowState).*show)(false);
             settle();
             ASSERT_FALSE(window->openSheet()) << name;
         }

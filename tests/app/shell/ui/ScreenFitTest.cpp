@@ -93,15 +93,8 @@ public:
     // sections open.
     void checkEverySheet(const QString &size)
     {
-        const std::pair<const char *, std::function<void(bool)>> sheets[] = {
-            {"review", [this](bool on) { windowState->setShowingReview(on); }},
-            {"settings", [this](bool on) { windowState->setShowingSettings(on); }},
-            {"onboarding", [this](bool on) { windowState->setShowingOnboarding(on); }},
-            {"feedback", [this](bool on) { windowState->setShowingSentryFeedback(on); }},
-            {"plan", [this](bool on) { windowState->setShowingPlan(on); }},
-        };
-        for (const auto &[name, show] : sheets) {
-            show(true);
+        for (const auto &[name, show] : kEverySheetOfTheWindow) {
+            ((*windowState).*show)(true);
             settle();
             QDialog *sheet = window->openSheet();
             ASSERT_TRUE(sheet) << name;
@@ -119,7 +112,7 @@ public:
             sheet->resize(sheet->minimumSize());
             settle();
             expectEverythingFits(sheet, step + QStringLiteral(" at its minimum size"));
-            show(false);
+            ((*windowState).*show)(false);
             settle();
             ASSERT_FALSE(window->openSheet()) << name;
         }
