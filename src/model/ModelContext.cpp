@@ -164,10 +164,11 @@ bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecor
             *error = detail;
         return false;
     }
-    for (auto &[record, row] : again) {
-        contextWithRecordType(record->recordType(), [&](auto *tag) {
+    // Named pair members, not a structured binding: Clang before 16 cannot capture a binding.
+    for (auto &stale : again) {
+        contextWithRecordType(stale.first->recordType(), [&](auto *tag) {
             using T = std::remove_pointer_t<decltype(tag)>;
-            overwriteFromRow(static_cast<T &>(*record), static_cast<const T &>(*row));
+            overwriteFromRow(static_cast<T &>(*stale.first), static_cast<const T &>(*stale.second));
         });
     }
     m_loadingHistory = true;
