@@ -27,8 +27,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 using namespace PlanningSheet;
@@ -100,7 +102,7 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     layout->setSpacing(18);
     layout->addWidget(buildHeader());
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("planning.scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -379,6 +381,27 @@ void PlanningWorkspaceView::resizeEvent(QResizeEvent *event)
     const bool sideBySide = width() >= kSideBySideWidth;
     m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_flowDivider->setVisible(!sideBySide);
+    // Opening narrow, or narrowed, the flow lands below five sections: scroll it up into view once
+    // the column has been laid out anew, and leave the scrolling to the user after that.
+    const bool becameBelow = !sideBySide && m_flowBelow != true;
+    m_flowBelow = !sideBySide;
+    if (becameBelow)
+        QMetaObject::invokeMethod(this, &PlanningWorkspaceView::revealDayFlow, Qt::QueuedConnection);
+}
+
+void PlanningWorkspaceView::revealDayFlow()
+{
+    if (m_flowBelow != true)
+        return;
+    m_scroll->widget()->layout()->activate();
+    // The heading as low as leaves the lower third of the view to the first rows of the flow, and
+    // at the highest just under the top; the sections above stay in view as far as they can.
+    const int top = m_flowHeading->mapTo(m_scroll->widget(), QPoint()).y();
+    const int view = m_scroll->viewport()->height();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int highest = top - m_flowHeading->height();
+    const int lowest = std::min(highest, top + m_flowHeading->height() - view * 2 / 3);
+    bar->setValue(std::clamp(bar->value(), lowest, highest));
 }
 
 void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)

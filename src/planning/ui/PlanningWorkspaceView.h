@@ -20,6 +20,7 @@ class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class SegmentedControl;
 class SoftPanel;
@@ -36,6 +37,9 @@ class TaskItem;
 // window's close button does nothing and Escape is "キャンセル"; it closes when the root's
 // `showingPlan` is cleared. Return adds a task from the title field, does nothing in the minutes
 // and estimate fields, presses a focused button, and elsewhere starts the day.
+//
+// Narrower than two columns need, the day's flow stands below the other sections; the sheet then
+// scrolls its heading into view as it opens or narrows.
 //
 // It redraws after every change of the records, the settings, `now` or what it shows of the window
 // state; the tick rewrites texts in place, and the rows of a list are rebuilt only when their ids
@@ -83,11 +87,14 @@ private:
     void refreshCalendar(const std::vector<PlanningSheet::CalendarRow> &rows);
     void refreshTaskRows(const std::vector<PlanningSheet::TaskRow> &rows);
     void addTask();
+    void revealDayFlow();
     TaskItem *activeTask(const QUuid &id);
 
     AppRoot &m_root;
     WindowState &m_window;
     bool m_refreshPending = false;
+    // Whether the day's flow stands below the other sections; unknown until the first layout.
+    std::optional<bool> m_flowBelow;
 
     SegmentedControl *m_condition = nullptr;
     QLabel *m_conditionCaption = nullptr;
@@ -112,6 +119,7 @@ private:
     QVBoxLayout *m_backlogBody = nullptr;
     std::optional<PlanningSheet::BacklogPanel> m_shownBacklog;
 
+    QScrollArea *m_scroll = nullptr;
     ContentUnavailableView *m_emptyList = nullptr;
     QWidget *m_list = nullptr;
     QBoxLayout *m_columns = nullptr;

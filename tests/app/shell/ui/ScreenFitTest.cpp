@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +68,17 @@ public:
                                         << problems.join(QStringLiteral("\n  ")).toStdString();
     }
 
+    // The planning sheet's "今日の時間の流れ" is wholly in view without scrolling: beside the sections
+    // above it where the sheet is wide, scrolled up to where it is not.
+    void expectTheDayFlowInView(const QDialog *sheet, const QString &step)
+    {
+        auto *heading = sheet->findChild<QWidget *>(QStringLiteral("planning.flowHeading"));
+        if (!heading)
+            return;
+        EXPECT_TRUE(QRegion(heading->rect()).subtracted(heading->visibleRegion()).isEmpty())
+            << step.toStdString() << " " << sheet->width() << "×" << sheet->height();
+    }
+
     // Each destination in turn at one window size; on Today, the banner both closed and open.
     void checkEveryDestination(const QString &size)
     {
@@ -104,14 +116,11 @@ public:
             settle();
             const QString step = size + QStringLiteral(" sheet ") + QLatin1String(name);
             expectEverythingFits(sheet, step);
-            // The day's flow is in view as the planning sheet opens, beside the sections above it.
-            if (auto *heading = sheet->findChild<QWidget *>(QStringLiteral("planning.flowHeading"))) {
-                EXPECT_FALSE(heading->visibleRegion().isEmpty())
-                    << step.toStdString() << " " << sheet->width() << "×" << sheet->height();
-            }
+            expectTheDayFlowInView(sheet, step);
             sheet->resize(sheet->minimumSize());
             settle();
             expectEverythingFits(sheet, step + QStringLiteral(" at its minimum size"));
+            expectTheDayFlowInView(sheet, step + QStringLiteral(" at its minimum size"));
             ((*windowState).*show)(false);
             settle();
             ASSERT_FALSE(window->openSheet()) << name;
