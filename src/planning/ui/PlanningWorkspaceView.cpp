@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace PlanningSheet;
 
@@ -404,6 +405,15 @@ void PlanningWorkspaceView::revealDayFlow()
     bar->setValue(std::clamp(bar->value(), lowest, highest));
 }
 
+void PlanningWorkspaceView::revealRow(const QUuid &taskID)
+{
+    PlanningTaskRow *row = m_rows.value(taskID);
+    if (!row)
+        return;
+    m_scroll->widget()->layout()->activate();
+    m_scroll->ensureWidgetVisible(row, 0, m_rowsLayout->spacing());
+}
+
 void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -457,6 +467,7 @@ void PlanningWorkspaceView::scheduleRefresh()
 
 void PlanningWorkspaceView::addTask()
 {
+    m_revealAddedRow = m_root.taskEntry().canAddTask();
     m_root.taskEntry().addPlannedTask();
     scheduleRefresh();
 }
@@ -672,6 +683,7 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
     QList<QUuid> ids;
     for (const TaskRow &row : rows)
         ids << row.id;
+    QUuid added;
     if (ids != m_rowIDs) {
         // Take the rows out (the calendar summary stays first) and put them back in the new order,
         // keeping the widgets of the tasks that stay.
@@ -681,6 +693,7 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
         for (const QUuid &id : ids) {
             PlanningTaskRow *row = m_rows.take(id);
             if (!row) {
+                added = id;
                 row = new PlanningTaskRow(id, m_list);
                 connect(row, &PlanningTaskRow::estimateCommitted, this,
                         [this, id](qint64 minutes) { m_root.planningEdits().updateEstimate(activeTask(id), minutes); });
@@ -718,4 +731,9 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
     }
     for (const TaskRow &row : rows)
         m_rows.value(row.id)->setPresentation(row);
+    // The entry's task is the row new in the first redraw after it; it is shown where it landed
+    // once the list has been laid out with it.
+    if (std::exchange(m_revealAddedRow, false) && !added.isNull())
+        QMetaObject::invokeMethod(
+            this, [this, added] { revealRow(added); }, Qt::QueuedConnection);
 }

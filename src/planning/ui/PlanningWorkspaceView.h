@@ -39,7 +39,8 @@ class TaskItem;
 // and estimate fields, presses a focused button, and elsewhere starts the day.
 //
 // Narrower than two columns need, the day's flow stands below the other sections; the sheet then
-// scrolls its heading into view as it opens or narrows.
+// scrolls its heading into view as it opens or narrows. A task added from the entry has its new
+// row scrolled into view.
 //
 // It redraws after every change of the records, the settings, `now` or what it shows of the window
 // state; the tick rewrites texts in place, and the rows of a list are rebuilt only when their ids
@@ -88,6 +89,7 @@ private:
     void refreshTaskRows(const std::vector<PlanningSheet::TaskRow> &rows);
     void addTask();
     void revealDayFlow();
+    void revealRow(const QUuid &taskID);
     TaskItem *activeTask(const QUuid &id);
 
     AppRoot &m_root;
@@ -95,6 +97,8 @@ private:
     bool m_refreshPending = false;
     // Whether the day's flow stands below the other sections; unknown until the first layout.
     std::optional<bool> m_flowBelow;
+    // Set by the entry's "追加": the next row to appear is the task it added, scrolled into view.
+    bool m_revealAddedRow = false;
 
     SegmentedControl *m_condition = nullptr;
     QLabel *m_conditionCaption = nullptr;

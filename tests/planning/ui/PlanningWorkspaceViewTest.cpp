@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -168,6 +170,42 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
     ASSERT_TRUE(root->day().todayPlan());
     EXPECT_TRUE(root->day().todayPlan()->dayStartedAt());
     EXPECT_FALSE(sheet());
+}
+
+// Each task added from the entry shows its row at once, although the list has grown past the
+// bottom of the sheet: at the narrowest sheet (the flow below the other sections) and a wide one.
+TEST_F(PlanningSheetTest, AnAddedTaskScrollsItsRowIntoView)
+{
+    for (int i = 0; i < 12; ++i)
+        addTask(QStringLiteral("朝からある作業 %1").arg(i + 1), 10, i);
+    ASSERT_TRUE(launch());
+    auto *scroll = part<QScrollArea>("planning.scroll");
+    auto *title = part<QLineEdit>("planning.entry.title");
+    ASSERT_TRUE(scroll && title);
+    for (const QSize size :
+         {QSize(PlanningWorkspaceView::kMinimumWidth, PlanningWorkspaceView::kMinimumHeight), QSize(1080, 760)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "×" << size.height());
+        sheet()->resize(size);
+        settle();
+        ASSERT_EQ(sheet()->size(), size);
+        scroll->verticalScrollBar()->setValue(0);
+        for (int i = 1; i <= 2; ++i) {
+            const QString name = QStringLiteral("%1幅で追加した作業 %2").arg(size.width()).arg(i);
+            typeInto(title, name);
+            settle();
+            click("planning.entry.add");
+            TaskItem *added = taskNamed(name);
+            ASSERT_TRUE(added) << s(name);
+            PlanningTaskRow *row = sheet()->taskRow(added->id());
+            ASSERT_TRUE(row) << s(name);
+            // Past the first screenful of the sheet: only the scrolling can show it.
+            EXPECT_GT(row->mapTo(scroll->widget(), QPoint()).y(), scroll->viewport()->height()) << s(name);
+            const QRect inViewport(row->mapTo(scroll->viewport(), QPoint()), row->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
+                << s(name) << " at y " << inViewport.y() << " in a viewport " << scroll->viewport()->height()
+                << " high";
+        }
+    }
 }
 
 TEST_F(PlanningSheetTest, ArrowsReorderAndTheMenuSendsAway)
