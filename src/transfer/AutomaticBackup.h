@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class ArchiveExport;
 class DayState;
 class ModelContext;
