@@ -487,7 +487,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
     // only copy of the closed day on disk. The confirmation follows only a save that worked.
     const bool saved = m_day.saveChanges(QStringLiteral("明日の見積"));
     if (m_day.services.backup)
-        m_day.services.backup->createAutomaticBackupIfNeeded(true);
+        m_day.services.backup->backUpClosedDay();
     if (saved)
         m_day.presentation.showFeedback(QStringLiteral("今日の記録を保存しました"));
     return true;

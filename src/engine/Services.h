@@ -53,6 +53,9 @@ class BackupHooks
 public:
     virtual ~BackupHooks() = default;
     virtual std::optional<QString> createAutomaticBackupIfNeeded(bool force) = 0;
+    // The forced backup of a day just closed. It may still be written after this returns (its
+    // failure is reported when it is known); by default it is written at once.
+    virtual void backUpClosedDay() { createAutomaticBackupIfNeeded(true); }
 };
 
 // The calendar mirror.

@@ -106,6 +106,15 @@ std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force
     return written;
 }
 
+void AutomaticBackup::backUpClosedDay()
+{
+    // A backup already running may have read the store before the day was closed, so it cannot
+    // stand for this one.
+    if (!m_background && startBackup(true, nullptr))
+        return;
+    createAutomaticBackupIfNeeded(true);
+}
+
 TransferJob *AutomaticBackup::startBackup(bool alertOnFailure, BackupDone then)
 {
     if (m_background)

@@ -49,6 +49,12 @@ public:
     // skips. When the save fails the backup is written at once from the records in memory, which
     // then hold more than the store.
     std::optional<QString> createAutomaticBackupIfNeeded(bool force) override;
+    // Closing the day: with backgroundStartUp() set and the context saved, the backup is written
+    // from the store on a worker thread like startBackup(true) (the close does not wait for the
+    // whole history, and a failure shows the alert once known). Otherwise, or while another backup
+    // runs in the background, it is written at once as a forced one, from the records in memory
+    // when the save failed, so that the closed day is on disk either way.
+    void backUpClosedDay() override;
 
     // Lets the backups be written from the store of `context` (after saving it) instead of from the
     // records in memory, and the unforced one and startBackup() in the background.

@@ -450,3 +450,44 @@ TEST_F(BackgroundBackupTest, QuittingWhileItIsWrittenStillCountsItAsTheDaysBacku
     EXPECT_EQ(home.names(), QStringList{BackupManager::baseName(at(14, 9)) + QStringLiteral(".json")});
     EXPECT_EQ(stored(), at(14, 9));
 }
+
+TEST_F(BackgroundBackupTest, ClosingTheDayWritesItsBackupFromTheStoreInTheBackgroundAndAlertsOnFailure)
+{
+    for (const bool folderBlocked : {false, true}) {
+        SCOPED_TRACE(folderBlocked ? "a file where the folder should be" : "written");
+        ScopedDataHome caseHome;
+        const int day = folderBlocked ? 15 : 14; // a day of its own to close
+        // A launch after today's backup: nothing runs in the background until the close.
+        store(at(day, 8));
+        launchInBackground(at(day, 9));
+        ASSERT_FALSE(backup().isBackgroundBackupRunning());
+        if (folderBlocked)
+            putFile(caseHome.backups(), "", at(1, 0));
+        startDay();
+        clock.set(at(day, 18));
+        root->lifecycle().handleTick(clock.current());
+
+        // The close completes at once; the backup is still the worker's.
+        EXPECT_TRUE(root->lifecycle().closeDay(QStringLiteral("振り返り"), QString(), {}));
+        EXPECT_TRUE(backup().isBackgroundBackupRunning());
+        EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
+        EXPECT_FALSE(windowState->persistenceErrorMessage());
+        ASSERT_TRUE(backgroundEnds());
+        EXPECT_FALSE(root->modelContext().isHistoryComplete());
+        if (folderBlocked) {
+            ASSERT_TRUE(windowState->persistenceErrorMessage());
+            EXPECT_TRUE(windowState->persistenceErrorMessage()->startsWith(kBackupFailed));
+            EXPECT_EQ(stored(), at(day, 8));
+            continue;
+        }
+        EXPECT_FALSE(windowState->persistenceErrorMessage());
+        EXPECT_EQ(stored(), at(day, 18));
+        ASSERT_EQ(caseHome.names(), QStringList{BackupManager::baseName(at(day, 18)) + QStringLiteral(".json")});
+        const std::optional<Archive> archive = ArchiveReader::read(contentsOf(caseHome.backup(caseHome.names()[0])));
+        ASSERT_TRUE(archive);
+        ASSERT_EQ(archive->reviews.size(), 1u);
+        EXPECT_EQ(archive->reviews[0].reviewText, QStringLiteral("振り返り"));
+        // Everything the close left, the carried-over copy included, as the archive built from memory.
+        EXPECT_EQ(contentsOf(caseHome.backup(caseHome.names()[0])), root->archiveExport().archiveJSON());
+    }
+}
