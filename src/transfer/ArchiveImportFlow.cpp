@@ -251,7 +251,7 @@ void ArchiveImportFlow::startPreview(const QString &path)
     const QString storePath = m_context.path();
     adopt(new TransferJob(
         TransferJob::Kind::importArchive, true,
-        [this, path, storePath](TransferControl &control) -> TransferJob::Completion {
+        [this, path, storePath, gate = m_beforeAsking](TransferControl &control) -> TransferJob::Completion {
             QFile file;
             if (const std::optional<QString> refusal = openArchiveFile(path, file))
                 return [reason = *refusal]() -> std::optional<QString> { return kFailed + reason; };
@@ -265,6 +265,8 @@ void ArchiveImportFlow::startPreview(const QString &path)
                 file, *store);
             if (const auto *failure = std::get_if<ImportFailure>(&preview))
                 return [reason = failure->description] { return std::optional<QString>(kFailed + reason); };
+            if (gate)
+                gate();
             if (control.cancelRequested())
                 return [] { return std::optional<QString>(kCancelled); };
             // The question is asked on the window's thread, once this job has ended.

@@ -74,6 +74,9 @@ public:
     // Called on the worker after the backup, before the archive is written into the store: tests
     // hold the worker there to act at a known point.
     void setBeforeWriting(std::function<void()> gate) { m_beforeWriting = std::move(gate); }
+    // Called on the worker once the preview is counted, before the question is asked: tests hold
+    // the worker there to cancel it at a known point.
+    void setBeforeAsking(std::function<void()> gate) { m_beforeAsking = std::move(gate); }
 
     // Returns nothing when the user closed the file dialog, "読み込みをキャンセルしました。" when
     // they declined, "読み込みました: " and the summary after an import, and otherwise
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<ArchiveImportDialogs> m_dialogs;
     bool m_inBackground = false;
     std::function<void()> m_beforeWriting;
+    std::function<void()> m_beforeAsking;
     // Owns the jobs: the one running, and finished ones until their end was delivered.
     QObject m_jobs;
     TransferJob *m_job = nullptr;

@@ -641,6 +641,44 @@ TEST_F(BackgroundImportTest, ACancelBeforeTheCommitChangesNothingInTheStoreOrInM
     EXPECT_FALSE(taskNamed(QStringLiteral("仕事1")));
 }
 
+TEST_F(BackgroundImportTest, ACancelDuringThePreviewAsksNothingAndChangesNothing)
+{
+    TaskItem *kept = addTask(QStringLiteral("既存"), 20, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    const QByteArray before = storeBytes();
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = at(13, 20);
+    TaskRecord overwrite = TaskRecord::fromModel(*kept);
+    overwrite.title = QStringLiteral("上書き");
+    archive.tasks = {overwrite, taskRecord(1, QStringLiteral("新規"), at(12, 9), QStringLiteral("completed"))};
+    const QString path = archiveFile(archive);
+
+    // The worker waits once the preview is counted, before the question, until the test cancelled.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    root->archiveImport().setBeforeAsking([released] { released.wait(); });
+    EXPECT_EQ(importFile(path), std::nullopt);
+    TransferJob *preview = root->archiveImport().job();
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->canCancel());
+    preview->cancel();
+    release.set_value();
+    preview->waitForFinished();
+
+    EXPECT_EQ(preview->message(), kCancelled);
+    EXPECT_TRUE(dialogs->questions.empty());
+    EXPECT_FALSE(root->archiveImport().job()) << "no import followed";
+    EXPECT_TRUE(home.names().isEmpty()) << "a backup was written";
+    EXPECT_EQ(storeBytes(), before);
+    EXPECT_EQ(kept->title(), QStringLiteral("既存"));
+    EXPECT_EQ(root->day().tasks.records().size(), 1u);
+    EXPECT_FALSE(taskNamed(QStringLiteral("新規")));
+    EXPECT_FALSE(root->modelContext().hasChanges());
+    EXPECT_FALSE(root->modelContext().savesHeld());
+    EXPECT_EQ(planning.reconciled, 0);
+}
+
 TEST_F(BackgroundImportTest, OverTheRecentPartOnlyRecentRowsComeIntoMemoryAndTheHistoryStaysInTheStore)
 {
     addTask(QStringLiteral("今日の既存"), 20, 1);
