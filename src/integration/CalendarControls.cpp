@@ -1,6 +1,7 @@
 #include "CalendarControls.h"
 
 #include "engine/AppSettings.h"
+#include "engine/DayState.h"
 #include "integration/CalendarTaskMirror.h"
 #include "model/LiveQuery.h"
 
@@ -13,13 +14,10 @@ const QString CalendarControls::kCheckingMessage = QStringLiteral("Calendarを�
 const QString CalendarControls::kReloadedMessage = QStringLiteral("Calendarを再読み込みしました");
 const QString CalendarControls::kDisconnectedMessage = QStringLiteral("Calendar連携をLumenrake内で解除しました");
 
-CalendarControls::CalendarControls(AppSettings &settings, CalendarConnection &connection, CalendarTaskUpdates &tasks,
-                                   std::function<QDateTime()> now, std::function<void(const QString &)> showFeedback)
-    : m_settings(settings)
+CalendarControls::CalendarControls(DayState &day, CalendarConnection &connection, CalendarTaskUpdates &tasks)
+    : m_day(day)
     , m_connection(connection)
     , m_tasks(tasks)
-    , m_now(std::move(now))
-    , m_showFeedback(std::move(showFeedback))
 {
 }
 
@@ -38,17 +36,17 @@ QSet<QString> CalendarControls::parseSelection(const QString &stored)
 
 bool CalendarControls::integrationEnabled() const
 {
-    return m_settings.calendarIntegrationEnabled();
+    return m_day.settings.calendarIntegrationEnabled();
 }
 
 QSet<QString> CalendarControls::selectedCalendarIDs() const
 {
-    return parseSelection(m_settings.selectedCalendarIDs());
+    return parseSelection(m_day.settings.selectedCalendarIDs());
 }
 
 void CalendarControls::setSelectedCalendarIDs(const QSet<QString> &ids)
 {
-    m_settings.setSelectedCalendarIDs(storedSelection(ids));
+    m_day.settings.setSelectedCalendarIDs(storedSelection(ids));
     refreshCalendarFromSettings();
 }
 
@@ -78,13 +76,13 @@ bool CalendarControls::completeElapsedCalendarTasks(const std::vector<TaskItem *
 
 void CalendarControls::reconnectCalendar()
 {
-    const QDateTime now = m_now();
-    m_settings.setCalendarIntegrationEnabled(true);
+    const QDateTime now = m_day.now;
+    m_day.settings.setCalendarIntegrationEnabled(true);
     m_connection.requestAccess(now, selectedCalendarIDs());
     // While the user's answer is pending this finds no access and changes nothing; the events of a
     // granted answer arrive with the manager's next publication of blocks.
     m_tasks.syncCalendarTasks(now);
-    m_showFeedback(kCheckingMessage);
+    m_day.presentation.showFeedback(kCheckingMessage);
 }
 
 void CalendarControls::refreshCalendarFromSettings()
@@ -93,7 +91,7 @@ void CalendarControls::refreshCalendarFromSettings()
         reconnectCalendar();
         return;
     }
-    const QDateTime now = m_now();
+    const QDateTime now = m_day.now;
     m_connection.refresh(now, selectedCalendarIDs());
     if (m_connection.isReading()) {
         // Saying "reloaded" now would claim a read that has not ended; its publication confirms it.
@@ -101,7 +99,7 @@ void CalendarControls::refreshCalendarFromSettings()
         return;
     }
     if (m_tasks.syncCalendarTasks(now))
-        m_showFeedback(kReloadedMessage);
+        m_day.presentation.showFeedback(kReloadedMessage);
 }
 
 void CalendarControls::readPublished(bool saved)
@@ -109,15 +107,15 @@ void CalendarControls::readPublished(bool saved)
     if (!std::exchange(m_reloadAwaitsRead, false))
         return;
     if (saved)
-        m_showFeedback(kReloadedMessage);
+        m_day.presentation.showFeedback(kReloadedMessage);
 }
 
 void CalendarControls::disconnectCalendar()
 {
-    const QDateTime now = m_now();
-    m_settings.setCalendarIntegrationEnabled(false);
+    const QDateTime now = m_day.now;
+    m_day.settings.setCalendarIntegrationEnabled(false);
     m_reloadAwaitsRead = false;
     m_connection.disconnect();
     if (m_tasks.removeUnstartedCalendarTasks(now))
-        m_showFeedback(kDisconnectedMessage);
+        m_day.presentation.showFeedback(kDisconnectedMessage);
 }

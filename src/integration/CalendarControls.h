@@ -6,9 +6,7 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
-
-class AppSettings;
+class DayState;
 
 // What the calendar controls ask of the calendar manager.
 class CalendarConnection
@@ -32,16 +30,16 @@ public:
     virtual bool removeUnstartedCalendarTasks(const QDateTime &date) = 0;
 };
 
-// The user's two calendar settings, whether the integration is on and which calendars are read,
-// turned into calls on the calendar manager and the calendar-task mirroring: the periodic refresh,
+// The user's two calendar settings (the day's settings), whether the integration is on and which
+// calendars are read, turned into calls on the calendar manager and the calendar-task mirroring: the periodic refresh,
 // connecting, reloading, turning the integration off and changing the selection. A confirmation
 // that would claim success is left out when the save behind it failed, since the save-failure
 // alert then speaks.
 class CalendarControls : public CalendarHooks
 {
 public:
-    CalendarControls(AppSettings &settings, CalendarConnection &connection, CalendarTaskUpdates &tasks,
-                     std::function<QDateTime()> now, std::function<void(const QString &)> showFeedback);
+    // The controls act at the day's `now` and confirm through its presentation.
+    CalendarControls(DayState &day, CalendarConnection &connection, CalendarTaskUpdates &tasks);
 
     // The stored form of a selection: the identifiers in code-point order, one line feed between
     // them. Reading splits at every line feed, drops empty pieces (without trimming any) and
@@ -75,11 +73,9 @@ public:
     static const QString kDisconnectedMessage;
 
 private:
-    AppSettings &m_settings;
+    DayState &m_day;
     CalendarConnection &m_connection;
     CalendarTaskUpdates &m_tasks;
-    std::function<QDateTime()> m_now;
-    std::function<void(const QString &)> m_showFeedback;
     // The user's reload waits for its read to confirm it.
     bool m_reloadAwaitsRead = false;
 };

@@ -24,9 +24,7 @@ CalendarIntegration::CalendarIntegration(DayState &day, CalendarManager &manager
     : m_day(day)
     , m_connection(std::make_unique<ManagerConnection>(manager))
     , m_mirror(day, manager, execution, listEditing)
-    , m_controls(
-          day.settings, *m_connection, m_mirror, [&day] { return day.now; },
-          [&day](const QString &text) { day.presentation.showFeedback(text); })
+    , m_controls(day, *m_connection, m_mirror)
 {
     m_published = QObject::connect(&manager, &CalendarManager::blocksChanged, &manager,
                                    [this] { m_controls.readPublished(m_mirror.syncCalendarTasks(m_day.now)); });

@@ -1,11 +1,14 @@
 #include "CalendarTaskFixture.h"
 
+#include "app/shell/WindowState.h"
 #include "engine/AppSettings.h"
+#include "engine/DayState.h"
 #include "integration/CalendarControls.h"
 
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -14,8 +17,8 @@ QString idsText(const QSet<QString> &ids)
     return CalendarControls::storedSelection(ids).replace(u'\n', u',');
 }
 
-// Records, in one list, what the controls ask of the manager and of the mirroring, and the
-// confirmations they show.
+// Records, in one list, what the controls ask of the manager and of the mirroring, and (through
+// CalendarControlsWindow) the confirmations they show.
 struct Recorder : CalendarConnection, CalendarTaskUpdates
 {
     QStringList calls;
@@ -45,16 +48,42 @@ struct Recorder : CalendarConnection, CalendarTaskUpdates
     }
 };
 
+// The window state the day presents through, keeping every confirmation asked for in order (the
+// state itself holds only the latest). Its clearing of the toast is never run.
+class CalendarControlsWindow : public WindowState
+{
+public:
+    explicit CalendarControlsWindow(QStringList &toasts)
+        : WindowState([](std::function<void()>, int) {})
+        , m_toasts(toasts)
+    {
+    }
+    void showFeedback(const QString &text) override
+    {
+        m_toasts << text;
+        WindowState::showFeedback(text);
+    }
+
+private:
+    QStringList &m_toasts;
+};
+
+// Controls over a day on a private store, at a fixed `now`, whose manager and mirroring are the
+// recorder.
 class CalendarControlsTest : public ::testing::Test
 {
 public:
     QTemporaryDir dir;
     AppSettings settings{dir.filePath(QStringLiteral("settings.conf"))};
+    std::unique_ptr<ModelContext> context = ModelContext::open(QStringLiteral(":memory:"));
     Recorder recorder;
-    QDateTime now = zonedTime("UTC", 2026, 12, 14, 9, 30);
-    CalendarControls controls{settings, recorder, recorder, [this] { return now; },
-                              [this](const QString &text) { recorder.toasts << text; }};
+    CalendarControlsWindow window{recorder.toasts};
+    DayState day{*context, settings, window, [](int, std::function<void()>) {}};
+    const QDateTime now = zonedTime("UTC", 2026, 12, 14, 9, 30);
+    CalendarControls controls{day, recorder, recorder};
     const QString nowText = now.toString(Qt::ISODate);
+
+    void SetUp() override { day.now = now; }
 
     QStringList take()
     {
