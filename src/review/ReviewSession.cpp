@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-ReviewSession::ReviewSession(CloseDay closeDay)
-    : m_closeDay(std::move(closeDay))
+ReviewSession::ReviewSession(DailyLifecycle &lifecycle)
+    : m_lifecycle(lifecycle)
 {
 }
 
@@ -65,7 +65,7 @@ void ReviewSession::setUpdateRoutine(const QUuid &taskID, bool value)
 
 bool ReviewSession::save()
 {
-    if (m_closeDay && m_closeDay(m_reviewText, m_varianceSummary, m_actions)) {
+    if (m_lifecycle.closeDay(m_reviewText, m_varianceSummary, m_actions)) {
         m_refusal.reset();
         return true;
     }

@@ -1,26 +1,21 @@
 #pragma once
 
-#include "app/shell/AppRoot.h"
+#include "engine/DailyLifecycle.h"
 
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
 // The end-of-day review's own state while its sheet is open: the two notes, one decision per
 // unfinished task (kept by task id, in the order they were made) and whether the hand-over was
-// refused. Nothing here reaches the store; `save` hands everything to the day's close, which
-// applies it.
+// refused. Nothing here reaches the store; `save` hands everything to the day's close
+// (`DailyLifecycle::closeDay`), which applies it.
 class ReviewSession
 {
 public:
-    // Closes the day with the notes and the decisions; returns whether it did.
-    using CloseDay = std::function<bool(const QString &reviewText, const QString &varianceSummary,
-                                        const std::vector<ReviewTaskAction> &taskActions)>;
-
-    explicit ReviewSession(CloseDay closeDay);
+    explicit ReviewSession(DailyLifecycle &lifecycle);
 
     // Makes the decisions from today's tasks the first time only: a sheet shown again (a window
     // restored) keeps what the user changed.
@@ -50,7 +45,7 @@ public:
 private:
     ReviewTaskAction *find(const QUuid &taskID);
 
-    CloseDay m_closeDay;
+    DailyLifecycle &m_lifecycle;
     std::vector<ReviewTaskAction> m_actions;
     std::vector<QUuid> m_closedOnly;
     QString m_reviewText;

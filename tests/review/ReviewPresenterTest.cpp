@@ -4,6 +4,7 @@
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/UserCalendar.h"
+#include "support/EngineFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -226,25 +227,22 @@ TEST(ReviewSeed, OneDecisionPerUnfinishedTaskOverEveryStatus)
               (std::vector<ReviewDisposition>{ReviewDisposition::tomorrow, ReviewDisposition::closeToday}));
 }
 
-TEST(ReviewSession, SeedsOnceKeepsEditsAndHandsEverythingOver)
+using ReviewSessionOnTheRoot = EngineFixture;
+
+TEST_F(ReviewSessionOnTheRoot, SeedsOnceKeepsEditsAndHandsEverythingOver)
 {
-    Day day;
-    TaskItem *first = day.add({"planned", "planned", false, 20, 0});
-    TaskItem *closed = day.add({"planned", "closedToday", false, 10, 0});
-    std::vector<std::tuple<QString, QString, std::vector<ReviewTaskAction>>> calls;
-    bool accept = false;
-    ReviewSession session([&](const QString &text, const QString &summary, const std::vector<ReviewTaskAction> &a) {
-        calls.emplace_back(text, summary, a);
-        return accept;
-    });
-    session.seed(day.tasks);
+    TaskItem *first = addTask(QStringLiteral("first"), 20, 1);
+    TaskItem *closed = addTask(QStringLiteral("closed"), 10, 2);
+    closed->setStatus(TaskStatus::closedToday);
+    ReviewSession session(root->lifecycle());
+    session.seed(root->day().todayTasks());
     session.setNextEstimateMinutes(first->id(), -3);
     session.setUpdateRoutine(first->id(), true);
     session.setDisposition(first->id(), ReviewDisposition::closeToday);
     session.setDisposition(first->id(), ReviewDisposition::tomorrow);
     // A second showing seeds nothing: the edits stay.
-    day.add({"planned", "planned", false, 5, 0});
-    session.seed(day.tasks);
+    addTask(QStringLiteral("later"), 5, 3);
+    session.seed(root->day().todayTasks());
     ASSERT_EQ(session.actions().size(), 2u);
     EXPECT_EQ(*session.action(first->id()), (ReviewTaskAction{first->id(), ReviewDisposition::tomorrow, -3, true}));
     // A task already closed for today cannot be sent to tomorrow.
@@ -254,19 +252,31 @@ TEST(ReviewSession, SeedsOnceKeepsEditsAndHandsEverythingOver)
     session.setNextEstimateMinutes(QUuid::createUuid(), 7);
     EXPECT_EQ(session.actions().size(), 2u);
 
+    // The day's close refuses a day that was never started, and nothing is written.
     session.setReviewText(QStringLiteral("  \n"));
     session.setVarianceSummary(QStringLiteral(" 見積 "));
     EXPECT_FALSE(session.save());
     EXPECT_EQ(session.refusal(),
               QStringLiteral("日付が変わったため、この記録は保存できませんでした。メモはコピーできます。"));
     EXPECT_EQ(session.reviewText(), QStringLiteral("  \n"));
-    accept = true;
+    EXPECT_TRUE(root->day().dayReviews.records().empty());
+
+    startDay();
     EXPECT_TRUE(session.save());
     EXPECT_FALSE(session.refusal());
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(std::get<0>(calls[1]), QStringLiteral("  \n"));
-    EXPECT_EQ(std::get<1>(calls[1]), QStringLiteral(" 見積 "));
-    EXPECT_EQ(std::get<2>(calls[1]), session.actions());
+    // The close got the notes exactly as typed and the decisions: the first task goes to tomorrow
+    // with the estimate asked for, which the close raises to its least.
+    ASSERT_EQ(root->day().dayReviews.records().size(), 1u);
+    const DayReview *review = root->day().dayReviews.records().front();
+    EXPECT_EQ(review->reviewText(), QStringLiteral("  \n"));
+    EXPECT_EQ(review->varianceSummary(), QStringLiteral(" 見積 "));
+    const TaskItem *copy = nullptr;
+    for (TaskItem *t : root->day().tasks.records()) {
+        if (t->carriedOverFromTaskId() == first->id())
+            copy = t;
+    }
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->estimatedMinutes(), 1);
 }
 
 TEST(ReviewEstimateField, ReadsAndWritesTheLocalesIntegers)

@@ -186,9 +186,7 @@ void clearLayout(QVBoxLayout *layout)
 ReviewView::ReviewView(AppRoot &root, QWidget *parent)
     : QDialog(parent)
     , m_root(root)
-    , m_session([&root](const QString &text, const QString &summary, const std::vector<ReviewTaskAction> &actions) {
-        return root.lifecycle().closeDay(text, summary, actions);
-    })
+    , m_session(root.lifecycle())
 {
     setObjectName(QStringLiteral("review"));
     setWindowTitle(QStringLiteral("一日を終える"));
