@@ -20,14 +20,7 @@ cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_root)
 # The folder of SOURCE_DIR that HEADER, included by SOURCE (both relative to SOURCE_DIR), lies in;
 # empty when it lies in none.
 function(included_folder source header out)
-  cmake_path(GET source PARENT_PATH source_folder)
-  cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${source_root}/${source_folder}" NORMALIZE
-             OUTPUT_VARIABLE beside)
-  if(EXISTS "${beside}")
-    cmake_path(RELATIVE_PATH beside BASE_DIRECTORY "${source_root}" OUTPUT_VARIABLE path)
-  else()
-    cmake_path(NORMAL_PATH header OUTPUT_VARIABLE path)
-  endif()
+  included_path("${source_root}" "${source}" "${header}" path)
   set(folder "")
   if(path MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "..")
     if(IS_DIRECTORY "${source_root}/${CMAKE_MATCH_1}")

@@ -1,5 +1,5 @@
-# What the include checks share: reading a source's included headers, and failing with the list of
-# offending includes or reporting how many sources passed.
+# What the include checks share: reading a source's included headers, finding where one lies, and
+# failing with the list of offending includes or reporting how many sources passed.
 
 # Sets OUT to the headers SOURCE_DIR/SOURCE includes, as written between the quotes or brackets.
 function(included_headers source_dir source out)
@@ -10,6 +10,21 @@ function(included_headers source_dir source out)
     list(APPEND headers "${header}")
   endforeach()
   set(${out} "${headers}" PARENT_SCOPE)
+endfunction()
+
+# Sets OUT to the path, relative to SOURCE_ROOT (absolute), of HEADER as SOURCE (relative to
+# SOURCE_ROOT) includes it: read as the compiler finds it, beside the source first ("Foo.h",
+# "../planning/Foo.h"), then from SOURCE_ROOT ("planning/Foo.h").
+function(included_path source_root source header out)
+  cmake_path(GET source PARENT_PATH source_folder)
+  cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY "${source_root}/${source_folder}" NORMALIZE
+             OUTPUT_VARIABLE beside)
+  if(EXISTS "${beside}")
+    cmake_path(RELATIVE_PATH beside BASE_DIRECTORY "${source_root}" OUTPUT_VARIABLE path)
+  else()
+    cmake_path(NORMAL_PATH header OUTPUT_VARIABLE path)
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
 # Fails with FAILURE and the offending "source: header" lines when there are any; otherwise reports

@@ -1,0 +1,117 @@
+# Fails when the includes between the folders of SOURCE_DIR stop running one way: when a source
+# outside the composition root's folder (app/shell/) includes a header of it, or when folders
+# include each other in a circle (planning/ includes learning/, which includes planning/, directly
+# or through other folders). A folder is a first-level folder of SOURCE_DIR with its ui/ and other
+# subfolders, except app/, whose subfolders (app/kit/, app/shell/, app/today/ …) are folders of
+# their own; sources directly in SOURCE_DIR (main.cpp) sit above everything and are left alone.
+# Includes are read as the compiler finds them (see IncludeChecks.cmake); one whose first folder
+# is no folder of SOURCE_DIR (Qt, the standard library) is left alone.
+#
+# EXCEPTIONS, when set, names a file of includes that still run against the direction, one
+# "source: header" line each as the check reports them ('#' starts a comment). They are left out
+# of both rules, and the check fails when one is no longer in its source, so that the list only
+# shrinks.
+#
+#   cmake -DSOURCE_DIR=… [-DEXCEPTIONS=…] -P CheckFolderLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeChecks.cmake)
+
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "SOURCE_DIR is no folder: '${SOURCE_DIR}'")
+endif()
+cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_root)
+set(shell_folder app/shell)
+
+set(exceptions "")
+if(EXCEPTIONS)
+  file(STRINGS "${EXCEPTIONS}" exception_lines)
+  foreach(line IN LISTS exception_lines)
+    string(REGEX REPLACE "#.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND exceptions "${line}")
+    endif()
+  endforeach()
+endif()
+
+# The folder (as above) that PATH, relative to SOURCE_DIR, lies in; empty when it lies in none.
+function(folder_of path out)
+  set(folder "")
+  if(path MATCHES "^app/([^/]+)/" AND IS_DIRECTORY "${source_root}/app/${CMAKE_MATCH_1}")
+    set(folder "app/${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "..")
+    if(IS_DIRECTORY "${source_root}/${CMAKE_MATCH_1}")
+      set(folder "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${source_root}" "${source_root}/*.cpp" "${source_root}/*.h")
+set(folders "")
+set(edges "") # "from|to|source: header", one per include from one folder into another
+set(offenders "")
+set(seen_exceptions "")
+foreach(source IN LISTS sources)
+  folder_of("${source}" from)
+  if(NOT from)
+    continue()
+  endif()
+  list(APPEND folders "${from}")
+  included_headers("${source_root}" "${source}" headers)
+  foreach(header IN LISTS headers)
+    included_path("${source_root}" "${source}" "${header}" path)
+    folder_of("${path}" to)
+    if(NOT to OR to STREQUAL from)
+      continue()
+    endif()
+    set(include "${source}: ${header}")
+    if(include IN_LIST exceptions)
+      list(APPEND seen_exceptions "${include}")
+    elseif(to STREQUAL shell_folder)
+      list(APPEND offenders "${include} (into ${shell_folder}/)")
+    else()
+      list(APPEND folders "${to}")
+      list(APPEND edges "${from}|${to}|${include}")
+      list(APPEND deps_${from} "${to}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+
+# The folders each folder reaches through its includes.
+foreach(folder IN LISTS folders)
+  set(reached "")
+  set(pending ${deps_${folder}})
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST reached)
+      list(APPEND reached "${next}")
+      list(APPEND pending ${deps_${next}})
+    endif()
+  endwhile()
+  set(reaches_${folder} "${reached}")
+endforeach()
+
+# An include from one folder into another that leads back to it closes a circle.
+foreach(edge IN LISTS edges)
+  string(REPLACE "|" ";" parts "${edge}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(GET parts 2 include)
+  if(from IN_LIST reaches_${to})
+    list(APPEND offenders "${include} (${to}/ leads back to ${from}/)")
+  endif()
+endforeach()
+
+foreach(exception IN LISTS exceptions)
+  if(NOT exception IN_LIST seen_exceptions)
+    list(APPEND offenders "${exception} (an exception no longer included: remove it from the list)")
+  endif()
+endforeach()
+
+list(SORT offenders)
+list(LENGTH sources count)
+report_includes(${count} "${offenders}"
+                "Includes run against the direction of the folders (into ${shell_folder}/ or in a circle)"
+                "sources include nothing of ${shell_folder}/ from outside it and no folder in a circle")

@@ -1,0 +1,95 @@
+# Runs CheckFolderLayers.cmake on small source trees written under WORK_DIR: one whose includes run
+# one way, which must pass; one with an include into the composition root's folder and two
+# circles (between two subsystems, and between two folders of the application layer), which must
+# fail and name exactly those includes; and the same tree with an exceptions file, which must leave
+# the excepted includes out of both rules and name only the exception no longer included.
+#
+#   cmake -DWORK_DIR=… -P TestFolderLayerCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT WORK_DIR)
+  message(FATAL_ERROR "WORK_DIR is not set")
+endif()
+set(check ${CMAKE_CURRENT_LIST_DIR}/CheckFolderLayers.cmake)
+
+# Writes a tree under WORK_DIR/NAME whose includes run one way: the model at the bottom, the
+# engine on it, the kit on the engine, planning on learning, the root above all and main.cpp on
+# the root.
+function(write_layer_tree name)
+  set(root "${WORK_DIR}/${name}")
+  file(REMOVE_RECURSE "${root}")
+  file(WRITE "${root}/model/Models.h" "#pragma once\n#include <QString>\n")
+  file(WRITE "${root}/engine/DayState.h" "#pragma once\n#include \"model/Models.h\"\n#include <vector>\n")
+  file(WRITE "${root}/app/kit/Labels.h" "#pragma once\n#include \"engine/DayState.h\"\n")
+  file(WRITE "${root}/app/kit/ui/Widgets.cpp" "#include \"../Labels.h\"\n#include <QWidget>\n")
+  file(WRITE "${root}/app/today/TodayPane.h" "#pragma once\n#include \"app/kit/Labels.h\"\n")
+  file(WRITE "${root}/learning/Insights.h" "#pragma once\n#include \"../engine/DayState.h\"\n")
+  file(WRITE "${root}/learning/Insights.cpp" "#include \"Insights.h\"\n#include \"model/Models.h\"\n")
+  file(WRITE "${root}/planning/PlanningSession.h"
+       "#pragma once\n#include \"learning/Insights.h\"\n#include \"app/kit/Labels.h\"\n")
+  file(WRITE "${root}/planning/ui/PlanningView.cpp"
+       "#include \"../PlanningSession.h\"\n  #  include \"planning/PlanningSession.h\"\n")
+  file(WRITE "${root}/app/shell/AppRoot.h"
+       "#pragma once\n#include \"planning/PlanningSession.h\"\n#include \"app/today/TodayPane.h\"\n")
+  file(WRITE "${root}/app/shell/ui/MainWindow.cpp" "#include \"../AppRoot.h\"\n")
+  file(WRITE "${root}/main.cpp" "#include \"app/shell/AppRoot.h\"\n")
+endfunction()
+
+# Adds the offending includes to the tree under WORK_DIR/NAME.
+function(add_offending_includes name)
+  set(root "${WORK_DIR}/${name}")
+  file(APPEND "${root}/planning/ui/PlanningView.cpp" "#include \"app/shell/AppRoot.h\"\n")
+  file(APPEND "${root}/learning/Insights.cpp" "#include \"../planning/PlanningSession.h\"\n")
+  file(APPEND "${root}/app/kit/ui/Widgets.cpp" "#include <app/today/TodayPane.h>\n")
+endfunction()
+
+function(run_check name exceptions out_result out_output)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/${name} -DEXCEPTIONS=${exceptions}
+                          -P ${check}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(${out_result} "${result}" PARENT_SCOPE)
+  set(${out_output} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Fails unless the check failed and named exactly EXPECTED (sorted), each with its reason.
+function(expect_named result output)
+  set(expected ${ARGN})
+  if(result EQUAL 0)
+    message(FATAL_ERROR "The check passed a tree with offending includes:\n${output}")
+  endif()
+  string(REGEX MATCHALL "[a-z/]+/[A-Za-z]+\\.(h|cpp): [^\n]+" listed "${output}")
+  if(NOT listed STREQUAL expected)
+    list(JOIN expected "\n  " expected_text)
+    message(FATAL_ERROR "The check named other includes than\n  ${expected_text}\n:\n${output}")
+  endif()
+endfunction()
+
+write_layer_tree(clean)
+run_check(clean "" result output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The check failed on a tree whose includes run one way:\n${output}")
+endif()
+
+write_layer_tree(offending)
+add_offending_includes(offending)
+run_check(offending "" result output)
+expect_named("${result}" "${output}"
+             "app/kit/ui/Widgets.cpp: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
+             "app/today/TodayPane.h: app/kit/Labels.h (app/kit/ leads back to app/today/)"
+             "learning/Insights.cpp: ../planning/PlanningSession.h (planning/ leads back to learning/)"
+             "planning/PlanningSession.h: learning/Insights.h (learning/ leads back to planning/)"
+             "planning/ui/PlanningView.cpp: app/shell/AppRoot.h (into app/shell/)")
+
+# Excepting the include into the root and one side of the subsystems' circle leaves only the
+# other circle, and an exception whose include is gone is named.
+set(exceptions "${WORK_DIR}/exceptions.txt")
+file(WRITE "${exceptions}"
+     "# Still to untangle\nplanning/ui/PlanningView.cpp: app/shell/AppRoot.h\n"
+     "  learning/Insights.cpp: ../planning/PlanningSession.h  # the hints' adoption\n"
+     "review/ReviewView.cpp: app/shell/AppRoot.h\n")
+run_check(offending "${exceptions}" result output)
+expect_named("${result}" "${output}"
+             "app/kit/ui/Widgets.cpp: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
+             "app/today/TodayPane.h: app/kit/Labels.h (app/kit/ leads back to app/today/)"
+             "review/ReviewView.cpp: app/shell/AppRoot.h (an exception no longer included: remove it from the list)")
+message(STATUS "The folder layer check passes the clean tree, names each offending include and keeps its exceptions current")
