@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppRoot.h"
+#include "engine/Presentation.h"
 
 #include <QString>
 
