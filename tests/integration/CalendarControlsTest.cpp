@@ -1,6 +1,6 @@
 #include "CalendarTaskFixture.h"
 
-#include "app/shell/WindowState.h"
+#include "app/kit/WindowState.h"
 #include "engine/AppSettings.h"
 #include "engine/DayState.h"
 #include "integration/CalendarControls.h"

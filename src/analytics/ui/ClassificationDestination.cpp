@@ -2,9 +2,9 @@
 
 #include "ClassificationManagerView.h"
 
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
 
 #include <QVBoxLayout>
 

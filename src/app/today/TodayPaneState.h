@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
 #include "app/today/Timeline.h"
 #include "engine/InterruptionRecovery.h"
 #include "planning/AchievementSummary.h"

@@ -2,6 +2,7 @@
 
 #include "PlanningParts.h"
 #include "PlanningTaskRow.h"
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
@@ -11,7 +12,6 @@
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
 #include "learning/ui/PlanningLearningHintsView.h"
 #include "model/BacklogItem.h"
 #include "model/UserCalendar.h"

@@ -1,6 +1,6 @@
 #include "app/kit/MotionSystem.h"
+#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/TaskRow.h"
 #include "integration/CalendarFolderFixture.h"

@@ -1,8 +1,8 @@
 #include "TaskInspectorPanel.h"
 
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/WindowState.h"
 
 #include "CalendarEventInspectorView.h"
 #include "InspectorFormParts.h"

@@ -1,12 +1,12 @@
 #include "FeedbackToast.h"
 
 #include "app/kit/MotionSystem.h"
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

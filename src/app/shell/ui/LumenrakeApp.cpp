@@ -1,8 +1,8 @@
 #include "LumenrakeApp.h"
 
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/shell/AppRoot.h"
-#include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/Sidebar.h"
 #include "integration/CalendarIntegration.h"

@@ -1,12 +1,12 @@
 #include "Sidebar.h"
 
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
-#include "app/shell/WindowState.h"
 
 #include <QApplication>
 #include <QFile>

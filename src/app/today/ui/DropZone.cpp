@@ -1,8 +1,8 @@
 #include "DropZone.h"
 
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/WindowState.h"
 #include "app/today/TodayDropTargeting.h"
 #include "model/TextHelpers.h"
 

@@ -1,6 +1,6 @@
 #include "app/kit/MotionSystem.h"
+#include "app/kit/WindowState.h"
 #include "app/shell/SidebarModel.h"
-#include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/ReplanningSupportView.h"
 #include "support/BusyDay.h"

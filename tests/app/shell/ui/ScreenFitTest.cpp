@@ -1,5 +1,5 @@
+#include "app/kit/WindowState.h"
 #include "app/shell/SidebarModel.h"
-#include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/ReplanningSupportView.h"
 #include "app/today/ui/TaskRow.h"

@@ -1,4 +1,4 @@
-#include "app/shell/WindowState.h"
+#include "app/kit/WindowState.h"
 
 #include "support/EngineFixture.h"
 
