@@ -1,8 +1,8 @@
 #include "CalendarManager.h"
 
-#include "integration/CodePointOrder.h"
 #include "integration/LocalCalendarStore.h"
 #include "model/Clock.h"
+#include "model/CodePointOrder.h"
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
 

@@ -2,7 +2,7 @@
 
 #include "AtomicFile.h"
 
-#include "integration/CodePointOrder.h"
+#include "model/CodePointOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
