@@ -2,9 +2,9 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
+#include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
-#include "planning/ui/PlanningParts.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

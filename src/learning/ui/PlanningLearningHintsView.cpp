@@ -2,10 +2,10 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
+#include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/Widgets.h"
 #include "learning/ui/EstimateSuggestionCardView.h"
 #include "model/UserCalendar.h"
-#include "planning/ui/PlanningParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "PlanningTaskRow.h"
 
-#include "PlanningParts.h"
 #include "app/kit/ui/InspectorInputs.h"
+#include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 #include "model/TextHelpers.h"

@@ -1,6 +1,5 @@
 #include "PlanningWorkspaceView.h"
 
-#include "PlanningParts.h"
 #include "PlanningTaskRow.h"
 #include "app/kit/WindowState.h"
 #include "app/kit/ui/AccessibleValues.h"
@@ -8,6 +7,7 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SegmentedControl.h"
+#include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"

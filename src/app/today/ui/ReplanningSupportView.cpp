@@ -2,8 +2,8 @@
 
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
+#include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/Widgets.h"
-#include "planning/ui/PlanningParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

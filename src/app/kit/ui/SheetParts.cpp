@@ -1,4 +1,4 @@
-#include "PlanningParts.h"
+#include "SheetParts.h"
 
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"

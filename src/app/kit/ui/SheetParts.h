@@ -9,7 +9,8 @@ class ElidedLabel;
 class QLabel;
 class QPushButton;
 
-// Small pieces the planning sheet's sections and rows share.
+// Small pieces the sheets' sections and rows share: the planning sheet's, the planning hints' and
+// the Today list's replanning support (named for the planning sheet, where they were first drawn).
 
 // A label of plain text (never rich text) in a text style and colour.
 QLabel *planningLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent,
