@@ -3,7 +3,7 @@
 #include "app/kit/ThemeTokens.h"
 #include "learning/EstimateSuggestionCards.h"
 #include "learning/LearningInsights.h"
-#include "review/ReviewLearning.h"
+#include "learning/ReviewLearning.h"
 
 #include <QString>
 

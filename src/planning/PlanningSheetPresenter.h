@@ -2,9 +2,9 @@
 
 #include "app/kit/ThemeTokens.h"
 #include "learning/LearningInsights.h"
+#include "learning/ReviewLearning.h"
 #include "model/CalendarBlock.h"
 #include "model/StoredEnums.h"
-#include "review/ReviewLearning.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "review/ReviewHistoryOperations.h"
 
 #include "engine/DayState.h"
+#include "learning/ReviewLearning.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
-#include "review/ReviewLearning.h"
 
 ReviewHistoryOperations::ReviewHistoryOperations(DayState &day)
     : m_day(day)

@@ -1,4 +1,4 @@
-#include "review/ReviewLearning.h"
+#include "learning/ReviewLearning.h"
 
 #include "model/UserCalendar.h"
 #include "support/QStringPrinter.h"
