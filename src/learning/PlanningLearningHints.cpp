@@ -1,11 +1,11 @@
 #include "PlanningLearningHints.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/RoutineOperations.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
-#include "planning/PlanningEdits.h"
 
 namespace PlanningLearningHints {
 
@@ -14,27 +14,14 @@ using EstimateSuggestions::Kind;
 
 namespace {
 
-// A task's learned estimate through the planning sheet's edit; taken back by writing the estimate
-// it had, which the same edit refuses once the task has started or the day has closed.
-Card::Apply taskAdoption(AppRoot &root)
-{
-    return [&root](const QUuid &id, qint64 minutes, qint64 previousMinutes) -> std::optional<Card::Undo> {
-        if (!root.planningEdits().applyTaskEstimate(id, minutes))
-            return std::nullopt;
-        return Card::Undo(
-            [&root, id, previousMinutes] { return root.planningEdits().applyTaskEstimate(id, previousMinutes); });
-    };
-}
-
 // A routine's learned default; taken back with what the adoption changed.
-Card::Apply routineAdoption(AppRoot &root)
+Card::Apply routineAdoption(RoutineOperations &routines)
 {
-    return [&root](const QUuid &id, qint64 minutes, qint64) -> std::optional<Card::Undo> {
-        std::optional<RoutineEstimateAdoption> adoption = root.routineOperations().applyRoutineEstimate(id, minutes);
+    return [&routines](const QUuid &id, qint64 minutes, qint64) -> std::optional<Card::Undo> {
+        std::optional<RoutineEstimateAdoption> adoption = routines.applyRoutineEstimate(id, minutes);
         if (!adoption)
             return std::nullopt;
-        return Card::Undo(
-            [&root, adoption = *adoption] { return root.routineOperations().undoRoutineEstimate(adoption); });
+        return Card::Undo([&routines, adoption = *adoption] { return routines.undoRoutineEstimate(adoption); });
     };
 }
 
@@ -74,12 +61,12 @@ Panel::Panel(CardSettings taskSettings, CardSettings routineSettings, Card::Appl
 {
 }
 
-Panel::Panel(AppRoot &root, Card::Schedule schedule)
-    : Panel({EstimateSuggestions::hiddenSetting(root.settings(), Kind::task),
-             EstimateSuggestions::dismissedSetting(root.settings(), Kind::task)},
-            {EstimateSuggestions::hiddenSetting(root.settings(), Kind::routine),
-             EstimateSuggestions::dismissedSetting(root.settings(), Kind::routine)},
-            taskAdoption(root), routineAdoption(root), std::move(schedule),
+Panel::Panel(AppSettings &settings, RoutineOperations &routines, Card::Apply applyTaskEstimate, Card::Schedule schedule)
+    : Panel({EstimateSuggestions::hiddenSetting(settings, Kind::task),
+             EstimateSuggestions::dismissedSetting(settings, Kind::task)},
+            {EstimateSuggestions::hiddenSetting(settings, Kind::routine),
+             EstimateSuggestions::dismissedSetting(settings, Kind::routine)},
+            std::move(applyTaskEstimate), routineAdoption(routines), std::move(schedule),
             [] { return EstimateSuggestions::dayKey(Clock::now(), UserCalendar::current()); })
 {
 }

@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-class AppRoot;
+class AppSettings;
+class RoutineOperations;
 class UserCalendar;
 
 // The planning sheet's panel "今日へのヒント": the previous closed review, then the task card, then
@@ -51,9 +52,10 @@ public:
 
     Panel(CardSettings taskSettings, CardSettings routineSettings, Card::Apply applyTaskEstimate,
           Card::Apply applyRoutineEstimate, Card::Schedule schedule, Card::TodayKey todayKey);
-    // Over the root: its settings, its two adopt operations (and their undo), and the day key of
-    // the clock in the user's calendar.
-    Panel(AppRoot &root, Card::Schedule schedule);
+    // Over the stored settings, the routines' adopt operation (and its undo), the task's adoption
+    // (the planning sheet's edit, which learning does not build on), and the day key of the clock
+    // in the user's calendar.
+    Panel(AppSettings &settings, RoutineOperations &routines, Card::Apply applyTaskEstimate, Card::Schedule schedule);
     // The cards keep a reference to the shared state.
     Panel(const Panel &) = delete;
     Panel &operator=(const Panel &) = delete;

@@ -97,7 +97,9 @@ void PreviousReviewLearningCard::setContent(const std::optional<PreviousReviewCa
     setTextColor(m_difference, AppTheme::color(content->differenceColor));
 }
 
-PlanningLearningHintsView::PlanningLearningHintsView(AppRoot &root, QWidget *parent)
+PlanningLearningHintsView::PlanningLearningHintsView(AppSettings &settings, RoutineOperations &routines,
+                                                     EstimateSuggestions::Card::Apply applyTaskEstimate,
+                                                     QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("planning.learningHints"));
@@ -105,7 +107,8 @@ PlanningLearningHintsView::PlanningLearningHintsView(AppRoot &root, QWidget *par
     // Qt's timers stop counting while the computer sleeps, so a confirmation seen across a sleep
     // lasts longer than 8 seconds of wall time; harmless for a confirmation.
     m_panel = std::make_unique<PlanningLearningHints::Panel>(
-        root, [this](std::chrono::milliseconds delay, std::function<void()> work) {
+        settings, routines, std::move(applyTaskEstimate),
+        [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(int(delay.count()), this, std::move(work));
         });
 

@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-class AppRoot;
 class EstimateSuggestionCardView;
 class QLabel;
 class QVBoxLayout;
@@ -39,7 +38,9 @@ class PlanningLearningHintsView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PlanningLearningHintsView(AppRoot &root, QWidget *parent = nullptr);
+    // Over the panel's settings and adopt operations (see PlanningLearningHints::Panel).
+    PlanningLearningHintsView(AppSettings &settings, RoutineOperations &routines,
+                              EstimateSuggestions::Card::Apply applyTaskEstimate, QWidget *parent = nullptr);
     ~PlanningLearningHintsView() override;
 
     // The advice of one evaluation of the sheet; redraws what changed.

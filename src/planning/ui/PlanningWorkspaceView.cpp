@@ -76,6 +76,18 @@ QPushButton *smallButton(const QString &text, const QString &objectName, QWidget
     return button;
 }
 
+// A task's learned estimate, adopted from the hints through the sheet's edit; taken back by writing
+// the estimate it had, which the same edit refuses once the task has started or the day has closed.
+EstimateSuggestions::Card::Apply taskEstimateAdoption(PlanningEdits &edits)
+{
+    using Card = EstimateSuggestions::Card;
+    return [&edits](const QUuid &id, qint64 minutes, qint64 previousMinutes) -> std::optional<Card::Undo> {
+        if (!edits.applyTaskEstimate(id, minutes))
+            return std::nullopt;
+        return Card::Undo([&edits, id, previousMinutes] { return edits.applyTaskEstimate(id, previousMinutes); });
+    };
+}
+
 } // namespace
 
 PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window, QWidget *parent)
@@ -157,7 +169,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     m_previousLog->contentLayout()->addLayout(m_previousLogBody);
     stack->addWidget(m_previousLog);
 
-    m_learningHints = new PlanningLearningHintsView(m_root, column);
+    m_learningHints = new PlanningLearningHintsView(m_root.settings(), m_root.routineOperations(),
+                                                    taskEstimateAdoption(m_root.planningEdits()), column);
     stack->addWidget(m_learningHints);
 
     m_backlog = new SoftPanel(column);
