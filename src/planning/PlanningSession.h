@@ -70,9 +70,12 @@ public:
     // was in this session.
     bool notePendingMove(const QUuid &itemID);
 
-    // Whether the store holds anything of the user's own: a task that is not deleted, any time
-    // entry, routine, review, project, tag or backlog item, or a day plan that was planned, started
-    // or carries a review note. The plan start-up makes for today alone does not count.
+    // Whether the store holds anything of the user's own, tested in this order: a task that is not
+    // deleted, a time entry, a routine, a day plan that was planned or started or carries a review
+    // note (untrimmed: a note of one space counts), a review, a project, a tag, a backlog item. The
+    // plan that start-up makes for today alone does not count. Reads the context's records, every
+    // day of them: this is the one place the launch check reads the whole history. A history that
+    // cannot be read counts as data.
     static bool hasMeaningfulExistingData(const ModelContext &context);
 
 private:

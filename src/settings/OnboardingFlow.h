@@ -1,11 +1,10 @@
 #pragma once
 
 class DayState;
-class ModelContext;
 
-// When the onboarding sheet shows and what follows when the user leaves it: the rule that tells
-// whether the store already holds the user's own data, the replay from the settings sheet and the
-// end of onboarding, which leads into today's planning. The root owns it; the sheets' flags stay
+// When the onboarding sheet shows and what follows when the user leaves it: the replay from the
+// settings sheet and the end of onboarding (whether the store already holds the user's own data,
+// which decides that onboarding shows at launch, is the planning session's launch check's), which leads into today's planning. The root owns it; the sheets' flags stay
 // in the window's state, reached through the day's presentation.
 class OnboardingFlow
 {
@@ -14,14 +13,6 @@ public:
     static constexpr int kReplayDelayMs = 500;
 
     explicit OnboardingFlow(DayState &day);
-
-    // Whether the store holds anything of the user's own, tested in this order: a task that is not
-    // deleted, a time entry, a routine, a day plan that was planned or started or carries a review
-    // note (untrimmed: a note of one space counts), a review, a project, a tag, a backlog item. The
-    // plan that start-up makes for today alone does not count. Reads the context's records, every
-    // day of them: this is the one place onboarding reads the whole history. A history that cannot
-    // be read counts as data.
-    static bool hasMeaningfulExistingData(const ModelContext &context);
 
     // Closes the settings sheet and shows the onboarding sheet half a second later, on its first
     // card. Leaves `hasCompletedOnboarding` alone.
