@@ -9,8 +9,8 @@
 #
 # EXCEPTIONS, when set, names a file of includes that still run against the direction, one
 # "source: header" line each as the check reports them ('#' starts a comment). They are left out
-# of both rules, and the check fails when one is no longer in its source, so that the list only
-# shrinks.
+# of both rules, and the check fails when one is no longer in its source, or is an include between
+# folders that closes no circle any more, so that the list only shrinks.
 #
 #   cmake -DSOURCE_DIR=… [-DEXCEPTIONS=…] -P CheckFolderLayers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -50,6 +50,7 @@ endfunction()
 file(GLOB_RECURSE sources RELATIVE "${source_root}" "${source_root}/*.cpp" "${source_root}/*.h")
 set(folders "")
 set(edges "") # "from|to|source: header", one per include from one folder into another
+set(excepted_edges "") # likewise, for the excepted includes between folders
 set(offenders "")
 set(seen_exceptions "")
 foreach(source IN LISTS sources)
@@ -68,29 +69,37 @@ foreach(source IN LISTS sources)
     set(include "${source}: ${header}")
     if(include IN_LIST exceptions)
       list(APPEND seen_exceptions "${include}")
+      if(NOT to STREQUAL shell_folder)
+        list(APPEND excepted_edges "${from}|${to}|${include}")
+        list(APPEND all_deps_${from} "${to}")
+      endif()
     elseif(to STREQUAL shell_folder)
       list(APPEND offenders "${include} (into ${shell_folder}/)")
     else()
       list(APPEND folders "${to}")
       list(APPEND edges "${from}|${to}|${include}")
       list(APPEND deps_${from} "${to}")
+      list(APPEND all_deps_${from} "${to}")
     endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES folders)
 
-# The folders each folder reaches through its includes.
-foreach(folder IN LISTS folders)
-  set(reached "")
-  set(pending ${deps_${folder}})
-  while(pending)
-    list(POP_FRONT pending next)
-    if(NOT next IN_LIST reached)
-      list(APPEND reached "${next}")
-      list(APPEND pending ${deps_${next}})
-    endif()
-  endwhile()
-  set(reaches_${folder} "${reached}")
+# The folders each folder reaches through its includes, without the exceptions (reaches_…) and
+# with them (all_reaches_…).
+foreach(graph "" all_)
+  foreach(folder IN LISTS folders)
+    set(reached "")
+    set(pending ${${graph}deps_${folder}})
+    while(pending)
+      list(POP_FRONT pending next)
+      if(NOT next IN_LIST reached)
+        list(APPEND reached "${next}")
+        list(APPEND pending ${${graph}deps_${next}})
+      endif()
+    endwhile()
+    set(${graph}reaches_${folder} "${reached}")
+  endforeach()
 endforeach()
 
 # An include from one folder into another that leads back to it closes a circle.
@@ -101,6 +110,17 @@ foreach(edge IN LISTS edges)
   list(GET parts 2 include)
   if(from IN_LIST reaches_${to})
     list(APPEND offenders "${include} (${to}/ leads back to ${from}/)")
+  endif()
+endforeach()
+
+# An excepted include between folders that no longer closes a circle is no exception any more.
+foreach(edge IN LISTS excepted_edges)
+  string(REPLACE "|" ";" parts "${edge}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(GET parts 2 include)
+  if(NOT from IN_LIST all_reaches_${to})
+    list(APPEND offenders "${include} (an exception that closes no circle: remove it from the list)")
   endif()
 endforeach()
 

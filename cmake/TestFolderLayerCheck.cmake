@@ -2,7 +2,7 @@
 # one way, which must pass; one with an include into the composition root's folder and two
 # circles (between two subsystems, and between two folders of the application layer), which must
 # fail and name exactly those includes; and the same tree with an exceptions file, which must leave
-# the excepted includes out of both rules and name only the exception no longer included.
+# the excepted includes out of both rules and name only the exceptions no longer needed.
 #
 #   cmake -DWORK_DIR=… -P TestFolderLayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -81,15 +81,16 @@ expect_named("${result}" "${output}"
              "planning/ui/PlanningView.cpp: app/shell/AppRoot.h (into app/shell/)")
 
 # Excepting the include into the root and one side of the subsystems' circle leaves only the
-# other circle, and an exception whose include is gone is named.
+# other circle; an exception whose include is gone, and one that closes no circle, are named.
 set(exceptions "${WORK_DIR}/exceptions.txt")
 file(WRITE "${exceptions}"
      "# Still to untangle\nplanning/ui/PlanningView.cpp: app/shell/AppRoot.h\n"
      "  learning/Insights.cpp: ../planning/PlanningSession.h  # the hints' adoption\n"
-     "review/ReviewView.cpp: app/shell/AppRoot.h\n")
+     "review/ReviewView.cpp: app/shell/AppRoot.h\nplanning/PlanningSession.h: app/kit/Labels.h\n")
 run_check(offending "${exceptions}" result output)
 expect_named("${result}" "${output}"
              "app/kit/ui/Widgets.cpp: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
              "app/today/TodayPane.h: app/kit/Labels.h (app/kit/ leads back to app/today/)"
+             "planning/PlanningSession.h: app/kit/Labels.h (an exception that closes no circle: remove it from the list)"
              "review/ReviewView.cpp: app/shell/AppRoot.h (an exception no longer included: remove it from the list)")
 message(STATUS "The folder layer check passes the clean tree, names each offending include and keeps its exceptions current")
