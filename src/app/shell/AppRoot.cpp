@@ -20,7 +20,7 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
 
 AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
                  std::unique_ptr<CalendarManager> calendarManager, Presentation &presentation, QObject *parent)
-    : QObject(parent)
+    : NowSignal(parent)
     , m_context(std::move(context))
     , m_settings(std::move(settings))
     , m_calendarManager(std::move(calendarManager))

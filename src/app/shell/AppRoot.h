@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/NowSignal.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
 #include "engine/DayState.h"
@@ -12,8 +13,6 @@
 #include "integration/CompactPanelSetting.h"
 #include "planning/TaskEntry.h"
 #include "review/ReviewHistoryOperations.h"
-
-#include <QObject>
 
 #include <array>
 #include <functional>
@@ -41,8 +40,9 @@ class OnboardingFlow;
 // It lives in the application layer because it knows every subsystem. What the operations change in the window (sheets,
 // entry texts, the drop highlight, the alert and the toast) goes to the Presentation the root is
 // given: the window's state, which the application layer owns, keeps for the root's life and makes
-// anew for each new root. Everything runs on the main thread.
-class AppRoot : public QObject
+// anew for each new root. It is the screens' NowSignal, emitted when the tick moved `now`.
+// Everything runs on the main thread.
+class AppRoot : public NowSignal
 {
     Q_OBJECT
 public:
@@ -106,10 +106,6 @@ public:
     // it to run queued work explicitly.
     using Scheduler = DayState::Scheduler;
     void setScheduler(Scheduler scheduler) { m_day.scheduler = std::move(scheduler); }
-
-Q_SIGNALS:
-    // The tick moved `now`.
-    void nowChanged();
 
 private:
     std::unique_ptr<ModelContext> m_context;
