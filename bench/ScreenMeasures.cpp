@@ -137,7 +137,8 @@ void managerFirstOpen(benchmark::State &state, const QString &source, const QStr
     size_t rows = 0;
     for (auto _ : state) {
         const auto begin = SteadyClock::now();
-        auto view = std::make_unique<ClassificationManagerView>(root, ClassificationKind::project);
+        auto view = std::make_unique<ClassificationManagerView>(root.day(), root.classificationCatalog(), root,
+                                                                ClassificationKind::project);
         view->resize(kScreenMeasureWidth, kScreenMeasureHeight);
         view->show();
         settleScreen();
@@ -153,7 +154,7 @@ void managerPeriodChange(benchmark::State &state, const QString &source, const Q
 {
     Session session(source, workDir, clock);
     AppRoot &root = *session.root;
-    ClassificationManagerView view(root, ClassificationKind::project);
+    ClassificationManagerView view(root.day(), root.classificationCatalog(), root, ClassificationKind::project);
     view.resize(kScreenMeasureWidth, kScreenMeasureHeight);
     view.show();
     settleScreen();

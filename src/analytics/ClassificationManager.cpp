@@ -3,20 +3,23 @@
 #include "ClassificationCatalog.h"
 #include "ClassificationCharts.h"
 
-#include "app/shell/AppRoot.h"
+#include "app/kit/NowSignal.h"
+#include "engine/DayState.h"
 #include "model/Clock.h"
 
 #include <algorithm>
 
-ClassificationManager::ClassificationManager(AppRoot &root, ClassificationKind kind, QObject *parent)
+ClassificationManager::ClassificationManager(DayState &day, ClassificationCatalog &catalog, NowSignal &now,
+                                             ClassificationKind kind, QObject *parent)
     : QObject(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_catalog(catalog)
     , m_kind(kind)
     , m_texts(ClassificationPresentation::screenTexts(kind))
-    , m_stats(root.modelContext(), kind)
+    , m_stats(day.context, kind)
 {
-    connect(&root.modelContext(), &ModelContext::changed, this, &ClassificationManager::refresh);
-    connect(&root, &AppRoot::nowChanged, this, &ClassificationManager::nowMoved);
+    connect(&day.context, &ModelContext::changed, this, &ClassificationManager::refresh);
+    connect(&now, &NowSignal::nowChanged, this, &ClassificationManager::nowMoved);
     refresh();
 }
 
@@ -47,9 +50,9 @@ void ClassificationManager::setMetric(ClassificationMetric metric)
 void ClassificationManager::add()
 {
     if (m_kind == ClassificationKind::project)
-        m_root.classificationCatalog().createProject(m_newName);
+        m_catalog.createProject(m_newName);
     else
-        m_root.classificationCatalog().createTag(m_newName);
+        m_catalog.createTag(m_newName);
     m_newName.clear();
     refresh();
 }
@@ -59,9 +62,9 @@ void ClassificationManager::deleteItem(Record *record)
     if (!record)
         return;
     if (m_kind == ClassificationKind::project)
-        m_root.classificationCatalog().deleteProject(static_cast<ProjectItem *>(record));
+        m_catalog.deleteProject(static_cast<ProjectItem *>(record));
     else
-        m_root.classificationCatalog().deleteTag(static_cast<TagItem *>(record));
+        m_catalog.deleteTag(static_cast<TagItem *>(record));
     refresh();
 }
 
@@ -94,17 +97,17 @@ void ClassificationManager::refresh()
         }
     };
     if (m_kind == ClassificationKind::project)
-        take(m_root.day().projects.records());
+        take(m_day.projects.records());
     else
-        take(m_root.day().tags.records());
-    m_stats.update(m_ids, m_period, m_root.day().now);
+        take(m_day.tags.records());
+    m_stats.update(m_ids, m_period, m_day.now);
     fillStats();
     Q_EMIT changed();
 }
 
 void ClassificationManager::nowMoved()
 {
-    if (!m_stats.update(m_ids, m_period, m_root.day().now))
+    if (!m_stats.update(m_ids, m_period, m_day.now))
         return;
     fillStats();
     Q_EMIT changed();

@@ -11,12 +11,14 @@
 #include <optional>
 #include <vector>
 
-class AppRoot;
+class ClassificationCatalog;
+class DayState;
+class NowSignal;
 class Record;
 
 // The project manager or the tag manager without its widgets: the screen's own state (the add
-// field's text and the period, and the metric its chart shows), the projects or tags of the root in
-// the root's order (by name; archived projects included) with the statistics of their tasks in the
+// field's text and the period, and the metric its chart shows), the projects or tags of the day in
+// the day's order (by name; archived projects included) with the statistics of their tasks in the
 // period, and the operations behind the screen's controls. It lives as long as the screen: a screen
 // built anew starts with an empty add field, the last 30 days and the metric 実績.
 //
@@ -33,7 +35,9 @@ public:
         ClassificationAnalysisEntry entry;
     };
 
-    ClassificationManager(AppRoot &root, ClassificationKind kind, QObject *parent = nullptr);
+    // Over the day's projects and tags, the catalog's create and delete operations, and the tick.
+    ClassificationManager(DayState &day, ClassificationCatalog &catalog, NowSignal &now, ClassificationKind kind,
+                          QObject *parent = nullptr);
 
     ClassificationKind kind() const { return m_kind; }
     const ClassificationPresentation::ScreenTexts &texts() const { return m_texts; }
@@ -83,11 +87,12 @@ Q_SIGNALS:
 private:
     // Reads the items again and brings the statistics up to date.
     void refresh();
-    // The root's moment moved: only a new day matters.
+    // The day's moment moved: only a new day matters.
     void nowMoved();
     void fillStats();
 
-    AppRoot &m_root;
+    DayState &m_day;
+    ClassificationCatalog &m_catalog;
     ClassificationKind m_kind;
     ClassificationPresentation::ScreenTexts m_texts;
     ClassificationPeriod m_period = ClassificationPeriod::last30Days;

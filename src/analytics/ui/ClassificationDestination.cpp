@@ -4,14 +4,15 @@
 
 #include "app/kit/WindowState.h"
 #include "app/kit/ui/Layouts.h"
-#include "app/shell/AppRoot.h"
 
 #include <QVBoxLayout>
 
-ClassificationDestination::ClassificationDestination(AppRoot &root, WindowState &window, ClassificationKind kind,
-                                                     QWidget *parent)
+ClassificationDestination::ClassificationDestination(DayState &day, ClassificationCatalog &catalog, NowSignal &now,
+                                                     WindowState &window, ClassificationKind kind, QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_catalog(catalog)
+    , m_now(now)
     , m_window(window)
     , m_kind(kind)
 {
@@ -36,6 +37,6 @@ void ClassificationDestination::follow()
         m_screen = nullptr;
         return;
     }
-    m_screen = new ClassificationManagerView(m_root, m_kind, {}, this);
+    m_screen = new ClassificationManagerView(m_day, m_catalog, m_now, m_kind, {}, this);
     layout()->addWidget(m_screen);
 }

@@ -10,10 +10,11 @@
 
 #include <QVBoxLayout>
 
-ClassificationManagerView::ClassificationManagerView(AppRoot &root, ClassificationKind kind,
-                                                     std::function<void()> close, QWidget *parent)
+ClassificationManagerView::ClassificationManagerView(DayState &day, ClassificationCatalog &catalog, NowSignal &now,
+                                                     ClassificationKind kind, std::function<void()> close,
+                                                     QWidget *parent)
     : QWidget(parent)
-    , m_manager(new ClassificationManager(root, kind, this))
+    , m_manager(new ClassificationManager(day, catalog, now, kind, this))
     , m_shell(new ClassificationManagerShell(*m_manager, std::move(close), this))
 {
     setObjectName(kind == ClassificationKind::project ? QStringLiteral("projectManager")

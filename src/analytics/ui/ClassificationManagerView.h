@@ -9,10 +9,12 @@
 #include <vector>
 
 class AnalysisRow;
-class AppRoot;
+class ClassificationCatalog;
 class ClassificationEmptyState;
 class ClassificationManager;
 class ClassificationManagerShell;
+class DayState;
+class NowSignal;
 class Record;
 
 // `ProjectManagerView` and `TagManagerView`: the screen of the sidebar's destination `projects` or
@@ -24,8 +26,9 @@ class ClassificationManagerView : public QWidget
     Q_OBJECT
 public:
     // `close`, when given, is offered as the shell's close button; the main window gives none.
-    ClassificationManagerView(AppRoot &root, ClassificationKind kind, std::function<void()> close = {},
-                              QWidget *parent = nullptr);
+    // Over what its ClassificationManager reads and calls.
+    ClassificationManagerView(DayState &day, ClassificationCatalog &catalog, NowSignal &now, ClassificationKind kind,
+                              std::function<void()> close = {}, QWidget *parent = nullptr);
     ~ClassificationManagerView() override;
 
     ClassificationManager &manager() const { return *m_manager; }

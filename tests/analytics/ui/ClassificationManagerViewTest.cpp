@@ -41,7 +41,7 @@ public:
 
     ClassificationManagerView &show(ClassificationKind kind)
     {
-        view = std::make_unique<ClassificationManagerView>(*root, kind);
+        view = std::make_unique<ClassificationManagerView>(root->day(), root->classificationCatalog(), *root, kind);
         view->resize(1000, 900);
         view->show();
         settle();

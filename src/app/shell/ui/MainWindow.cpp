@@ -116,11 +116,13 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
             m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
                                                                              : new QWidget(m_destinations));
         else if (item == TodaySidebarItem::projects)
-            m_destinations->addWidget(
-                new ClassificationDestination(m_root, m_window, ClassificationKind::project, m_destinations));
+            m_destinations->addWidget(new ClassificationDestination(m_root.day(), m_root.classificationCatalog(),
+                                                                    m_root, m_window, ClassificationKind::project,
+                                                                    m_destinations));
         else if (item == TodaySidebarItem::tags)
-            m_destinations->addWidget(
-                new ClassificationDestination(m_root, m_window, ClassificationKind::tag, m_destinations));
+            m_destinations->addWidget(new ClassificationDestination(m_root.day(), m_root.classificationCatalog(),
+                                                                    m_root, m_window, ClassificationKind::tag,
+                                                                    m_destinations));
         else if (item == TodaySidebarItem::routines)
             // Built the first time it is chosen, then kept.
             m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
