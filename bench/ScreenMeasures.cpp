@@ -56,7 +56,7 @@ void setBacklogSize(AppRoot &root, int count)
 
 std::unique_ptr<BacklogView> shownBacklog(AppRoot &root)
 {
-    auto view = std::make_unique<BacklogView>(root);
+    auto view = std::make_unique<BacklogView>(root.day(), root.backlog());
     view->resize(kScreenMeasureWidth, kScreenMeasureHeight);
     view->show();
     settleScreen();

@@ -10,9 +10,9 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
 #include "backlog/BacklogOperations.h"
 #include "backlog/BacklogPresenter.h"
+#include "engine/DayState.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -41,9 +41,10 @@ QLineEdit *textField(const QString &placeholder, const QString &name, QWidget *p
 
 } // namespace
 
-BacklogView::BacklogView(AppRoot &root, QWidget *parent)
+BacklogView::BacklogView(DayState &day, BacklogOperations &backlog, QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_backlog(backlog)
 {
     setObjectName(QStringLiteral("destination.backlog"));
     auto *row = flushRow(this, 0);
@@ -111,11 +112,10 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
     m_list = new BacklogRowList(m_content);
     BacklogRowList::Binding binding;
     binding.present = [this](const BacklogItem &item) {
-        return presentBacklogRow(item, m_root.day().projects.records(), m_root.day().tags.records());
+        return presentBacklogRow(item, m_day.projects.records(), m_day.tags.records());
     };
     binding.showsSecondLine = [this](const BacklogItem &item) {
-        return !m_root.day().tags.records().empty()
-            || backlogProjectName(item, m_root.day().projects.records()).has_value();
+        return !m_day.tags.records().empty() || backlogProjectName(item, m_day.projects.records()).has_value();
     };
     binding.actions = [this](BacklogItem *item) {
         BacklogRowActions actions;
@@ -159,7 +159,7 @@ BacklogView::BacklogView(AppRoot &root, QWidget *parent)
             openInspector(item);
     });
     connect(m_list, &BacklogRowList::deleteRequested, this, &BacklogView::confirmDelete);
-    connect(&m_root.modelContext(), &ModelContext::changed, this, &BacklogView::refreshIfShown);
+    connect(&m_day.context, &ModelContext::changed, this, &BacklogView::refreshIfShown);
     refresh();
 }
 
@@ -177,9 +177,9 @@ void BacklogView::refreshIfShown()
 
 void BacklogView::refresh()
 {
-    const std::vector<BacklogItem *> &items = m_root.day().backlogItems.records();
-    const std::vector<BacklogItem *> filtered = m_finder.filter(
-        items, m_search->text(), m_root.day().projects.records(), m_root.day().tags.records());
+    const std::vector<BacklogItem *> &items = m_day.backlogItems.records();
+    const std::vector<BacklogItem *> filtered = m_finder.filter(items, m_search->text(), m_day.projects.records(),
+                                                                m_day.tags.records());
     switch (backlogContent(items.empty(), filtered.empty())) {
     case BacklogContent::emptyBacklog: m_content->setCurrentWidget(m_empty); break;
     case BacklogContent::noResults:
@@ -191,7 +191,7 @@ void BacklogView::refresh()
     }
     m_list->setItems(filtered, m_selectedItemID);
     if (m_inspectorOpen)
-        m_inspector->setInputs(selectedItem(), m_root.day().projects.records(), m_root.day().tags.records());
+        m_inspector->setInputs(selectedItem(), m_day.projects.records(), m_day.tags.records());
 }
 
 BacklogRow *BacklogView::row(const QUuid &itemID) const
@@ -210,7 +210,7 @@ QList<QUuid> BacklogView::rowOrder() const
 
 BacklogItem *BacklogView::itemWithID(const QUuid &itemID) const
 {
-    for (BacklogItem *item : m_root.day().backlogItems.records()) {
+    for (BacklogItem *item : m_day.backlogItems.records()) {
         if (item->id() == itemID)
             return item;
     }
@@ -226,7 +226,7 @@ void BacklogView::add()
 {
     if (!canAddBacklogTitle(m_quickAdd->text()))
         return;
-    m_root.backlog().createBacklogItem(m_quickAdd->text());
+    m_backlog.createBacklogItem(m_quickAdd->text());
     m_quickAdd->clear();
     refresh();
 }
@@ -254,7 +254,7 @@ void BacklogView::closeInspector()
 void BacklogView::act(BacklogItem *item, void (BacklogOperations::*operation)(BacklogItem *))
 {
     const bool wasSelected = m_selectedItemID == item->id();
-    (m_root.backlog().*operation)(item);
+    (m_backlog.*operation)(item);
     if (wasSelected)
         closeInspector();
     else

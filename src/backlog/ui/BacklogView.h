@@ -9,7 +9,8 @@
 
 #include <optional>
 
-class AppRoot;
+class BacklogOperations;
+class DayState;
 class BacklogInspector;
 class BacklogItem;
 class BacklogOperations;
@@ -24,7 +25,7 @@ class QStackedWidget;
 // The backlog screen: header, quick add, search and the list of backlog items (newest change
 // first), with an inspector column for the selected item. It keeps only view state (the typed
 // texts, the selection, whether the inspector is open), which starts afresh with each new screen;
-// it changes data through the root's backlog operations and the edits that the rows and the
+// it changes data through the backlog operations and the edits that the rows and the
 // inspector write into the items.
 class BacklogView : public QWidget
 {
@@ -32,9 +33,10 @@ class BacklogView : public QWidget
 public:
     static constexpr int kMainColumnMinimumWidth = 480;
 
-    explicit BacklogView(AppRoot &root, QWidget *parent = nullptr);
+    // Over the day's lists and the backlog operations.
+    BacklogView(DayState &day, BacklogOperations &backlog, QWidget *parent = nullptr);
 
-    // Shows the root's current items.
+    // Shows the day's current items.
     void refresh();
 
     const std::optional<QUuid> &selectedItemID() const { return m_selectedItemID; }
@@ -64,7 +66,8 @@ private:
     BacklogItem *selectedItem() const;
     BacklogItem *itemWithID(const QUuid &itemID) const;
 
-    AppRoot &m_root;
+    DayState &m_day;
+    BacklogOperations &m_backlog;
     std::optional<QUuid> m_selectedItemID;
     bool m_inspectorOpen = false;
 

@@ -82,7 +82,7 @@ public:
     void show()
     {
         ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
-        view = std::make_unique<BacklogView>(*root);
+        view = std::make_unique<BacklogView>(root->day(), root->backlog());
         view->resize(1000, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
