@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/kit/ThemeTokens.h"
-#include "app/shell/AppRoot.h"
+#include "engine/DailyLifecycle.h"
 #include "model/Models.h"
 
 #include <QDateTime>
@@ -16,7 +16,7 @@
 // closing summary, the decisions it seeds, the rows of the remaining-task section and the lines of
 // the detailed logs. Display-free; the sheet draws these and nothing else.
 //
-// Every list keeps the order of today's tasks as the root hands them; nothing here sorts. Sums and
+// Every list keeps the order of today's tasks as the day hands them; nothing here sorts. Sums and
 // differences saturate, so absurd stored minutes never wrap around.
 namespace ReviewPresenter {
 

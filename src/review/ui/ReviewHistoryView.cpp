@@ -1,11 +1,13 @@
 #include "review/ui/ReviewHistoryView.h"
 
+#include "app/kit/NowSignal.h"
 #include "app/kit/ui/ContentUnavailableView.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
+#include "engine/DayState.h"
 #include "learning/ui/WeeklyLearningStrip.h"
+#include "review/ReviewHistoryOperations.h"
 #include "review/ReviewHistoryPresenter.h"
 #include "review/ui/ReviewDraftEditor.h"
 #include "review/ui/ReviewHistoryDetail.h"
@@ -66,9 +68,10 @@ protected:
 
 } // namespace
 
-ReviewHistoryView::ReviewHistoryView(AppRoot &root, QWidget *parent)
+ReviewHistoryView::ReviewHistoryView(DayState &day, ReviewHistoryOperations &history, NowSignal &now, QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_history(history)
 {
     setObjectName(QStringLiteral("destination.review"));
     setAutoFillBackground(true);
@@ -98,14 +101,14 @@ ReviewHistoryView::ReviewHistoryView(AppRoot &root, QWidget *parent)
     m_body->addWidget(split);
     column->addWidget(m_body, 1);
 
-    ModelContext &context = m_root.modelContext();
+    ModelContext &context = m_day.context;
     connect(&context, &ModelContext::recordInserted, this, &ReviewHistoryView::noteChange);
     connect(&context, &ModelContext::recordRemoved, this, &ReviewHistoryView::noteChange);
     connect(&context, &ModelContext::attributeWritten, this, [this](Record *record, int) { noteChange(record); });
     connect(&context, &ModelContext::changed, this, &ReviewHistoryView::refresh);
-    connect(&m_root, &AppRoot::nowChanged, this, [this] {
+    connect(&now, &NowSignal::nowChanged, this, [this] {
         // The list ends with today and the weeks are whole days: only a new day changes them.
-        if (m_root.day().index.dayOf(m_root.day().now) == m_shownDay)
+        if (m_day.index.dayOf(m_day.now) == m_shownDay)
             return;
         m_listStale = true;
         m_weeklyStale = true;
@@ -195,7 +198,7 @@ void ReviewHistoryView::refresh()
     // A hidden history reads nothing; its next showing catches up.
     if (!isVisible())
         return;
-    m_shownDay = m_root.day().index.dayOf(m_root.day().now);
+    m_shownDay = m_day.index.dayOf(m_day.now);
     if (m_weeklyStale)
         refreshWeekly();
     if (m_listStale)
@@ -205,13 +208,13 @@ void ReviewHistoryView::refresh()
 void ReviewHistoryView::refreshWeekly()
 {
     m_weeklyStale = false;
-    m_strip->setComparison(m_root.reviewHistory().weeklyComparison());
+    m_strip->setComparison(m_history.weeklyComparison());
 }
 
 void ReviewHistoryView::refreshList()
 {
     m_listStale = false;
-    std::vector<DayReview *> reviews = m_root.reviewHistory().closedReviews();
+    std::vector<DayReview *> reviews = m_history.closedReviews();
     if (reviews == m_model->reviews())
         m_model->refreshRows(); // the same reviews; a text or a number may have changed
     else
@@ -258,7 +261,7 @@ void ReviewHistoryView::editShownReview()
     // The review is the context's record for as long as the context lives; the editor saves to the
     // review it was opened for, whatever the list shows meanwhile.
     connect(editor, &ReviewDraftEditor::saved, this, [this, review](const QString &text, const QString &variance) {
-        m_root.reviewHistory().saveReview(review, text, variance);
+        m_history.saveReview(review, text, variance);
         refresh(); // show the new notes at once, before the coalesced change arrives
     });
     m_editor = editor;

@@ -6,7 +6,9 @@
 
 #include <optional>
 
-class AppRoot;
+class DayState;
+class NowSignal;
+class ReviewHistoryOperations;
 class ContentUnavailableView;
 class DayReview;
 class QLabel;
@@ -32,7 +34,8 @@ class ReviewHistoryView : public QWidget
 public:
     static constexpr int kListWidth = 268;
 
-    explicit ReviewHistoryView(AppRoot &root, QWidget *parent = nullptr);
+    // Over the day, the review history's reads and save, and the tick.
+    ReviewHistoryView(DayState &day, ReviewHistoryOperations &history, NowSignal &now, QWidget *parent = nullptr);
     ~ReviewHistoryView() override;
 
     const std::optional<QUuid> &selectedReviewID() const { return m_selectedReviewID; }
@@ -65,7 +68,8 @@ private:
     void showSelection();
     void choose(int row);
 
-    AppRoot &m_root;
+    DayState &m_day;
+    ReviewHistoryOperations &m_history;
     std::optional<QUuid> m_selectedReviewID;
     QPointer<ReviewDraftEditor> m_editor;
 

@@ -1,12 +1,13 @@
 #include "ReviewView.h"
 
+#include "app/kit/NowSignal.h"
 #include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
+#include "engine/DayState.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/TextHelpers.h"
@@ -183,10 +184,10 @@ void clearLayout(QVBoxLayout *layout)
 
 } // namespace
 
-ReviewView::ReviewView(AppRoot &root, QWidget *parent)
+ReviewView::ReviewView(DayState &day, DailyLifecycle &lifecycle, NowSignal &now, QWidget *parent)
     : QDialog(parent)
-    , m_root(root)
-    , m_session(root.lifecycle())
+    , m_day(day)
+    , m_session(lifecycle)
 {
     setObjectName(QStringLiteral("review"));
     setWindowTitle(QStringLiteral("一日を終える"));
@@ -216,8 +217,8 @@ ReviewView::ReviewView(AppRoot &root, QWidget *parent)
         button->setDefault(false);
     }
 
-    connect(&m_root.modelContext(), &ModelContext::changed, this, &ReviewView::refresh);
-    connect(&m_root, &AppRoot::nowChanged, this, &ReviewView::refreshTick);
+    connect(&m_day.context, &ModelContext::changed, this, &ReviewView::refresh);
+    connect(&now, &NowSignal::nowChanged, this, &ReviewView::refreshTick);
     refresh();
 }
 
@@ -404,7 +405,7 @@ void ReviewView::showEvent(QShowEvent *event)
 {
     // The decisions are made at the first showing only: a window restored later keeps the edits.
     if (!m_session.isSeeded()) {
-        m_session.seed(m_root.day().todayTasks());
+        m_session.seed(m_day.todayTasks());
         refresh();
     }
     QDialog::showEvent(event);
@@ -435,7 +436,7 @@ void ReviewView::changeEvent(QEvent *event)
 
 void ReviewView::refresh()
 {
-    const std::vector<TaskItem *> todayTasks = m_root.day().todayTasks();
+    const std::vector<TaskItem *> todayTasks = m_day.todayTasks();
     const Figures figures = ReviewPresenter::figures(todayTasks);
     refreshTiles(figures);
     const ClosingSummary summary = closingSummary(figures);
@@ -458,7 +459,7 @@ void ReviewView::refreshTick()
     const bool anyOpen = std::any_of(m_shownEntries.begin(), m_shownEntries.end(),
                                      [](const EntryLogRow &row) { return row.isOpen; });
     if (anyOpen)
-        refreshEntryLog(m_root.day().todayTasks());
+        refreshEntryLog(m_day.todayTasks());
 }
 
 void ReviewView::refreshTiles(const Figures &figures)
@@ -576,7 +577,7 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
     connect(w.disposition, &QComboBox::currentIndexChanged, this, [this, id, combo = w.disposition] {
         if (const auto d = fromRawValue<ReviewDisposition>(combo->currentData().toString()))
             m_session.setDisposition(id, *d);
-        refreshRemaining(m_root.day().todayTasks());
+        refreshRemaining(m_day.todayTasks());
     });
     // Return and leaving the field both finish the edit.
     connect(w.estimate, &QLineEdit::editingFinished, this, [this, id] { commitEstimate(id); });
@@ -661,7 +662,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
 
 void ReviewView::refreshEntryLog(const std::vector<TaskItem *> &todayTasks)
 {
-    std::vector<EntryLogRow> rows = entryLog(todayTasks, m_root.day().todayEntries(), m_root.day().now);
+    std::vector<EntryLogRow> rows = entryLog(todayTasks, m_day.todayEntries(), m_day.now);
     if (rows == m_shownEntries)
         return;
     const bool sameEntries = rows.size() == m_shownEntries.size()

@@ -7,7 +7,8 @@
 #include <QHash>
 #include <QUuid>
 
-class AppRoot;
+class DayState;
+class NowSignal;
 class DisclosureSection;
 class QCheckBox;
 class QComboBox;
@@ -33,7 +34,8 @@ public:
     static constexpr int kMinimumWidth = 820;
     static constexpr int kMinimumHeight = 520;
 
-    ReviewView(AppRoot &root, QWidget *parent = nullptr);
+    // Over the day, the lifecycle that closes it, and the tick.
+    ReviewView(DayState &day, DailyLifecycle &lifecycle, NowSignal &now, QWidget *parent = nullptr);
 
     const ReviewSession &session() const { return m_session; }
     DisclosureSection *taskHandling() const { return m_taskHandling; }
@@ -79,7 +81,7 @@ private:
     void commitEstimate(const QUuid &taskID);
     void save();
 
-    AppRoot &m_root;
+    DayState &m_day;
     ReviewSession m_session;
 
     QLabel *m_dateLine = nullptr;

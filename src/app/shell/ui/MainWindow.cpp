@@ -445,7 +445,7 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
         return new BacklogView(m_root.day(), m_root.backlog(), m_destinations);
     if (item == TodaySidebarItem::routines)
         return new RoutineManagerView(m_root, false, m_destinations);
-    return new ReviewHistoryView(m_root, m_destinations);
+    return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, m_destinations);
 }
 
 void MainWindow::syncDestination()
@@ -607,7 +607,7 @@ void MainWindow::syncSheets()
     std::function<void()> clear;
     switch (wanted) {
     case reviewSheet:
-        sheet = new ReviewView(m_root, this);
+        sheet = new ReviewView(m_root.day(), m_root.lifecycle(), m_root, this);
         clear = [this] { m_window.setShowingReview(false); };
         break;
     case settingsSheet:
