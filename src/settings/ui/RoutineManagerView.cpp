@@ -7,7 +7,8 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
+#include "engine/DayState.h"
+#include "engine/RoutineOperations.h"
 #include "model/RoutineSchedule.h"
 #include "settings/RoutineManager.h"
 
@@ -298,9 +299,11 @@ void RoutineManagerRow::commitEstimate()
     }
 }
 
-RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWidget *parent)
+RoutineManagerView::RoutineManagerView(DayState &day, RoutineOperations &routines, bool showsCloseButton,
+                                       QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_routines(routines)
 {
     setObjectName(QStringLiteral("destination.routines"));
     setAutoFillBackground(true);
@@ -378,7 +381,7 @@ RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWi
     m_content->addWidget(scroll);
     layout->addWidget(m_content, 1);
 
-    connect(&m_root.modelContext(), &ModelContext::changed, this, [this] {
+    connect(&m_day.context, &ModelContext::changed, this, [this] {
         if (isVisible())
             refresh();
     });
@@ -392,7 +395,7 @@ bool RoutineManagerView::showsEmptyState() const
 
 RoutineItem *RoutineManagerView::routine(const QUuid &id) const
 {
-    for (RoutineItem *routine : m_root.day().routines.records()) {
+    for (RoutineItem *routine : m_day.routines.records()) {
         if (routine->id() == id)
             return routine;
     }
@@ -402,7 +405,7 @@ RoutineItem *RoutineManagerView::routine(const QUuid &id) const
 void RoutineManagerView::refresh()
 {
     QList<QUuid> order;
-    for (const RoutineItem *routine : m_root.day().routines.records())
+    for (const RoutineItem *routine : m_day.routines.records())
         order.append(routine->id());
     if (order != m_rowOrder) {
         QHash<QUuid, RoutineManagerRow *> kept;
@@ -414,11 +417,11 @@ void RoutineManagerView::refresh()
                     id, [this, rowID] { return routine(rowID); },
                     [this, rowID] {
                         if (RoutineItem *r = routine(rowID))
-                            m_root.routineOperations().deleteRoutine(r);
+                            m_routines.deleteRoutine(r);
                     },
                     [this, rowID] {
                         if (RoutineItem *r = routine(rowID))
-                            m_root.routineOperations().toggleRoutine(r);
+                            m_routines.toggleRoutine(r);
                         if (RoutineManagerRow *shown = m_rows.value(rowID))
                             shown->sync();
                     },

@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-class AppRoot;
+class DayState;
+class RoutineOperations;
 class QAbstractButton;
 class MinuteInput;
 class QComboBox;
@@ -89,12 +90,13 @@ private:
 };
 
 // The routine manager: a header and one row per routine, oldest first, keyed by id, or the empty
-// state when there is none. It follows the root's routines as they change; it creates none.
+// state when there is none. It follows the day's routines as they change; it creates none.
 class RoutineManagerView : public QWidget
 {
     Q_OBJECT
 public:
-    RoutineManagerView(AppRoot &root, bool showsCloseButton, QWidget *parent = nullptr);
+    // Over the day's routines and the routine operations.
+    RoutineManagerView(DayState &day, RoutineOperations &routines, bool showsCloseButton, QWidget *parent = nullptr);
 
     void refresh();
     RoutineManagerRow *row(const QUuid &id) const { return m_rows.value(id); }
@@ -111,7 +113,8 @@ protected:
 private:
     RoutineItem *routine(const QUuid &id) const;
 
-    AppRoot &m_root;
+    DayState &m_day;
+    RoutineOperations &m_routines;
     QStackedWidget *m_content = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_list = nullptr;

@@ -40,7 +40,7 @@ public:
     {
         ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
         root->modelContext().setAutosaveDelay(0); // what the row writes is stored on the next turn
-        view = std::make_unique<RoutineManagerView>(*root, false);
+        view = std::make_unique<RoutineManagerView>(root->day(), root->routineOperations(), false);
         view->resize(1000, 700);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -356,7 +356,7 @@ TEST_F(RoutineManagerViewTest, ActiveSwitchActsTheSameWhicheverWayItIsOperated)
 
 TEST_F(RoutineManagerViewTest, CloseButtonOnlyWhenAsked)
 {
-    RoutineManagerView manager(*root, true);
+    RoutineManagerView manager(root->day(), root->routineOperations(), true);
     QPushButton *close = manager.findChild<QPushButton *>(QStringLiteral("routines.close"));
     ASSERT_TRUE(close);
     EXPECT_EQ(close->text(), QStringLiteral("閉じる"));

@@ -444,7 +444,7 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
     if (item == TodaySidebarItem::backlog)
         return new BacklogView(m_root.day(), m_root.backlog(), m_destinations);
     if (item == TodaySidebarItem::routines)
-        return new RoutineManagerView(m_root, false, m_destinations);
+        return new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, m_destinations);
     return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, m_destinations);
 }
 
