@@ -1,18 +1,19 @@
 #include "DesktopIntegration.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DayState.h"
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/MenuBarStatusItem.h"
 
 #include <QGuiApplication>
 
-DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> showApplication)
-    : m_root(root)
-    , m_notifications(m_notificationCenter, root.settings())
-    , m_compactPanel([&root] { return std::make_unique<CompactExecutionPanelWindow>(root.settings().fileName()); },
+DesktopIntegration::DesktopIntegration(DayState &day, TaskExecution &execution, ExecutionOrder &order,
+                                       CompactPanelSetting &panelSetting, std::function<void()> showApplication)
+    : m_day(day)
+    , m_notifications(m_notificationCenter, day.settings)
+    , m_compactPanel([&day] { return std::make_unique<CompactExecutionPanelWindow>(day.settings.fileName()); },
                      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
-    , m_statusSurfaces(root.day(), root.execution(), root.executionOrder(), root.compactPanelSetting(), m_menuBarStatus,
-                       m_compactPanel)
+    , m_statusSurfaces(day, execution, order, panelSetting, m_menuBarStatus, m_compactPanel)
     , m_showApplication(std::move(showApplication))
     , m_trayWatch(QDBusConnection::sessionBus())
 {
@@ -30,12 +31,12 @@ DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> show
         else if (!m_trayItem)
             m_trayItem = std::make_unique<MenuBarStatusItem>(m_menuBarStatus, m_showApplication);
     });
-    m_root.setNotificationScheduler(&m_notifications);
-    m_root.setStatusSurfaces(&m_statusSurfaces);
+    m_day.services.notifications = &m_notifications;
+    m_day.services.statusSurfaces = &m_statusSurfaces;
 }
 
 DesktopIntegration::~DesktopIntegration()
 {
-    m_root.setNotificationScheduler(nullptr);
-    m_root.setStatusSurfaces(nullptr);
+    m_day.services.notifications = nullptr;
+    m_day.services.statusSurfaces = nullptr;
 }

@@ -10,23 +10,24 @@
 #include <functional>
 #include <memory>
 
-class AppRoot;
 class MenuBarStatusItem;
 
-// What the application shows and posts outside its window, plugged into the root for the
-// application's life: reminders through the desktop's notification service, the status item
+// What the application shows and posts outside its window, plugged into the day's services for
+// the application's life: reminders through the desktop's notification service, the status item
 // in the tray when the desktop has one (without a tray there is no item and nothing else changes),
 // and the floating execution panel, which follows the application's activation. The tray is
 // learned without waiting (StatusNotifierWatch): the item appears once a StatusNotifier host
 // answers, whenever that is (panels often start after autostarted applications), and goes when
 // the watcher does. Only such a tray gets the item: Qt settles once per process whether its tray
 // icon speaks StatusNotifier, so no tray icon is made before one answers.
-// Unplugs itself from the root when destroyed, so it must go before the root.
+// Unplugs itself from the day's services when destroyed, so it must go before the day.
 class DesktopIntegration
 {
 public:
-    // `showApplication` brings the main window forward.
-    DesktopIntegration(AppRoot &root, std::function<void()> showApplication);
+    // Over the day (its settings, its services, `now`) and the operations the tray item and the
+    // floating panel call; `showApplication` brings the main window forward.
+    DesktopIntegration(DayState &day, TaskExecution &execution, ExecutionOrder &order,
+                       CompactPanelSetting &panelSetting, std::function<void()> showApplication);
     ~DesktopIntegration();
 
     NotificationManager &notificationManager() { return m_notifications; }
@@ -37,7 +38,7 @@ public:
     StatusNotifierWatch &trayWatch() { return m_trayWatch; }
 
 private:
-    AppRoot &m_root;
+    DayState &m_day;
     SystemNotificationCenterClient m_notificationCenter;
     NotificationManager m_notifications;
     MenuBarStatusController m_menuBarStatus;

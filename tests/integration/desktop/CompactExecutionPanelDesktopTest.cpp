@@ -60,7 +60,8 @@ using CompactExecutionPanelDesktopTest = EngineFixture;
 
 TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoesNotActivateLumenrake)
 {
-    DesktopIntegration desktop(*root, [] {});
+    DesktopIntegration desktop(root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(),
+                               [] {});
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
     mainWindow.resize(640, 400);

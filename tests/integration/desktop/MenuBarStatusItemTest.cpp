@@ -176,7 +176,8 @@ public:
     {
         EngineFixture::SetUp();
         const qsizetype registeredBefore = watcher->registeredStatusNotifierItems().size();
-        desktop = std::make_unique<DesktopIntegration>(*root, [this] { ++shown; });
+        desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                       root->compactPanelSetting(), [this] { ++shown; });
         ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, 60000));
         startDay();
         root->lifecycle().runStartupSequence();
@@ -447,7 +448,8 @@ TEST_F(TrayAtLaunchTest, AWatcherThatNeverAnswersDoesNotDelayTheWindow)
     ASSERT_TRUE(registerTestWatcher(watcher, &thread, QStringLiteral("silent-watcher")));
     QMetaObject::invokeMethod(watcher, [this] { hold.acquire(); });
     const auto started = std::chrono::steady_clock::now();
-    desktop = std::make_unique<DesktopIntegration>(*root, [] {});
+    desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                   root->compactPanelSetting(), [] {});
     QWidget window;
     window.resize(300, 200);
     window.show();
@@ -460,7 +462,8 @@ TEST_F(TrayAtLaunchTest, AWatcherThatNeverAnswersDoesNotDelayTheWindow)
 // item goes with the watcher and comes back with the next one.
 TEST_F(TrayAtLaunchTest, AWatcherThatAppearsAfterLaunchGetsTheItem)
 {
-    desktop = std::make_unique<DesktopIntegration>(*root, [] {});
+    desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                   root->compactPanelSetting(), [] {});
     startDay();
     root->lifecycle().runStartupSequence();
     QTest::qWait(200); // the first question (no watcher yet) is answered by the bus at once

@@ -11,7 +11,8 @@ TEST_F(DesktopIntegrationTest, WithoutATrayThereIsNoItemAndTheRestStillWorks)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); // the offscreen platform has none
     root->settings().setTaskNotificationsEnabled(true);
-    auto desktop = std::make_unique<DesktopIntegration>(*root, [] {});
+    auto desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                        root->compactPanelSetting(), [] {});
     EXPECT_FALSE(desktop->trayItem());
     EXPECT_TRUE(desktop->notificationManager().isEnabled());
 

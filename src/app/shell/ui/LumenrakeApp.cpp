@@ -272,7 +272,8 @@ int LumenrakeApp::run()
     m_root->archiveExport().setInBackground(true);
     m_root->archiveImport().setInBackground(true);
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
-    m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
+    m_desktop = std::make_unique<DesktopIntegration>(m_root->day(), m_root->execution(), m_root->executionOrder(),
+                                                     m_root->compactPanelSetting(), [this] { bringWindowForward(); });
     m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());
     m_window->setNotificationManager(&m_desktop->notificationManager());
     CalendarConsentPage::install(m_window.get());
