@@ -7,19 +7,28 @@
 #include "CalendarEventInspectorView.h"
 #include "InspectorFormParts.h"
 #include "TaskInspectorForm.h"
+#include "app/kit/NowSignal.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/SymbolIcons.h"
-#include "app/shell/AppRoot.h"
+#include "engine/DayState.h"
+#include "engine/RoutineOperations.h"
+#include "engine/TaskExecution.h"
+#include "engine/TaskListEditing.h"
 
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, WindowState &window, QWidget *parent)
+TaskInspectorPanel::TaskInspectorPanel(DayState &day, TaskExecution &execution, TaskListEditing &listEditing,
+                                       RoutineOperations &routines, NowSignal &now, WindowState &window,
+                                       QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_execution(execution)
+    , m_listEditing(listEditing)
+    , m_routines(routines)
     , m_window(window)
 {
     setObjectName(QStringLiteral("taskInspector"));
@@ -45,41 +54,40 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, WindowState &window, QWidg
     // Closing only hides the panel; the selection stays.
     connect(m_close, &QToolButton::clicked, this, [this] { m_window.setInspectorVisible(false); });
 
-    // The actions apply to the task shown when the user acts. The panel redraws after the root's
+    // The actions apply to the task shown when the user acts. The panel redraws after the model's
     // change signals arrive, once the click that led to the action is over.
     m_calendar->setHideInLumenrake([this] {
         if (m_task)
-            m_root.listEditing().deleteTask(m_task);
+            m_listEditing.deleteTask(m_task);
         scheduleRefresh();
     });
-    const auto onTask = [this](std::function<void(AppRoot &, TaskItem *)> operation) {
+    const auto onTask = [this](std::function<void(TaskItem *)> operation) {
         return [this, operation = std::move(operation)] {
             if (m_task)
-                operation(m_root, m_task);
+                operation(m_task);
             scheduleRefresh();
         };
     };
     TaskInspectorFormActions actions;
-    actions.start = onTask([](AppRoot &root, TaskItem *task) { root.execution().start(task); });
-    actions.complete = onTask([](AppRoot &root, TaskItem *task) { root.execution().complete(task); });
-    actions.carryOverTomorrow = onTask(
-        [](AppRoot &root, TaskItem *task) { root.listEditing().carryOverTomorrow(task); });
+    actions.start = onTask([this](TaskItem *task) { m_execution.start(task); });
+    actions.complete = onTask([this](TaskItem *task) { m_execution.complete(task); });
+    actions.carryOverTomorrow = onTask([this](TaskItem *task) { m_listEditing.carryOverTomorrow(task); });
     actions.unmakeRoutine = [this] {
         if (m_task)
-            m_root.routineOperations().unmakeRoutine(m_task);
+            m_routines.unmakeRoutine(m_task);
         refresh();
     };
     actions.makeRoutine = [this](RecurrenceType type) {
         if (m_task)
-            m_root.routineOperations().makeRoutine(m_task, type);
-        // The picker shows the routine the root finds now.
+            m_routines.makeRoutine(m_task, type);
+        // The picker shows the routine the operations find now.
         refresh();
     };
     m_form->setActions(std::move(actions));
 
     connect(&m_window, &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);
-    connect(&m_root, &AppRoot::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
-    connect(&m_root.modelContext(), &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&now, &NowSignal::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
+    connect(&m_day.context, &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
     refresh();
 }
 
@@ -140,8 +148,8 @@ void TaskInspectorPanel::showEvent(QShowEvent *event)
 
 void TaskInspectorPanel::refresh()
 {
-    TaskItem *task = m_root.day().selectedTask();
-    const bool readOnly = !m_root.day().canModifyToday();
+    TaskItem *task = m_day.selectedTask();
+    const bool readOnly = !m_day.canModifyToday();
     m_task = task;
     m_presentation = presentTaskInspectorPanel(task, readOnly);
     m_title->setText(m_presentation.title);
@@ -155,14 +163,14 @@ void TaskInspectorPanel::refresh()
     case TaskInspectorContent::taskForm: {
         TaskInspectorFormInputs inputs;
         inputs.task = task;
-        inputs.routine = m_root.routineOperations().selectedRoutine();
-        for (ProjectItem *project : m_root.day().projects.records()) {
+        inputs.routine = m_routines.selectedRoutine();
+        for (ProjectItem *project : m_day.projects.records()) {
             if (!project->isArchived())
                 inputs.projects.push_back(project);
         }
-        inputs.tags = m_root.day().tags.records();
-        inputs.now = m_root.day().now;
-        inputs.executionEnabled = m_root.day().canExecuteToday();
+        inputs.tags = m_day.tags.records();
+        inputs.now = m_day.now;
+        inputs.executionEnabled = m_day.canExecuteToday();
         m_form->setInputs(std::move(inputs));
         m_form->setEnabled(m_presentation.formEnabled);
         m_stack->setCurrentWidget(m_form);

@@ -203,7 +203,8 @@ QWidget *MainWindow::buildTodayPage()
     m_inspectorColumn->setObjectName(QStringLiteral("inspectorColumn"));
     auto *inspectorRow = flushRow(m_inspectorColumn, 0);
     inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
-    m_inspector = new TaskInspectorPanel(m_root, m_window, m_inspectorColumn);
+    m_inspector = new TaskInspectorPanel(m_root.day(), m_root.execution(), m_root.listEditing(),
+                                         m_root.routineOperations(), m_root, m_window, m_inspectorColumn);
     m_inspector->setFixedWidth(kInspectorWidth);
     inspectorRow->addWidget(m_inspector);
     row->addWidget(m_inspectorColumn);

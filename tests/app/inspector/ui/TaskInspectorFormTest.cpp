@@ -44,7 +44,8 @@ public:
     void show()
     {
         root->day().setSelectedTaskID(task->id());
-        panel = std::make_unique<TaskInspectorPanel>(*root, *windowState);
+        panel = std::make_unique<TaskInspectorPanel>(root->day(), root->execution(), root->listEditing(),
+                                                     root->routineOperations(), *root, *windowState);
         panel->resize(TaskInspectorPanel::kWidth, 900);
         panel->show();
         settle();

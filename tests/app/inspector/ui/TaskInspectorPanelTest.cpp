@@ -31,7 +31,8 @@ protected:
 
     void show()
     {
-        panel = std::make_unique<TaskInspectorPanel>(*root, *windowState);
+        panel = std::make_unique<TaskInspectorPanel>(root->day(), root->execution(), root->listEditing(),
+                                                     root->routineOperations(), *root, *windowState);
         panel->resize(TaskInspectorPanel::kWidth, 760);
         panel->show();
         panel->calendarInspector()->setUrlOpener([this](const QUrl &url) { opened.append(url); });

@@ -25,7 +25,8 @@ protected:
     QImage grab(TaskItem *task, int height, const QString &name)
     {
         root->day().setSelectedTaskID(task ? std::optional(task->id()) : std::nullopt);
-        TaskInspectorPanel panel(*root, *windowState);
+        TaskInspectorPanel panel(root->day(), root->execution(), root->listEditing(), root->routineOperations(), *root,
+                                 *windowState);
         panel.resize(TaskInspectorPanel::kWidth, height);
         panel.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
