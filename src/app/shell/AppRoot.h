@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/NowSignal.h"
+#include "app/today/TodayOperations.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
 #include "engine/DayState.h"
@@ -88,6 +89,11 @@ public:
     RoutineOperations &routineOperations() { return m_routineOperations; }
     Interruptions &interruptions() { return m_interruptions; }
     TaskEntry &taskEntry() { return m_taskEntry; }
+    // The day and the operations the Today pane reads and calls.
+    TodayOperations todayOperations()
+    {
+        return {m_day, m_execution, m_order, m_listEditing, m_interruptions, m_lifecycle, m_taskEntry};
+    }
     // The review history's reads (the closed reviews, the weekly comparison) and its save.
     ReviewHistoryOperations &reviewHistory() { return m_reviewHistory; }
     // Adding, moving and deleting backlog items.

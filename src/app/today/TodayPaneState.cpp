@@ -1,5 +1,8 @@
 #include "TodayPaneState.h"
 
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
+#include "engine/Interruptions.h"
 #include "engine/Projection.h"
 #include "model/DateHelpers.h"
 #include "planning/TaskEntry.h"
@@ -13,12 +16,13 @@ QString calendarAccessTitle(bool integrationEnabled, CalendarAccessStatus::Permi
     return QStringLiteral("Calendarを表示");
 }
 
-TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, const CalendarAccessStatus &calendar,
-                                  bool calendarIntegrationEnabled)
+TodayPaneState makeTodayPaneState(const TodayOperations &operations, const WindowState &window,
+                                  const CalendarAccessStatus &calendar, bool calendarIntegrationEnabled)
 {
+    DayState &day = operations.day;
     TodayPaneState s;
-    s.now = root.day().now;
-    s.todayTitle = root.day().formattedToday();
+    s.now = day.now;
+    s.todayTitle = day.formattedToday();
     s.calendarConnected = calendarIntegrationEnabled
         && calendar.permission == CalendarAccessStatus::Permission::allowed;
     s.calendarAccessTitle = calendarAccessTitle(calendarIntegrationEnabled, calendar.permission);
@@ -27,33 +31,33 @@ TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, cons
 
     s.newTaskTitle = window.newTaskTitle();
     s.newTaskEstimateText = window.newTaskEstimateText();
-    s.canAddTask = root.taskEntry().canAddTask();
+    s.canAddTask = operations.taskEntry.canAddTask();
 
-    s.selectedTaskID = root.day().selectedTaskID();
+    s.selectedTaskID = day.selectedTaskID();
     s.completedExpanded = window.completedExpanded();
     s.adjustedExpanded = window.adjustedExpanded();
     s.activeDropTarget = window.activeDropTarget();
 
-    s.activeTasks = root.day().activeTasks();
-    s.completedTasks = root.day().completedTasks();
-    s.adjustedTasks = root.day().adjustedTasks();
+    s.activeTasks = day.activeTasks();
+    s.completedTasks = day.completedTasks();
+    s.adjustedTasks = day.adjustedTasks();
     // Calendar events reach the projection only as the calendar tasks among the active ones.
     s.projectedEndTime = Projection::endTime(s.now, s.activeTasks, {});
 
-    s.remainingEstimate = root.day().remainingEstimate();
-    s.totalActual = root.day().totalActual();
-    s.notStartedCount = qint64(root.day().notStartedTasks().size());
-    s.startedCount = qint64(root.day().startedTasks().size());
+    s.remainingEstimate = day.remainingEstimate();
+    s.totalActual = day.totalActual();
+    s.notStartedCount = qint64(day.notStartedTasks().size());
+    s.startedCount = qint64(day.startedTasks().size());
     s.completedCount = qint64(s.completedTasks.size());
-    s.achievementSummary = AchievementSummary::make(root.day().todayTasks());
-    s.replanning = TodayReplanning::make(root.day(), root.lifecycle());
+    s.achievementSummary = AchievementSummary::make(day.todayTasks());
+    s.replanning = TodayReplanning::make(day, operations.lifecycle);
 
-    s.executionEnabled = root.day().canExecuteToday();
-    s.modificationEnabled = root.day().canModifyToday();
+    s.executionEnabled = day.canExecuteToday();
+    s.modificationEnabled = day.canModifyToday();
     if (s.executionEnabled)
-        s.interruptionRecovery = root.interruptions().interruptionRecovery();
-    s.dayClosed = root.day().hasClosedReview(s.now);
-    const DayPlan *plan = root.day().todayPlan();
+        s.interruptionRecovery = operations.interruptions.interruptionRecovery();
+    s.dayClosed = day.hasClosedReview(s.now);
+    const DayPlan *plan = day.todayPlan();
     s.dayStarted = plan && plan->dayStartedAt().has_value();
     return s;
 }

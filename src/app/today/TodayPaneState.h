@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/kit/WindowState.h"
-#include "app/shell/AppRoot.h"
 #include "app/today/Timeline.h"
+#include "app/today/TodayOperations.h"
 #include "engine/InterruptionRecovery.h"
 #include "planning/AchievementSummary.h"
 #include "planning/TodayReplanning.h"
@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-// Everything the Today pane shows, read from the root and the window state in one go: the values
+// Everything the Today pane shows, read from the day's operations and the window state in one go: the values
 // the main window hands the pane (title, projected end, calendar link state, entry texts,
 // selection, section flags, the three task lists, counts, gates, the interruption offer) and what
 // the pane derives from them.
@@ -75,8 +75,8 @@ struct TodayPaneState
     bool modificationEnabled = false;
 };
 
-TodayPaneState makeTodayPaneState(AppRoot &root, const WindowState &window, const CalendarAccessStatus &calendar,
-                                  bool calendarIntegrationEnabled);
+TodayPaneState makeTodayPaneState(const TodayOperations &operations, const WindowState &window,
+                                  const CalendarAccessStatus &calendar, bool calendarIntegrationEnabled);
 
 // The footer: "タスク 3件・カレンダーブロック 0件" (adjusted tasks are not counted) and
 // "見積残り 1時間 / 実績 25分".

@@ -10,7 +10,7 @@ namespace {
 TodayPaneState state(AppRoot &root, const WindowState &window, CalendarAccessStatus calendar = {},
                      bool integration = true)
 {
-    return makeTodayPaneState(root, window, calendar, integration);
+    return makeTodayPaneState(root.todayOperations(), window, calendar, integration);
 }
 
 } // namespace

@@ -175,7 +175,7 @@ QWidget *MainWindow::buildTodayPage()
     auto *page = new QWidget(m_destinations);
     page->setObjectName(QStringLiteral("destination.today"));
     auto *row = flushRow(page, 0);
-    m_todayPane = new TodayPane(m_root, m_window, page);
+    m_todayPane = new TodayPane(m_root.todayOperations(), m_root, m_window, page);
     m_todayPane->setMinimumWidth(560);
     // The calendar link connects the calendar (turning the integration on) and follows the
     // manager's answer.

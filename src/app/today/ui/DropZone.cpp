@@ -4,6 +4,8 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Widgets.h"
 #include "app/today/TodayDropTargeting.h"
+#include "engine/DayState.h"
+#include "engine/ExecutionOrder.h"
 #include "model/TextHelpers.h"
 
 #include <QDragEnterEvent>
@@ -11,9 +13,11 @@
 #include <QMimeData>
 #include <QPainter>
 
-DropZone::DropZone(AppRoot &root, WindowState &window, const TaskDropTarget &target, QWidget *parent)
+DropZone::DropZone(DayState &day, ExecutionOrder &order, WindowState &window, const TaskDropTarget &target,
+                   QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_day(day)
+    , m_order(order)
     , m_window(window)
     , m_target(target)
     , m_label(new CapsuleLabel(7, 3, this))
@@ -80,7 +84,7 @@ void DropZone::dragEnterEvent(QDragEnterEvent *event)
 
 void DropZone::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasText() && m_root.day().canModifyToday())
+    if (event->mimeData()->hasText() && m_day.canModifyToday())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -96,8 +100,8 @@ void DropZone::dropEvent(QDropEvent *event)
 {
     const QMimeData *mime = event->mimeData();
     const std::optional<QString> text = mime && mime->hasText() ? std::optional<QString>(mime->text()) : std::nullopt;
-    if (TodayDropTargeting::acceptsDrop(m_root.day().canModifyToday(), text)) {
-        m_root.executionOrder().reorder(*text, m_target);
+    if (TodayDropTargeting::acceptsDrop(m_day.canModifyToday(), text)) {
+        m_order.reorder(*text, m_target);
         event->acceptProposedAction();
     } else {
         event->ignore();

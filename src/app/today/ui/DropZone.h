@@ -1,16 +1,17 @@
 #pragma once
 
 #include "app/kit/WindowState.h"
-#include "app/shell/AppRoot.h"
 
 #include <QWidget>
 
 class CapsuleLabel;
+class DayState;
+class ExecutionOrder;
 
 // `TaskInsertionTarget`: the thin zone in front of a task row (or after the last one) where a
 // dragged task row can be dropped. While a drag is over it, it grows and shows a blue insertion
-// line with "ここに移動". A drop hands the dragged text and the zone's position to the root's
-// reorder operation.
+// line with "ここに移動". A drop hands the dragged text and the zone's position to the execution
+// order's reorder operation.
 //
 // The highlighted zone is the window state's `activeDropTarget`, shared by all zones, so at most
 // one shows its line. Qt sends no leave after a drop, so the zone clears its own highlight after
@@ -22,7 +23,8 @@ public:
     static constexpr int kRestingHeight = 12;
     static constexpr int kActiveHeight = 24;
 
-    DropZone(AppRoot &root, WindowState &window, const TaskDropTarget &target, QWidget *parent = nullptr);
+    DropZone(DayState &day, ExecutionOrder &order, WindowState &window, const TaskDropTarget &target,
+             QWidget *parent = nullptr);
 
     const TaskDropTarget &target() const { return m_target; }
     // Whether the window state's active drop target is this zone.
@@ -46,7 +48,8 @@ private:
     void setActiveTarget(std::optional<TaskDropTarget> target);
     void placeLabel();
 
-    AppRoot &m_root;
+    DayState &m_day;
+    ExecutionOrder &m_order;
     WindowState &m_window;
     TaskDropTarget m_target;
     CapsuleLabel *m_label;

@@ -9,14 +9,20 @@
 #include "TaskRow.h"
 #include "TodayCalendarBlockRow.h"
 #include "TodaySection.h"
+#include "app/kit/NowSignal.h"
 #include "app/kit/WindowState.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
 #include "app/today/TodayFocus.h"
 #include "app/today/TodaySections.h"
 #include "app/today/TodaySummary.h"
+#include "engine/AppSettings.h"
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
+#include "engine/Interruptions.h"
+#include "engine/TaskExecution.h"
+#include "engine/TaskListEditing.h"
 #include "planning/TaskEntry.h"
 #include "planning/TodayReplanning.h"
 
@@ -43,9 +49,9 @@ TaskItem *findTask(const std::vector<TaskItem *> &tasks, const QUuid &id)
 
 } // namespace
 
-TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
+TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &window, QWidget *parent)
     : QWidget(parent)
-    , m_root(root)
+    , m_operations(operations)
     , m_window(window)
 {
     setObjectName(QStringLiteral("todayPane"));
@@ -159,8 +165,8 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     // ---- What the parts ask for
     connect(m_summary, &SummaryBar::dayActionRequested, this, [this](DayAction action) {
         switch (action) {
-        case DayAction::closeDay: m_root.lifecycle().requestCloseDay(); break;
-        case DayAction::startDay: m_root.lifecycle().startToday(); break;
+        case DayAction::closeDay: m_operations.lifecycle.requestCloseDay(); break;
+        case DayAction::startDay: m_operations.lifecycle.startToday(); break;
         case DayAction::reviewPlan:
             if (m_reviewPlan)
                 m_reviewPlan();
@@ -173,11 +179,11 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     });
     connect(m_banner, &InterruptionRecoveryBanner::resumeRequested, this, [this] {
         if (m_state.interruptionRecovery)
-            m_root.interruptions().resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, true);
+            m_operations.interruptions.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, true);
     });
     connect(m_banner, &InterruptionRecoveryBanner::dismissRequested, this, [this] {
         if (m_state.interruptionRecovery)
-            m_root.interruptions().resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
+            m_operations.interruptions.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
     });
     connect(m_focus, &FocusBar::actionRequested, this, &TodayPane::perform);
     connect(m_replanning, &ReplanningSupportView::toggleRequested, this, [this] {
@@ -189,9 +195,9 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
             [this](const QString &text) { m_window.setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
             [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
-    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_root.taskEntry().addPlannedTask(); });
+    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_operations.taskEntry.addPlannedTask(); });
     connect(m_quickAdd, &QuickAddBar::interruptionRequested, this,
-            [this] { m_root.interruptions().addInterruptionAndStart(); });
+            [this] { m_operations.interruptions.addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
         connect(section, &TodaySection::selectRequested, this, &TodayPane::select);
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
@@ -206,9 +212,9 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     for (auto change : {&WindowState::selectedTaskChanged, &WindowState::sectionsChanged,
                         &WindowState::newTaskTextsChanged, &WindowState::activeDropTargetChanged})
         connect(&state, change, this, &TodayPane::scheduleRefresh);
-    connect(&m_root, &AppRoot::nowChanged, this, &TodayPane::scheduleRefresh);
-    connect(&m_root.modelContext(), &ModelContext::changed, this, &TodayPane::scheduleRefresh);
-    connect(&m_root.settings(), &AppSettings::changed, this, &TodayPane::scheduleRefresh);
+    connect(&now, &NowSignal::nowChanged, this, &TodayPane::scheduleRefresh);
+    connect(&m_operations.day.context, &ModelContext::changed, this, &TodayPane::scheduleRefresh);
+    connect(&m_operations.day.settings, &AppSettings::changed, this, &TodayPane::scheduleRefresh);
 
     m_summary->setAvailableActions(false, false);
     refresh();
@@ -286,7 +292,8 @@ void TodayPane::refresh()
         return;
     }
     const CalendarAccessStatus calendar = m_calendarStatus ? m_calendarStatus() : CalendarAccessStatus{};
-    m_state = makeTodayPaneState(m_root, m_window, calendar, m_root.settings().calendarIntegrationEnabled());
+    m_state = makeTodayPaneState(m_operations, m_window, calendar,
+                                 m_operations.day.settings.calendarIntegrationEnabled());
     const TodayPaneState &s = m_state;
 
     TodaySummaryInput summary;
@@ -388,7 +395,7 @@ TaskRow *TodayPane::makeRow(const QUuid &taskID)
 
 DropZone *TodayPane::makeZone(const TaskDropTarget &target)
 {
-    auto *zone = new DropZone(m_root, m_window, target, m_list);
+    auto *zone = new DropZone(m_operations.day, m_operations.order, m_window, target, m_list);
     connect(zone, &DropZone::activeTargetChanged, this, &TodayPane::updateDropZones);
     return zone;
 }
@@ -465,34 +472,36 @@ void TodayPane::updateDropZones()
 
 void TodayPane::select(const QUuid &taskID)
 {
-    m_root.day().setSelectedTaskID(taskID);
+    m_operations.day.setSelectedTaskID(taskID);
     m_window.setInspectorVisible(true);
 }
 
 void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action action)
 {
     switch (action) {
-    case ReplanningBanner::Action::moveLater: m_root.listEditing().moveSuggestedTaskLater(taskID); break;
-    case ReplanningBanner::Action::shortenEstimate: shortenSuggestedTaskEstimate(m_root.day(), taskID); break;
-    case ReplanningBanner::Action::removeFromToday: m_root.listEditing().removeSuggestedTaskFromToday(taskID); break;
-    case ReplanningBanner::Action::moveToBacklog: m_root.listEditing().moveSuggestedTaskToBacklog(taskID); break;
-    case ReplanningBanner::Action::sendToTomorrow: m_root.listEditing().sendSuggestedTaskToTomorrow(taskID); break;
+    case ReplanningBanner::Action::moveLater: m_operations.listEditing.moveSuggestedTaskLater(taskID); break;
+    case ReplanningBanner::Action::shortenEstimate: shortenSuggestedTaskEstimate(m_operations.day, taskID); break;
+    case ReplanningBanner::Action::removeFromToday:
+        m_operations.listEditing.removeSuggestedTaskFromToday(taskID);
+        break;
+    case ReplanningBanner::Action::moveToBacklog: m_operations.listEditing.moveSuggestedTaskToBacklog(taskID); break;
+    case ReplanningBanner::Action::sendToTomorrow: m_operations.listEditing.sendSuggestedTaskToTomorrow(taskID); break;
     }
 }
 
 void TodayPane::perform(const QUuid &taskID, TaskAction action)
 {
     // The task as it is now: a row may outlive its task's place in today's list by a moment.
-    TaskItem *task = findTask(m_root.day().todayTasks(), taskID);
+    TaskItem *task = findTask(m_operations.day.todayTasks(), taskID);
     if (!task)
         return;
     switch (action) {
-    case TaskAction::start: m_root.execution().start(task); break;
-    case TaskAction::stop: m_root.execution().stop(task); break;
-    case TaskAction::complete: m_root.execution().complete(task); break;
-    case TaskAction::carryOverTomorrow: m_root.listEditing().carryOverTomorrow(task); break;
-    case TaskAction::removeFromToday: m_root.listEditing().removeFromToday(task); break;
-    case TaskAction::restoreToToday: m_root.listEditing().restoreToToday(task); break;
-    case TaskAction::deleteTask: m_root.listEditing().deleteTask(task); break;
+    case TaskAction::start: m_operations.execution.start(task); break;
+    case TaskAction::stop: m_operations.execution.stop(task); break;
+    case TaskAction::complete: m_operations.execution.complete(task); break;
+    case TaskAction::carryOverTomorrow: m_operations.listEditing.carryOverTomorrow(task); break;
+    case TaskAction::removeFromToday: m_operations.listEditing.removeFromToday(task); break;
+    case TaskAction::restoreToToday: m_operations.listEditing.restoreToToday(task); break;
+    case TaskAction::deleteTask: m_operations.listEditing.deleteTask(task); break;
     }
 }

@@ -12,12 +12,11 @@
 #include <functional>
 #include <memory>
 
-class AppRoot;
-class WindowState;
 class DropZone;
 class ElidedLabel;
 class FocusBar;
 class InterruptionRecoveryBanner;
+class NowSignal;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -28,6 +27,7 @@ class TaskRow;
 class TodayCalendarBlockRow;
 class TodaySection;
 class TodayTableHeader;
+class WindowState;
 
 // The Today destination's pane. From top to bottom: the summary bar, the interruption banner (while
 // an ended interruption offers to go back), the focus bar, the replanning banner (while the day
@@ -35,15 +35,15 @@ class TodayTableHeader;
 // of today's open tasks with an insertion target in front of each row and after the last, the
 // completed and adjusted sections, and a footer with counts and minute totals.
 //
-// The pane owns no data: it reads everything from the root and the window state, redraws after
+// The pane owns no data: it reads everything from the day and the window state, redraws after
 // every change of the records, the settings, `now` and the parts of the window state it shows, and
-// calls the root's operations. A tick rewrites texts in place; row widgets are kept by task id and
+// calls the day's operations. A tick rewrites texts in place; row widgets are kept by task id and
 // the list is rebuilt only when the order of its ids changes.
 class TodayPane : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TodayPane(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
+    TodayPane(TodayOperations operations, NowSignal &now, WindowState &window, QWidget *parent = nullptr);
     ~TodayPane() override;
 
     // The calendar integration's connection state and its access request. Until one is set the
@@ -86,7 +86,7 @@ private:
     TaskRow *makeRow(const QUuid &taskID);
     DropZone *makeZone(const TaskDropTarget &target);
 
-    AppRoot &m_root;
+    TodayOperations m_operations;
     WindowState &m_window;
     TodayPaneState m_state;
     std::function<CalendarAccessStatus()> m_calendarStatus;

@@ -41,7 +41,7 @@ public:
     }
     void showPane()
     {
-        pane = std::make_unique<TodayPane>(*root, *windowState);
+        pane = std::make_unique<TodayPane>(root->todayOperations(), *root, *windowState);
         pane->resize(1000, 800);
         pane->show();
         settle();

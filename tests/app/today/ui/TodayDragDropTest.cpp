@@ -26,7 +26,7 @@ protected:
         a = addTask(QStringLiteral("A"), 30, 0);
         b = addTask(QStringLiteral("B"), 30, 1);
         c = addTask(QStringLiteral("C"), 30, 2);
-        pane = std::make_unique<TodayPane>(*root, *windowState);
+        pane = std::make_unique<TodayPane>(root->todayOperations(), *root, *windowState);
         pane->resize(1180, 720);
         pane->show();
         settle();

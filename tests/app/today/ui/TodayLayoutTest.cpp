@@ -46,7 +46,7 @@ protected:
         tick(12 * 60 + 5);
         root->day().setSelectedTaskID(planned->id());
 
-        pane = std::make_unique<TodayPane>(*root, *windowState);
+        pane = std::make_unique<TodayPane>(root->todayOperations(), *root, *windowState);
         pane->resize(1180 - 230, 720);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));

@@ -32,7 +32,7 @@ protected:
 
     void makePane()
     {
-        pane = std::make_unique<TodayPane>(*root, *windowState);
+        pane = std::make_unique<TodayPane>(root->todayOperations(), *root, *windowState);
         pane->resize(1180, 720);
         pane->show();
         settle();
