@@ -1,6 +1,7 @@
 #include "PlanningSheetPresenter.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
 #include "engine/Projection.h"
 #include "integration/CalendarIntegration.h"
 #include "model/BacklogItem.h"
@@ -8,33 +9,35 @@
 #include "model/TextHelpers.h"
 #include "model/UserCalendar.h"
 #include "planning/PlanningSession.h"
+#include "planning/TaskEntry.h"
 
 #include <algorithm>
 
 namespace PlanningSheet {
 
-Inputs gather(AppRoot &root)
+Inputs gather(const PlanningOperations &operations)
 {
+    DayState &day = operations.day;
     Inputs in;
-    in.now = root.day().now;
-    in.tasks = root.day().activeTasks();
-    in.calendarBlocks = root.calendarIntegration().visibleCalendarBlocks();
-    in.targetEndTime = root.lifecycle().dayEndTime();
-    in.condition = root.lifecycle().dayCondition();
-    in.previousReview = ReviewLearning::latestBefore(in.now, root.day().dayReviews.records(), UserCalendar::current());
-    const LearningInsights::EstimateHistory history = LearningInsights::EstimateHistory::fromContext(
-        root.modelContext(), in.now);
-    in.routineEstimates = history.routineEstimates(root.day().routines.records());
+    in.now = day.now;
+    in.tasks = day.activeTasks();
+    in.calendarBlocks = operations.calendar.visibleCalendarBlocks();
+    in.targetEndTime = operations.lifecycle.dayEndTime();
+    in.condition = operations.lifecycle.dayCondition();
+    in.previousReview = ReviewLearning::latestBefore(in.now, day.dayReviews.records(), UserCalendar::current());
+    const LearningInsights::EstimateHistory history = LearningInsights::EstimateHistory::fromContext(day.context,
+                                                                                                     in.now);
+    in.routineEstimates = history.routineEstimates(day.routines.records());
     for (const TaskItem *task : activeTasks(in.tasks)) {
         if (std::optional<LearningInsights::TaskEstimate> estimate = history.taskEstimate(*task))
             in.taskEstimates.push_back(std::move(*estimate));
     }
-    const auto &pending = root.planningSession().planningBacklogMoves().pendingItemIDs;
-    for (BacklogItem *item : root.day().backlogItems.records()) {
+    const auto &pending = operations.session.planningBacklogMoves().pendingItemIDs;
+    for (BacklogItem *item : day.backlogItems.records()) {
         if (!pending.count(item->id()))
             in.backlogItems.push_back(item);
     }
-    in.canAddTask = root.taskEntry().canAddTask();
+    in.canAddTask = operations.taskEntry.canAddTask();
     return in;
 }
 

@@ -5,6 +5,7 @@
 #include "learning/ReviewLearning.h"
 #include "model/CalendarBlock.h"
 #include "model/StoredEnums.h"
+#include "planning/PlanningOperations.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,17 +17,16 @@
 #include <optional>
 #include <vector>
 
-class AppRoot;
 class BacklogItem;
 class TaskItem;
 class UserCalendar;
 
-// The planning sheet as plain values: what the root hands the sheet, the two lists its sections
-// share, and one presentation per section. The sheet's widgets only draw these and call the root's
+// The planning sheet as plain values: what the day hands the sheet, the two lists its sections
+// share, and one presentation per section. The sheet's widgets only draw these and call the day's
 // operations; nothing here writes.
 namespace PlanningSheet {
 
-// What the sheet reads from the root each time it is drawn.
+// What the sheet reads from the day and its operations each time it is drawn.
 struct Inputs
 {
     QDateTime now;
@@ -44,9 +44,9 @@ struct Inputs
     bool canAddTask = false;
 };
 
-// Reads the inputs from the root. The closed reviews are the one read of the whole history here;
+// Reads the inputs from the day and its operations. The closed reviews are the one read of the whole history here;
 // the learned estimates read the 90 days before `now` through the context's day index.
-Inputs gather(AppRoot &root);
+Inputs gather(const PlanningOperations &operations);
 
 // The tasks, in order, that are neither completed nor adjusted away from today: the records are
 // live, so a task an action just sent away leaves the sheet before the root's list catches up.

@@ -12,6 +12,7 @@
 #include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
 #include "integration/CompactPanelSetting.h"
+#include "planning/PlanningOperations.h"
 #include "planning/TaskEntry.h"
 #include "review/ReviewHistoryOperations.h"
 
@@ -70,6 +71,12 @@ public:
     // planning sheet's edits.
     PlanningSession &planningSession() { return *m_planningSession; }
     PlanningEdits &planningEdits() { return *m_planningEdits; }
+    // The day and the operations the planning sheet reads and calls.
+    PlanningOperations planningOperations()
+    {
+        return {m_day,       m_lifecycle,        m_listEditing,    m_routineOperations,
+                m_taskEntry, *m_planningSession, *m_planningEdits, *m_calendarIntegration};
+    }
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
     // hook.
     AutomaticBackup &automaticBackup() { return *m_automaticBackup; }

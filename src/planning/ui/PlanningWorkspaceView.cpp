@@ -1,6 +1,7 @@
 #include "PlanningWorkspaceView.h"
 
 #include "PlanningTaskRow.h"
+#include "app/kit/NowSignal.h"
 #include "app/kit/WindowState.h"
 #include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ContentUnavailableView.h"
@@ -11,12 +12,16 @@
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
+#include "engine/TaskListEditing.h"
 #include "learning/ui/PlanningLearningHintsView.h"
 #include "model/BacklogItem.h"
 #include "model/UserCalendar.h"
 #include "planning/PlanningEdits.h"
 #include "planning/PlanningSession.h"
+#include "planning/TaskEntry.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -90,9 +95,10 @@ EstimateSuggestions::Card::Apply taskEstimateAdoption(PlanningEdits &edits)
 
 } // namespace
 
-PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window, QWidget *parent)
+PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowSignal &now, WindowState &window,
+                                             QWidget *parent)
     : QDialog(parent)
-    , m_root(root)
+    , m_operations(operations)
     , m_window(window)
 {
     setObjectName(QStringLiteral("planning"));
@@ -169,8 +175,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     m_previousLog->contentLayout()->addLayout(m_previousLogBody);
     stack->addWidget(m_previousLog);
 
-    m_learningHints = new PlanningLearningHintsView(m_root.settings(), m_root.routineOperations(),
-                                                    taskEstimateAdoption(m_root.planningEdits()), column);
+    m_learningHints = new PlanningLearningHintsView(m_operations.day.settings, m_operations.routines,
+                                                    taskEstimateAdoption(m_operations.edits), column);
     stack->addWidget(m_learningHints);
 
     m_backlog = new SoftPanel(column);
@@ -237,13 +243,13 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     for (QPushButton *button : findChildren<QPushButton *>())
         button->setAutoDefault(false);
 
-    connect(&m_root.modelContext(), &ModelContext::changed, this, &PlanningWorkspaceView::scheduleRefresh);
+    connect(&m_operations.day.context, &ModelContext::changed, this, &PlanningWorkspaceView::scheduleRefresh);
     const WindowState &state = m_window;
     for (auto change :
          {&WindowState::selectedTaskChanged, &WindowState::newTaskTextsChanged, &WindowState::sheetsChanged})
         connect(&state, change, this, &PlanningWorkspaceView::scheduleRefresh);
-    connect(&m_root, &AppRoot::nowChanged, this, &PlanningWorkspaceView::scheduleRefresh);
-    connect(&m_root.settings(), &AppSettings::changed, this, &PlanningWorkspaceView::scheduleRefresh);
+    connect(&now, &NowSignal::nowChanged, this, &PlanningWorkspaceView::scheduleRefresh);
+    connect(&m_operations.day.settings, &AppSettings::changed, this, &PlanningWorkspaceView::scheduleRefresh);
     refresh();
 }
 
@@ -283,7 +289,7 @@ QWidget *PlanningWorkspaceView::buildConditionPicker(QWidget *parent)
     m_condition->setSegments(conditionPicker(DayCondition::normal).segments);
     m_condition->setFixedWidth(220);
     connect(m_condition, &SegmentedControl::activated, this, [this](int index) {
-        m_root.lifecycle().setDayCondition(conditionAt(index));
+        m_operations.lifecycle.setDayCondition(conditionAt(index));
         // A refused write shows the stored condition again.
         scheduleRefresh();
     });
@@ -318,7 +324,7 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
             [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
     // Return in the title field adds the task when the entry allows it, and nothing else.
     connect(m_entryTitle, &QLineEdit::returnPressed, this, [this] {
-        if (m_root.taskEntry().canAddTask())
+        if (m_operations.taskEntry.canAddTask())
             addTask();
     });
     connect(m_entryAdd, &QPushButton::clicked, this, &PlanningWorkspaceView::addTask);
@@ -372,8 +378,8 @@ QWidget *PlanningWorkspaceView::buildFooter()
     m_start = planningButton(QStringLiteral("この計画で一日を始める"), QStringLiteral("planning.start"), footer);
     styleButton(m_start, ButtonLook::prominent, ControlSize::large);
     connect(m_cancel, &QPushButton::clicked, this, &PlanningWorkspaceView::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { m_root.lifecycle().saveTodayPlan(); });
-    connect(m_start, &QPushButton::clicked, this, [this] { m_root.lifecycle().startToday(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_operations.lifecycle.saveTodayPlan(); });
+    connect(m_start, &QPushButton::clicked, this, [this] { m_operations.lifecycle.startToday(); });
     row->addWidget(m_cancel);
     row->addWidget(m_save);
     row->addWidget(m_start);
@@ -386,7 +392,7 @@ void PlanningWorkspaceView::reject()
     // the sheet closes, after the cancel has put the records back, and must not commit then.
     for (PlanningTaskRow *row : std::as_const(m_rows))
         row->discardTypedEstimate();
-    m_root.planningSession().cancelPlanning();
+    m_operations.session.cancelPlanning();
 }
 
 void PlanningWorkspaceView::resizeEvent(QResizeEvent *event)
@@ -448,7 +454,7 @@ void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)
                 button->click();
             return;
         }
-        m_root.lifecycle().startToday();
+        m_operations.lifecycle.startToday();
         return;
     default: QDialog::keyPressEvent(event);
     }
@@ -480,14 +486,14 @@ void PlanningWorkspaceView::scheduleRefresh()
 
 void PlanningWorkspaceView::addTask()
 {
-    m_revealAddedRow = m_root.taskEntry().canAddTask();
-    m_root.taskEntry().addPlannedTask();
+    m_revealAddedRow = m_operations.taskEntry.canAddTask();
+    m_operations.taskEntry.addPlannedTask();
     scheduleRefresh();
 }
 
 TaskItem *PlanningWorkspaceView::activeTask(const QUuid &id)
 {
-    for (TaskItem *task : activeTasks(m_root.day().activeTasks())) {
+    for (TaskItem *task : activeTasks(m_operations.day.activeTasks())) {
         if (task->id() == id)
             return task;
     }
@@ -501,7 +507,7 @@ QList<QUuid> PlanningWorkspaceView::taskRowIDs() const
 
 void PlanningWorkspaceView::refresh()
 {
-    const Inputs in = gather(m_root);
+    const Inputs in = gather(m_operations);
     const std::vector<TaskItem *> active = activeTasks(in.tasks);
     refreshTexts(in, active);
     refreshPreviousLog(previousLogPanel(active, in.previousReview, UserCalendar::current()));
@@ -602,11 +608,11 @@ void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPa
         QPushButton *backlog = smallButton(QStringLiteral("バックログへ"),
                                            QStringLiteral("planning.previousLog.backlog"), row);
         connect(tomorrow, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_root.listEditing().carryOverTomorrow(task); }); });
+                [this, act] { act([this](TaskItem *task) { m_operations.listEditing.carryOverTomorrow(task); }); });
         connect(remove, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_root.listEditing().removeFromToday(task); }); });
+                [this, act] { act([this](TaskItem *task) { m_operations.listEditing.removeFromToday(task); }); });
         connect(backlog, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_root.listEditing().moveTaskToBacklog(task); }); });
+                [this, act] { act([this](TaskItem *task) { m_operations.listEditing.moveTaskToBacklog(task); }); });
         line->addWidget(tomorrow);
         line->addWidget(remove);
         line->addWidget(backlog);
@@ -643,9 +649,9 @@ void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &pa
                                        item.addAccessibleName);
         const QUuid id = item.id;
         connect(add, &QPushButton::clicked, this, [this, id] {
-            for (BacklogItem *candidate : m_root.day().backlogItems.records()) {
+            for (BacklogItem *candidate : m_operations.day.backlogItems.records()) {
                 if (candidate->id() == id) {
-                    m_root.planningEdits().addBacklogItemToPlan(*candidate);
+                    m_operations.edits.addBacklogItemToPlan(*candidate);
                     return;
                 }
             }
@@ -709,12 +715,12 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
                 added = id;
                 row = new PlanningTaskRow(id, m_list);
                 connect(row, &PlanningTaskRow::estimateCommitted, this,
-                        [this, id](qint64 minutes) { m_root.planningEdits().updateEstimate(activeTask(id), minutes); });
+                        [this, id](qint64 minutes) { m_operations.edits.updateEstimate(activeTask(id), minutes); });
                 const auto move = [this, id](qsizetype shift) {
-                    const std::vector<TaskItem *> active = activeTasks(m_root.day().activeTasks());
+                    const std::vector<TaskItem *> active = activeTasks(m_operations.day.activeTasks());
                     for (size_t i = 0; i < active.size(); ++i) {
                         if (active[i]->id() == id) {
-                            m_root.planningEdits().movePlanTasks({qsizetype(i)}, qsizetype(i) + shift);
+                            m_operations.edits.movePlanTasks({qsizetype(i)}, qsizetype(i) + shift);
                             return;
                         }
                     }
@@ -724,11 +730,11 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
                 connect(row, &PlanningTaskRow::moveDownRequested, this, [move] { move(+2); });
                 connect(row, &PlanningTaskRow::carryToTomorrowRequested, this, [this, id] {
                     if (TaskItem *task = activeTask(id))
-                        m_root.listEditing().carryOverTomorrow(task);
+                        m_operations.listEditing.carryOverTomorrow(task);
                 });
                 connect(row, &PlanningTaskRow::removeFromTodayRequested, this, [this, id] {
                     if (TaskItem *task = activeTask(id))
-                        m_root.listEditing().removeFromToday(task);
+                        m_operations.listEditing.removeFromToday(task);
                 });
             }
             kept.insert(id, row);

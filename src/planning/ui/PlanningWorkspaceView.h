@@ -10,10 +10,9 @@
 #include <optional>
 #include <vector>
 
-class AppRoot;
-class WindowState;
 class ContentUnavailableView;
 class ElidedLabel;
+class NowSignal;
 class PlanningLearningHintsView;
 class PlanningTaskRow;
 class QBoxLayout;
@@ -26,6 +25,7 @@ class SegmentedControl;
 class SoftPanel;
 class StatusPill;
 class TaskItem;
+class WindowState;
 
 // The planning sheet: the day's condition, the task entry, the capacity of the time left with its
 // guidance, the tasks that came back from the previous day, the hints learned from earlier days,
@@ -54,7 +54,10 @@ public:
     // From this width on, the day's flow stands beside the sections above it instead of below.
     static constexpr int kSideBySideWidth = 1000;
 
-    PlanningWorkspaceView(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
+    // Over the day and its operations, the tick, and the window's state (the entry texts it
+    // shares with quick add).
+    PlanningWorkspaceView(PlanningOperations operations, NowSignal &now, WindowState &window,
+                          QWidget *parent = nullptr);
     ~PlanningWorkspaceView() override;
 
     // Recomputes and redraws now; the sheet also does this after every change.
@@ -92,7 +95,7 @@ private:
     void revealRow(const QUuid &taskID);
     TaskItem *activeTask(const QUuid &id);
 
-    AppRoot &m_root;
+    PlanningOperations m_operations;
     WindowState &m_window;
     bool m_refreshPending = false;
     // Whether the day's flow stands below the other sections; unknown until the first layout.

@@ -628,7 +628,7 @@ void MainWindow::syncSheets()
         break;
     case planSheet:
         // Only the session's end closes it (see PlanningWorkspaceView), so it never finishes.
-        sheet = new PlanningWorkspaceView(m_root, m_window, this);
+        sheet = new PlanningWorkspaceView(m_root.planningOperations(), m_root, m_window, this);
         clear = [] {};
         break;
     default: return;
