@@ -1,8 +1,12 @@
 #include "SettingsSheetPresenter.h"
 
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DailyLifecycle.h"
+#include "engine/DayState.h"
 #include "integration/CalendarControls.h"
 #include "integration/CalendarIntegration.h"
+#include "integration/CalendarManager.h"
+#include "integration/CompactPanelSetting.h"
 #include "integration/NotificationManager.h"
 #include "model/DateHelpers.h"
 #include "settings/OnboardingFlow.h"
@@ -13,31 +17,32 @@
 
 #include <QPointer>
 
-SettingsDataActions SettingsDataActions::of(AppRoot &root)
+SettingsDataActions SettingsDataActions::of(ArchiveExport &archiveExport, ArchiveImportFlow &archiveImport,
+                                            AutomaticBackup &backup)
 {
     return {
-        [&root] { return root.archiveExport().exportData(); },
-        [&root] { return root.archiveImport().importData(); },
-        [&root]() -> std::optional<QString> {
+        [&archiveExport] { return archiveExport.exportData(); },
+        [&archiveImport] { return archiveImport.importData(); },
+        [&backup]() -> std::optional<QString> {
             // In the background when the store can be read on its own; its line comes with the job.
-            if (root.automaticBackup().startBackup(true, nullptr))
+            if (backup.startBackup(true, nullptr))
                 return std::nullopt;
-            return root.automaticBackup().createAutomaticBackupIfNeeded(true);
+            return backup.createAutomaticBackupIfNeeded(true);
         },
-        [&root] { return root.automaticBackup().latestBackupDescription(); },
-        [&root]() -> TransferJob * {
-            if (TransferJob *job = root.archiveExport().job())
+        [&backup] { return backup.latestBackupDescription(); },
+        [&archiveExport, &archiveImport, &backup]() -> TransferJob * {
+            if (TransferJob *job = archiveExport.job())
                 return job;
-            if (TransferJob *job = root.archiveImport().job())
+            if (TransferJob *job = archiveImport.job())
                 return job;
-            return root.automaticBackup().job();
+            return backup.job();
         },
     };
 }
 
-SettingsSheetPresenter::SettingsSheetPresenter(AppRoot &root, NotificationManager *notifications,
+SettingsSheetPresenter::SettingsSheetPresenter(SettingsOperations operations, NotificationManager *notifications,
                                                SettingsDataActions data)
-    : m_root(root)
+    : m_operations(operations)
     , m_notifications(notifications)
     , m_data(std::move(data))
 {
@@ -61,35 +66,35 @@ QDateTime atMinutes(const QDateTime &day, qint64 minutes)
 
 } // namespace
 
-QDateTime SettingsSheetPresenter::shownStartTime(AppRoot &root)
+QDateTime SettingsSheetPresenter::shownStartTime(DayState &day)
 {
-    if (const DayPlan *plan = root.day().todayPlan())
+    if (const DayPlan *plan = day.todayPlan())
         return plan->startTime();
-    return atMinutes(root.day().now, root.settings().defaultDayStartMinutes());
+    return atMinutes(day.now, day.settings.defaultDayStartMinutes());
 }
 
-QDateTime SettingsSheetPresenter::shownEndTime(AppRoot &root)
+QDateTime SettingsSheetPresenter::shownEndTime(DayState &day)
 {
-    if (const DayPlan *plan = root.day().todayPlan())
+    if (const DayPlan *plan = day.todayPlan())
         return plan->targetEndTime();
-    return atMinutes(root.day().now, root.settings().defaultDayEndMinutes());
+    return atMinutes(day.now, day.settings.defaultDayEndMinutes());
 }
 
 QDateTime SettingsSheetPresenter::onRootDay(const QTime &time) const
 {
-    return settingTime(m_root.day().now, time.hour(), time.minute());
+    return settingTime(m_operations.day.now, time.hour(), time.minute());
 }
 
 void SettingsSheetPresenter::chooseStartTime(const QTime &time)
 {
     if (time.isValid())
-        m_root.lifecycle().setDayStartTime(onRootDay(time));
+        m_operations.lifecycle.setDayStartTime(onRootDay(time));
 }
 
 void SettingsSheetPresenter::chooseEndTime(const QTime &time)
 {
     if (time.isValid())
-        m_root.lifecycle().setDayEndTime(onRootDay(time));
+        m_operations.lifecycle.setDayEndTime(onRootDay(time));
 }
 
 const std::array<PanelModeChoice, 2> &SettingsSheetPresenter::panelModeChoices()
@@ -103,27 +108,27 @@ const std::array<PanelModeChoice, 2> &SettingsSheetPresenter::panelModeChoices()
 
 CompactPanelDisplayMode SettingsSheetPresenter::panelMode() const
 {
-    return m_root.compactPanelSetting().compactPanelDisplayMode();
+    return m_operations.panelSetting.compactPanelDisplayMode();
 }
 
 void SettingsSheetPresenter::choosePanelMode(CompactPanelDisplayMode mode)
 {
-    m_root.compactPanelSetting().setCompactPanelDisplayMode(mode);
+    m_operations.panelSetting.setCompactPanelDisplayMode(mode);
 }
 
 CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
 {
-    CalendarManager &manager = m_root.calendarManager();
-    CalendarControls &controls = m_root.calendarIntegration().controls();
+    CalendarManager &manager = m_operations.calendarManager;
+    CalendarControls &controls = m_operations.calendar.controls();
     // Events hidden on any day are listed: every task is read, the history's too.
-    const bool readable = m_root.modelContext().ensureHistoryLoaded();
+    const bool readable = m_operations.day.context.ensureHistoryLoaded();
     return CalendarSettings::section({
         controls.integrationEnabled(),
         manager.permissionState(),
         manager.isRequestingAccess(),
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
-        readable ? CalendarSettings::hiddenCalendarTasks(m_root.day().tasks.records())
+        readable ? CalendarSettings::hiddenCalendarTasks(m_operations.day.tasks.records())
                  : std::vector<HiddenCalendarTaskRow>(),
         !readable,
     });
@@ -131,38 +136,38 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
 
 void SettingsSheetPresenter::setCalendarIntegrationEnabled(bool enabled)
 {
-    m_root.calendarIntegration().controls().setIntegrationEnabled(enabled);
+    m_operations.calendar.controls().setIntegrationEnabled(enabled);
 }
 
 void SettingsSheetPresenter::setCalendarChecked(const QString &id, bool checked)
 {
-    CalendarControls &controls = m_root.calendarIntegration().controls();
+    CalendarControls &controls = m_operations.calendar.controls();
     // Each write stores the selection and reloads, so leaving the empty selection reloads twice.
     for (const QSet<QString> &selection : CalendarSettings::selectionWrites(
-             controls.selectedCalendarIDs(), m_root.calendarManager().availableCalendars(), id, checked))
+             controls.selectedCalendarIDs(), m_operations.calendarManager.availableCalendars(), id, checked))
         controls.setSelectedCalendarIDs(selection);
 }
 
 void SettingsSheetPresenter::refreshCalendar()
 {
-    m_root.calendarIntegration().controls().refreshCalendarFromSettings();
+    m_operations.calendar.controls().refreshCalendarFromSettings();
 }
 
 void SettingsSheetPresenter::disconnectCalendar()
 {
-    m_root.calendarIntegration().controls().disconnectCalendar();
+    m_operations.calendar.controls().disconnectCalendar();
 }
 
 void SettingsSheetPresenter::reconnectCalendar()
 {
-    m_root.calendarIntegration().controls().reconnectCalendar();
+    m_operations.calendar.controls().reconnectCalendar();
 }
 
 void SettingsSheetPresenter::restoreCalendarTask(const QUuid &taskID)
 {
-    for (TaskItem *task : m_root.day().tasks.records()) {
+    for (TaskItem *task : m_operations.day.tasks.records()) {
         if (task->id() == taskID && task->isCalendarTask() && task->isDeleted()) {
-            m_root.calendarIntegration().mirror().restoreCalendarTask(task);
+            m_operations.calendar.mirror().restoreCalendarTask(task);
             return;
         }
     }
@@ -182,12 +187,12 @@ void SettingsSheetPresenter::setNotificationsEnabled(bool enabled)
 {
     if (!m_notifications)
         return;
-    // The answer may come after the sheet has closed; the root and the manager outlive it.
-    AppRoot *root = &m_root;
+    // The answer may come after the sheet has closed; the day and the manager outlive it.
+    DayState *day = &m_operations.day;
     QPointer<NotificationManager> manager = m_notifications;
-    m_notifications->setEnabled(enabled, [root, manager] {
+    m_notifications->setEnabled(enabled, [day, manager] {
         if (manager && manager->isEnabled())
-            manager->scheduleDayEnd(shownEndTime(*root));
+            manager->scheduleDayEnd(shownEndTime(*day));
     });
 }
 
@@ -255,5 +260,5 @@ void SettingsSheetPresenter::readLatestBackup()
 
 void SettingsSheetPresenter::showOnboarding()
 {
-    m_root.onboarding().presentOnboardingFromSettings();
+    m_operations.onboarding.presentOnboardingFromSettings();
 }

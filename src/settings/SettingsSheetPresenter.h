@@ -2,6 +2,7 @@
 
 #include "integration/CompactExecutionPanel.h"
 #include "settings/CalendarSettingsSection.h"
+#include "settings/SettingsOperations.h"
 #include "transfer/TransferJob.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <optional>
 
-class AppRoot;
 class NotificationManager;
 
 // The settings sheet's data actions: each runs its whole operation (file panels and questions
@@ -31,8 +31,9 @@ struct SettingsDataActions
     // and its line comes when the job ends.
     std::function<TransferJob *()> runningJob;
 
-    // The root's export, import, forced backup and latest-backup description.
-    static SettingsDataActions of(AppRoot &root);
+    // The export, the import, the forced backup and the latest-backup description.
+    static SettingsDataActions of(ArchiveExport &archiveExport, ArchiveImportFlow &archiveImport,
+                                  AutomaticBackup &backup);
 };
 
 // One choice of the floating panel's picker.
@@ -42,15 +43,15 @@ struct PanelModeChoice
     QString title;
 };
 
-// The settings sheet without its widgets. It owns no data: every value comes from the root, the
-// notification manager and the calendar manager when asked, and every change goes to them at once.
+// The settings sheet without its widgets. It owns no data: every value comes from the day's
+// operations, the notification manager and the calendar manager when asked, and every change goes to them at once.
 // Its only state is the data section's result line and the latest-backup line it read, both
 // forgotten with the sheet.
 class SettingsSheetPresenter
 {
 public:
     // `notifications` may be null (no notification service plugged in): the switch then stays off.
-    SettingsSheetPresenter(AppRoot &root, NotificationManager *notifications, SettingsDataActions data);
+    SettingsSheetPresenter(SettingsOperations operations, NotificationManager *notifications, SettingsDataActions data);
     // Stops following a transfer that goes on without the sheet.
     ~SettingsSheetPresenter();
     SettingsSheetPresenter(const SettingsSheetPresenter &) = delete;
@@ -58,11 +59,11 @@ public:
 
     // ---- Day hours
     // Today's plan's start (target end), or else today at the default minutes.
-    static QDateTime shownStartTime(AppRoot &root);
-    static QDateTime shownEndTime(AppRoot &root);
-    QDateTime startTime() const { return shownStartTime(m_root); }
-    QDateTime endTime() const { return shownEndTime(m_root); }
-    // A time picked in the sheet, on the root's day: stores its minutes as the default, then
+    static QDateTime shownStartTime(DayState &day);
+    static QDateTime shownEndTime(DayState &day);
+    QDateTime startTime() const { return shownStartTime(m_operations.day); }
+    QDateTime endTime() const { return shownEndTime(m_operations.day); }
+    // A time picked in the sheet, on the day shown: stores its minutes as the default, then
     // rewrites today's plan unless today is closed. The pickers then show the plan again.
     void chooseStartTime(const QTime &time);
     void chooseEndTime(const QTime &time);
@@ -124,7 +125,7 @@ private:
     void readLatestBackup();
     QDateTime onRootDay(const QTime &time) const;
 
-    AppRoot &m_root;
+    SettingsOperations m_operations;
     NotificationManager *m_notifications;
     SettingsDataActions m_data;
     std::optional<QString> m_transferMessage;

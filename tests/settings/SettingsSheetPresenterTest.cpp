@@ -45,7 +45,7 @@ public:
 
     SettingsSheetPresenter presenter(SettingsDataActions data = {})
     {
-        return SettingsSheetPresenter(*root, services.notifications.get(), std::move(data));
+        return SettingsSheetPresenter(root->settingsOperations(), services.notifications.get(), std::move(data));
     }
     static QString hm(const QDateTime &time) { return UserCalendar::current().toLocal(time).toString(u"H:mm"); }
     void closeToday()
@@ -293,7 +293,7 @@ TEST_F(SettingsSheetPresenterTest, NotificationSwitchFollowsTheManagersAnswer)
     EXPECT_TRUE(services.center.pending.empty());
 
     // Without a manager the switch stays off and asks nothing.
-    SettingsSheetPresenter without(*root, nullptr, {});
+    SettingsSheetPresenter without(root->settingsOperations(), nullptr, {});
     without.setNotificationsEnabled(true);
     EXPECT_FALSE(without.notificationsAvailable());
     EXPECT_FALSE(without.notificationsEnabled());

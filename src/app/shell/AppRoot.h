@@ -15,6 +15,7 @@
 #include "planning/PlanningOperations.h"
 #include "planning/TaskEntry.h"
 #include "review/ReviewHistoryOperations.h"
+#include "settings/SettingsOperations.h"
 
 #include <array>
 #include <functional>
@@ -84,6 +85,12 @@ public:
     ArchiveImportFlow &archiveImport() { return *m_archiveImport; }
     // When onboarding shows and what follows it.
     OnboardingFlow &onboarding() { return *m_onboarding; }
+    // The day and the operations the settings sheet reads and calls.
+    SettingsOperations settingsOperations()
+    {
+        return {m_day,         m_lifecycle,      m_compactPanelSetting, *m_calendarManager, *m_calendarIntegration,
+                *m_onboarding, *m_archiveExport, *m_archiveImport,      *m_automaticBackup};
+    }
 
     // ---- What the operations change in the window, and the operation objects
     Presentation &presentation() { return m_day.presentation; }

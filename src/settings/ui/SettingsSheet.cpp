@@ -1,10 +1,13 @@
 #include "SettingsSheet.h"
 
+#include "app/kit/NowSignal.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/Widgets.h"
-#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DayState.h"
+#include "integration/CalendarManager.h"
 #include "integration/NotificationManager.h"
 #include "model/UserCalendar.h"
 #include "platform/CrashReporter.h"
@@ -63,11 +66,12 @@ void showTime(QTimeEdit *edit, const QDateTime &time)
 
 } // namespace
 
-SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, QWidget *parent,
-                             std::optional<SettingsDataActions> data)
+SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, NotificationManager *notifications,
+                             QWidget *parent, std::optional<SettingsDataActions> data)
     : QDialog(parent)
-    , m_root(root)
-    , m_presenter(root, notifications, data ? std::move(*data) : SettingsDataActions::of(root))
+    , m_presenter(operations, notifications,
+                  data ? std::move(*data)
+                       : SettingsDataActions::of(operations.archiveExport, operations.archiveImport, operations.backup))
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("設定"));
@@ -147,7 +151,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     // The crash-report disclosure, as wide as the column.
     column->addWidget(new CrashReportPolicySection(content));
 
-    // Onboarding replay: the root closes this sheet and shows onboarding a moment later.
+    // Onboarding replay: the onboarding flow closes this sheet and shows onboarding a moment later.
     SoftPanel *onboardingCard = SettingsCards::card(QStringLiteral("初回体験"), 10, content);
     onboardingCard->setObjectName(QStringLiteral("settings.onboarding"));
     addItem(onboardingCard,
@@ -267,12 +271,12 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     m_scroll->setWidget(content);
 
     // The tick only moves the day the pickers read; the rest waits for a change.
-    connect(&m_root, &AppRoot::nowChanged, this, &SettingsSheet::refreshDayHours);
+    connect(&now, &NowSignal::nowChanged, this, &SettingsSheet::refreshDayHours);
     // Redraw from what changed elsewhere; the latest-backup line is read only at opening and after
     // each data action.
-    connect(&m_root.modelContext(), &ModelContext::changed, this, &SettingsSheet::refresh);
-    connect(&m_root.settings(), &AppSettings::changed, this, &SettingsSheet::refresh);
-    CalendarManager &calendar = m_root.calendarManager();
+    connect(&operations.day.context, &ModelContext::changed, this, &SettingsSheet::refresh);
+    connect(&operations.day.settings, &AppSettings::changed, this, &SettingsSheet::refresh);
+    CalendarManager &calendar = operations.calendarManager;
     for (auto signal : {&CalendarManager::permissionStateChanged, &CalendarManager::availableCalendarsChanged,
                         &CalendarManager::isRequestingAccessChanged})
         connect(&calendar, signal, m_calendar, &CalendarSettingsCard::refresh);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-class AppRoot;
+class NowSignal;
 class CalendarSettingsCard;
 class NotificationManager;
 class QCheckBox;
@@ -26,8 +26,8 @@ class WrappingLabel;
 // floating panel, calendar, feedback, the crash-report disclosure, onboarding replay,
 // notifications, data). It is built afresh at every opening and keeps nothing but the data
 // section's result line and the feedback form over it, both gone when it closes. Every change
-// takes effect at once through the presenter; the sheet redraws when the root, the calendar
-// manager or the notification manager change.
+// takes effect at once through the presenter; the sheet redraws when the records, the settings, the
+// tick, the calendar manager or the notification manager change.
 class SettingsSheet : public QDialog
 {
     Q_OBJECT
@@ -36,9 +36,9 @@ public:
     static constexpr int kHeight = 720;
 
     // `notifications` may be null (no notification service): the switch then stays off and disabled.
-    // `data` defaults to the root's export, import and backups.
-    SettingsSheet(AppRoot &root, NotificationManager *notifications, QWidget *parent = nullptr,
-                  std::optional<SettingsDataActions> data = std::nullopt);
+    // `data` defaults to the operations' export, import and backups.
+    SettingsSheet(SettingsOperations operations, NowSignal &now, NotificationManager *notifications,
+                  QWidget *parent = nullptr, std::optional<SettingsDataActions> data = std::nullopt);
     ~SettingsSheet() override;
 
     SettingsSheetPresenter &presenter() { return m_presenter; }
@@ -66,7 +66,6 @@ private:
     void refreshDayHours();
     void refreshDataSection();
 
-    AppRoot &m_root;
     SettingsSheetPresenter m_presenter;
     QScrollArea *m_scroll = nullptr;
     QTimeEdit *m_start = nullptr;

@@ -119,7 +119,7 @@ TEST_F(SettingsSheetTest, DataButtonsStoreExactlyWhatTheirActionReturns)
                              [&] { return result; },
                              [] { return std::optional<QString>(); },
                              {}};
-    SettingsSheet sheet(*root, nullptr, nullptr, data);
+    SettingsSheet sheet(root->settingsOperations(), *root, nullptr, nullptr, data);
     QLabel *line = sheet.transferMessageLabel();
     const struct
     {
@@ -163,7 +163,7 @@ TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay
                              [&] { return start(TransferJob::Kind::importArchive, true); },
                              [] { return std::optional<QString>(); }, [] { return std::optional<QString>(); },
                              [&] { return job.get(); }};
-    SettingsSheet sheet(*root, nullptr, nullptr, data);
+    SettingsSheet sheet(root->settingsOperations(), *root, nullptr, nullptr, data);
     EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
 
     sheet.findChild<QPushButton *>(u"settings.import"_s)->click();

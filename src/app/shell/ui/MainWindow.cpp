@@ -613,7 +613,7 @@ void MainWindow::syncSheets()
         break;
     case settingsSheet:
         // Built afresh at each opening: no result line and no feedback form are carried over.
-        sheet = new SettingsSheet(m_root, m_notifications, this);
+        sheet = new SettingsSheet(m_root.settingsOperations(), m_root, m_notifications, this);
         clear = [this] { m_window.setShowingSettings(false); };
         break;
     case onboardingSheet:
