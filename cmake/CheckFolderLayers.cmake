@@ -7,12 +7,7 @@
 # Includes are read as the compiler finds them (see IncludeChecks.cmake); one whose first folder
 # is no folder of SOURCE_DIR (Qt, the standard library) is left alone.
 #
-# EXCEPTIONS, when set, names a file of includes that still run against the direction, one
-# "source: header" line each as the check reports them ('#' starts a comment). They are left out
-# of both rules, and the check fails when one is no longer in its source, or is an include between
-# folders that closes no circle any more, so that the list only shrinks.
-#
-#   cmake -DSOURCE_DIR=… [-DEXCEPTIONS=…] -P CheckFolderLayers.cmake
+#   cmake -DSOURCE_DIR=… -P CheckFolderLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/IncludeChecks.cmake)
 
@@ -21,18 +16,6 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}")
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_root)
 set(shell_folder app/shell)
-
-set(exceptions "")
-if(EXCEPTIONS)
-  file(STRINGS "${EXCEPTIONS}" exception_lines)
-  foreach(line IN LISTS exception_lines)
-    string(REGEX REPLACE "#.*$" "" line "${line}")
-    string(STRIP "${line}" line)
-    if(line)
-      list(APPEND exceptions "${line}")
-    endif()
-  endforeach()
-endif()
 
 # The folder (as above) that PATH, relative to SOURCE_DIR, lies in; empty when it lies in none.
 function(folder_of path out)
@@ -50,9 +33,7 @@ endfunction()
 file(GLOB_RECURSE sources RELATIVE "${source_root}" "${source_root}/*.cpp" "${source_root}/*.h")
 set(folders "")
 set(edges "") # "from|to|source: header", one per include from one folder into another
-set(excepted_edges "") # likewise, for the excepted includes between folders
 set(offenders "")
-set(seen_exceptions "")
 foreach(source IN LISTS sources)
   folder_of("${source}" from)
   if(NOT from)
@@ -67,39 +48,29 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     set(include "${source}: ${header}")
-    if(include IN_LIST exceptions)
-      list(APPEND seen_exceptions "${include}")
-      if(NOT to STREQUAL shell_folder)
-        list(APPEND excepted_edges "${from}|${to}|${include}")
-        list(APPEND all_deps_${from} "${to}")
-      endif()
-    elseif(to STREQUAL shell_folder)
+    if(to STREQUAL shell_folder)
       list(APPEND offenders "${include} (into ${shell_folder}/)")
     else()
       list(APPEND folders "${to}")
       list(APPEND edges "${from}|${to}|${include}")
       list(APPEND deps_${from} "${to}")
-      list(APPEND all_deps_${from} "${to}")
     endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES folders)
 
-# The folders each folder reaches through its includes, without the exceptions (reaches_…) and
-# with them (all_reaches_…).
-foreach(graph "" all_)
-  foreach(folder IN LISTS folders)
-    set(reached "")
-    set(pending ${${graph}deps_${folder}})
-    while(pending)
-      list(POP_FRONT pending next)
-      if(NOT next IN_LIST reached)
-        list(APPEND reached "${next}")
-        list(APPEND pending ${${graph}deps_${next}})
-      endif()
-    endwhile()
-    set(${graph}reaches_${folder} "${reached}")
-  endforeach()
+# The folders each folder reaches through its includes.
+foreach(folder IN LISTS folders)
+  set(reached "")
+  set(pending ${deps_${folder}})
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST reached)
+      list(APPEND reached "${next}")
+      list(APPEND pending ${deps_${next}})
+    endif()
+  endwhile()
+  set(reaches_${folder} "${reached}")
 endforeach()
 
 # An include from one folder into another that leads back to it closes a circle.
@@ -110,23 +81,6 @@ foreach(edge IN LISTS edges)
   list(GET parts 2 include)
   if(from IN_LIST reaches_${to})
     list(APPEND offenders "${include} (${to}/ leads back to ${from}/)")
-  endif()
-endforeach()
-
-# An excepted include between folders that no longer closes a circle is no exception any more.
-foreach(edge IN LISTS excepted_edges)
-  string(REPLACE "|" ";" parts "${edge}")
-  list(GET parts 0 from)
-  list(GET parts 1 to)
-  list(GET parts 2 include)
-  if(NOT from IN_LIST all_reaches_${to})
-    list(APPEND offenders "${include} (an exception that closes no circle: remove it from the list)")
-  endif()
-endforeach()
-
-foreach(exception IN LISTS exceptions)
-  if(NOT exception IN_LIST seen_exceptions)
-    list(APPEND offenders "${exception} (an exception no longer included: remove it from the list)")
   endif()
 endforeach()
 

@@ -1,8 +1,7 @@
 # Runs CheckFolderLayers.cmake on small source trees written under WORK_DIR: one whose includes run
 # one way, which must pass; one with an include into the composition root's folder and two
 # circles (between two subsystems, and between two folders of the application layer), which must
-# fail and name exactly those includes; and the same tree with an exceptions file, which must leave
-# the excepted includes out of both rules and name only the exceptions no longer needed.
+# fail and name exactly those includes.
 #
 #   cmake -DWORK_DIR=… -P TestFolderLayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -43,9 +42,8 @@ function(add_offending_includes name)
   file(APPEND "${root}/app/kit/ui/Widgets.cpp" "#include <app/today/TodayPane.h>\n")
 endfunction()
 
-function(run_check name exceptions out_result out_output)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/${name} -DEXCEPTIONS=${exceptions}
-                          -P ${check}
+function(run_check name out_result out_output)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/${name} -P ${check}
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(${out_result} "${result}" PARENT_SCOPE)
   set(${out_output} "${output}" PARENT_SCOPE)
@@ -65,14 +63,14 @@ function(expect_named result output)
 endfunction()
 
 write_layer_tree(clean)
-run_check(clean "" result output)
+run_check(clean result output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "The check failed on a tree whose includes run one way:\n${output}")
 endif()
 
 write_layer_tree(offending)
 add_offending_includes(offending)
-run_check(offending "" result output)
+run_check(offending result output)
 expect_named("${result}" "${output}"
              "app/kit/ui/Widgets.cpp: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
              "app/today/TodayPane.h: app/kit/Labels.h (app/kit/ leads back to app/today/)"
@@ -80,17 +78,4 @@ expect_named("${result}" "${output}"
              "planning/PlanningSession.h: learning/Insights.h (learning/ leads back to planning/)"
              "planning/ui/PlanningView.cpp: app/shell/AppRoot.h (into app/shell/)")
 
-# Excepting the include into the root and one side of the subsystems' circle leaves only the
-# other circle; an exception whose include is gone, and one that closes no circle, are named.
-set(exceptions "${WORK_DIR}/exceptions.txt")
-file(WRITE "${exceptions}"
-     "# Still to untangle\nplanning/ui/PlanningView.cpp: app/shell/AppRoot.h\n"
-     "  learning/Insights.cpp: ../planning/PlanningSession.h  # the hints' adoption\n"
-     "review/ReviewView.cpp: app/shell/AppRoot.h\nplanning/PlanningSession.h: app/kit/Labels.h\n")
-run_check(offending "${exceptions}" result output)
-expect_named("${result}" "${output}"
-             "app/kit/ui/Widgets.cpp: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
-             "app/today/TodayPane.h: app/kit/Labels.h (app/kit/ leads back to app/today/)"
-             "planning/PlanningSession.h: app/kit/Labels.h (an exception that closes no circle: remove it from the list)"
-             "review/ReviewView.cpp: app/shell/AppRoot.h (an exception no longer included: remove it from the list)")
-message(STATUS "The folder layer check passes the clean tree, names each offending include and keeps its exceptions current")
+message(STATUS "The folder layer check passes the clean tree and names each offending include")
