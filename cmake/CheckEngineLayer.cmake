@@ -17,19 +17,6 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}/engine" OR NOT IS_DIRECTORY "${SOURCE_DIR}/mo
 endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_root)
 
-# The folder of SOURCE_DIR that HEADER, included by SOURCE (both relative to SOURCE_DIR), lies in;
-# empty when it lies in none.
-function(included_folder source header out)
-  included_path("${source_root}" "${source}" "${header}" path)
-  set(folder "")
-  if(path MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "..")
-    if(IS_DIRECTORY "${source_root}/${CMAKE_MATCH_1}")
-      set(folder "${CMAKE_MATCH_1}")
-    endif()
-  endif()
-  set(${out} "${folder}" PARENT_SCOPE)
-endfunction()
-
 set(allowed_engine engine model)
 set(allowed_model model)
 
@@ -42,7 +29,8 @@ foreach(layer engine model)
   foreach(source IN LISTS layer_sources)
     included_headers("${source_root}" "${source}" headers)
     foreach(header IN LISTS headers)
-      included_folder("${source}" "${header}" folder)
+      included_path("${source_root}" "${source}" "${header}" path)
+      source_folder("${source_root}" "${path}" folder)
       if(folder AND NOT folder IN_LIST allowed_${layer})
         list(APPEND offenders "${source}: ${header}")
       endif()

@@ -1,9 +1,10 @@
 # Fails when the includes between the folders of SOURCE_DIR stop running one way: when a source
 # outside the composition root's folder (app/shell/) includes a header of it, or when folders
 # include each other in a circle (planning/ includes learning/, which includes planning/, directly
-# or through other folders). A folder is a first-level folder of SOURCE_DIR with its ui/ and other
-# subfolders, except app/, whose subfolders (app/kit/, app/shell/, app/today/ …) are folders of
-# their own; sources directly in SOURCE_DIR (main.cpp) sit above everything and are left alone.
+# or through other folders). A folder is as IncludeChecks.cmake's source_folder says: a first-level
+# folder of SOURCE_DIR with its ui/ and other subfolders, except that app/'s subfolders (app/kit/,
+# app/shell/, app/today/ …) are folders of their own; sources directly in SOURCE_DIR (main.cpp)
+# sit above everything and are left alone.
 # Includes are read as the compiler finds them (see IncludeChecks.cmake); one whose first folder
 # is no folder of SOURCE_DIR (Qt, the standard library) is left alone.
 #
@@ -17,25 +18,12 @@ endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_root)
 set(shell_folder app/shell)
 
-# The folder (as above) that PATH, relative to SOURCE_DIR, lies in; empty when it lies in none.
-function(folder_of path out)
-  set(folder "")
-  if(path MATCHES "^app/([^/]+)/" AND IS_DIRECTORY "${source_root}/app/${CMAKE_MATCH_1}")
-    set(folder "app/${CMAKE_MATCH_1}")
-  elseif(path MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "..")
-    if(IS_DIRECTORY "${source_root}/${CMAKE_MATCH_1}")
-      set(folder "${CMAKE_MATCH_1}")
-    endif()
-  endif()
-  set(${out} "${folder}" PARENT_SCOPE)
-endfunction()
-
 file(GLOB_RECURSE sources RELATIVE "${source_root}" "${source_root}/*.cpp" "${source_root}/*.h")
 set(folders "")
 set(edges "") # "from|to|source: header", one per include from one folder into another
 set(offenders "")
 foreach(source IN LISTS sources)
-  folder_of("${source}" from)
+  source_folder("${source_root}" "${source}" from)
   if(NOT from)
     continue()
   endif()
@@ -43,7 +31,7 @@ foreach(source IN LISTS sources)
   included_headers("${source_root}" "${source}" headers)
   foreach(header IN LISTS headers)
     included_path("${source_root}" "${source}" "${header}" path)
-    folder_of("${path}" to)
+    source_folder("${source_root}" "${path}" to)
     if(NOT to OR to STREQUAL from)
       continue()
     endif()

@@ -27,6 +27,21 @@ function(included_path source_root source header out)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
+# Sets OUT to the folder of SOURCE_ROOT (absolute) that PATH (relative to it) lies in: its first
+# folder, except that app/'s subfolders (app/kit, app/shell, app/today …) are folders of their own;
+# empty when PATH lies in none (a source directly in SOURCE_ROOT, Qt, the standard library).
+function(source_folder source_root path out)
+  set(folder "")
+  if(path MATCHES "^app/([^/]+)/" AND IS_DIRECTORY "${source_root}/app/${CMAKE_MATCH_1}")
+    set(folder "app/${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^([^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL "..")
+    if(IS_DIRECTORY "${source_root}/${CMAKE_MATCH_1}")
+      set(folder "${CMAKE_MATCH_1}")
+    endif()
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
 # Fails with FAILURE and the offending "source: header" lines when there are any; otherwise reports
 # that COUNT sources passed, followed by SUCCESS.
 function(report_includes count offenders failure success)
