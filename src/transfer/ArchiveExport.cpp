@@ -8,7 +8,9 @@
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -74,20 +76,32 @@ std::optional<QString> ArchiveExport::chooseFile()
     return path;
 }
 
-std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString *failure)
-{
-    const std::optional<QString> path = chooseFile();
-    if (!path)
-        return std::nullopt;
-    QString systemError;
-    if (!writeFileAtomically(*path, json, &systemError)) {
-        *failure = QStringLiteral("%1 に書き込めません（%2）").arg(QFileInfo(*path).fileName(), systemError);
-        return std::nullopt;
-    }
-    return path;
-}
-
 namespace {
+
+// Notes the file an export writes in `note` for as long as it lives, so that a later
+// removeInterruptedWrite() knows where a write cut short left its temporary file. Nothing is noted
+// without a note's place (a context without a file).
+class NotedWrite
+{
+public:
+    NotedWrite(QString note, const QString &target)
+        : m_note(std::move(note))
+    {
+        QFile file(m_note);
+        if (!m_note.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QFileInfo(target).absoluteFilePath().toUtf8());
+    }
+    ~NotedWrite()
+    {
+        if (!m_note.isEmpty())
+            QFile::remove(m_note);
+    }
+    NotedWrite(const NotedWrite &) = delete;
+    NotedWrite &operator=(const NotedWrite &) = delete;
+
+private:
+    QString m_note;
+};
 
 const QString kExportFailed = QStringLiteral("書き出せませんでした: ");
 
@@ -139,6 +153,49 @@ bool copyAll(QFile &from, QIODevice &to, const TransferControl &control)
 }
 
 } // namespace
+
+std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString *failure)
+{
+    const std::optional<QString> path = chooseFile();
+    if (!path)
+        return std::nullopt;
+    QString systemError;
+    const NotedWrite noted(interruptedWriteNote(), *path);
+    if (!writeFileAtomically(*path, json, &systemError)) {
+        *failure = QStringLiteral("%1 に書き込めません（%2）").arg(QFileInfo(*path).fileName(), systemError);
+        return std::nullopt;
+    }
+    return path;
+}
+
+QString ArchiveExport::interruptedWriteNote() const
+{
+    const QString storePath = m_context.path();
+    if (storePath.isEmpty())
+        return QString();
+    return QFileInfo(storePath).dir().filePath(QStringLiteral("Lumenrake-Export.pending"));
+}
+
+void ArchiveExport::removeInterruptedWrite() const
+{
+    const QString note = interruptedWriteNote();
+    QFile file(note);
+    if (note.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QFileInfo target(QString::fromUtf8(file.readAll()));
+    file.close();
+    if (!target.fileName().isEmpty()) {
+        const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(target.fileName())
+                                          + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        const QDir folder = target.dir();
+        // Only regular files of exactly that name: never a folder, a link or anything else.
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            if (leftover.match(name).hasMatch())
+                QFile::remove(folder.filePath(name));
+        }
+    }
+    QFile::remove(note);
+}
 
 void ArchiveExport::follow(std::unique_ptr<TransferJob> job)
 {
@@ -198,13 +255,17 @@ void ArchiveExport::startCopy(const QString &path, std::shared_ptr<QFile> archiv
 {
     follow(std::make_unique<TransferJob>(
         TransferJob::Kind::exportArchive, true,
-        [path, archive, records](TransferControl &control) -> TransferJob::Completion {
+        [path, archive, records, note = interruptedWriteNote()](TransferControl &control) -> TransferJob::Completion {
             // Every record is in the archive already; what is left is where it goes.
             control.setTotal(records);
             control.advance(records);
             QString systemError;
-            const bool written = writeFileAtomically(
-                path, [&](QIODevice &device) { return copyAll(*archive, device, control); }, &systemError);
+            bool written = false;
+            {
+                const NotedWrite noted(note, path);
+                written = writeFileAtomically(
+                    path, [&](QIODevice &device) { return copyAll(*archive, device, control); }, &systemError);
+            }
             const bool cancelled = control.cancelRequested();
             return [path, written, cancelled, systemError]() -> std::optional<QString> {
                 const QString name = QFileInfo(path).fileName();
@@ -221,6 +282,7 @@ std::optional<QString> ArchiveExport::exportData()
 {
     if (m_job)
         return std::nullopt;
+    removeInterruptedWrite();
     QString saveError;
     const QString storePath = m_context.path();
     if (m_inBackground && !storePath.isEmpty() && m_context.save(&saveError)) {

@@ -62,6 +62,11 @@ public:
     // was chosen, its copy into that file.
     TransferJob *job() const { return m_job.get(); }
 
+    // Removes what an export cut short (a kill, a crash) left beside the file it was writing,
+    // where the file system has no unnamed temporary files: regular files named as that file
+    // followed by "." and six letters or digits. Each export does it first; so does the start.
+    void removeInterruptedWrite() const;
+
     // The archive of every record in the context, unsaved changes included, each kind in the
     // context's order (the live query's order for a kind whose fetch failed).
     std::optional<QByteArray> archiveJSON(ArchiveError *error = nullptr);
@@ -88,6 +93,8 @@ private:
     std::vector<T *> everyRecord(const LiveQuery<T> &fallback);
 
     std::optional<QString> chooseFile();
+    // Where an export notes the file it is writing while it writes it.
+    QString interruptedWriteNote() const;
     void startArchive(const QString &storePath);
     void startCopy(const QString &path, std::shared_ptr<QFile> archive, qint64 records);
     void follow(std::unique_ptr<TransferJob> job);

@@ -221,6 +221,7 @@ TEST_F(ArchiveExportTest, InTheBackgroundTheArchiveIsMadeBeforeTheDialogThenCopi
     // The file is the archive the records in memory give, and nothing else is left anywhere.
     EXPECT_EQ(contents(chosen), root->archiveExport().archiveJSON().value_or(QByteArray()));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("裏で.json")});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
     // The jobs go once their ends were delivered.
     QCoreApplication::processEvents();
     EXPECT_EQ(root->archiveExport().job(), nullptr);
@@ -299,6 +300,58 @@ TEST_F(ArchiveExportTest, AnArchiveThatFailsInTheBackgroundEndsTheExportBeforeAn
     root->archiveExport().job()->waitForFinished();
     EXPECT_EQ(sheet.transferMessage(), QStringLiteral("x.json に書き出しました。"));
     EXPECT_FALSE(sheet.transferProgress());
+}
+
+// Where the file system has no unnamed temporary files, the chosen file is written under a
+// temporary name beside it first, and a kill meanwhile leaves that behind with the export's note.
+// The next export, or the next start, removes it: regular files of exactly that name only.
+TEST_F(ArchiveExportTest, WhatAnInterruptedExportLeftBesideItsFileIsRemovedNextTime)
+{
+    const QString target = folder.filePath(QStringLiteral("my export.json"));
+    const QStringList leftovers{QStringLiteral("my export.json.a1B2c3"), QStringLiteral("my export.json.ZZZZZZ")};
+    const QStringList others{QStringLiteral("my export.json"), QStringLiteral("my export.json.backup.old"),
+                             QStringLiteral("my export.json.a1B2c"), QStringLiteral("other.json.a1B2c3"),
+                             QStringLiteral("my export.jsonXa1B2c3")};
+    const auto lay = [&] {
+        for (const QString &name : leftovers + others) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        }
+        QDir(folder.path()).mkdir(QStringLiteral("my export.json.f0lder"));
+        QFile::link(folder.filePath(QStringLiteral("other.json.a1B2c3")),
+                    folder.filePath(QStringLiteral("my export.json.l1nk00")));
+        QFile note(dir.filePath(QStringLiteral("Lumenrake-Export.pending")));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(target.toUtf8());
+    };
+    const auto left = [&] {
+        QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        names.sort();
+        return names;
+    };
+    QStringList kept = others
+        + QStringList{QStringLiteral("my export.json.f0lder"), QStringLiteral("my export.json.l1nk00")};
+    kept.sort();
+
+    lay();
+    root->archiveExport().removeInterruptedWrite();
+    EXPECT_EQ(left(), kept);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
+
+    // The next export, to another file, whichever way it ends.
+    for (const QString &name : kept) {
+        if (!QDir(folder.path()).remove(name))
+            QDir(folder.path()).rmdir(name);
+    }
+    lay();
+    dialog->answer = [](const SaveFileRequest &) { return std::nullopt; };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    EXPECT_EQ(left(), kept);
+    // Nothing is noted once an export is over.
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(folder.filePath("new.json")); };
+    EXPECT_EQ(root->archiveExport().exportData(), QStringLiteral("new.json に書き出しました。"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
 }
 
 TEST_F(ArchiveExportTest, CancellingWritesNothingAndSaysNothing)

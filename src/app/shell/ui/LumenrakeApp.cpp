@@ -300,6 +300,7 @@ int LumenrakeApp::run()
     m_root->setBackupHooks(&m_root->automaticBackup());
     m_root->automaticBackup().setBackgroundStartUp(&m_root->modelContext());
     m_root->archiveExport().setInBackground(true);
+    m_root->archiveExport().removeInterruptedWrite();
     m_root->archiveImport().setInBackground(true);
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(*m_root, [this] { bringWindowForward(); });
