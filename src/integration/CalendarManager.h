@@ -77,7 +77,8 @@ public:
     // Over another store (tests); `reading` decides where it is read.
     explicit CalendarManager(std::unique_ptr<CalendarStore> store, QObject *parent = nullptr);
     CalendarManager(std::unique_ptr<CalendarStore> store, Reading reading, QObject *parent = nullptr);
-    // A read under way is asked to stop at its next file and waited for.
+    // A read under way is asked to stop (within a few thousand lines of a file being parsed) and
+    // waited for.
     ~CalendarManager() override;
 
     PermissionState permissionState() const { return m_permissionState; }

@@ -83,8 +83,9 @@ public:
     // allows, as the user knows them (a path under the home folder starts with "~"), sorted.
     virtual QStringList skippedFiles() const { return {}; }
 
-    // What reads watch: once a stop is requested, a read of events stops at the next file and
-    // returns what it has, which the caller then drops. The reader sets it before a read.
+    // What reads watch: once a stop is requested, a read of events stops at the next file, or
+    // within a few thousand lines of the file it is parsing, and returns what it has, which the
+    // caller then drops. The reader sets it before a read.
     void setReadStop(std::stop_token stop) { m_readStop = std::move(stop); }
     const std::stop_token &readStop() const { return m_readStop; }
 

@@ -467,12 +467,71 @@ QByteArray ICalendarFile::foldLongLines(const QByteArray &content)
     return out;
 }
 
-std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &content, const QString &fileIdentity)
+namespace {
+
+// Hands libical the text a line at a time, as its own reader of a string does (the text ends at
+// its first NUL, a line longer than libical's buffer comes in pieces), and asks whether to stop
+// every so many pieces: a stop ends the text there.
+struct LineFeed
+{
+    const char *next;
+    const char *end;
+    const ICalendarFile::StopRequest &stop;
+    int untilQuestion = ICalendarFile::kLinesBetweenStopChecks;
+    bool stopped = false;
+};
+
+char *feedLine(char *out, size_t size, void *data)
+{
+    LineFeed &feed = *static_cast<LineFeed *>(data);
+    // libical asks once more after the end of a line it still holds: a stop stays a stop.
+    if (feed.stopped || feed.next == feed.end || size < 2)
+        return nullptr;
+    if (--feed.untilQuestion == 0) {
+        feed.untilQuestion = ICalendarFile::kLinesBetweenStopChecks;
+        if (feed.stop && feed.stop()) {
+            feed.stopped = true;
+            return nullptr;
+        }
+    }
+    const size_t left = size_t(feed.end - feed.next);
+    const auto *newline = static_cast<const char *>(std::memchr(feed.next, '\n', left));
+    const size_t length = std::min(newline ? size_t(newline + 1 - feed.next) : left, size - 1);
+    std::memcpy(out, feed.next, length);
+    out[length] = '\0';
+    feed.next += length;
+    return out;
+}
+
+// The tree of the text, or null when it holds none or the feed was stopped.
+icalcomponent *parseTree(LineFeed &feed)
+{
+    icalparser *parser = icalparser_new();
+    icalparser_set_gen_data(parser, &feed);
+    // As libical's own reader of a string: malformed data is noted in the tree, never fatal.
+    const icalerrorstate previous = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    icalcomponent *root = icalparser_parse(parser, feedLine);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, previous);
+    icalparser_free(parser); // with whatever a stopped feed left half built
+    if (root && feed.stopped) {
+        icalcomponent_free(root);
+        return nullptr;
+    }
+    return root;
+}
+
+} // namespace
+
+std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &content, const QString &fileIdentity,
+                                                          const StopRequest &stop)
 {
     if (content.size() > kMaxFileBytes)
         return nullptr;
     quietLibical();
-    icalcomponent *root = icalparser_parse_string(foldLongLines(content).constData());
+    const QByteArray text = foldLongLines(content);
+    LineFeed feed{text.constData(), text.constData() + qstrlen(text.constData()), stop};
+    icalcomponent *root = parseTree(feed);
     if (!root)
         return nullptr;
     std::shared_ptr<ICalendarFile> file(new ICalendarFile);
@@ -487,22 +546,36 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &cont
             out.push_back(c);
         return out;
     };
+    bool stopped = false;
+    int untilQuestion = kEventsBetweenStopChecks;
     auto readCalendar = [&](icalcomponent *calendar) {
         d.zonesByTzid.clear();
         d.definitions.reset();
-        for (icalcomponent *event : children(calendar, ICAL_VEVENT_COMPONENT))
+        for (icalcomponent *event : children(calendar, ICAL_VEVENT_COMPONENT)) {
+            if (--untilQuestion == 0) {
+                untilQuestion = kEventsBetweenStopChecks;
+                stopped = stop && stop();
+            }
+            if (stopped)
+                return;
             d.readEvent(event, calendar, fileIdentity, ordinals);
+        }
     };
     switch (icalcomponent_isa(root)) {
     case ICAL_VCALENDAR_COMPONENT: readCalendar(root); break;
     case ICAL_XROOT_COMPONENT:
-        for (icalcomponent *calendar : children(root, ICAL_VCALENDAR_COMPONENT))
+        for (icalcomponent *calendar : children(root, ICAL_VCALENDAR_COMPONENT)) {
             readCalendar(calendar);
+            if (stopped)
+                break;
+        }
         break;
     case ICAL_VEVENT_COMPONENT: d.readEvent(root, nullptr, fileIdentity, ordinals); break;
     default: break;
     }
     icalcomponent_free(root);
+    if (stopped)
+        return nullptr;
     d.zonesByTzid.clear();
     d.definitions.reset();
     d.resolveOverrides();

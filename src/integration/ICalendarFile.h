@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -78,9 +79,19 @@ public:
     // line is that long.
     static QByteArray foldLongLines(const QByteArray &content);
 
+    // Asked while a file is read; true ends the read with nothing (a stop, a spent budget).
+    using StopRequest = std::function<bool()>;
+    // How many lines libical reads at most, or events are taken from its tree, between two
+    // questions (libical may take a line in several pieces, each counting as one).
+    static constexpr int kLinesBetweenStopChecks = 2048;
+    static constexpr int kEventsBetweenStopChecks = 64;
+
     // Reads the text of a file; fileIdentity names the file stably (it derives the missing UIDs).
-    // Absent when the text is too large or holds no iCalendar data at all.
-    static std::shared_ptr<const ICalendarFile> parse(const QByteArray &content, const QString &fileIdentity);
+    // Absent when the text is too large, holds no iCalendar data at all, or `stop` answered true:
+    // it is asked every kLinesBetweenStopChecks lines and every kEventsBetweenStopChecks events,
+    // so that a large file does not keep a stop or a spent budget waiting for its whole read.
+    static std::shared_ptr<const ICalendarFile> parse(const QByteArray &content, const QString &fileIdentity,
+                                                      const StopRequest &stop = {});
 
     ~ICalendarFile();
     ICalendarFile(const ICalendarFile &) = delete;

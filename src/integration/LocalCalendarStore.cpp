@@ -223,21 +223,34 @@ LocalCalendarStore::CachedFile &LocalCalendarStore::current(const FoundCalendar 
     return *slot;
 }
 
-void LocalCalendarStore::parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
+bool LocalCalendarStore::parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
                                const CalendarFileEntry &file)
 {
     ++m_parseCount;
     cached.compacted = false;
     cached.spanEvents.clear();
     const qint64 began = threadTimeNs();
-    cached.parsed = ICalendarFile::parse(bytes, fileIdentity(calendar.calendar, file));
+    // A large file is not read to its end once the read is to stop or the file's budget is spent.
+    const auto stop = [this, began] {
+        return readStop().stop_requested() || threadTimeNs() - began > m_budget.nanoseconds;
+    };
+    cached.parsed = ICalendarFile::parse(bytes, fileIdentity(calendar.calendar, file), stop);
     cached.parsedBytes = cached.parsed ? cached.parsed->retainedBytes() : 0;
     const qint64 spent = threadTimeNs() - began;
     m_readSpentNs += spent;
+    if (readStop().stop_requested()) {
+        // Cut short, it tells nothing about the file: the next read parses it again, as no
+        // content matches an empty hash.
+        cached.parsed.reset();
+        cached.hash.clear();
+        cached.racy = true;
+        return false;
+    }
     if (spent > m_budget.nanoseconds || cached.parsedBytes > m_budget.bytes) {
         cached.parsed.reset();
         cached.skipped = true;
     }
+    return true;
 }
 
 const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(const FoundCalendar &calendar,

@@ -86,7 +86,8 @@ private:
     struct CachedFile;
     struct Span;
     CachedFile &current(const FoundCalendar &calendar, const CalendarFileEntry &file);
-    void parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
+    // False when the read was asked to stop meanwhile: nothing of the file is kept then.
+    bool parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
                const CalendarFileEntry &file);
     const std::vector<ICalendarFile::Occurrence> &occurrences(const FoundCalendar &calendar,
                                                               const CalendarFileEntry &file, CachedFile &cached,

@@ -18,6 +18,10 @@ public:
 
     // False when the handlers could not be installed (the signals then keep their former handling).
     bool isInstalled() const { return m_installed; }
+    // Whether a signal has arrived that the event loop has not delivered yet. For code that waits
+    // without running the loop (a launch waiting for the owner of its store); the signal stays
+    // pending and is still delivered by the loop.
+    bool hasPending() const;
 
 Q_SIGNALS:
     void received(int signal);

@@ -243,6 +243,7 @@ std::optional<SettingsSheetPresenter::TransferProgress> SettingsSheetPresenter::
     progress.total = m_job->total();
     progress.text = doing + QStringLiteral("中… %1 / %2件").arg(progress.done).arg(progress.total);
     progress.accessible = doing + QStringLiteral("の進行状況");
+    progress.cancelAccessible = doing + QStringLiteral("をキャンセル");
     progress.cancellable = m_job->canCancel();
     return progress;
 }

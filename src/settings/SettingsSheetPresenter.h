@@ -96,8 +96,9 @@ public:
     // A transfer on its way: what it does, how far it is, and whether it may still be cancelled.
     struct TransferProgress
     {
-        QString text;       // "書き出し中… 120 / 4000件"
-        QString accessible; // the bar's accessible name: "書き出しの進行状況"
+        QString text;             // "書き出し中… 120 / 4000件"
+        QString accessible;       // the bar's accessible name: "書き出しの進行状況"
+        QString cancelAccessible; // the cancel button's: "書き出しをキャンセル"
         qint64 done = 0;
         qint64 total = 0;
         bool cancellable = false;

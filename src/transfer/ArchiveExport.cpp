@@ -8,7 +8,14 @@
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 ArchiveExport::ArchiveExport(ModelContext &context, LiveLists lists)
     : m_context(context)
@@ -69,12 +76,91 @@ std::optional<QString> ArchiveExport::chooseFile()
     return path;
 }
 
+namespace {
+
+// Notes the file an export writes in `note` for as long as it lives, so that a later
+// removeInterruptedWrite() knows where a write cut short left its temporary file. Nothing is noted
+// without a note's place (a context without a file).
+class NotedWrite
+{
+public:
+    NotedWrite(QString note, const QString &target)
+        : m_note(std::move(note))
+    {
+        QFile file(m_note);
+        if (!m_note.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(QFileInfo(target).absoluteFilePath().toUtf8());
+    }
+    ~NotedWrite()
+    {
+        if (!m_note.isEmpty())
+            QFile::remove(m_note);
+    }
+    NotedWrite(const NotedWrite &) = delete;
+    NotedWrite &operator=(const NotedWrite &) = delete;
+
+private:
+    QString m_note;
+};
+
+const QString kExportFailed = QStringLiteral("書き出せませんでした: ");
+
+// How much of the archive one step of its copy moves.
+constexpr qint64 kCopyBlockBytes = qint64(1) << 20;
+
+// A file without a name in `folder`, for the archive until the user has chosen where it goes:
+// nothing of it is left behind however the process ends. Null when none can be made.
+std::shared_ptr<QFile> unnamedFile(const QString &folder, QString *systemError)
+{
+    const QByteArray folderName = QFile::encodeName(folder);
+    int fd = ::open(folderName.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one whose name goes at once.
+        QByteArray name = folderName + "/Lumenrake-Export-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd < 0) {
+        *systemError = qt_error_string(errno);
+        return nullptr;
+    }
+    auto file = std::make_shared<QFile>();
+    if (!file->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        *systemError = file->errorString();
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+// Copies the whole of `from` into `to`; false when a read or a write fails or `control` is
+// cancelled.
+bool copyAll(QFile &from, QIODevice &to, const TransferControl &control)
+{
+    if (!from.seek(0))
+        return false;
+    QByteArray block(kCopyBlockBytes, Qt::Uninitialized);
+    for (;;) {
+        if (control.cancelRequested())
+            return false;
+        const qint64 read = from.read(block.data(), block.size());
+        if (read <= 0)
+            return read == 0;
+        if (!writeWhole(to, QByteArrayView(block.constData(), read)))
+            return false;
+    }
+}
+
+} // namespace
+
 std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString *failure)
 {
     const std::optional<QString> path = chooseFile();
     if (!path)
         return std::nullopt;
     QString systemError;
+    const NotedWrite noted(interruptedWriteNote(), *path);
     if (!writeFileAtomically(*path, json, &systemError)) {
         *failure = QStringLiteral("%1 に書き込めません（%2）").arg(QFileInfo(*path).fileName(), systemError);
         return std::nullopt;
@@ -82,60 +168,125 @@ std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString 
     return path;
 }
 
-namespace {
-
-const QString kExportFailed = QStringLiteral("書き出せませんでした: ");
-
-} // namespace
-
-void ArchiveExport::startInBackground(const QString &path)
+QString ArchiveExport::interruptedWriteNote() const
 {
     const QString storePath = m_context.path();
-    m_job = std::make_unique<TransferJob>(
-        TransferJob::Kind::exportArchive, false,
-        [storePath, path](TransferControl &control) -> TransferJob::Completion {
-            QString archiveFailure;
-            QString systemError;
-            const bool written = writeFileAtomically(
-                path,
-                [&](QIODevice &device) {
-                    const StoreArchive::Outcome outcome = StoreArchive::write(storePath, device, &control);
-                    archiveFailure = outcome.failure;
-                    return outcome.written;
-                },
-                &systemError);
-            return [=]() -> std::optional<QString> {
-                const QString name = QFileInfo(path).fileName();
-                if (written)
-                    return name + QStringLiteral(" に書き出しました。");
-                if (!archiveFailure.isEmpty())
-                    return kExportFailed + archiveFailure;
-                return kExportFailed + QStringLiteral("%1 に書き込めません（%2）").arg(name, systemError);
-            };
-        });
-    TransferJob *job = m_job.get();
-    // The job goes once its end was delivered to whoever follows it.
-    QObject::connect(job, &TransferJob::finished, job, [this, job] {
+    if (storePath.isEmpty())
+        return QString();
+    return QFileInfo(storePath).dir().filePath(QStringLiteral("Lumenrake-Export.pending"));
+}
+
+void ArchiveExport::removeInterruptedWrite() const
+{
+    const QString note = interruptedWriteNote();
+    QFile file(note);
+    if (note.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QFileInfo target(QString::fromUtf8(file.readAll()));
+    file.close();
+    if (!target.fileName().isEmpty()) {
+        const QRegularExpression leftover(QStringLiteral("^") + QRegularExpression::escape(target.fileName())
+                                          + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        const QDir folder = target.dir();
+        // Only regular files of exactly that name: never a folder, a link or anything else.
+        for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+            if (leftover.match(name).hasMatch())
+                QFile::remove(folder.filePath(name));
+        }
+    }
+    QFile::remove(note);
+}
+
+void ArchiveExport::follow(std::unique_ptr<TransferJob> job)
+{
+    TransferJob *raw = job.get();
+    // A job goes once its end was delivered to whoever follows it.
+    QObject::connect(raw, &TransferJob::finished, raw, [this, raw] {
         QMetaObject::invokeMethod(
-            job,
-            [this, job] {
-                if (m_job.get() == job)
+            raw,
+            [this, raw] {
+                if (m_job.get() == raw)
                     m_job.reset();
+                else if (m_doneJob.get() == raw)
+                    m_doneJob.reset();
             },
             Qt::QueuedConnection);
     });
-    job->start();
+    if (m_job) {
+        // The archive's job hands over to the copy from its own end: it lives on until then.
+        m_doneJob = std::move(m_job);
+    }
+    m_job = std::move(job);
+    raw->start();
+}
+
+void ArchiveExport::startArchive(const QString &storePath)
+{
+    const QString folder = QFileInfo(storePath).absolutePath();
+    follow(std::make_unique<TransferJob>(
+        TransferJob::Kind::exportArchive, true,
+        [this, storePath, folder](TransferControl &control) -> TransferJob::Completion {
+            QString systemError;
+            std::shared_ptr<QFile> archive = unnamedFile(folder, &systemError);
+            if (!archive) {
+                return [systemError]() -> std::optional<QString> {
+                    return kExportFailed + QStringLiteral("一時ファイルを作れません（%1）").arg(systemError);
+                };
+            }
+            const StoreArchive::Outcome outcome = StoreArchive::write(storePath, *archive, &control);
+            const QString deviceError = archive->errorString();
+            return [this, archive, outcome, deviceError, &control]() -> std::optional<QString> {
+                // Cancelled, by the user or by quitting: no dialog, nothing written.
+                if (control.cancelRequested() || outcome.cancelled)
+                    return std::nullopt;
+                if (!outcome.failure.isEmpty())
+                    return kExportFailed + outcome.failure;
+                if (!outcome.written)
+                    return kExportFailed + QStringLiteral("一時ファイルに書き込めません（%1）").arg(deviceError);
+                const std::optional<QString> path = chooseFile();
+                if (path)
+                    startCopy(*path, archive, control.total());
+                return std::nullopt;
+            };
+        }));
+}
+
+void ArchiveExport::startCopy(const QString &path, std::shared_ptr<QFile> archive, qint64 records)
+{
+    follow(std::make_unique<TransferJob>(
+        TransferJob::Kind::exportArchive, true,
+        [path, archive, records, note = interruptedWriteNote()](TransferControl &control) -> TransferJob::Completion {
+            // Every record is in the archive already; what is left is where it goes.
+            control.setTotal(records);
+            control.advance(records);
+            QString systemError;
+            bool written = false;
+            {
+                const NotedWrite noted(note, path);
+                written = writeFileAtomically(
+                    path, [&](QIODevice &device) { return copyAll(*archive, device, control); }, &systemError);
+            }
+            const bool cancelled = control.cancelRequested();
+            return [path, written, cancelled, systemError]() -> std::optional<QString> {
+                const QString name = QFileInfo(path).fileName();
+                if (written)
+                    return name + QStringLiteral(" に書き出しました。");
+                if (cancelled)
+                    return std::nullopt;
+                return kExportFailed + QStringLiteral("%1 に書き込めません（%2）").arg(name, systemError);
+            };
+        }));
 }
 
 std::optional<QString> ArchiveExport::exportData()
 {
     if (m_job)
         return std::nullopt;
+    removeInterruptedWrite();
     QString saveError;
-    if (m_inBackground && m_context.save(&saveError)) {
-        const std::optional<QString> path = chooseFile();
-        if (path)
-            startInBackground(*path);
+    const QString storePath = m_context.path();
+    if (m_inBackground && !storePath.isEmpty() && m_context.save(&saveError)) {
+        startArchive(storePath);
         return std::nullopt;
     }
     const QString failed = kExportFailed;

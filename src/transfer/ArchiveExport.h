@@ -5,6 +5,7 @@
 #include "model/LiveQuery.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -57,8 +58,14 @@ public:
     // Lets exportData() write the file on a worker thread straight from the saved store (the
     // application does; tests of the text itself need not).
     void setInBackground(bool inBackground) { m_inBackground = inBackground; }
-    // The export being written in the background, if any.
+    // The step of the export under way in the background, if any: the archive, then, once a file
+    // was chosen, its copy into that file.
     TransferJob *job() const { return m_job.get(); }
+
+    // Removes what an export cut short (a kill, a crash) left beside the file it was writing,
+    // where the file system has no unnamed temporary files: regular files named as that file
+    // followed by "." and six letters or digits. Each export does it first; so does the start.
+    void removeInterruptedWrite() const;
 
     // The archive of every record in the context, unsaved changes included, each kind in the
     // context's order (the live query's order for a kind whose fetch failed).
@@ -69,14 +76,16 @@ public:
     // or nothing when the user cancelled (or no dialog is plugged in); a failure sets `failure`.
     std::optional<QString> savePanel(const QByteArray &json, QString *failure);
 
-    // The export as the settings sheet runs it: the archive text, complete before the dialog opens,
-    // then the dialog and the write. Returns "<file name> に書き出しました。", nothing when
-    // cancelled, or "書き出せませんでした: " and the reason.
+    // The export as the settings sheet runs it: the archive, complete before the dialog opens, then
+    // the dialog and the write. Returns "<file name> に書き出しました。", nothing when cancelled, or
+    // "書き出せませんでした: " and the reason; a failure of the archive ends the export before any
+    // dialog.
     //
-    // In the background, what is pending is saved first, the dialog asks, and then the archive is
-    // streamed from the store into the file on a worker thread (the file holds the store as it is
-    // then): the call returns nothing and the line comes as the job's message. When the save fails
-    // it is done at once from memory, as above.
+    // In the background, what is pending is saved first, and the archive is streamed from the store
+    // into a file of its own without a name on a worker thread (the file holds the store as it is
+    // then); once it is complete the dialog asks, and it is copied into the chosen file atomically
+    // on a worker thread again. The call returns nothing and the line comes as the last job's
+    // message. When the save fails it is done at once from memory, as above.
     std::optional<QString> exportData();
 
 private:
@@ -84,11 +93,17 @@ private:
     std::vector<T *> everyRecord(const LiveQuery<T> &fallback);
 
     std::optional<QString> chooseFile();
-    void startInBackground(const QString &path);
+    // Where an export notes the file it is writing while it writes it.
+    QString interruptedWriteNote() const;
+    void startArchive(const QString &storePath);
+    void startCopy(const QString &path, std::shared_ptr<QFile> archive, qint64 records);
+    void follow(std::unique_ptr<TransferJob> job);
 
     ModelContext &m_context;
     LiveLists m_lists;
     std::unique_ptr<ArchiveSaveDialog> m_dialog;
     bool m_inBackground = false;
     std::unique_ptr<TransferJob> m_job;
+    // The archive's job, kept until its end has been delivered once the copy has taken its place.
+    std::unique_ptr<TransferJob> m_doneJob;
 };

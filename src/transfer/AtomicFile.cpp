@@ -31,18 +31,19 @@ bool writeFileAtomically(const QString &path, const FileContent &content, QStrin
     return written;
 }
 
+bool writeWhole(QIODevice &device, QByteArrayView bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = device.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *systemError, FileAccess access)
 {
     return writeFileAtomically(
-        path,
-        [&bytes](QIODevice &device) {
-            for (qint64 done = 0; done < bytes.size();) {
-                const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-                if (n <= 0)
-                    return false;
-                done += n;
-            }
-            return true;
-        },
-        systemError, access);
+        path, [&bytes](QIODevice &device) { return writeWhole(device, bytes); }, systemError, access);
 }

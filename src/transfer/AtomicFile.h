@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -12,6 +13,9 @@ enum class FileAccess { byUmask, ownerOnly };
 // Writes a file's content into the device it is given; false when it could not produce all of it
 // (it then keeps its own reason) or a write failed.
 using FileContent = std::function<bool(QIODevice &device)>;
+
+// Writes all the bytes into the device, looping over short writes; false once a write fails.
+bool writeWhole(QIODevice &device, QByteArrayView bytes);
 
 // Writes the bytes to the file at `path` so that it holds either all of them or, after a failure,
 // exactly what it held before; a failure sets `systemError` to the system's description.

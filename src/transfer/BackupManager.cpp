@@ -265,17 +265,7 @@ QString BackupManager::uniqueBackupPath(const QDateTime &backupTime) const
 std::optional<BackupSnapshot> BackupManager::createBackup(const QByteArray &json, const QDateTime &backupTime,
                                                           BackupError *error) const
 {
-    return createBackup(
-        [&json](QIODevice &device) {
-            for (qint64 done = 0; done < json.size();) {
-                const qint64 n = device.write(json.constData() + done, json.size() - done);
-                if (n <= 0)
-                    return false;
-                done += n;
-            }
-            return true;
-        },
-        backupTime, error);
+    return createBackup([&json](QIODevice &device) { return writeWhole(device, json); }, backupTime, error);
 }
 
 std::optional<BackupSnapshot> BackupManager::createBackup(const FileContent &content, const QDateTime &backupTime,

@@ -42,10 +42,14 @@ Outcome write(const QString &storePath, QIODevice &device, TransferControl *cont
     const QDateTime exportedAt = Clock::now();
     const ArchiveWriter::StreamOutcome written = ArchiveWriter::writeTo(
         device, DataTransfer::kArchiveVersion, exportedAt,
-        [&store, &detail, control](RecordType type, const std::function<bool(const Record &)> &visit) {
+        [&store, &detail, &outcome, control](RecordType type, const std::function<bool(const Record &)> &visit) {
             return store->eachRow(
                 type,
-                [&visit, control](const Record &row) {
+                [&visit, &outcome, control](const Record &row) {
+                    if (control && control->cancelRequested()) {
+                        outcome.cancelled = true;
+                        return false;
+                    }
                     if (control)
                         control->advance();
                     return visit(row);
@@ -56,7 +60,10 @@ Outcome write(const QString &storePath, QIODevice &device, TransferControl *cont
     switch (written.result) {
     case ArchiveWriter::StreamOutcome::Result::written: outcome.written = true; break;
     case ArchiveWriter::StreamOutcome::Result::invalidValue: outcome.failure = written.error.description(); break;
-    case ArchiveWriter::StreamOutcome::Result::readFailed: outcome.failure = storeUnreadable(detail); break;
+    case ArchiveWriter::StreamOutcome::Result::readFailed:
+        if (!outcome.cancelled)
+            outcome.failure = storeUnreadable(detail);
+        break;
     case ArchiveWriter::StreamOutcome::Result::writeFailed: break;
     }
     return outcome;

@@ -16,12 +16,15 @@ namespace StoreArchive {
 struct Outcome
 {
     bool written = false;
-    // Why not, for the user; empty when the device refused a write (its error string says why).
+    // Why not, for the user; empty when the device refused a write (its error string says why) or
+    // the writing was cancelled.
     QString failure;
+    bool cancelled = false;
 };
 
 // The clock is read once, before the first row, for "exportedAt". `control` (may be null) gets the
-// total number of rows and a count per row written.
+// total number of rows and a count per row written; a cancel it receives ends the writing before
+// the next row.
 Outcome write(const QString &storePath, QIODevice &device, TransferControl *control = nullptr);
 
 } // namespace StoreArchive

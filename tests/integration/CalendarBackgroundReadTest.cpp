@@ -1,9 +1,12 @@
 #include "CalendarFolderFixture.h"
+#include "support/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +22,28 @@ QStringList backgroundTitles(const QList<CalendarBlock> &blocks)
     for (const CalendarBlock &b : blocks)
         out << b.title;
     return out;
+}
+
+// The processor time the manager's reading thread has used, in milliseconds; -1 while there is
+// none. Read from the system's account of the thread, which the test cannot otherwise observe.
+qint64 readingThreadMs()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("calendar read"))
+            continue;
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the name in parentheses: the state (field 3) ... user time (14) and system time (15).
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    }
+    return -1;
 }
 
 } // namespace
@@ -203,4 +228,26 @@ TEST_F(CalendarBackgroundReadTest, TheMainThreadKeepsRunningWhileAHeavyFileIsRea
     // 1,500 series on a Monday in December, and the event of the other file.
     EXPECT_EQ(manager->blocks().size(), 1501);
     EXPECT_GT(ticksWhileReading, 2);
+}
+
+// Quitting, or a day that changes, asks a read to stop; a file being parsed when it does is left
+// within a few thousand lines, not read to its end first (seconds for a large file).
+TEST_F(CalendarBackgroundReadTest, AStopEndsTheReadPartWayThroughALargeFile)
+{
+    writeDated(QStringLiteral("data/calendars/large.ics"), 0, largeCalendar());
+    // Only the stop may end this parse early, not the file's budget.
+    gated->setFileBudget({qint64(600) * 1'000'000'000, LocalCalendarStore::FileBudget().bytes});
+    gated->release(1);
+    manager->refresh(noonOf(14), std::nullopt);
+    // Well into the parse: finding and reading the files takes a few milliseconds.
+    ASSERT_TRUE(processEventsUntil([] { return readingThreadMs() >= 300; }, 60 * 1000));
+    ASSERT_TRUE(manager->isReading());
+
+    manager->disconnect();
+    QSignalSpy published(manager.get(), &CalendarManager::blocksChanged);
+    EXPECT_TRUE(processEventsUntil([this] { return !manager->isReading(); }, 1000));
+    manager->waitForRead();
+    // What the stopped read found is never shown.
+    EXPECT_EQ(published.count(), 0);
+    EXPECT_TRUE(manager->blocks().isEmpty());
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <time.h>
+
 namespace {
 
 QByteArray event(const char *uid, const QByteArray &title, const char *start, const QByteArray &more = {})
@@ -219,6 +221,31 @@ TEST_F(CalendarFileCacheTest, AFileOverItsBudgetIsSkippedNamedOnceAndNotReadAgai
     EXPECT_EQ(store->skippedFiles(), (QStringList{dir.filePath(QStringLiteral("data/calendars/a.ics")), heavy}));
     ASSERT_TRUE(manager->accessIssue());
     EXPECT_TRUE(manager->accessIssue()->message.endsWith(store->skippedFiles().join(u'\n')));
+}
+
+// A file is left once its budget is spent while it is still being parsed, not after reading it to
+// its end: its cost stays close to the budget however long the whole read would take.
+TEST_F(CalendarFileCacheTest, AFileIsLeftWhenItsBudgetIsSpentPartWayThroughItsParse)
+{
+    writeOld(QStringLiteral("data/calendars/a.ics"), calendarText(event("a", "A", "20261214T100000")));
+    const QString large = writeOld(QStringLiteral("data/calendars/large.ics"), largeCalendar());
+    constexpr qint64 kBudgetNs = 100'000'000;
+    store->setFileBudget({kBudgetNs, LocalCalendarStore::FileBudget().bytes});
+
+    const auto threadTimeNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    const qint64 began = threadTimeNs();
+    EXPECT_EQ(titlesOn(), QStringList{"A"});
+    // Generous: the whole parse takes seconds.
+    EXPECT_LT(threadTimeNs() - began, kBudgetNs + 1'000'000'000);
+    EXPECT_EQ(store->skippedFiles(), QStringList{large});
+    // Kept as skipped, as any file over its budget: not parsed again until it changes.
+    const qint64 parses = store->parseCount();
+    EXPECT_EQ(titlesOn(), QStringList{"A"});
+    EXPECT_EQ(store->parseCount(), parses);
 }
 
 TEST_F(CalendarFileCacheTest, ALargeFileKeepsOnlyTheEventsOfTheDayRead)

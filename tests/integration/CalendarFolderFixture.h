@@ -74,6 +74,20 @@ public:
     // One event; `lines` are its properties, one per line.
     static QByteArray eventText(const QByteArray &lines) { return "BEGIN:VEVENT\r\n" + lines + "END:VEVENT\r\n"; }
 
+    // A calendar just under the size cap, of short events one a day from 2000 on: libical takes
+    // seconds to read it, more than a test wants to wait for.
+    static QByteArray largeCalendar()
+    {
+        QByteArray events;
+        const qsizetype room = ICalendarFile::kMaxFileBytes - 4096;
+        for (int i = 0; events.size() < room; ++i) {
+            const QByteArray day = QDate(2000, 1, 1).addDays(i % 36500).toString(u"yyyyMMdd").toLatin1();
+            events += eventText("UID:large-" + QByteArray::number(i) + "\r\nSUMMARY:L" + QByteArray::number(i)
+                                + "\r\nDTSTART:" + day + "T100000\r\nDURATION:PT30M\r\n");
+        }
+        return calendarText(events);
+    }
+
     // Sets a file's modification time, to the nanosecond.
     static void setModified(const QString &path, qint64 seconds, long nanoseconds = 0)
     {

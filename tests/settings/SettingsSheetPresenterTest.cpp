@@ -388,6 +388,7 @@ TEST_F(SettingsSheetPresenterTest, ATransferOnAWorkerShowsItsProgressMayBeCancel
     EXPECT_EQ(running->total, 5);
     EXPECT_EQ(running->text, u"読み込み中… 2 / 5件"_s);
     EXPECT_EQ(running->accessible, u"読み込みの進行状況"_s);
+    EXPECT_EQ(running->cancelAccessible, u"読み込みをキャンセル"_s);
     EXPECT_TRUE(running->cancellable);
     // Another action waits for the running one.
     sheet.importData();

@@ -3,6 +3,7 @@
 
 #include "transfer/ArchiveExport.h"
 #include "FileSizeLimit.h"
+#include "settings/SettingsSheetPresenter.h"
 #include "support/EngineFixture.h"
 #include "transfer/ArchiveReader.h"
 #include "transfer/TransferJob.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -183,7 +185,7 @@ TEST_F(ArchiveExportTest, WritesTheChosenFileWithTheTextMadeBeforeTheDialog)
     EXPECT_EQ(task->title(), QStringLiteral("ダイアログの間に変更"));
 }
 
-TEST_F(ArchiveExportTest, InTheBackgroundTheSavedStoreIsStreamedIntoTheFileWithProgress)
+TEST_F(ArchiveExportTest, InTheBackgroundTheArchiveIsMadeBeforeTheDialogThenCopiedIntoTheFile)
 {
     root->archiveExport().setInBackground(true);
     addTask(QStringLiteral("保存前の仕事"), 25, 1);
@@ -191,25 +193,36 @@ TEST_F(ArchiveExportTest, InTheBackgroundTheSavedStoreIsStreamedIntoTheFileWithP
     const QString chosen = folder.filePath(QStringLiteral("裏で.json"));
     dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(chosen); };
 
-    // Nothing to say yet: the line comes with the job, and what was pending is saved first.
+    // Nothing to say yet: the line comes with the jobs, and what was pending is saved first.
     EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
     EXPECT_FALSE(root->modelContext().hasChanges());
-    TransferJob *job = root->archiveExport().job();
-    ASSERT_TRUE(job);
-    EXPECT_EQ(job->kind(), TransferJob::Kind::exportArchive);
-    EXPECT_FALSE(job->canCancel());
-    bool finished = false;
-    QObject::connect(job, &TransferJob::finished, [&finished] { finished = true; });
-    job->waitForFinished();
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(job->message(), QStringLiteral("裏で.json に書き出しました。"));
-    // Every row counted, and the file is the archive the records in memory give.
-    EXPECT_EQ(job->done(), job->total());
-    EXPECT_EQ(job->total(),
+    TransferJob *archive = root->archiveExport().job();
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->kind(), TransferJob::Kind::exportArchive);
+    EXPECT_TRUE(archive->canCancel());
+    // The dialog waits for the whole archive; then the copy into the chosen file follows.
+    archive->waitForFinished();
+    ASSERT_EQ(dialog->requests.size(), 1u);
+    EXPECT_EQ(archive->message(), std::nullopt);
+    EXPECT_EQ(archive->done(), archive->total());
+    EXPECT_EQ(archive->total(),
               qint64(exported().tasks.size() + exported().plans.size() + exported().reviews.size()
                      + exported().entries.size() + exported().routines.size()));
+    TransferJob *copy = root->archiveExport().job();
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy, archive);
+    EXPECT_EQ(copy->kind(), TransferJob::Kind::exportArchive);
+    bool finished = false;
+    QObject::connect(copy, &TransferJob::finished, [&finished] { finished = true; });
+    copy->waitForFinished();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(copy->message(), QStringLiteral("裏で.json に書き出しました。"));
+    EXPECT_EQ(copy->done(), archive->total());
+    // The file is the archive the records in memory give, and nothing else is left anywhere.
     EXPECT_EQ(contents(chosen), root->archiveExport().archiveJSON().value_or(QByteArray()));
-    // The job goes once its end was delivered.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("裏で.json")});
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
+    // The jobs go once their ends were delivered.
     QCoreApplication::processEvents();
     EXPECT_EQ(root->archiveExport().job(), nullptr);
 
@@ -219,10 +232,126 @@ TEST_F(ArchiveExportTest, InTheBackgroundTheSavedStoreIsStreamedIntoTheFileWithP
     EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
     ASSERT_TRUE(root->archiveExport().job());
     root->archiveExport().job()->waitForFinished();
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
     const std::optional<QString> failure = root->archiveExport().job()->message();
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->startsWith(QStringLiteral("書き出せませんでした: archive.json に書き込めません（")))
         << failure->toStdString();
+    QCoreApplication::processEvents();
+
+    // The dialog cancelled: nothing said, nothing written.
+    dialog->answer = [](const SaveFileRequest &) { return std::nullopt; };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    TransferJob *unanswered = root->archiveExport().job();
+    ASSERT_TRUE(unanswered);
+    unanswered->waitForFinished();
+    EXPECT_EQ(unanswered->message(), std::nullopt);
+    EXPECT_EQ(root->archiveExport().job(), unanswered);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->archiveExport().job(), nullptr);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("裏で.json")});
+
+    // Cancelled while the archive is made (or just after): no dialog, nothing said or written.
+    dialog->requests.clear();
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    TransferJob *cancelled = root->archiveExport().job();
+    ASSERT_TRUE(cancelled);
+    cancelled->cancel();
+    cancelled->waitForFinished();
+    EXPECT_EQ(cancelled->message(), std::nullopt);
+    EXPECT_TRUE(dialog->requests.empty());
+    EXPECT_EQ(root->archiveExport().job(), cancelled);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->archiveExport().job(), nullptr);
+}
+
+// The archive comes first, so a store that cannot be written as one ends the export with its
+// reason, in the sheet's line, and no dialog ever opens.
+TEST_F(ArchiveExportTest, AnArchiveThatFailsInTheBackgroundEndsTheExportBeforeAnyDialog)
+{
+    root->archiveExport().setInBackground(true);
+    addTask(QStringLiteral("a"), 25, 1);
+    addTask(QStringLiteral("b"), 25, std::numeric_limits<double>::infinity());
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(folder.filePath("x.json")); };
+    SettingsSheetPresenter sheet(*root, nullptr, SettingsDataActions::of(*root));
+
+    sheet.exportData();
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    ASSERT_TRUE(sheet.transferMessage());
+    EXPECT_TRUE(sheet.transferMessage()->startsWith(QStringLiteral("書き出せませんでした: tasks[")))
+        << sheet.transferMessage()->toStdString();
+    EXPECT_TRUE(
+        sheet.transferMessage()->endsWith(QStringLiteral("].sortOrder: 有限の数値ではないため、JSONで表せません。")));
+    EXPECT_TRUE(dialog->requests.empty());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_FALSE(sheet.transferProgress());
+
+    // Once the store can be written again, the sheet follows the archive and then the copy to
+    // the end.
+    root->modelContext().records<TaskItem>().back()->setSortOrder(2);
+    QCoreApplication::processEvents();
+    sheet.exportData();
+    root->archiveExport().job()->waitForFinished();
+    EXPECT_EQ(dialog->requests.size(), 1u);
+    ASSERT_TRUE(sheet.transferProgress());
+    EXPECT_EQ(sheet.transferProgress()->cancelAccessible, QStringLiteral("書き出しをキャンセル"));
+    root->archiveExport().job()->waitForFinished();
+    EXPECT_EQ(sheet.transferMessage(), QStringLiteral("x.json に書き出しました。"));
+    EXPECT_FALSE(sheet.transferProgress());
+}
+
+// Where the file system has no unnamed temporary files, the chosen file is written under a
+// temporary name beside it first, and a kill meanwhile leaves that behind with the export's note.
+// The next export, or the next start, removes it: regular files of exactly that name only.
+TEST_F(ArchiveExportTest, WhatAnInterruptedExportLeftBesideItsFileIsRemovedNextTime)
+{
+    const QString target = folder.filePath(QStringLiteral("my export.json"));
+    const QStringList leftovers{QStringLiteral("my export.json.a1B2c3"), QStringLiteral("my export.json.ZZZZZZ")};
+    const QStringList others{QStringLiteral("my export.json"), QStringLiteral("my export.json.backup.old"),
+                             QStringLiteral("my export.json.a1B2c"), QStringLiteral("other.json.a1B2c3"),
+                             QStringLiteral("my export.jsonXa1B2c3")};
+    const auto lay = [&] {
+        for (const QString &name : leftovers + others) {
+            QFile file(folder.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        }
+        QDir(folder.path()).mkdir(QStringLiteral("my export.json.f0lder"));
+        QFile::link(folder.filePath(QStringLiteral("other.json.a1B2c3")),
+                    folder.filePath(QStringLiteral("my export.json.l1nk00")));
+        QFile note(dir.filePath(QStringLiteral("Lumenrake-Export.pending")));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(target.toUtf8());
+    };
+    const auto left = [&] {
+        QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        names.sort();
+        return names;
+    };
+    QStringList kept = others
+        + QStringList{QStringLiteral("my export.json.f0lder"), QStringLiteral("my export.json.l1nk00")};
+    kept.sort();
+
+    lay();
+    root->archiveExport().removeInterruptedWrite();
+    EXPECT_EQ(left(), kept);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
+
+    // The next export, to another file, whichever way it ends.
+    for (const QString &name : kept) {
+        if (!QDir(folder.path()).remove(name))
+            QDir(folder.path()).rmdir(name);
+    }
+    lay();
+    dialog->answer = [](const SaveFileRequest &) { return std::nullopt; };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    EXPECT_EQ(left(), kept);
+    // Nothing is noted once an export is over.
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(folder.filePath("new.json")); };
+    EXPECT_EQ(root->archiveExport().exportData(), QStringLiteral("new.json に書き出しました。"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
 }
 
 TEST_F(ArchiveExportTest, CancellingWritesNothingAndSaysNothing)

@@ -237,7 +237,6 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     m_progress->setTextVisible(false);
     m_progressCancel = SettingsCards::button(QStringLiteral("キャンセル"), QStringLiteral("xmark"), m_progressRow);
     m_progressCancel->setObjectName(QStringLiteral("settings.transferProgress.cancel"));
-    m_progressCancel->setAccessibleName(QStringLiteral("読み込みをキャンセル"));
     connect(m_progressCancel, &QPushButton::clicked, this, [this] {
         m_presenter.cancelTransfer();
         refreshDataSection();
@@ -380,4 +379,5 @@ void SettingsSheet::refreshDataSection()
     m_progress->setAccessibleName(progress->accessible);
     m_progress->setAccessibleDescription(progress->text);
     m_progressCancel->setVisible(progress->cancellable);
+    m_progressCancel->setAccessibleName(progress->cancelAccessible);
 }

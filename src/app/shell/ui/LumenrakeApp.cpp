@@ -93,20 +93,43 @@ namespace {
 // A later launch asks the owner to show its window; the owner answers once it has.
 constexpr char kShowRequest[] = "show\n";
 constexpr char kShownAnswer[] = "shown\n";
+
+// How long a launch waiting for the owner goes without asking whether it should stop.
+constexpr int kStopCheckMs = 50;
+
+// Waits in short slices with one of the socket's waitFor… functions until it succeeds, the socket
+// fails, the deadline passes or a stop is requested.
+template<class Wait>
+bool waitInSlices(QLocalSocket &socket, const QDeadlineTimer &deadline, const LumenrakeApp::StopRequest &stopRequested,
+                  Wait wait)
+{
+    for (;;) {
+        if (stopRequested && stopRequested())
+            return false;
+        if (wait(int(std::clamp<qint64>(deadline.remainingTime(), 0, kStopCheckMs))))
+            return true;
+        if (deadline.hasExpired() || socket.state() == QLocalSocket::UnconnectedState)
+            return false;
+    }
+}
+
 } // namespace
 
-bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutMs, int answerTimeoutMs)
+bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutMs, int answerTimeoutMs,
+                                         const StopRequest &stopRequested)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!waitInSlices(socket, QDeadlineTimer(timeoutMs), stopRequested,
+                      [&socket](int slice) { return socket.waitForConnected(slice); }))
         return false;
     socket.write(kShowRequest);
     socket.waitForBytesWritten(timeoutMs);
     const QDeadlineTimer deadline(answerTimeoutMs < 0 ? timeoutMs : answerTimeoutMs);
     QByteArray answer;
     while (!answer.contains('\n')) {
-        if (!socket.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
+        if (!waitInSlices(socket, deadline, stopRequested,
+                          [&socket](int slice) { return socket.waitForReadyRead(slice); }))
             return false;
         answer += socket.readAll();
     }
@@ -114,7 +137,8 @@ bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutM
     return answer == kShownAnswer;
 }
 
-LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &storePath, int waitMs)
+LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &storePath, int waitMs,
+                                             const StopRequest &stopRequested)
 {
     switch (tryStoreLock(lock, storePath)) {
     case InstanceLock::Result::acquired: return Claim::owner;
@@ -129,13 +153,15 @@ LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &
         // the wait to answer.
         const qint64 remaining = deadline.remainingTime();
         if (signalRunningInstance(socketPath, int(std::clamp<qint64>(remaining, 100, 1000)),
-                                  int(std::max<qint64>(remaining, 100))))
+                                  int(std::max<qint64>(remaining, 100)), stopRequested))
             return Claim::handedOver;
+        if (stopRequested && stopRequested())
+            return Claim::stopped;
         if (tryStoreLock(lock, storePath) == InstanceLock::Result::acquired)
             return Claim::owner; // the owner ended meanwhile
         if (deadline.hasExpired())
             return Claim::unreachable;
-        QThread::msleep(50);
+        QThread::msleep(kStopCheckMs);
     }
 }
 
@@ -220,11 +246,15 @@ int LumenrakeApp::run()
     Claim claim = Claim::owner; // when headStart() took it
     if (!m_lock) {
         m_lock = std::make_unique<InstanceLock>();
-        claim = claimStore(*m_lock, storePath);
+        // The event loop does not run yet: the wait asks the signals itself, so that a signal
+        // ends the launch at once as it would later.
+        TerminationSignals *termination = m_signals.get();
+        claim = claimStore(*m_lock, storePath, kHandOverWaitMs, [termination] { return termination->hasPending(); });
     }
     switch (claim) {
     case Claim::owner: break;
-    case Claim::handedOver: return 0;
+    case Claim::handedOver:
+    case Claim::stopped: return 0;
     case Claim::unreachable:
         // Not reachable, or reached and silent (stopped, hung): either way it does not respond.
         return refuse(QStringLiteral("Lumenrake はすでに起動していますが、応答していません。\n"
@@ -270,6 +300,7 @@ int LumenrakeApp::run()
     m_root->setBackupHooks(&m_root->automaticBackup());
     m_root->automaticBackup().setBackgroundStartUp(&m_root->modelContext());
     m_root->archiveExport().setInBackground(true);
+    m_root->archiveExport().removeInterruptedWrite();
     m_root->archiveImport().setInBackground(true);
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
     m_desktop = std::make_unique<DesktopIntegration>(m_root->day(), m_root->execution(), m_root->executionOrder(),

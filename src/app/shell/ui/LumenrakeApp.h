@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AppRoot;
@@ -59,11 +60,16 @@ public:
         handedOver,  // another process owns the store and was asked to show its window
         unreachable, // another process owns the store and could not be reached
         failed,      // the lock could not be taken (see the lock's error)
+        stopped,     // `stopRequested` said so while waiting for the owner
     };
+    // Asked again and again while a launch waits without its event loop; true ends the wait.
+    using StopRequest = std::function<bool()>;
     // Takes the store for this process before anything of it is read, or hands the launch over
     // to the process that owns it, trying for up to `waitMs` (that process may be a moment from
-    // listening); should the owner end meanwhile, the store is taken over.
-    static Claim claimStore(InstanceLock &lock, const QString &storePath, int waitMs = kHandOverWaitMs);
+    // listening); should the owner end meanwhile, the store is taken over. The wait ends early
+    // when `stopRequested` answers true (a termination signal), within a few dozen milliseconds.
+    static Claim claimStore(InstanceLock &lock, const QString &storePath, int waitMs = kHandOverWaitMs,
+                            const StopRequest &stopRequested = {});
 
     // The local socket through which a second launch reaches the owner of a store.
     static QString instanceSocketPath(const QString &storePath);
@@ -71,7 +77,9 @@ public:
     // is not enough: the kernel accepts the connection for an instance that cannot run (stopped
     // with SIGSTOP, hung), which would leave this launch ending with nothing shown. Connecting
     // waits up to `timeoutMs`, the answer up to `answerTimeoutMs` (`timeoutMs` when negative).
-    static bool signalRunningInstance(const QString &socketPath, int timeoutMs = 500, int answerTimeoutMs = -1);
+    // False at once when `stopRequested` answers true while it waits.
+    static bool signalRunningInstance(const QString &socketPath, int timeoutMs = 500, int answerTimeoutMs = -1,
+                                      const StopRequest &stopRequested = {});
     // The owner's side: listens at the socket and answers each later launch's request once it has
     // brought the window forward. False when the socket cannot be listened at.
     bool listenForLaterLaunches(const QString &socketPath);

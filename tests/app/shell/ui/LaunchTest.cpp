@@ -3,6 +3,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
+#include "platform/InstanceLock.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +207,49 @@ TEST(Launch, AnOwnerKilledOutrightLeavesTheStoreToTheNextLaunches)
     ASSERT_TRUE(killed.waitForFinished());
     ASSERT_TRUE(QFile::exists(home.dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.lock"))));
     launchTwiceAtOnce(home);
+}
+
+// A store owner that is stopped (SIGSTOP): it holds the lock and its socket accepts connections,
+// but it answers nothing. A second launch waits for it; a SIGTERM meanwhile ends that launch at
+// once instead of after its wait.
+TEST(Launch, ASigtermEndsASecondLaunchWhileItWaitsForAStoppedOwner)
+{
+    LaunchHome home;
+    QDir().mkpath(QFileInfo(home.store()).path());
+    InstanceLock owner;
+    ASSERT_EQ(owner.acquire(InstanceLock::lockPathFor(home.store())), InstanceLock::Result::acquired);
+    // The launch finds the owner's socket in its own runtime folder.
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.dir.filePath(QStringLiteral("runtime"))));
+    const QByteArray socketPath = QFile::encodeName(LumenrakeApp::instanceSocketPath(home.store()));
+    qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+
+    QProcess later;
+    home.start(later);
+    ASSERT_TRUE(later.waitForStarted());
+    // Its connection waits unaccepted: the launch is in its wait, its signal handling in place.
+    const auto connected = [listening] {
+        pollfd pending{listening, POLLIN, 0};
+        return ::poll(&pending, 1, 0) > 0;
+    };
+    ASSERT_TRUE(waitUntil(connected, 60000));
+    ASSERT_EQ(later.state(), QProcess::Running);
+    ::kill(pid_t(later.processId()), SIGTERM);
+    // Well before the wait of five seconds would end by itself.
+    EXPECT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 2000));
+    if (later.state() != QProcess::NotRunning)
+        later.waitForFinished(60000);
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+    ::close(listening);
 }
 
 TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
