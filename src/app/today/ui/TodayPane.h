@@ -43,6 +43,9 @@ class TodayPane : public QWidget
 {
     Q_OBJECT
 public:
+    // The width the pane needs to show all of its summary bar (the day's title at least up to the
+    // day) and every row's columns, the titles at their narrowest.
+    int neededWidth() const;
     explicit TodayPane(AppRoot &root, WindowState &window, QWidget *parent = nullptr);
     ~TodayPane() override;
 
