@@ -349,6 +349,14 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
     fitDateAndAchievement();
 }
 
+QSize SummaryBar::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (m_savedText && !m_savedText->isHidden())
+        least.rwidth() -= kSavedSpacing + m_savedText->sizeHint().width();
+    return least;
+}
+
 void SummaryBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -378,16 +386,22 @@ void SummaryBar::fitDateAndAchievement()
     for (int i = 0; i < m_dayButtonsLayout->count(); ++i) {
         const QWidget *part = m_dayButtonsLayout->itemAt(i)->widget();
         buttons += (i > 0 ? m_dayButtonsLayout->spacing() : 0)
-            + (part->objectName() == QLatin1String("summary.saved")
-                   ? part->layout()->itemAt(0)->widget()->sizeHint().width()
-                   : part->sizeHint().width());
+            + (part == m_saved ? m_savedCheck->sizeHint().width() : part->sizeHint().width());
     }
-    const int savedText = m_savedText ? kSavedSpacing + m_savedText->sizeHint().width() : 0;
+    const int savedText = m_saved ? kSavedSpacing + m_savedText->sizeHint().width() : 0;
     int others = margins.left() + margins.right() + 4 * row->spacing() + m_metrics->sizeHint().width()
         + m_projected->width() + buttons + savedText;
-    if (m_savedText) {
+    if (m_saved) {
         const bool room = width() >= others + kept + least;
-        m_savedText->setHidden(!room);
+        if (m_savedText->isHidden() == room) {
+            m_savedText->setHidden(!room);
+            // The rows around it measure again now, not at their next pass.
+            for (QLayout *around : {m_saved->layout(), static_cast<QLayout *>(m_dayButtonsLayout), layout()})
+                around->invalidate();
+        }
+        // The check mark alone says it to a pointer and a screen reader.
+        m_savedCheck->setToolTip(room ? QString() : m_savedText->text());
+        m_savedCheck->setAccessibleName(room ? QString() : m_savedText->text());
         if (!room)
             others -= savedText;
     }
@@ -396,10 +410,16 @@ void SummaryBar::fitDateAndAchievement()
         m_achievementGroup->setMaximumWidth(achievement);
         m_achievement->setMaximumWidth(achievement);
     }
+    // Laid out again at once: a pass left for later would draw one frame with the day button
+    // squeezed by what was just taken away.
+    if (isVisible())
+        layout()->activate();
 }
 
 void SummaryBar::rebuildDayButtons()
 {
+    m_saved = nullptr;
+    m_savedCheck = nullptr;
     m_savedText = nullptr;
     while (QLayoutItem *item = m_dayButtonsLayout->takeAt(0)) {
         delete item->widget();
@@ -411,11 +431,11 @@ void SummaryBar::rebuildDayButtons()
         auto *savedLayout = flushRow(saved, kSavedSpacing);
         auto *check = new QLabel(saved);
         setSymbol(check, QStringLiteral("checkmark.circle.fill"), 12, AppTheme::green());
-        check->setToolTip(QStringLiteral("保存済み"));
-        check->setAccessibleName(QStringLiteral("保存済み"));
         auto *text = plainLabel(saved, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::green(),
                                 QStringLiteral("summary.saved.text"));
         text->setText(QStringLiteral("保存済み"));
+        m_saved = saved;
+        m_savedCheck = check;
         m_savedText = text;
         savedLayout->addWidget(check);
         savedLayout->addWidget(text);

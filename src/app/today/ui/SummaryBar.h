@@ -24,6 +24,9 @@ public:
     const TodaySummaryPresentation &presentation() const { return m_presentation; }
     // Which day actions have something behind them; the others' buttons are disabled.
     void setAvailableActions(bool reviewPlan, bool requestCalendarAccess);
+    // The least width: the title up to the day, the achievement at its heading's width and
+    // "保存済み" as its check mark alone, whatever the bar shows at its present width.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void dayActionRequested(DayAction action);
@@ -59,7 +62,10 @@ private:
     QLabel *m_projectedEnd;
     QLabel *m_projectedEndCaption;
     QWidget *m_dayButtons;
-    QLabel *m_savedText = nullptr; // "保存済み" while the closed form shows
+    // "保存済み" while the closed form shows: its check mark and its text.
+    QWidget *m_saved = nullptr;
+    QLabel *m_savedCheck = nullptr;
+    QLabel *m_savedText = nullptr;
     QHBoxLayout *m_dayButtonsLayout;
 };
 
