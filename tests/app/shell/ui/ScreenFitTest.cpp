@@ -151,8 +151,9 @@ TEST_F(ScreenFitTest, EveryScreenAtTheMinimumSize)
     checkEverySheet(QStringLiteral("minimum"));
 }
 // On a laptop's screens and at the minimum size, on a closed day (the widest day buttons), without
-// and with a task selected (the inspector open): everything fits, the title shows the day, and
-// every row's controls are in view with no horizontal scroll bar.
+// and with a task selected (the inspector open): everything fits, the title shows the day (and the
+// weekday too without the inspector), and every row's controls are in view with no horizontal
+// scroll bar.
 TEST_F(ScreenFitTest, TheTodayScreenOnALaptop)
 {
     closeTheDay(*this);
@@ -172,6 +173,12 @@ TEST_F(ScreenFitTest, TheTodayScreenOnALaptop)
             const QStringList problems = todayScreenProblems(window.get());
             EXPECT_TRUE(problems.isEmpty())
                 << step.toStdString() << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+            // Beside the sidebar alone there is room for the whole title, weekday included.
+            auto *title = window->findChild<ElidedLabel *>(QStringLiteral("summary.title"));
+            ASSERT_TRUE(title);
+            if (!inspector) {
+                EXPECT_EQ(title->shownText(), title->text()) << step.toStdString();
+            }
         }
     }
 }
