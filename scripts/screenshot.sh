@@ -13,7 +13,8 @@
 #        scripts/screenshot.sh --screens [folder] every sidebar destination (Today also with the
 #                                                  replanning banner open) and every sheet over a
 #                                                  busy day, at the default and the minimum window
-#                                                  size, as the X server shows the real window
+#                                                  size, and Today beside the inspector on a
+#                                                  laptop, as the X server shows the real window
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ "${1:-}" == --screens ]]; then
@@ -25,7 +26,7 @@ if [[ "${1:-}" == --screens ]]; then
   cmake --preset test >/dev/null
   cmake --build --preset test --target app_desktop_tests >/dev/null
   ASAN_OPTIONS=detect_leaks=0 LUMENRAKE_SCREENSHOT_DIR="$folder" ./build/test/tests/app_desktop_tests \
-    --gtest_filter='WindowOnScreenTest.EveryDestinationAndSheetAt*' >/dev/null
+    --gtest_filter='WindowOnScreenTest.EveryDestinationAndSheetAt*:WindowOnScreenTest.TheTodayScreen*' >/dev/null
   echo "saved $(find "$folder" -maxdepth 1 -name '*.png' | wc -l) pictures in $folder"
   exit 0
 fi

@@ -142,10 +142,11 @@ QString startPrivateDisplay()
 {
     static ReadyChild server;
     static const QString display = [] {
+        // A laptop's screen, wide enough for the common 1366 × 768 as well as 1280 × 800.
         const QByteArray number = server.start(
             QStringLiteral("Xvfb"),
             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-             QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+             QStringLiteral("1366x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (number.isEmpty())
             return QString();
         const QString name = QLatin1Char(':') + QString::fromLatin1(number);

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QStyle>
@@ -175,8 +176,10 @@ inline QStringList widgetsSmallerThanTheirLayout(const QWidget *top)
         if (qobject_cast<const QStackedWidget *>(widget) || !widget->findChildren<QStackedWidget *>().isEmpty())
             continue;
         QSize least = layout->totalMinimumSize();
+        // A layout whose height follows its width (a grid of chips that wraps) needs the height for
+        // the width it has; its minimum size is the height at its narrowest, more rows than shown.
         if (layout->hasHeightForWidth())
-            least.setHeight(std::max(least.height(), layout->totalMinimumHeightForWidth(widget->width())));
+            least.setHeight(layout->totalMinimumHeightForWidth(widget->width()));
         if (widget->width() < least.width() || widget->height() < least.height())
             squeezed << QStringLiteral("%1: %2×%3 for %4×%5")
                             .arg(describeFitWidget(widget))
@@ -249,6 +252,32 @@ inline QStringList controlsCuttingTheirText(const QWidget *top)
 }
 
 // Everything above for one screen, each finding on a line of its own.
+// The visible widgets of a scroll area's content that lie, wholly or in part, left or right of the
+// part in view, and the horizontal scroll bar if it shows: in a list whose rows hold their controls
+// at the right end, whatever lies sideways out of view is a control the user cannot see.
+inline QStringList widgetsSidewaysOutOfView(const QAbstractScrollArea *area)
+{
+    QStringList hidden;
+    if (area->horizontalScrollBar()->isVisible())
+        hidden << QStringLiteral("%1 shows a horizontal scroll bar").arg(describeFitWidget(area));
+    const auto *scroll = qobject_cast<const QScrollArea *>(area);
+    if (!scroll || !scroll->widget())
+        return hidden;
+    const QWidget *viewport = area->viewport();
+    for (const QWidget *widget : scroll->widget()->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->width() <= 0)
+            continue;
+        const int left = widget->mapTo(viewport, QPoint()).x();
+        if (left < 0 || left + widget->width() > viewport->width())
+            hidden << QStringLiteral("%1: x %2 to %3 outside the view's 0 to %4")
+                          .arg(describeFitWidget(widget))
+                          .arg(left)
+                          .arg(left + widget->width())
+                          .arg(viewport->width());
+    }
+    return hidden;
+}
+
 inline QStringList everythingNotFitting(const QWidget *top)
 {
     return labelsShowingLessThanTheirText(top) + fieldsCuttingTheirPlaceholder(top) + controlsCuttingTheirText(top)

@@ -6,6 +6,7 @@ TodaySummaryPresentation presentTodaySummary(const TodaySummaryInput &input)
 {
     TodaySummaryPresentation bar;
     bar.titleText = QStringLiteral("今日 - ") + input.dateText;
+    bar.titleKeptText = bar.titleText.left(bar.titleText.indexOf(QStringLiteral("（")));
 
     if (!input.calendarConnected) {
         bar.calendarLink.visible = true;

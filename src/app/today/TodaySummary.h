@@ -67,6 +67,9 @@ enum class DayButtonsForm { notStarted, started, closed };
 struct TodaySummaryPresentation
 {
     QString titleText; // "今日 - 2026年12月14日（月）"
+    // What of the title stays in view however narrow the bar gets: all up to the day of the month
+    // ("今日 - 2026年12月14日"); only the weekday may give way to the ellipsis.
+    QString titleKeptText;
     CalendarLinkPresentation calendarLink;
     // Below the title while the connected calendar is still being read, else empty (hidden).
     QString calendarStatusText;

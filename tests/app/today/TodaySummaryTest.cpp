@@ -35,6 +35,10 @@ TEST(TodaySummary, TitleCountersAndProjectedEnd)
     input.completedCount = 1;
     const auto p = presentTodaySummary(input);
     EXPECT_EQ(p.titleText, QStringLiteral("今日 - 2026年12月14日（月）"));
+    EXPECT_EQ(p.titleKeptText, QStringLiteral("今日 - 2026年12月14日"));
+    input.dateText = QStringLiteral("12月14日");
+    EXPECT_EQ(presentTodaySummary(input).titleKeptText, QStringLiteral("今日 - 12月14日"));
+    input = baseInput();
     EXPECT_EQ(p.projectedEndText, QStringLiteral("17:05"));
     const std::array<SummaryMetric, 4> metrics{{
         {QStringLiteral("残り"), QStringLiteral("0分"), ThemeColor::blue},

@@ -142,24 +142,41 @@ QSize ElidedLabel::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
+QFont ElidedLabel::shownFont() const
+{
+    QFont font = this->font();
+    const qreal width = contentsRect().width();
+    const Line &shownLine = line();
+    if (shownLine.width > width && m_minimumScaleFactor < 1.0) {
+        const qreal full = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        const qreal needed = full * width / shownLine.width;
+        font.setPixelSize(qMax(1, int(std::floor(qMax(needed, full * m_minimumScaleFactor)))));
+    }
+    return font;
+}
+
+QFont ElidedLabel::smallestFont() const
+{
+    QFont font = this->font();
+    const qreal full = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    font.setPixelSize(qMax(1, int(std::floor(full * m_minimumScaleFactor))));
+    return font;
+}
+
+QString ElidedLabel::shownText() const
+{
+    const Line &shownLine = line();
+    // A text cut before the end always ends in an ellipsis, even where its first part fits.
+    const QString shown = shownLine.cut ? shownLine.text + QChar(0x2026) : shownLine.text;
+    return QFontMetrics(shownFont()).elidedText(shown, Qt::ElideRight, contentsRect().width());
+}
+
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QRect area = contentsRect();
-    const Line &shownLine = line();
-    QFont font = this->font();
-    if (shownLine.width > area.width() && m_minimumScaleFactor < 1.0) {
-        const qreal full = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-        const qreal needed = full * area.width() / shownLine.width;
-        font.setPixelSize(qMax(1, int(std::floor(qMax(needed, full * m_minimumScaleFactor)))));
-    }
-    const QFontMetrics metrics(font);
-    // A text cut before the end always ends in an ellipsis, even where its first part fits.
-    const QString shown = shownLine.cut ? shownLine.text + QChar(0x2026) : shownLine.text;
-    painter.setFont(font);
+    painter.setFont(shownFont());
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
-                     metrics.elidedText(shown, Qt::ElideRight, area.width()));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 // ---- CapsuleLabel

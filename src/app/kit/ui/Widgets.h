@@ -64,6 +64,12 @@ public:
     // One line, whatever line breaks the text holds.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The line as it is drawn at the label's present width: the font after any shrinking, and the
+    // text after any cut (ending in "…").
+    QFont shownFont() const;
+    // The font at the smallest the minimum scale factor allows.
+    QFont smallestFont() const;
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

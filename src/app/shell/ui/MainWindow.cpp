@@ -148,6 +148,7 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     const WindowState &state = m_window;
     connect(&state, &WindowState::selectedSidebarItemChanged, this, [this] {
         syncDestination();
+        syncSidebar();
         refreshToolbar();
     });
     connect(&state, &WindowState::selectedTaskChanged, this, &MainWindow::refreshToolbar);
@@ -155,7 +156,11 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
         syncSidebar();
         refreshToolbar();
     });
-    connect(&state, &WindowState::inspectorVisibilityChanged, this, &MainWindow::syncInspector);
+    connect(&state, &WindowState::inspectorVisibilityChanged, this, [this] {
+        syncInspector();
+        syncSidebar();
+        refreshToolbar();
+    });
     connect(&state, &WindowState::persistenceErrorMessageChanged, this, &MainWindow::syncAlert);
     connect(&state, &WindowState::sheetsChanged, this, &MainWindow::syncSheets);
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
@@ -198,6 +203,8 @@ QWidget *MainWindow::buildTodayPage()
     connect(&calendar, &CalendarManager::isRequestingAccessChanged, m_todayPane, &TodayPane::scheduleRefresh);
     connect(&calendar, &CalendarManager::isStillReadingChanged, m_todayPane, &TodayPane::scheduleRefresh);
     row->addWidget(m_todayPane, 1);
+    // The day buttons' form and the title decide how much room the pane needs.
+    connect(m_todayPane, &TodayPane::refreshed, this, &MainWindow::refoldSidebar);
 
     m_inspectorColumn = new QWidget(page);
     m_inspectorColumn->setObjectName(QStringLiteral("inspectorColumn"));
@@ -224,8 +231,13 @@ void MainWindow::buildToolbar()
 
     m_sidebarToggle = new QAction(symbolIcon(QStringLiteral("sidebar.left")), QString(), this);
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
-    connect(m_sidebarToggle, &QAction::triggered, this,
-            [this] { m_window.setSidebarVisible(!m_window.isSidebarVisible()); });
+    connect(m_sidebarToggle, &QAction::triggered, this, [this] {
+        // A folded sidebar comes back by closing the inspector it made room for.
+        if (m_sidebarFolded)
+            m_window.setInspectorVisible(false);
+        else
+            m_window.setSidebarVisible(!m_window.isSidebarVisible());
+    });
     toolbar->addAction(m_sidebarToggle);
     m_sidebarButton = toolbar->widgetForAction(m_sidebarToggle);
     if (m_sidebarButton)
@@ -419,8 +431,8 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    const QString sidebarHelp = m_window.isSidebarVisible() ? QStringLiteral("サイドバーを閉じる")
-                                                            : QStringLiteral("サイドバーを開く");
+    const QString sidebarHelp = m_window.isSidebarVisible() && !m_sidebarFolded ? QStringLiteral("サイドバーを閉じる")
+                                                                                : QStringLiteral("サイドバーを開く");
     m_sidebarToggle->setToolTip(sidebarHelp);
     if (m_sidebarButton)
         m_sidebarButton->setAccessibleName(sidebarHelp);
@@ -536,9 +548,30 @@ void MainWindow::animateWidth(QWidget *column, int target, bool visible)
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// Where the window is too narrow for the sidebar, the Today screen and the open inspector side by
+// side, the sidebar folds away while the inspector is open rather than squeezing the Today screen:
+// the day's title, the day buttons and every row's controls stay in view beside the task being
+// edited, and the sidebar is one click away (its toolbar button closes the inspector again).
 void MainWindow::syncSidebar()
 {
-    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible());
+    const int besideBoth = width() - (Sidebar::kWidth + 1) - (kInspectorWidth + 1);
+    m_sidebarFolded = m_window.isSidebarVisible() && m_window.isInspectorVisible()
+        && m_window.selectedSidebarItem() == TodaySidebarItem::today && besideBoth < m_todayPane->neededWidth();
+    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible() && !m_sidebarFolded);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    refoldSidebar();
+}
+
+void MainWindow::refoldSidebar()
+{
+    const bool folded = m_sidebarFolded;
+    syncSidebar();
+    if (folded != m_sidebarFolded)
+        refreshToolbar();
 }
 
 void MainWindow::syncInspector()

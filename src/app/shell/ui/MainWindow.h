@@ -49,6 +49,9 @@ public:
     QStackedWidget *destinations() const { return m_destinations; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
+    // Whether the sidebar gives its room to the Today screen beside the open inspector (see
+    // syncSidebar()).
+    bool isSidebarFolded() const { return m_sidebarFolded; }
     QMessageBox *alert() const { return m_alert.data(); }
     // The question shown when the window is closed with changes that cannot be saved.
     QMessageBox *quitQuestion() const
@@ -70,6 +73,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void childEvent(QChildEvent *event) override;
 
@@ -85,6 +89,7 @@ private:
     // The backlog, the review history or the routine manager as it starts when chosen.
     QWidget *freshDestination(TodaySidebarItem item);
     void syncSidebar();
+    void refoldSidebar();
     void syncInspector();
     void syncAlert();
     void askBeforeDiscarding(const QString &error);
@@ -109,6 +114,7 @@ private:
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
+    bool m_sidebarFolded = false;
     QStackedWidget *m_destinations = nullptr;
     QPointer<QPropertyAnimation> m_destinationFade;
     QPointer<QWidget> m_fadingDestination;

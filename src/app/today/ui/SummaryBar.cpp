@@ -193,13 +193,15 @@ SummaryBar::SummaryBar(QWidget *parent)
     layout->setContentsMargins(18, 10, 18, 10);
     layout->setSpacing(18);
 
-    // 1. The date group: it yields width to the others.
-    auto *dateGroup = new QWidget(this);
+    // 1. The date group: it yields width to the others, down to the least of the title that stays
+    // (fitDateAndAchievement()).
+    m_dateGroup = new QWidget(this);
+    auto *dateGroup = m_dateGroup;
     dateGroup->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *dateLayout = flushRow(dateGroup, 10);
-    auto *calendarSymbol = new QLabel(dateGroup);
-    setSymbol(calendarSymbol, QStringLiteral("calendar"), 16, AppTheme::primaryText());
-    dateLayout->addWidget(calendarSymbol, 0, Qt::AlignVCenter);
+    auto *dateLayout = flushRow(dateGroup, kDateSpacing);
+    m_calendarSymbol = new QLabel(dateGroup);
+    setSymbol(m_calendarSymbol, QStringLiteral("calendar"), 16, AppTheme::primaryText());
+    dateLayout->addWidget(m_calendarSymbol, 0, Qt::AlignVCenter);
     auto *dateColumn = new QWidget(dateGroup);
     auto *dateColumnLayout = flushColumn(dateColumn, 3);
     m_title = new ElidedLabel(dateColumn);
@@ -226,6 +228,7 @@ SummaryBar::SummaryBar(QWidget *parent)
 
     // 2. The counters.
     auto *metrics = new QWidget(this);
+    m_metrics = metrics;
     auto *metricsLayout = flushRow(metrics, 12);
     for (size_t i = 0; i < m_metricValues.size(); ++i) {
         auto *metric = new QWidget(metrics);
@@ -249,6 +252,7 @@ SummaryBar::SummaryBar(QWidget *parent)
 
     // 3. What was achieved.
     auto *achievement = new QWidget(this);
+    m_achievementGroup = achievement;
     auto *achievementLayout = flushColumn(achievement, 3);
     auto *achievementHeader = new QWidget(achievement);
     auto *achievementHeaderLayout = flushRow(achievementHeader, 3);
@@ -264,14 +268,15 @@ SummaryBar::SummaryBar(QWidget *parent)
     m_achievement->setObjectName(QStringLiteral("summary.achievement"));
     m_achievement->setFont(AppFonts::font(TextStyle::caption, QFont::DemiBold));
     setTextColor(m_achievement, AppTheme::secondaryText());
-    m_achievement->setMaximumWidth(180);
+    m_achievement->setMaximumWidth(kAchievementWidth);
     achievementLayout->addWidget(achievementHeader);
     achievementLayout->addWidget(m_achievement);
-    achievement->setMaximumWidth(180);
+    achievement->setMaximumWidth(kAchievementWidth);
     layout->addWidget(achievement, 0, Qt::AlignVCenter);
 
     // 4. The projected end.
     auto *projected = new QWidget(this);
+    m_projected = projected;
     projected->setFixedWidth(132);
     auto *projectedLayout = flushColumn(projected, 1);
     auto *projectedTitle = plainLabel(projected, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText());
@@ -340,10 +345,82 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
 
     if (first || p.dayButtons != old.dayButtons || p.showsSavedLabel != old.showsSavedLabel)
         rebuildDayButtons();
+    // The title, the counters' values and the day buttons all decide the room left to share.
+    fitDateAndAchievement();
+}
+
+QSize SummaryBar::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (m_savedText && !m_savedText->isHidden())
+        least.rwidth() -= kSavedSpacing + m_savedText->sizeHint().width();
+    return least;
+}
+
+void SummaryBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitDateAndAchievement();
+}
+
+// The day's title comes before what was achieved: the achievement group gives up its width (its
+// message taking a second line, then cut) until the title shows whole at its smallest size; the
+// title then shrinks and is cut, but never below what tells the day (titleKeptText), and the
+// calendar symbol before it always shows whole. Where even that leaves too little room (a laptop's
+// screen beside the inspector), "保存済み" keeps only its check mark, the word as its tool tip.
+void SummaryBar::fitDateAndAchievement()
+{
+    const QFontMetrics smallest(m_title->smallestFont());
+    const int symbol = m_calendarSymbol->sizeHint().width() + kDateSpacing;
+    const int kept = symbol + smallest.horizontalAdvance(m_presentation.titleKeptText + QChar(0x2026)) + 1;
+    const int whole = symbol + smallest.horizontalAdvance(m_presentation.titleText) + 1;
+    if (m_dateGroup->minimumWidth() != kept)
+        m_dateGroup->setMinimumWidth(kept);
+
+    const auto *row = static_cast<QHBoxLayout *>(layout());
+    const QMargins margins = row->contentsMargins();
+    const int least = m_achievementGroup->minimumSizeHint().width();
+    // Measured from the parts rather than from the row of day buttons, whose hint lags while its
+    // freshly built or just hidden parts wait for the next layout pass.
+    int buttons = 0;
+    for (int i = 0; i < m_dayButtonsLayout->count(); ++i) {
+        const QWidget *part = m_dayButtonsLayout->itemAt(i)->widget();
+        buttons += (i > 0 ? m_dayButtonsLayout->spacing() : 0)
+            + (part == m_saved ? m_savedCheck->sizeHint().width() : part->sizeHint().width());
+    }
+    const int savedText = m_saved ? kSavedSpacing + m_savedText->sizeHint().width() : 0;
+    int others = margins.left() + margins.right() + 4 * row->spacing() + m_metrics->sizeHint().width()
+        + m_projected->width() + buttons + savedText;
+    if (m_saved) {
+        const bool room = width() >= others + kept + least;
+        if (m_savedText->isHidden() == room) {
+            m_savedText->setHidden(!room);
+            // The rows around it measure again now, not at their next pass.
+            for (QLayout *around : {m_saved->layout(), static_cast<QLayout *>(m_dayButtonsLayout), layout()})
+                around->invalidate();
+        }
+        // The check mark alone says it to a pointer and a screen reader.
+        m_savedCheck->setToolTip(room ? QString() : m_savedText->text());
+        m_savedCheck->setAccessibleName(room ? QString() : m_savedText->text());
+        if (!room)
+            others -= savedText;
+    }
+    const int achievement = std::clamp(width() - others - whole, least, std::max(least, kAchievementWidth));
+    if (m_achievementGroup->maximumWidth() != achievement) {
+        m_achievementGroup->setMaximumWidth(achievement);
+        m_achievement->setMaximumWidth(achievement);
+    }
+    // Laid out again at once: a pass left for later would draw one frame with the day button
+    // squeezed by what was just taken away.
+    if (isVisible())
+        layout()->activate();
 }
 
 void SummaryBar::rebuildDayButtons()
 {
+    m_saved = nullptr;
+    m_savedCheck = nullptr;
+    m_savedText = nullptr;
     while (QLayoutItem *item = m_dayButtonsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -351,11 +428,15 @@ void SummaryBar::rebuildDayButtons()
     if (m_presentation.showsSavedLabel) {
         auto *saved = new QWidget(m_dayButtons);
         saved->setObjectName(QStringLiteral("summary.saved"));
-        auto *savedLayout = flushRow(saved, 4);
+        auto *savedLayout = flushRow(saved, kSavedSpacing);
         auto *check = new QLabel(saved);
         setSymbol(check, QStringLiteral("checkmark.circle.fill"), 12, AppTheme::green());
-        auto *text = plainLabel(saved, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::green());
+        auto *text = plainLabel(saved, AppFonts::font(TextStyle::caption, QFont::DemiBold), AppTheme::green(),
+                                QStringLiteral("summary.saved.text"));
         text->setText(QStringLiteral("保存済み"));
+        m_saved = saved;
+        m_savedCheck = check;
+        m_savedText = text;
         savedLayout->addWidget(check);
         savedLayout->addWidget(text);
         m_dayButtonsLayout->addWidget(saved, 0, Qt::AlignVCenter);

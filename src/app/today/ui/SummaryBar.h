@@ -24,28 +24,48 @@ public:
     const TodaySummaryPresentation &presentation() const { return m_presentation; }
     // Which day actions have something behind them; the others' buttons are disabled.
     void setAvailableActions(bool reviewPlan, bool requestCalendarAccess);
+    // The least width: the title up to the day, the achievement at its heading's width and
+    // "保存済み" as its check mark alone, whatever the bar shows at its present width.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void dayActionRequested(DayAction action);
     void calendarAccessRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int kDateSpacing = 10;
+    static constexpr int kAchievementWidth = 180;
+    static constexpr int kSavedSpacing = 4;
+
     void rebuildDayButtons();
+    void fitDateAndAchievement();
 
     TodaySummaryPresentation m_presentation;
     bool m_hasPresentation = false;
     bool m_reviewPlanAvailable = false;
     bool m_calendarRequestAvailable = false;
 
+    QWidget *m_dateGroup;
+    QLabel *m_calendarSymbol;
     ElidedLabel *m_title;
     QPushButton *m_calendarLink;
     QLabel *m_calendarStatus;
     std::array<QLabel *, 4> m_metricTitles{};
     std::array<QLabel *, 4> m_metricValues{};
+    QWidget *m_metrics;
+    QWidget *m_achievementGroup;
     QLabel *m_achievement;
+    QWidget *m_projected;
     QLabel *m_projectedEnd;
     QLabel *m_projectedEndCaption;
     QWidget *m_dayButtons;
+    // "保存済み" while the closed form shows: its check mark and its text.
+    QWidget *m_saved = nullptr;
+    QLabel *m_savedCheck = nullptr;
+    QLabel *m_savedText = nullptr;
     QHBoxLayout *m_dayButtonsLayout;
 };
 

@@ -95,8 +95,9 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_quickAdd = new QuickAddBar(this);
     layout->addWidget(m_quickAdd);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
-    // Below the width where every title keeps room for about ten characters, the list scrolls
-    // sideways and the table header, which stays above it, scrolls with it. The header is as wide
+    // The window folds its sidebar before the pane gets narrower than neededWidth(); should the
+    // list still be narrower than its columns need, it scrolls sideways and the table header, which
+    // stays above it, scrolls with it. The header is as wide
     // as the rows, so its titles sit over their cells whether or not a vertical scroll bar shows.
     m_headerStrip = new QWidget(this);
     m_headerStrip->setObjectName(QStringLiteral("today.headerStrip"));
@@ -227,6 +228,12 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
     if ((watched == m_list || watched == m_headerStrip) && event->type() == QEvent::Resize)
         placeHeader();
     return QWidget::eventFilter(watched, event);
+}
+
+int TodayPane::neededWidth() const
+{
+    return std::max(m_summary->minimumSizeHint().width(),
+                    TodayTableHeader::minimumRowWidth() + m_scroll->verticalScrollBar()->sizeHint().width());
 }
 
 void TodayPane::placeHeader()

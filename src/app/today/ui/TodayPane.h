@@ -44,6 +44,9 @@ class TodayPane : public QWidget
     Q_OBJECT
 public:
     TodayPane(TodayOperations operations, NowSignal &now, WindowState &window, QWidget *parent = nullptr);
+    // The width the pane needs to show all of its summary bar (the day's title at least up to the
+    // day) and every row's columns, the titles at their narrowest.
+    int neededWidth() const;
     ~TodayPane() override;
 
     // The calendar integration's connection state and its access request. Until one is set the

@@ -4,6 +4,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/ReplanningSupportView.h"
 #include "support/BusyDay.h"
+#include "support/TodayScreenChecks.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractAnimation>
@@ -203,6 +204,27 @@ TEST_F(WindowOnScreenTest, EveryDestinationAndSheetAtTheMinimumSize)
     shrinkToTheMinimum();
     visitEveryDestination(QStringLiteral("minimum"));
     openEverySheet(QStringLiteral("minimum"));
+}
+
+// On a laptop's screens and at the minimum size, on a closed day with a task selected (the
+// inspector open, the sidebar folded where the three do not fit side by side), the window shows
+// what its widgets paint: the day's title up to the day, every row's controls in view.
+TEST_F(WindowOnScreenTest, TheTodayScreenBesideTheInspectorOnALaptop)
+{
+    openTheWindow();
+    closeTheDay(*this);
+    root->day().setSelectedTaskID(taskNamed(QStringLiteral("資料のレビュー"))->id());
+    windowState->setInspectorVisible(true);
+    for (const QSize size : {QSize(1280, 800), QSize(1366, 768), window->minimumSize()}) {
+        window->resize(size);
+        settleOnScreen(window.get());
+        ASSERT_EQ(window->size(), size);
+        const QString step = QStringLiteral("%1x%2 today with the inspector").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(matchesOnScreen(window.get(), step));
+        const QStringList problems = todayScreenProblems(window.get());
+        EXPECT_TRUE(problems.isEmpty()) << step.toStdString() << ":\n  "
+                                        << problems.join(QStringLiteral("\n  ")).toStdString();
+    }
 }
 
 // Where motion is allowed a destination fades in; once the fade is over the window shows it as

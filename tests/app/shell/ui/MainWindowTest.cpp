@@ -494,20 +494,26 @@ TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
     EXPECT_GT(checked, 20);
 }
 
-// At the window's minimum size with the sidebar and the inspector open, the Today list keeps about
-// ten characters for every title and scrolls sideways instead; its header scrolls with it. No
-// label is clipped mid-character: huge numbers are cut with an ellipsis.
+// At the window's minimum size, opening the inspector folds the sidebar away: the Today list keeps
+// room for about ten characters of every title beside it, with no sideways scroll bar, the header
+// over the cells. The sidebar's button brings the sidebar back by closing the inspector, and so
+// does closing it. No label is clipped mid-character: huge numbers are cut with an ellipsis.
 TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidCharacter)
 {
     startDay();
     TaskItem *task = addTask(QStringLiteral("とても大きな見積もりのタスク"), 45, 0);
     addTask(QStringLiteral("経費精算"), 15, 1, {}, TaskSource::routine);
-    root->day().setSelectedTaskID(task->id());
-    windowState->setInspectorVisible(true);
-    settle();
     window->resize(window->minimumSize());
     settle();
     ASSERT_EQ(window->size(), QSize(1180, 720));
+    EXPECT_TRUE(window->sidebarColumn()->isVisible());
+    root->day().setSelectedTaskID(task->id());
+    windowState->setInspectorVisible(true);
+    settle();
+    EXPECT_TRUE(window->isSidebarFolded());
+    EXPECT_FALSE(window->sidebarColumn()->isVisible());
+    EXPECT_TRUE(windowState->isSidebarVisible()); // the user's choice stays
+    EXPECT_EQ(window->sidebarAction()->toolTip(), QStringLiteral("サイドバーを開く"));
 
     const QString rowName = QStringLiteral("row.task.") + uuidText(task->id());
     auto *title = window->findChild<QLabel *>(rowName + QStringLiteral(".title"));
@@ -516,23 +522,41 @@ TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidC
     auto *titleHeader = window->findChild<QLabel *>(QStringLiteral("todayTableHeader.1"));
     ASSERT_TRUE(titleHeader);
     EXPECT_GE(titleHeader->width(), QFontMetrics(titleHeader->font()).horizontalAdvance(titleHeader->text()));
-
-    // The list scrolls sideways, and the header with it, title over title.
     auto *timeline = window->findChild<QScrollArea *>(QStringLiteral("today.timeline"));
     ASSERT_TRUE(timeline);
-    QScrollBar *sideways = timeline->horizontalScrollBar();
-    EXPECT_TRUE(sideways->isVisible());
-    EXPECT_GT(sideways->maximum(), 0);
+    EXPECT_FALSE(timeline->horizontalScrollBar()->isVisible());
     const auto xIn = [this](const QWidget *w) { return w->mapTo(window.get(), QPoint(0, 0)).x(); };
     auto *status = window->findChild<QWidget *>(rowName + QStringLiteral(".status"));
     auto *statusHeader = window->findChild<QLabel *>(QStringLiteral("todayTableHeader.5"));
     ASSERT_TRUE(status && statusHeader);
-    for (const int value : {0, sideways->maximum()}) {
-        sideways->setValue(value);
-        settle();
-        EXPECT_EQ(xIn(titleHeader), xIn(title)) << value;
-        EXPECT_EQ(xIn(statusHeader), xIn(status->parentWidget())) << value;
-    }
+    EXPECT_EQ(xIn(titleHeader), xIn(title));
+    EXPECT_EQ(xIn(statusHeader), xIn(status->parentWidget()));
+
+    // Wide enough for all three, the sidebar stays; narrowed again, it folds.
+    window->resize(1600, 720);
+    settle();
+    EXPECT_FALSE(window->isSidebarFolded());
+    EXPECT_TRUE(window->sidebarColumn()->isVisible());
+    window->resize(window->minimumSize());
+    settle();
+    ASSERT_TRUE(window->isSidebarFolded());
+    // The sidebar's button brings it back, closing the inspector; the task stays selected.
+    window->sidebarAction()->trigger();
+    settle();
+    EXPECT_FALSE(windowState->isInspectorVisible());
+    EXPECT_TRUE(window->sidebarColumn()->isVisible());
+    EXPECT_EQ(root->day().selectedTask(), task);
+    EXPECT_EQ(window->sidebarAction()->toolTip(), QStringLiteral("サイドバーを閉じる"));
+    // Elsewhere than Today, the inspector takes no room from the sidebar.
+    windowState->setInspectorVisible(true);
+    settle();
+    ASSERT_TRUE(window->isSidebarFolded());
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    settle();
+    EXPECT_FALSE(window->isSidebarFolded());
+    EXPECT_TRUE(window->sidebarColumn()->isVisible());
+    windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+    settle();
 
     // A huge estimate: every one-line label fits its text, or is one that cuts it with an ellipsis.
     task->setEstimatedMinutes(99'999'999);
@@ -847,6 +871,7 @@ private:
 
 TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector)
 {
+    window->resize(1600, 1000); // room for the sidebar beside the inspector
     startDay();
     TaskItem *task = addTask(QStringLiteral("first"), 10, 0);
     root->day().setSelectedTaskID(task->id());

@@ -7,6 +7,7 @@
 #include "support/BusyDay.h"
 #include "support/QStringPrinter.h"
 #include "support/TextFit.h"
+#include "support/TodayScreenChecks.h"
 #include "support/WindowFixture.h"
 
 #include <QDialog>
@@ -149,6 +150,39 @@ TEST_F(ScreenFitTest, EveryScreenAtTheMinimumSize)
     checkEveryDestination(QStringLiteral("minimum"));
     checkEverySheet(QStringLiteral("minimum"));
 }
+// On a laptop's screens and at the minimum size, on a closed day (the widest day buttons), without
+// and with a task selected (the inspector open): everything fits, the title shows the day (and the
+// weekday too without the inspector), and every row's controls are in view with no horizontal
+// scroll bar.
+TEST_F(ScreenFitTest, TheTodayScreenOnALaptop)
+{
+    closeTheDay(*this);
+    const QUuid selected = taskNamed(QStringLiteral("資料のレビュー"))->id();
+    for (const QSize size : {QSize(1280, 800), QSize(1366, 768), window->minimumSize()}) {
+        resizeWindow(size);
+        for (const bool inspector : {false, true}) {
+            if (inspector)
+                root->day().setSelectedTaskID(selected);
+            windowState->setInspectorVisible(inspector);
+            settle();
+            const QString step = QStringLiteral("%1×%2%3")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(inspector ? QStringLiteral(" with the inspector") : QString());
+            expectEverythingFits(window.get(), step);
+            const QStringList problems = todayScreenProblems(window.get());
+            EXPECT_TRUE(problems.isEmpty())
+                << step.toStdString() << ":\n  " << problems.join(QStringLiteral("\n  ")).toStdString();
+            // Beside the sidebar alone there is room for the whole title, weekday included.
+            auto *title = window->findChild<ElidedLabel *>(QStringLiteral("summary.title"));
+            ASSERT_TRUE(title);
+            if (!inspector) {
+                EXPECT_EQ(title->shownText(), title->text()) << step.toStdString();
+            }
+        }
+    }
+}
+
 // The review's left column scrolls for what it holds, no further: collapsed, its tiles, summary and
 // two section headers fit the sheet as it opens.
 TEST_F(ScreenFitTest, TheReviewColumnScrollsOnlyForWhatItHolds)

@@ -1,5 +1,6 @@
 #include "app/today/ui/SummaryBar.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -90,4 +91,67 @@ TEST(SummaryBar, TheCalendarLinkIsCutWithAnEllipsisWhereItHasNoRoom)
     EXPECT_GT(shown.size(), 1);
     EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
     EXPECT_EQ(link->accessibleName(), full);
+}
+
+// Narrowed step by step to its least width on a closed day, the bar gives room in this order: the
+// achievement line first (down to its heading, the message on two lines), then the title (shrunk,
+// then cut, never before the day of the month), and last the word "保存済み", whose check mark
+// stays with the word as its tool tip. The day button is whole at every width, at once.
+TEST(SummaryBar, TheTitleKeepsTheDayAndTheButtonsStayWholeDownToTheLeastWidth)
+{
+    applyDesignSystem(*qApp);
+    SummaryBar bar;
+    TodaySummaryPresentation presentation;
+    presentation.titleText = QStringLiteral("今日 - 2026年12月16日（水）");
+    presentation.titleKeptText = QStringLiteral("今日 - 2026年12月16日");
+    presentation.calendarLink = {true, QStringLiteral("Calendarを表示"), false, true};
+    presentation.metrics = {{{QStringLiteral("残り"), QStringLiteral("13時間23分"), ThemeColor::blue},
+                             {QStringLiteral("先送り数"), QStringLiteral("10"), ThemeColor::secondaryText},
+                             {QStringLiteral("着手済み"), QStringLiteral("2"), ThemeColor::green},
+                             {QStringLiteral("完了"), QStringLiteral("2"), ThemeColor::green}}};
+    presentation.achievementMessage = QStringLiteral("4件に着手・2件を完了・割り込み1件を記録・1件を調整");
+    presentation.projectedEndText = QStringLiteral("23:14");
+    presentation.dayForm = DayButtonsForm::closed;
+    presentation.showsSavedLabel = true;
+    presentation.dayButtons = {{QStringLiteral("今日の記録を見る"), {}, false, DayAction::closeDay}};
+    bar.setPresentation(presentation);
+    bar.setMinimumSize(1, 1); // as in the window, where no top-level minimum holds the bar wide
+    bar.resize(1400, 90);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto *title = bar.findChild<ElidedLabel *>(QStringLiteral("summary.title"));
+    auto *achievement = bar.findChild<QLabel *>(QStringLiteral("summary.achievement"));
+    auto *savedText = bar.findChild<QLabel *>(QStringLiteral("summary.saved.text"));
+    auto *button = bar.findChild<QPushButton *>(QStringLiteral("summary.closeDay"));
+    ASSERT_TRUE(title && achievement && savedText && button);
+
+    const int least = bar.minimumSizeHint().width();
+    bool titleCut = false;
+    bool savedCut = false;
+    for (int width = 1400; width >= least; width -= 4) {
+        bar.resize(width, 90);
+        QCoreApplication::processEvents();
+        const std::string at = std::to_string(width);
+        const QString shown = title->shownText();
+        EXPECT_TRUE(shown.startsWith(presentation.titleKeptText)) << at << " " << shown.toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << at;
+        EXPECT_LE(button->geometry().right(), button->parentWidget()->width()) << at;
+        const bool whole = shown == presentation.titleText;
+        if (!whole && !titleCut) {
+            titleCut = true;
+            // The title gives way only once the achievement line has given all it can.
+            EXPECT_LT(achievement->width(), 180) << at;
+        }
+        if (savedText->isHidden()) {
+            savedCut = true;
+            EXPECT_TRUE(titleCut) << at;
+        } else {
+            EXPECT_FALSE(savedCut) << at;
+        }
+    }
+    EXPECT_TRUE(titleCut);
+    EXPECT_TRUE(savedCut);
+    auto *savedCheck = savedText->parentWidget()->findChildren<QLabel *>().at(0);
+    EXPECT_EQ(savedCheck->toolTip(), QStringLiteral("保存済み"));
+    EXPECT_EQ(savedCheck->accessibleName(), QStringLiteral("保存済み"));
 }
