@@ -274,7 +274,9 @@ TEST_F(ArchiveExportTest, AnArchiveThatFailsInTheBackgroundEndsTheExportBeforeAn
     addTask(QStringLiteral("a"), 25, 1);
     addTask(QStringLiteral("b"), 25, std::numeric_limits<double>::infinity());
     dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(folder.filePath("x.json")); };
-    SettingsSheetPresenter sheet(*root, nullptr, SettingsDataActions::of(*root));
+    SettingsSheetPresenter sheet(
+        root->settingsOperations(), nullptr,
+        SettingsDataActions::of(root->archiveExport(), root->archiveImport(), root->automaticBackup()));
 
     sheet.exportData();
     ASSERT_TRUE(root->archiveExport().job());
