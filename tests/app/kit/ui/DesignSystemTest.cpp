@@ -14,7 +14,11 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,7 +179,10 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
 
     applyLightPalette(*qApp);
 
-    EXPECT_EQ(QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive), 0);
+    const QStyle *style = QApplication::style();
+    if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    EXPECT_EQ(style->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive), 0);
     const auto expectLight = [](const QPalette &palette, const char *what) {
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
             EXPECT_GT(palette.color(group, QPalette::Window).lightness(), 220) << what;
@@ -201,6 +208,53 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
     QCoreApplication::processEvents();
     QMenu laterMenu;
     expectLight(laterMenu.palette(), "menu after a theme change");
+}
+
+// The handle of a scroll area's bars must read against its track in the pinned palette, at
+// either end of the bar: Fusion alone fills it with the white button colour, on a near-white track.
+TEST(LightPalette, ScrollBarHandlesStandOutFromTheirTracks)
+{
+    applyLightPalette(*qApp);
+    QScrollArea area;
+    auto *content = new QWidget;
+    content->setFixedSize(2000, 2000);
+    area.setWidget(content);
+    area.resize(300, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
+        for (const bool atEnd : {false, true}) {
+            const bool horizontal = bar->orientation() == Qt::Horizontal;
+            SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical")
+                         + (atEnd ? ", at the end" : ", at the start"));
+            bar->setValue(atEnd ? bar->maximum() : bar->minimum());
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.subControls = QStyle::SC_All;
+            option.orientation = bar->orientation();
+            if (horizontal)
+                option.state |= QStyle::State_Horizontal;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = option.sliderValue = bar->value();
+            option.singleStep = bar->singleStep();
+            option.pageStep = bar->pageStep();
+            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                                              bar);
+            const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove,
+                                                              bar);
+            ASSERT_FALSE(handle.isEmpty());
+            // The track's middle line, as far from the handle as the groove goes.
+            const QPoint track = horizontal
+                ? QPoint(atEnd ? groove.left() + 3 : groove.right() - 3, groove.center().y())
+                : QPoint(groove.center().x(), atEnd ? groove.top() + 3 : groove.bottom() - 3);
+            ASSERT_FALSE(handle.contains(track));
+            const QImage painted = bar->grab().toImage();
+            EXPECT_GE(channelDistance(painted.pixel(handle.center()), painted.pixel(track)), 40)
+                << QColor(painted.pixel(handle.center())).name().toStdString() << " on "
+                << QColor(painted.pixel(track)).name().toStdString();
+        }
+    }
 }
 
 // ---- Fonts ----
