@@ -17,6 +17,9 @@ ClassificationManager::ClassificationManager(AppRoot &root, ClassificationKind k
 {
     connect(&root.modelContext(), &ModelContext::changed, this, &ClassificationManager::refresh);
     connect(&root, &AppRoot::nowChanged, this, &ClassificationManager::nowMoved);
+    // "すべて" is a click away and reads every task: the history is read meanwhile, off the window's
+    // thread, rather than all at once in that click.
+    root.modelContext().prefetchHistory();
     refresh();
 }
 
