@@ -2,6 +2,7 @@
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/SymbolIcons.h"
+#include "support/ScrollBarParts.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -18,7 +19,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,26 +228,10 @@ TEST(LightPalette, ScrollBarHandlesStandOutFromTheirTracks)
             SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical")
                          + (atEnd ? ", at the end" : ", at the start"));
             bar->setValue(atEnd ? bar->maximum() : bar->minimum());
-            QStyleOptionSlider option;
-            option.initFrom(bar);
-            option.subControls = QStyle::SC_All;
-            option.orientation = bar->orientation();
-            if (horizontal)
-                option.state |= QStyle::State_Horizontal;
-            option.minimum = bar->minimum();
-            option.maximum = bar->maximum();
-            option.sliderPosition = option.sliderValue = bar->value();
-            option.singleStep = bar->singleStep();
-            option.pageStep = bar->pageStep();
-            const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
-                                                              bar);
-            const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove,
-                                                              bar);
+            const ScrollBarParts parts = scrollBarParts(*bar);
+            const QRect handle = parts.handle;
+            const QPoint track = parts.farTrack;
             ASSERT_FALSE(handle.isEmpty());
-            // The track's middle line, as far from the handle as the groove goes.
-            const QPoint track = horizontal
-                ? QPoint(atEnd ? groove.left() + 3 : groove.right() - 3, groove.center().y())
-                : QPoint(groove.center().x(), atEnd ? groove.top() + 3 : groove.bottom() - 3);
             ASSERT_FALSE(handle.contains(track));
             const QImage painted = bar->grab().toImage();
             EXPECT_GE(channelDistance(painted.pixel(handle.center()), painted.pixel(track)), 40)
