@@ -53,6 +53,10 @@ void backlogSearch(benchmark::State &state, const QString &source, const QString
                    bool widen);
 void managerFirstOpen(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
 void managerPeriodChange(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock);
+// The first すべて of a session in the project (tag) manager, which needs the history, chosen
+// `pauseMs` after the screen opened.
+void managerFirstAll(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock,
+                     ClassificationKind kind, int pauseMs);
 
 // The JSON archive.
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);

@@ -80,6 +80,9 @@ const ScreenMeasureName kScreenMeasures[] = {
     {"backlog_search_widen", "one BackSpace that widens the search back to the whole backlog", 30, 0},
     {"manager_first_open", "the project manager's first open", 100, 0},
     {"manager_period_change", "a period change in the project manager (30日 ⇄ すべて)", 100, 0},
+    {"manager_first_all_projects", "the project manager's first すべて, a second after it opened", 300, 0},
+    {"manager_first_all_tags", "the tag manager's first すべて, a second after it opened", 300, 0},
+    {"manager_first_all_at_once", "the project manager's first すべて, as soon as it opened", 300, 0},
 };
 
 } // namespace
@@ -258,15 +261,25 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
                 };
             else if (stem == "manager_first_open")
                 body = [=, &clock](auto &s) { managerFirstOpen(s, path, workDir, clock); };
-            else
+            else if (stem == "manager_period_change")
                 body = [=, &clock](auto &s) { managerPeriodChange(s, path, workDir, clock); };
+            else
+                body = [=, &clock](auto &s) {
+                    managerFirstAll(s, path, workDir, clock,
+                                    stem == "manager_first_all_tags" ? ClassificationKind::tag
+                                                                     : ClassificationKind::project,
+                                    stem == "manager_first_all_at_once" ? 0 : 1000);
+                };
             auto *b = benchmark::RegisterBenchmark((stem + store.suffix).c_str(),
                                                    [body, &clock](benchmark::State &state) {
                                                        clock.set(benchMorning());
                                                        body(state);
                                                    });
             b->Unit(benchmark::kMillisecond)->Repetitions(options.repetitions)->UseManualTime();
-            b->MinTime(options.minSeconds);
+            if (stem.rfind("manager_first_all", 0) == 0)
+                b->Iterations(3); // each opens a session of its own and waits for the user
+            else
+                b->MinTime(options.minSeconds);
         }
     }
 

@@ -173,4 +173,28 @@ void managerPeriodChange(benchmark::State &state, const QString &source, const Q
     state.counters["projects"] = double(view.rows().size());
 }
 
+void managerFirstAll(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock,
+                     ClassificationKind kind, int pauseMs)
+{
+    size_t rows = 0;
+    for (auto _ : state) {
+        // A session of its own each time: the first すべて of a session reads the history in.
+        Session session(source, workDir, clock);
+        ClassificationManagerView view(*session.root, kind);
+        view.resize(kScreenMeasureWidth, kScreenMeasureHeight);
+        view.show();
+        settleScreen();
+        // The user looks at the screen before choosing すべて, the event loop turning meanwhile.
+        const auto opened = SteadyClock::now();
+        while (SteadyClock::now() - opened < std::chrono::milliseconds(pauseMs))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const auto begin = SteadyClock::now();
+        view.shell()->periodPicker()->segment(0)->click();
+        settleScreen();
+        state.SetIterationTime(seconds(SteadyClock::now() - begin));
+        rows = view.rows().size();
+    }
+    state.counters["rows"] = double(rows);
+}
+
 } // namespace bench

@@ -20,6 +20,9 @@ ClassificationManager::ClassificationManager(DayState &day, ClassificationCatalo
 {
     connect(&day.context, &ModelContext::changed, this, &ClassificationManager::refresh);
     connect(&now, &NowSignal::nowChanged, this, &ClassificationManager::nowMoved);
+    // "すべて" is a click away and reads every task: the history is read meanwhile, off the window's
+    // thread, rather than all at once in that click.
+    day.context.prefetchHistory();
     refresh();
 }
 

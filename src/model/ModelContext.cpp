@@ -119,6 +119,7 @@ void ModelContext::overwriteFromRow(T &record, const T &row)
 
 bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error)
 {
+    ++m_storeWrites;
     std::array<std::vector<qint64>, kRecordTypeCount> inMemory;
     std::apply(
         [&](auto &...stores) {
@@ -281,6 +282,29 @@ void ModelContext::mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHis
         record->m_sequence = ++m_sequence;
 }
 
+struct ModelContext::PrefetchedHistory
+{
+    bool read = false;
+    SqliteStore::History history;
+};
+
+void ModelContext::prefetchHistory()
+{
+    if (isHistoryComplete() || m_loadingHistory || m_prefetch.valid() || m_faults.fetch
+        || m_path == QLatin1String(":memory:") || m_historyFailedAt.isValid())
+        return;
+    m_prefetchWrites = m_storeWrites;
+    m_prefetched = std::make_shared<PrefetchedHistory>();
+    m_prefetch = std::async(std::launch::async,
+                            [prefetched = m_prefetched, path = m_path, tasks = rowKeysInMemory<TaskItem>(),
+                             entries = rowKeysInMemory<TimeEntry>()] {
+                                // A failure here is left to the read ensureHistoryLoaded() then makes, which reports it.
+                                if (std::unique_ptr<SqliteStore> store = SqliteStore::connectForReading(path, nullptr))
+                                    prefetched->read = store->readHistory(tasks, entries, &prefetched->history,
+                                                                          nullptr);
+                            });
+}
+
 bool ModelContext::ensureHistoryLoaded(QString *error)
 {
     if (isHistoryComplete() || m_loadingHistory)
@@ -294,7 +318,16 @@ bool ModelContext::ensureHistoryLoaded(QString *error)
     }
     QString detail;
     SqliteStore::History history;
-    if (!m_sqlite->readHistory(rowKeysInMemory<TaskItem>(), rowKeysInMemory<TimeEntry>(), &history, &detail)) {
+    bool prefetched = false;
+    if (m_prefetch.valid()) {
+        m_prefetch.get();
+        prefetched = m_prefetched->read && m_storeWrites == m_prefetchWrites;
+        if (prefetched)
+            history = std::move(m_prefetched->history);
+        m_prefetched.reset();
+    }
+    if (!prefetched
+        && !m_sqlite->readHistory(rowKeysInMemory<TaskItem>(), rowKeysInMemory<TimeEntry>(), &history, &detail)) {
         if (detail != m_loggedHistoryError) {
             qWarning("Lumenrake: the history could not be read: %s", qUtf8Printable(detail));
             m_loggedHistoryError = detail;
@@ -485,6 +518,7 @@ bool ModelContext::save(QString *error)
         return false;
     }
     m_retryDelay = 0;
+    ++m_storeWrites;
     for (Record *record : m_pendingUpdates) {
         record->m_dirty = false;
         record->m_changedAttributes = 0;

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -102,6 +103,13 @@ public:
     // reading the store, and a failure is logged only when its error differs from the last one
     // logged, so that a read on every tick neither rereads the store nor fills the log.
     bool ensureHistoryLoaded(QString *error = nullptr);
+    // Starts reading the history on a thread of its own (a connection of its own), when it is
+    // incomplete and no such read runs, for a screen that will likely need it soon (the project
+    // and tag managers, one click from "すべて"), so that the need finds it read. Nothing changes in
+    // memory meanwhile: ensureHistoryLoaded() takes the rows in, waiting for a read still running.
+    // Should this context save or take in another connection's writes while the read runs, what
+    // it read may no longer fit what is in memory, and ensureHistoryLoaded() reads again itself.
+    void prefetchHistory();
     // What the user is told when a screen or an operation needs the history and it cannot be read:
     // figures over part of it would pass for the whole, and a change made over part of it would
     // leave the rest behind, so they show or do nothing but this.
@@ -339,6 +347,13 @@ private:
     int m_retryDelay = 0;
     bool m_changePosted = false;
     bool m_loadingHistory = false;
+    // The history read on a thread of its own, and the writes to the store (saves, writes taken in
+    // from another connection) counted when it began and since.
+    struct PrefetchedHistory;
+    std::shared_ptr<PrefetchedHistory> m_prefetched;
+    std::future<void> m_prefetch;
+    quint64 m_prefetchWrites = 0;
+    quint64 m_storeWrites = 0;
     QDateTime m_recentFrom;
     // The last failed read of the history: its error and when it happened (invalid: none).
     QString m_historyError;

@@ -251,3 +251,56 @@ TEST_F(ModelContextHistoryTest, AnIdTheStoreDoesNotHoldIsAskedOfItOnce)
 }
 
 } // namespace
+
+// Read ahead on a thread of its own, the history comes in as a read at the need brings it: the
+// same records in the same order, and an index that matches them. When the context saved while
+// it was read (here a task made and deleted again), what was read ahead is not trusted: nothing
+// comes twice and nothing deleted comes back.
+TEST_F(ModelContextHistoryTest, AHistoryReadAheadComesInAsAReadAtTheNeedBringsIt)
+{
+    const auto ids = [](const auto &records) {
+        std::vector<QUuid> list;
+        for (const auto *record : records)
+            list.push_back(record->id());
+        return list;
+    };
+    for (const bool saveMeanwhile : {false, true}) {
+        SCOPED_TRACE(saveMeanwhile ? "saved while it was read" : "nothing meanwhile");
+        auto context = openRecent();
+        ASSERT_TRUE(context);
+        context->prefetchHistory();
+        if (saveMeanwhile) {
+            TaskItem *brief = context->insert(
+                std::make_unique<TaskItem>(QStringLiteral("brief"), 5, tokyoAt(10), TaskSource::planned, 20));
+            ASSERT_TRUE(context->save());
+            context->remove(brief);
+            ASSERT_TRUE(context->save());
+        }
+        ASSERT_TRUE(context->ensureHistoryLoaded());
+        EXPECT_TRUE(context->isHistoryComplete());
+        auto whole = ModelContext::open(path());
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(ids(context->records<TaskItem>()), ids(whole->records<TaskItem>()));
+        EXPECT_EQ(ids(context->records<TimeEntry>()), ids(whole->records<TimeEntry>()));
+        expectIndexMatchesRecords(*context);
+    }
+}
+
+// A store that cannot be read ahead (a table renamed under it) leaves the need to read it and to
+// report the failure, as without the read ahead.
+TEST_F(ModelContextHistoryTest, AReadAheadThatFailsLeavesTheFailureToTheNeed)
+{
+    WarningCounter warnings;
+    auto context = openRecent();
+    ASSERT_TRUE(context);
+    renameTable("TimeEntry", "TimeEntryGone");
+    context->prefetchHistory();
+    QString error;
+    EXPECT_FALSE(context->ensureHistoryLoaded(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(context->isHistoryComplete());
+    EXPECT_EQ(warnings.count(), 1);
+    renameTable("TimeEntryGone", "TimeEntry");
+    clock.set(clock.current().addSecs(ModelContext::kHistoryRetrySeconds + 1));
+    EXPECT_TRUE(context->ensureHistoryLoaded());
+}

@@ -366,8 +366,11 @@ QWidget *PlanningWorkspaceView::buildFooter()
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("planning.footer"));
     auto *row = flushRow(footer);
+    // Its own height, centred beside the taller buttons: stretched to the row, its text would sit
+    // in the middle and its symbol at the top.
     row->addWidget(symbolLine(QStringLiteral("scope"), QString(), TextStyle::caption, AppTheme::secondaryText(), footer,
-                              QFont::Normal, &m_footerTarget));
+                              QFont::Normal, &m_footerTarget),
+                   0, Qt::AlignVCenter);
     m_footerTarget->setObjectName(QStringLiteral("planning.footer.target"));
     m_footerTarget->setWordWrap(false);
     row->addStretch(1);

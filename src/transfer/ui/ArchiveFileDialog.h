@@ -7,8 +7,9 @@
 #include <QWidget>
 
 // Sets the title, accessible name, name filter and the Japanese labels both archive dialogs (save
-// and open) share; `acceptLabel` names the accept button. Call it after setAcceptMode(), which
-// puts Qt's own button labels back.
+// and open) share, and has Qt's own dialog show a backup's whole name, size, type and date (its
+// columns and width are fitted as it shows); `acceptLabel` names the accept button. Call it after
+// setAcceptMode(), which puts Qt's own button labels back.
 void prepareArchiveFileDialog(QFileDialog &dialog, const QString &title, const QString &nameFilter,
                               const QString &acceptLabel);
 

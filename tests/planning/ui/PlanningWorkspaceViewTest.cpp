@@ -115,6 +115,47 @@ TEST_F(PlanningSheetTest, OpensAtLaunchOnAnUnplannedDayAndCannotBeClosedByTheWin
     }
 }
 
+// The footer's symbol stands beside its text "終了目標 18:00", on the text's middle line, in the
+// row of tall buttons: what is painted of each (their ink) has the same vertical centre.
+TEST_F(PlanningSheetTest, TheFooterSymbolSitsOnTheMiddleOfItsText)
+{
+    PlanningWorkspaceView *view = launch();
+    ASSERT_TRUE(view);
+    auto *target = part<QLabel>("planning.footer.target");
+    ASSERT_TRUE(target);
+    QLabel *icon = nullptr;
+    for (QLabel *label : target->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull())
+            icon = label;
+    ASSERT_TRUE(icon);
+    QWidget *footer = part<QWidget>("planning.footer");
+    const QImage picture = footer->grab().toImage();
+    const QRgb background = picture.pixel(target->mapTo(footer, QPoint(0, 0)));
+    // The rows, in the footer, holding pixels of `widget` that differ from the background.
+    const auto inkRows = [&](const QWidget *widget) {
+        const QRect box(widget->mapTo(footer, QPoint(0, 0)), widget->size());
+        int top = -1, bottom = -1;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = box.left(); x <= box.right() && x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAbs(qGray(pixel) - qGray(background)) > 48) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return std::pair{top, bottom};
+    };
+    const auto [iconTop, iconBottom] = inkRows(icon);
+    const auto [textTop, textBottom] = inkRows(target);
+    ASSERT_GE(iconTop, 0) << "no symbol painted";
+    ASSERT_GE(textTop, 0) << "no text painted";
+    EXPECT_LE(qAbs((iconTop + iconBottom) - (textTop + textBottom)), 3)
+        << "symbol rows " << iconTop << "–" << iconBottom << ", text rows " << textTop << "–" << textBottom;
+}
+
 TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
 {
     ASSERT_TRUE(launch());

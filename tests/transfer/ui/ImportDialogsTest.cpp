@@ -2,6 +2,8 @@
 
 #include "transfer/ui/ImportDialogs.h"
 #include "platform/QtTranslations.h"
+#include "support/QStringPrinter.h"
+#include "transfer/BackupManager.h"
 #include "transfer/ui/ArchiveFileDialog.h"
 
 #include <QApplication>
@@ -12,7 +14,9 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -135,6 +139,54 @@ TEST(ImportDialogs, QtsOwnTextsAreJapaneseUnderAJapaneseLocale)
         dialog.reject();
     });
     dialogs.chooseOpenFile({QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), QString()});
+    EXPECT_TRUE(acted);
+}
+
+// In a folder of backups the list shows what tells them apart: each backup's whole name, its size,
+// its type and its date, every column as wide as its texts, and the columns side by side in the
+// list unless the dialog already spans the screen. Under a Japanese locale a folder's type is
+// Japanese too, though Debian's translation of Qt lacks that text.
+TEST(ImportDialogs, AFolderOfBackupsShowsWholeNamesSizesTypesAndDates)
+{
+    const bool japanese = installQtTranslations(*QCoreApplication::instance(), QLocale(QStringLiteral("ja_JP")));
+    QTemporaryDir backups;
+    ASSERT_TRUE(QDir(backups.path()).mkdir(QStringLiteral("以前のバックアップ")));
+    const QDateTime first(QDate(2026, 12, 16), QTime(16, 22, 16, 236), Qt::UTC);
+    for (int i = 0; i < 3; ++i) {
+        QFile file(QDir(backups.path()).filePath(BackupManager::baseName(first.addDays(i)) + QStringLiteral(".json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(i == 0 ? 3 : 50378 * i, ' '));
+    }
+    QWidget window;
+    ImportDialogs dialogs(&window);
+    bool acted = false;
+    whenOpen<QFileDialog>(acted, [&](QFileDialog &dialog) {
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, 5000));
+        QCoreApplication::processEvents();
+        for (int row = 0; row < 4; ++row) {
+            const QModelIndex name = list->model()->index(row, 0, list->rootIndex());
+            SCOPED_TRACE(name.data().toString().toStdString());
+            for (int column = 0; column < 4; ++column) {
+                const QModelIndex cell = name.siblingAtColumn(column);
+                EXPECT_GE(list->header()->sectionSize(column), list->sizeHintForIndex(cell).width())
+                    << "column " << column << " cuts " << cell.data().toString().toStdString();
+            }
+            if (japanese && list->model()->hasChildren(name)) {
+                const QString type = name.siblingAtColumn(2).data().toString();
+                EXPECT_EQ(type, QStringLiteral("フォルダ"));
+            }
+        }
+        const int last = list->header()->sectionViewportPosition(3) + list->header()->sectionSize(3);
+        const QRect screen = dialog.screen()->availableGeometry();
+        EXPECT_TRUE(last <= list->viewport()->width() || dialog.width() >= screen.width())
+            << "the date ends at " << last << " in a list " << list->viewport()->width() << " wide, in a dialog "
+            << dialog.width() << " wide on a screen " << screen.width() << " wide";
+        dialog.reject();
+    });
+    dialogs.chooseOpenFile(
+        {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), backups.path()});
     EXPECT_TRUE(acted);
 }
 

@@ -1,5 +1,6 @@
 #include "DesignSystem.h"
 
+#include "AppStyle.h"
 #include "ControlColors.h"
 #include "SymbolIcons.h"
 
@@ -275,7 +276,7 @@ private:
 void applyLightPalette(QApplication &app)
 {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new AppStyle(fusion));
     pinLightPalette();
 
     static QPointer<PalettePin> pin;

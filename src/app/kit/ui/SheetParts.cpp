@@ -3,6 +3,7 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -35,6 +36,11 @@ QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style,
     auto *icon = new QLabel(line);
     setSymbol(icon, symbol, AppFonts::pixelSize(style) + 1, color);
     QLabel *label = planningLabel(text, style, color, line, weight);
+    // As tall as the text's first line and centred in it, so that the symbol stands on the line's
+    // middle whether the text wraps or not. The line is measured as the label measures its text,
+    // with the glyphs of a fallback font (taller than the family's own metrics say) included.
+    icon->setFixedHeight(QFontMetrics(label->font()).boundingRect(QRect(), 0, QStringLiteral("目標")).height());
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     if (textLabel)

@@ -2,6 +2,7 @@
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/SymbolIcons.h"
+#include "support/ScrollBarParts.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -14,6 +15,9 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -175,7 +179,10 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
 
     applyLightPalette(*qApp);
 
-    EXPECT_EQ(QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive), 0);
+    const QStyle *style = QApplication::style();
+    if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+        style = proxy->baseStyle();
+    EXPECT_EQ(style->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive), 0);
     const auto expectLight = [](const QPalette &palette, const char *what) {
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
             EXPECT_GT(palette.color(group, QPalette::Window).lightness(), 220) << what;
@@ -201,6 +208,37 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
     QCoreApplication::processEvents();
     QMenu laterMenu;
     expectLight(laterMenu.palette(), "menu after a theme change");
+}
+
+// The handle of a scroll area's bars must read against its track in the pinned palette, at
+// either end of the bar: Fusion alone fills it with the white button colour, on a near-white track.
+TEST(LightPalette, ScrollBarHandlesStandOutFromTheirTracks)
+{
+    applyLightPalette(*qApp);
+    QScrollArea area;
+    auto *content = new QWidget;
+    content->setFixedSize(2000, 2000);
+    area.setWidget(content);
+    area.resize(300, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
+        for (const bool atEnd : {false, true}) {
+            const bool horizontal = bar->orientation() == Qt::Horizontal;
+            SCOPED_TRACE(std::string(horizontal ? "horizontal" : "vertical")
+                         + (atEnd ? ", at the end" : ", at the start"));
+            bar->setValue(atEnd ? bar->maximum() : bar->minimum());
+            const ScrollBarParts parts = scrollBarParts(*bar);
+            const QRect handle = parts.handle;
+            const QPoint track = parts.farTrack;
+            ASSERT_FALSE(handle.isEmpty());
+            ASSERT_FALSE(handle.contains(track));
+            const QImage painted = bar->grab().toImage();
+            EXPECT_GE(channelDistance(painted.pixel(handle.center()), painted.pixel(track)), 40)
+                << QColor(painted.pixel(handle.center())).name().toStdString() << " on "
+                << QColor(painted.pixel(track)).name().toStdString();
+        }
+    }
 }
 
 // ---- Fonts ----
