@@ -2,8 +2,8 @@
 // read back from the server, not from the widgets, since the handle vanished in what the user saw
 // (white on a near-white track) while the widget tree knew exactly where it was.
 
-#include "app/kit/ui/DesignSystem.h"
 #include "app/kit/WindowState.h"
+#include "app/kit/ui/DesignSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/BusyDay.h"
 #include "support/ScrollBarParts.h"
