@@ -256,8 +256,9 @@ void DailyLifecycle::repairAfterImport()
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
     reconcilePastExecution(day);
-    // The archive may hold a task as resting whose entry the store still has open.
-    closeEntriesOfRestingTasks(day);
+    // The archive may hold a task as resting whose entry the store still has open: it ran until
+    // now (the ticks waited while the import held the store, so the day's `now` may lag).
+    closeEntriesOfRestingTasks(Clock::now());
     applyCarryOver(day);
     ensureTodayPlan();
     generateRoutineTasks(day);

@@ -714,6 +714,49 @@ TEST_F(BackgroundImportTest, OverTheRecentPartOnlyRecentRowsComeIntoMemoryAndThe
               (QStringList{QStringLiteral("今日の新規"), QStringLiteral("今日の既存"), QStringLiteral("遠い昔")}));
 }
 
+TEST_F(BackgroundImportTest, OverARunningTaskTheStoreEndsConsistent)
+{
+    // The archive was made before the task was started: it holds the task planned and no entry.
+    startDay();
+    TaskItem *running = addTask(QStringLiteral("実行中"), 30, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    archive.tasks = {TaskRecord::fromModel(*running)};
+    const QString path = archiveFile(archive);
+    root->execution().start(running);
+    ASSERT_TRUE(running->isRunning());
+    clock.advanceSeconds(600);
+
+    EXPECT_EQ(importFile(path), std::nullopt);
+    previewed();
+    ASSERT_TRUE(root->archiveImport().job());
+    root->archiveImport().job()->waitForFinished();
+    ASSERT_TRUE(root->modelContext().isHistoryComplete());
+    ASSERT_TRUE(!root->modelContext().savesHeld());
+
+    // The archive's task rests; the work it did until now is counted and its entry closed, so no
+    // entry stays open behind a task that does not run, in memory or in the store.
+    const auto consistent = [this] {
+        for (const TimeEntry *entry : root->day().index.openEntries()) {
+            const auto &tasks = root->day().index.tasksWithId(entry->taskId());
+            EXPECT_TRUE(!tasks.empty() && tasks.front()->isRunning());
+        }
+    };
+    EXPECT_FALSE(running->isRunning());
+    EXPECT_EQ(running->status(), TaskStatus::paused);
+    EXPECT_EQ(running->actualSeconds(), 600);
+    ASSERT_EQ(entriesOf(running).size(), 1u);
+    EXPECT_EQ(entriesOf(running)[0]->endedAt(), clock.current());
+    consistent();
+    ASSERT_TRUE(root->modelContext().save());
+    reopen();
+    EXPECT_TRUE(root->day().index.openEntries().empty());
+    EXPECT_EQ(taskNamed(QStringLiteral("実行中"))->status(), TaskStatus::paused);
+    consistent();
+}
+
 TEST_F(BackgroundImportTest, RefusalsOfTheFileAreThoseOfTheImportInMemory)
 {
     Archive newer;
