@@ -267,12 +267,20 @@ void DailyLifecycle::repairAfterImport()
 
 void DailyLifecycle::applicationBecameActive()
 {
+    // While an import holds the store nothing else changes it; the next tick refreshes the calendar.
+    if (m_day.context.savesHeld())
+        return;
     if (m_day.services.calendar)
         m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
 }
 
 void DailyLifecycle::handleTick(const QDateTime &time)
 {
+    // While an import holds the store nothing else changes it: the day's own work (a new day, the
+    // calendar's tasks) waits, and since `now` stays where it was the first tick after the import
+    // does all of it.
+    if (m_day.context.savesHeld())
+        return;
     // The machine may have moved to another zone since the last tick; days follow it from now on.
     UserCalendar::refreshSystem();
     const QDateTime previous = m_day.now;

@@ -83,7 +83,10 @@ void ModelContext::saveWhenApplicationQuits()
 
 void ModelContext::holdSaves(std::function<void()> endNow)
 {
+    const bool wasHeld = savesHeld();
     m_endHold = std::move(endNow);
+    if (!wasHeld)
+        Q_EMIT savesHeldChanged();
 }
 
 void ModelContext::releaseSaves()
@@ -93,6 +96,7 @@ void ModelContext::releaseSaves()
     m_endHold = nullptr;
     if (hasChanges())
         autosave();
+    Q_EMIT savesHeldChanged();
 }
 
 template<class T>

@@ -185,7 +185,9 @@ public:
 
     // While another connection writes the store (an import on a worker thread), saves wait instead
     // of waiting for its lock: save() writes nothing, keeps the changes pending and succeeds, and
-    // the autosave stays armed. `endNow` must end that writer at once (rolled back or committed)
+    // the autosave stays armed. What that writer commits replaces the records it holds, so until
+    // releaseSaves() no operation may change the records: the window is blocked and the
+    // application's own timers and watchers wait (savesHeldChanged() tells them). `endNow` must end that writer at once (rolled back or committed)
     // and call releaseSaves(); the context calls it before its save when the application quits.
     // releaseSaves() then saves what waited.
     void holdSaves(std::function<void()> endNow);
@@ -242,6 +244,9 @@ Q_SIGNALS:
     // the background and stay quiet until one of them succeeds, so that the user is told once per
     // failure, not after every retry; a save an operation asks for reports its own failure.
     void autosaveFailed(const QString &error);
+    // Saves began or ended waiting for another connection (holdSaves(), releaseSaves()): while
+    // they wait, nothing else may change the records (see savesHeld()).
+    void savesHeldChanged();
     // The history was loaded: every record is now in memory, the indexes rebuilt, and records of
     // the lazily loaded types renumbered into the order a whole load gives.
     void historyLoaded();
