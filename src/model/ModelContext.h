@@ -202,6 +202,30 @@ public:
     // historyLoaded() makes the live lists again. On failure nothing in memory changes.
     bool mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error);
 
+    // The same in three steps, so that the reading leaves the context's thread and the window stays
+    // responsive: planMerge() on this thread notes what memory holds before the other connection
+    // writes; readMerge() reads the rows to take in over that connection once it has committed, on
+    // its thread; applyMerge() takes them in here. When records came into memory in between (the
+    // history was read meanwhile) the rows read may not be all that is needed, and applyMerge()
+    // reads again here as mergeStoreWrites() does.
+    struct MergePlan
+    {
+        QDateTime recentFrom;
+        std::array<std::vector<qint64>, kRecordTypeCount> inMemory; // sorted row keys per type
+        quint64 sequence = 0;
+    };
+    struct MergeRows
+    {
+        std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> missing;
+        std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> again;
+    };
+    MergePlan planMerge();
+    static bool readMerge(SqliteStore &store, const MergePlan &plan,
+                          const std::array<std::vector<qint64>, kRecordTypeCount> &updated, MergeRows *rows,
+                          QString *error);
+    bool applyMerge(const MergePlan &plan, MergeRows &rows,
+                    const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error);
+
     // Autosave runs this long after the first unsaved change, and when the application quits.
     void setAutosaveDelay(int milliseconds);
     int autosaveDelay() const { return m_autosaveDelay; }
@@ -303,6 +327,8 @@ private:
     void mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHistory);
     template<class T>
     void overwriteFromRow(T &record, const T &row);
+    // The last step of a merge: the rows read overwrite their records, the missing ones are adopted.
+    void takeIn(MergeRows &rows);
     // While the history is incomplete: whether some stored task row has this id (names it as the
     // task it was copied from); the index then loads the history before it answers for the id. Each
     // id is asked of the store once: rows the context has not read are never written, so what they

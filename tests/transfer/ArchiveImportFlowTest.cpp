@@ -714,6 +714,46 @@ TEST_F(BackgroundImportTest, OverTheRecentPartOnlyRecentRowsComeIntoMemoryAndThe
               (QStringList{QStringLiteral("今日の新規"), QStringLiteral("今日の既存"), QStringLiteral("遠い昔")}));
 }
 
+TEST_F(BackgroundImportTest, AHistoryReadWhileTheImportRunsIsTakenInWhole)
+{
+    // The rows to take in are read on the worker for what memory held when the import began; the
+    // history read meanwhile makes memory hold more, which the import must still bring up to date.
+    TaskItem *old = addTask(QStringLiteral("遠い昔の既存"), 20, 1, clock.current().addDays(-300));
+    old->setStatus(TaskStatus::completed); // not carried over to today by the repairs
+    addTask(QStringLiteral("今日の既存"), 20, 2);
+    ASSERT_TRUE(root->modelContext().save());
+    TaskRecord overwrite = TaskRecord::fromModel(*old);
+    overwrite.title = QStringLiteral("遠い昔・改");
+    reopen(StoreLoading::recent);
+    plug();
+    root->archiveImport().setInBackground(true);
+
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    archive.tasks = {
+        overwrite,
+        taskRecord(7, QStringLiteral("遠い昔の新規"), clock.current().addDays(-200), QStringLiteral("completed"))};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    root->archiveImport().setBeforeWriting([released] { released.wait(); });
+    EXPECT_EQ(importFile(archiveFile(archive)), std::nullopt);
+    previewed();
+    ASSERT_TRUE(root->archiveImport().job());
+    ASSERT_TRUE(root->modelContext().ensureHistoryLoaded());
+    release.set_value();
+    root->archiveImport().job()->waitForFinished();
+    ASSERT_FALSE(root->modelContext().savesHeld());
+
+    QStringList titles;
+    for (const TaskItem *task : root->modelContext().loadedRecords<TaskItem>())
+        titles << task->title();
+    titles.sort();
+    EXPECT_EQ(
+        titles,
+        (QStringList{QStringLiteral("今日の既存"), QStringLiteral("遠い昔の新規"), QStringLiteral("遠い昔・改")}));
+}
+
 TEST_F(BackgroundImportTest, OverARunningTaskTheStoreEndsConsistent)
 {
     // The archive was made before the task was started: it holds the task planned and no entry.
