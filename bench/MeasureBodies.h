@@ -58,5 +58,6 @@ void managerPeriodChange(benchmark::State &state, const QString &source, const Q
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveRead(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveImport(benchmark::State &state, const QString &source, const QString &workDir, bool ontoItself);
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir);
 
 } // namespace bench
