@@ -82,10 +82,10 @@ protected:
 
     QString archiveFile(const Archive &archive)
     {
-        ArchiveError error;
-        const std::optional<QByteArray> text = ArchiveWriter::write(archive, &error);
-        EXPECT_TRUE(text) << error.description().toStdString();
-        return file(QStringLiteral("archive.json"), text.value_or(QByteArray()));
+        const QString path = dir.filePath(QStringLiteral("archive.json"));
+        QString error;
+        EXPECT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+        return path;
     }
 
     std::optional<QString> importFile(const QString &path, std::vector<std::optional<int>> answers = {0, 1})

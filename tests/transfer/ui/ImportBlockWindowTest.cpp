@@ -4,14 +4,12 @@
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/EngineFixture.h"
-#include "transfer/ArchiveWriter.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 #include "transfer/TransferJob.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -49,14 +47,9 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     TaskRecord record = TaskRecord::fromModel(*task);
     record.title = QStringLiteral("B・改");
     archive.tasks = {record};
-    ArchiveError error;
-    const std::optional<QByteArray> text = ArchiveWriter::write(archive, &error);
-    ASSERT_TRUE(text) << error.description().toStdString();
     const QString path = dir.filePath(QStringLiteral("archive.json"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*text);
-    file.close();
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
     auto dialogs = std::make_unique<ScriptedImportDialogs>();
     dialogs->file = path;
     dialogs->answers = {0};
