@@ -3,11 +3,8 @@
 
 #include "ImportScripts.h"
 #include "model/ModelContext.h"
-#include "transfer/ArchiveWriter.h"
+#include "support/DriverOutput.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -29,15 +26,9 @@ TEST(ImportKill, AKillDuringAnImportKeepsTheEditMadeBeforeItAndTheArchiveWholeOr
     for (int n = 1; n <= kTasks; ++n)
         archive.tasks.push_back(archiveTaskRecord(n, QStringLiteral("記録%1").arg(n), created.addDays(-(n % 300)),
                                                   QStringLiteral("completed"), created));
-    ArchiveError error;
-    const std::optional<QByteArray> text = ArchiveWriter::write(archive, &error);
-    ASSERT_TRUE(text) << error.description().toStdString();
     const QString archivePath = dir.filePath(QStringLiteral("archive.json"));
-    {
-        QFile file(archivePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*text);
-    }
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(archive, archivePath, &error)) << error.toStdString();
 
     std::mt19937 random(57);
     int killedWhileImporting = 0;
@@ -52,18 +43,10 @@ TEST(ImportKill, AKillDuringAnImportKeepsTheEditMadeBeforeItAndTheArchiveWholeOr
                      {store, dir.filePath(QStringLiteral("settings%1.conf").arg(run)), archivePath});
         ASSERT_TRUE(driver.waitForStarted());
         QByteArray output;
-        QDeadlineTimer holding(60000);
-        while (!output.contains("importing") && driver.state() == QProcess::Running && !holding.hasExpired()) {
-            driver.waitForReadyRead(100);
-            output += driver.readAllStandardOutput();
-        }
+        readDriverUntil(driver, output, "importing", 60000);
         ASSERT_TRUE(output.contains("importing")) << driver.readAllStandardError().toStdString();
         // The import goes on for a random while before the kill.
-        QDeadlineTimer working(int(random() % 250));
-        while (!working.hasExpired() && driver.state() == QProcess::Running) {
-            driver.waitForReadyRead(int(std::max<qint64>(1, working.remainingTime())));
-            output += driver.readAllStandardOutput();
-        }
+        readDriverFor(driver, output, int(random() % 250));
         ASSERT_EQ(driver.state(), QProcess::Running) << driver.readAllStandardError().toStdString();
         ::kill(pid_t(driver.processId()), SIGKILL);
         ASSERT_TRUE(driver.waitForFinished(10000));
