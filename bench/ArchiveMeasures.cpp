@@ -3,9 +3,19 @@
 #include "MeasureBodies.h"
 #include "MeasureSupport.h"
 
+#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "model/ModelContext.h"
 #include "transfer/ArchiveImport.h"
+#include "transfer/ArchiveImportFlow.h"
 #include "transfer/ArchiveReader.h"
 #include "transfer/MarkdownTransfer.h"
+#include "transfer/TransferJob.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +111,98 @@ void archiveImport(benchmark::State &state, const QString &source, const QString
             fail(QStringLiteral("the import of %1 failed: %2").arg(source, failure->description));
     }
     state.counters["records"] = double(text.count("\"id\""));
+}
+
+namespace {
+
+// Picks the given file and confirms every question, as a user importing it would.
+class ConfirmingDialogs final : public ArchiveImportDialogs
+{
+public:
+    explicit ConfirmingDialogs(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    std::optional<QString> chooseOpenFile(const OpenFileRequest &) override { return m_path; }
+    std::optional<int> ask(const ImportQuestion &question) override
+    {
+        // "読み込む" is the first button of the confirmation, the second when a backup failed.
+        return question.buttons.indexOf(QStringLiteral("読み込む"));
+    }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+// The import as the application runs it (the file and the store streamed on workers, the rows taken
+// in and the day repaired on the window's thread), of the store's own archive onto a copy of the
+// store opened over its recent part: the longest time the event loop did not turn between the
+// press of "読み込む" and the end of the import, which is how long the window could not answer.
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir)
+{
+    Workspace workspace(workDir, QStringLiteral("import-stall"));
+    copyStore(source, workspace.store());
+    const QString archivePath = QDir(workDir).filePath(QStringLiteral("import-stall.json"));
+    {
+        QFile file(archivePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(exportText(modelsOf(*openContext(workspace.store())))) < 0)
+            fail(QStringLiteral("cannot write %1").arg(archivePath));
+    }
+    const QString dataHome = QDir(workDir).filePath(QStringLiteral("import-stall-data"));
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    for (auto _ : state) {
+        copyStore(source, workspace.store());
+        auto root = makeRoot(openContext(workspace.store()), std::make_unique<AppSettings>(workspace.settings()));
+        ArchiveImportFlow &flow = root->archiveImport();
+        flow.setDialogs(std::make_unique<ConfirmingDialogs>(archivePath));
+        flow.setInBackground(true);
+        std::optional<QString> line;
+        QObject jobs;
+        SteadyClock::duration longest{};
+        SteadyClock::time_point last = SteadyClock::now();
+        QEventLoop loop;
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+            const SteadyClock::time_point now = SteadyClock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            if (!flow.job() && !root->modelContext().savesHeld())
+                loop.quit();
+        });
+        // Once the store is held, the import's own job runs (queued: it is made right after); its
+        // end posts after this, so its line is not missed.
+        QObject::connect(
+            &root->modelContext(), &ModelContext::savesHeldChanged, &jobs,
+            [&] {
+                if (!root) // the release's call, delivered after the root went
+                    return;
+                if (TransferJob *job = flow.job(); job && root->modelContext().savesHeld())
+                    QObject::connect(job, &TransferJob::finished, &jobs, [&line, job] { line = job->message(); });
+            },
+            Qt::QueuedConnection);
+        turn.start();
+        last = SteadyClock::now();
+        flow.importData();
+        loop.exec();
+        turn.stop();
+        state.SetIterationTime(seconds(longest));
+        if (!line || !line->startsWith(QStringLiteral("読み込みました")))
+            fail(QStringLiteral("the import of %1 ended with: %2")
+                     .arg(source, line.value_or(QStringLiteral("nothing"))));
+        root.reset();
+        turnEventLoop();
+        QDir(dataHome).removeRecursively();
+    }
+    QFile::remove(archivePath);
+    if (hadDataHome)
+        qputenv("XDG_DATA_HOME", previousDataHome);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace bench

@@ -62,5 +62,6 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveRead(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveImport(benchmark::State &state, const QString &source, const QString &workDir, bool ontoItself);
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir);
 
 } // namespace bench

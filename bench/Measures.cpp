@@ -158,6 +158,8 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
          kArchiveIterations, 0},
         {"archive_import_matched", [workDir](auto &s, auto &p) { archiveImport(s, p, workDir, true); }, true,
          kArchiveIterations, 0},
+        {"archive_import_stall", [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir); }, true,
+         kArchiveIterations, 0},
     };
     for (const Entry &entry : entries) {
         const MeasureName *name = std::find_if(

@@ -340,6 +340,10 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
     archiveRow("import onto the store itself (every record matched)",
                duration(results.bestSeconds("archive_import_matched/empty")),
                duration(results.bestSeconds("archive_import_matched/history")), "none (reported)", "");
+    const std::optional<double> stall = results.bestSeconds("archive_import_stall/history");
+    archiveRow("longest main-thread stall: import streamed onto the store itself (読み込む to the repaired day)",
+               duration(results.bestSeconds("archive_import_stall/empty")), duration(stall), "≤ 100 ms",
+               stall ? (*stall <= 0.1 ? "pass" : "**miss**") : "not measured");
     archiveRow("size of the archive", byteCount(results.bestSeconds("archive_write/empty#bytes")),
                byteCount(results.bestSeconds("archive_write/history#bytes")), "", "");
     archiveRow("peak memory (VmHWM): load of the store and export", megabytes(memories.archiveWrite.emptyKb),

@@ -121,19 +121,38 @@ void DailyLifecycle::generateRoutineTasks(const QDateTime &date)
 
 void DailyLifecycle::reconcilePastExecution(const QDateTime &date)
 {
-    const UserCalendar &calendar = UserCalendar::current();
-    const QDateTime dayStart = calendar.startOfDay(date);
+    const QDateTime dayStart = UserCalendar::current().startOfDay(date);
     std::vector<TimeEntry *> stale;
     for (TimeEntry *entry : m_day.index.openEntries()) {
         if (!entry->endedAt() && entry->startedAt() < dayStart)
             stale.push_back(entry);
     }
-    if (stale.empty())
-        return;
+    closeOpenEntries(stale, dayStart);
+}
 
+void DailyLifecycle::closeEntriesOfRestingTasks(const QDateTime &now)
+{
+    // A task runs exactly while it has an open entry. Earlier versions could leave one open behind
+    // a task that was no longer running (an import that overwrote the task while it ran); its time
+    // would then be counted again at every new day and the task could never be started cleanly.
+    std::vector<TimeEntry *> stray;
+    for (TimeEntry *entry : m_day.index.openEntries()) {
+        if (entry->endedAt())
+            continue;
+        const auto &withId = m_day.index.tasksWithId(entry->taskId());
+        if (withId.empty() || !withId.front()->isRunning())
+            stray.push_back(entry);
+    }
+    closeOpenEntries(stray, now);
+}
+
+void DailyLifecycle::closeOpenEntries(const std::vector<TimeEntry *> &open, const QDateTime &limit)
+{
+    if (open.empty())
+        return;
     std::vector<QUuid> taskIds;
     std::unordered_map<QUuid, std::vector<TimeEntry *>, UuidHash> groups;
-    for (TimeEntry *entry : stale) {
+    for (TimeEntry *entry : open) {
         auto &group = groups[entry->taskId()];
         if (group.empty())
             taskIds.push_back(entry->taskId());
@@ -142,7 +161,7 @@ void DailyLifecycle::reconcilePastExecution(const QDateTime &date)
     for (const QUuid &taskId : taskIds) {
         std::vector<TimeEntry *> &entries = groups[taskId];
         Orderings::stableSort(entries, Orderings::timeEntryOrder);
-        const QDateTime closing = endOfFirstDay(entries, dayStart);
+        const QDateTime closing = endOfFirstDay(entries, limit);
         const auto &withId = m_day.index.tasksWithId(taskId);
         if (withId.empty()) {
             m_execution.closeOrphanEntries(entries, closing);
@@ -150,9 +169,10 @@ void DailyLifecycle::reconcilePastExecution(const QDateTime &date)
         }
         TaskItem *task = withId.front();
         m_execution.close(entries, task, closing);
-        // Only a running task goes back to rest; one the day has already settled (carried over,
-        // completed) keeps its status.
-        if (task->isRunning()) {
+        // A task that was running or resting goes back to rest by the time now recorded; one the
+        // day has already settled (carried over, completed) keeps its status.
+        const QString &status = task->statusRaw();
+        if (status == u"running" || status == u"planned" || status == u"paused") {
             task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
             task->setStartedAt(std::nullopt);
         }
@@ -198,6 +218,7 @@ void DailyLifecycle::runStartupSequence()
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
     reconcilePastExecution(m_day.now);
+    closeEntriesOfRestingTasks(m_day.now);
     applyCarryOver(m_day.now);
     ensureTodayPlan();
     generateRoutineTasks(m_day.now);
@@ -235,6 +256,9 @@ void DailyLifecycle::repairAfterImport()
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
     reconcilePastExecution(day);
+    // The archive may hold a task as resting whose entry the store still has open: it ran until
+    // now (the ticks waited while the import held the store, so the day's `now` may lag).
+    closeEntriesOfRestingTasks(Clock::now());
     applyCarryOver(day);
     ensureTodayPlan();
     generateRoutineTasks(day);
@@ -243,12 +267,20 @@ void DailyLifecycle::repairAfterImport()
 
 void DailyLifecycle::applicationBecameActive()
 {
+    // While an import holds the store nothing else changes it; the next tick refreshes the calendar.
+    if (m_day.context.savesHeld())
+        return;
     if (m_day.services.calendar)
         m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
 }
 
 void DailyLifecycle::handleTick(const QDateTime &time)
 {
+    // While an import holds the store nothing else changes it: the day's own work (a new day, the
+    // calendar's tasks) waits, and since `now` stays where it was the first tick after the import
+    // does all of it.
+    if (m_day.context.savesHeld())
+        return;
     // The machine may have moved to another zone since the last tick; days follow it from now on.
     UserCalendar::refreshSystem();
     const QDateTime previous = m_day.now;

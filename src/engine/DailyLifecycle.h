@@ -46,6 +46,9 @@ public:
     void transitionToNewDay(const QDateTime &date);
     void ensureTodayPlan();
     void reconcilePastExecution(const QDateTime &date);
+    // Closes every open entry whose task is not running (or is gone), at the end of the day its
+    // work began on and never after `now`, the way work left running on earlier days is closed.
+    void closeEntriesOfRestingTasks(const QDateTime &now);
     void applyCarryOver(const QDateTime &date);
     void generateRoutineTasks(const QDateTime &date);
     // After an import: the start-up's day repairs for the day of `now`, read once, then the
@@ -84,6 +87,9 @@ private:
     // Stops a task the carry-over takes while it runs, crediting its time.
     void stopForCarryOver(TaskItem *task, const QDateTime &now);
     void selectRunningOrFirstActiveTask();
+    // Closes the entries by task, each group at the end of the day its earliest entry began on and
+    // never after `limit`, credits the task and puts a running or resting one back to rest.
+    void closeOpenEntries(const std::vector<TimeEntry *> &open, const QDateTime &limit);
 
     DayState &m_day;
     TaskExecution &m_execution;

@@ -2,6 +2,7 @@
 
 #include "engine/DayState.h"
 #include "integration/CalendarManager.h"
+#include "model/ModelContext.h"
 
 class CalendarIntegration::ManagerConnection : public CalendarConnection
 {
@@ -26,13 +27,25 @@ CalendarIntegration::CalendarIntegration(DayState &day, CalendarManager &manager
     , m_mirror(day, manager, execution, listEditing)
     , m_controls(day, *m_connection, m_mirror)
 {
-    m_published = QObject::connect(&manager, &CalendarManager::blocksChanged, &manager,
-                                   [this] { m_controls.readPublished(m_mirror.syncCalendarTasks(m_day.now)); });
+    m_published = QObject::connect(&manager, &CalendarManager::blocksChanged, &manager, [this] { mirrorPublished(); });
+    // Blocks published while an import held the store are mirrored once it is done.
+    m_released = QObject::connect(&day.context, &ModelContext::savesHeldChanged, &manager, [this] {
+        if (m_publishedWhileHeld && !m_day.context.savesHeld())
+            mirrorPublished();
+    });
 }
 
 CalendarIntegration::~CalendarIntegration()
 {
     QObject::disconnect(m_published);
+    QObject::disconnect(m_released);
+}
+
+void CalendarIntegration::mirrorPublished()
+{
+    m_publishedWhileHeld = m_day.context.savesHeld();
+    if (!m_publishedWhileHeld)
+        m_controls.readPublished(m_mirror.syncCalendarTasks(m_day.now));
 }
 
 QList<CalendarBlock> CalendarIntegration::visibleCalendarBlocks() const

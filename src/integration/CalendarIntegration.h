@@ -33,10 +33,15 @@ public:
     QList<CalendarBlock> visibleCalendarBlocks() const;
 
 private:
+    // Mirrors the blocks as they stand, unless an import holds the store: then once it is done.
+    void mirrorPublished();
+
     DayState &m_day;
     class ManagerConnection;
     std::unique_ptr<ManagerConnection> m_connection;
     CalendarTaskMirror m_mirror;
     CalendarControls m_controls;
     QMetaObject::Connection m_published;
+    QMetaObject::Connection m_released;
+    bool m_publishedWhileHeld = false;
 };

@@ -8,6 +8,7 @@
 #include "integration/CompactPanelSetting.h"
 #include "integration/MenuBarStatusController.h"
 #include "model/Clock.h"
+#include "model/ModelContext.h"
 
 #include <algorithm>
 
@@ -58,7 +59,8 @@ void RootStatusSurfaces::updateCompactPanelStatus(const QDateTime &at)
     const std::optional<QUuid> taskID = running ? std::optional<QUuid>(running->id()) : std::nullopt;
     const auto onTask = [this, taskID](std::function<void(TaskItem &)> operation) {
         return [this, taskID, operation = std::move(operation)] {
-            if (!taskID)
+            // While an import holds the store nothing else changes it (the panel is blocked too).
+            if (!taskID || m_day.context.savesHeld())
                 return;
             const std::vector<TaskItem *> &today = m_day.todayTasks();
             const auto task = std::find_if(today.begin(), today.end(), [&](TaskItem *t) { return t->id() == *taskID; });

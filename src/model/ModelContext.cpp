@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -21,21 +22,6 @@ constexpr int kDefaultAutosaveDelayMs = 1000;
 constexpr int kFirstRetryDelayMs = 2000;
 constexpr int kLongestRetryDelayMs = 10000;
 
-// Calls f with a null pointer of the record type's class.
-template<class F>
-void contextWithRecordType(RecordType type, F &&f)
-{
-    switch (type) {
-    case RecordType::TaskItem: f(static_cast<TaskItem *>(nullptr)); return;
-    case RecordType::TimeEntry: f(static_cast<TimeEntry *>(nullptr)); return;
-    case RecordType::DayPlan: f(static_cast<DayPlan *>(nullptr)); return;
-    case RecordType::DayReview: f(static_cast<DayReview *>(nullptr)); return;
-    case RecordType::RoutineItem: f(static_cast<RoutineItem *>(nullptr)); return;
-    case RecordType::ProjectItem: f(static_cast<ProjectItem *>(nullptr)); return;
-    case RecordType::TagItem: f(static_cast<TagItem *>(nullptr)); return;
-    case RecordType::BacklogItem: f(static_cast<BacklogItem *>(nullptr)); return;
-    }
-}
 } // namespace
 
 void Record::attributeWritten(int attribute, bool changed)
@@ -83,7 +69,10 @@ void ModelContext::saveWhenApplicationQuits()
 
 void ModelContext::holdSaves(std::function<void()> endNow)
 {
+    const bool wasHeld = savesHeld();
     m_endHold = std::move(endNow);
+    if (!wasHeld)
+        Q_EMIT savesHeldChanged();
 }
 
 void ModelContext::releaseSaves()
@@ -93,6 +82,7 @@ void ModelContext::releaseSaves()
     m_endHold = nullptr;
     if (hasChanges())
         autosave();
+    Q_EMIT savesHeldChanged();
 }
 
 template<class T>
@@ -119,68 +109,106 @@ void ModelContext::overwriteFromRow(T &record, const T &row)
 
 bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error)
 {
-    ++m_storeWrites;
-    std::array<std::vector<qint64>, kRecordTypeCount> inMemory;
+    const MergePlan plan = planMerge();
+    MergeRows rows;
+    if (!readMerge(*m_sqlite, plan, updated, &rows, error))
+        return false;
+    takeIn(rows);
+    return true;
+}
+
+ModelContext::MergePlan ModelContext::planMerge()
+{
+    MergePlan plan;
+    plan.recentFrom = m_recentFrom;
+    plan.sequence = m_sequence;
     std::apply(
         [&](auto &...stores) {
             auto keys = [&](auto &typeStore) {
                 using T = typename std::decay_t<decltype(typeStore)>::Type;
-                inMemory[size_t(T::staticType)] = rowKeysInMemory<T>();
+                plan.inMemory[size_t(T::staticType)] = rowKeysInMemory<T>();
             };
             (keys(stores), ...);
         },
         m_stores);
-    std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> missing;
+    return plan;
+}
+
+bool ModelContext::readMerge(SqliteStore &store, const MergePlan &plan,
+                             const std::array<std::vector<qint64>, kRecordTypeCount> &updated, MergeRows *rows,
+                             QString *error)
+{
     QString detail;
-    if (!m_sqlite->readMissingRows(m_recentFrom, inMemory, &missing, &detail)) {
+    if (!store.readMissingRows(plan.recentFrom, plan.inMemory, &rows->missing, &detail)) {
         if (error)
             *error = detail;
         return false;
     }
-    // The rows to read again, all before anything in memory changes.
-    std::vector<std::pair<Record *, std::unique_ptr<Record>>> again;
+    // The rows of the records in memory that the other connection wrote over.
+    for (size_t type = 0; type < kRecordTypeCount; ++type) {
+        std::vector<qint64> again;
+        std::set_intersection(plan.inMemory[type].begin(), plan.inMemory[type].end(), updated[type].begin(),
+                              updated[type].end(), std::back_inserter(again));
+        for (const qint64 key : again) {
+            std::unique_ptr<Record> row = store.readRow(RecordType(type), key, &detail);
+            if (!detail.isEmpty()) {
+                if (error)
+                    *error = detail;
+                return false;
+            }
+            if (row)
+                rows->again[type].push_back(std::move(row));
+        }
+    }
+    return true;
+}
+
+bool ModelContext::applyMerge(const MergePlan &plan, MergeRows &rows,
+                              const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error)
+{
+    if (plan.sequence != m_sequence || plan.recentFrom != m_recentFrom)
+        return mergeStoreWrites(updated, error);
+    takeIn(rows);
+    return true;
+}
+
+void ModelContext::takeIn(MergeRows &rows)
+{
+    // The other connection wrote: a history read ahead before this may lack or repeat its rows.
+    ++m_storeWrites;
     std::apply(
         [&](auto &...stores) {
-            auto collect = [&](auto &typeStore) {
+            auto overwrite = [&](auto &typeStore) {
                 using T = typename std::decay_t<decltype(typeStore)>::Type;
-                const std::vector<qint64> &keys = updated[size_t(T::staticType)];
-                if (keys.empty())
+                std::vector<std::unique_ptr<Record>> &again = rows.again[size_t(T::staticType)];
+                if (again.empty())
                     return;
+                // Named pair members, not a structured binding: Clang before 16 cannot capture one.
+                std::vector<std::pair<qint64, T *>> byKey;
                 for (const auto &record : typeStore.owned) {
-                    if (record->m_removed || record->m_rowKey == 0
-                        || !std::binary_search(keys.begin(), keys.end(), record->m_rowKey))
-                        continue;
-                    if (!detail.isEmpty())
-                        return;
-                    std::unique_ptr<Record> row = m_sqlite->readRow(T::staticType, record->m_rowKey, &detail);
-                    if (row)
-                        again.emplace_back(record.get(), std::move(row));
+                    if (!record->m_removed && record->m_rowKey != 0)
+                        byKey.emplace_back(record->m_rowKey, record.get());
+                }
+                std::sort(byKey.begin(), byKey.end());
+                for (const auto &row : again) {
+                    const auto found = std::lower_bound(byKey.begin(), byKey.end(),
+                                                        std::pair<qint64, T *>(row->m_rowKey, nullptr));
+                    for (auto it = found; it != byKey.end() && it->first == row->m_rowKey; ++it)
+                        overwriteFromRow(*it->second, static_cast<const T &>(*row));
                 }
             };
-            (collect(stores), ...);
+            (overwrite(stores), ...);
         },
         m_stores);
-    if (!detail.isEmpty()) {
-        if (error)
-            *error = detail;
-        return false;
-    }
-    // Named pair members, not a structured binding: Clang before 16 cannot capture a binding.
-    for (auto &stale : again) {
-        contextWithRecordType(stale.first->recordType(), [&](auto *tag) {
-            using T = std::remove_pointer_t<decltype(tag)>;
-            overwriteFromRow(static_cast<T &>(*stale.first), static_cast<const T &>(*stale.second));
-        });
-    }
     m_loadingHistory = true;
     std::apply(
         [&](auto &...stores) {
             auto merge = [&](auto &typeStore) {
                 using T = typename std::decay_t<decltype(typeStore)>::Type;
-                std::vector<std::unique_ptr<T>> rows;
-                for (auto &row : missing[size_t(T::staticType)])
-                    rows.emplace_back(static_cast<T *>(row.release()));
-                mergeRows(rows, false);
+                std::vector<std::unique_ptr<T>> adopted;
+                for (auto &row : rows.missing[size_t(T::staticType)])
+                    adopted.emplace_back(static_cast<T *>(row.release()));
+                mergeRows(adopted, false);
             };
             (merge(stores), ...);
         },
@@ -192,7 +220,6 @@ bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecor
     m_loadingHistory = false;
     Q_EMIT historyLoaded();
     noteChange();
-    return true;
 }
 
 ModelContext::~ModelContext() = default;

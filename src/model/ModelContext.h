@@ -193,7 +193,9 @@ public:
 
     // While another connection writes the store (an import on a worker thread), saves wait instead
     // of waiting for its lock: save() writes nothing, keeps the changes pending and succeeds, and
-    // the autosave stays armed. `endNow` must end that writer at once (rolled back or committed)
+    // the autosave stays armed. What that writer commits replaces the records it holds, so until
+    // releaseSaves() no operation may change the records: the window is blocked and the
+    // application's own timers and watchers wait (savesHeldChanged() tells them). `endNow` must end that writer at once (rolled back or committed)
     // and call releaseSaves(); the context calls it before its save when the application quits.
     // releaseSaves() then saves what waited.
     void holdSaves(std::function<void()> endNow);
@@ -207,6 +209,30 @@ public:
     // while the history is incomplete) are adopted. The indexes are then rebuilt and
     // historyLoaded() makes the live lists again. On failure nothing in memory changes.
     bool mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error);
+
+    // The same in three steps, so that the reading leaves the context's thread and the window stays
+    // responsive: planMerge() on this thread notes what memory holds before the other connection
+    // writes; readMerge() reads the rows to take in over that connection once it has committed, on
+    // its thread; applyMerge() takes them in here. When records came into memory in between (the
+    // history was read meanwhile) the rows read may not be all that is needed, and applyMerge()
+    // reads again here as mergeStoreWrites() does.
+    struct MergePlan
+    {
+        QDateTime recentFrom;
+        std::array<std::vector<qint64>, kRecordTypeCount> inMemory; // sorted row keys per type
+        quint64 sequence = 0;
+    };
+    struct MergeRows
+    {
+        std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> missing;
+        std::array<std::vector<std::unique_ptr<Record>>, kRecordTypeCount> again;
+    };
+    MergePlan planMerge();
+    static bool readMerge(SqliteStore &store, const MergePlan &plan,
+                          const std::array<std::vector<qint64>, kRecordTypeCount> &updated, MergeRows *rows,
+                          QString *error);
+    bool applyMerge(const MergePlan &plan, MergeRows &rows,
+                    const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error);
 
     // Autosave runs this long after the first unsaved change, and when the application quits.
     void setAutosaveDelay(int milliseconds);
@@ -250,6 +276,9 @@ Q_SIGNALS:
     // the background and stay quiet until one of them succeeds, so that the user is told once per
     // failure, not after every retry; a save an operation asks for reports its own failure.
     void autosaveFailed(const QString &error);
+    // Saves began or ended waiting for another connection (holdSaves(), releaseSaves()): while
+    // they wait, nothing else may change the records (see savesHeld()).
+    void savesHeldChanged();
     // The history was loaded: every record is now in memory, the indexes rebuilt, and records of
     // the lazily loaded types renumbered into the order a whole load gives.
     void historyLoaded();
@@ -306,6 +335,8 @@ private:
     void mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHistory);
     template<class T>
     void overwriteFromRow(T &record, const T &row);
+    // The last step of a merge: the rows read overwrite their records, the missing ones are adopted.
+    void takeIn(MergeRows &rows);
     // While the history is incomplete: whether some stored task row has this id (names it as the
     // task it was copied from); the index then loads the history before it answers for the id. Each
     // id is asked of the store once: rows the context has not read are never written, so what they

@@ -232,19 +232,24 @@ std::optional<SettingsSheetPresenter::TransferProgress> SettingsSheetPresenter::
 {
     if (!m_job)
         return std::nullopt;
+    return progressOf(*m_job);
+}
+
+SettingsSheetPresenter::TransferProgress SettingsSheetPresenter::progressOf(const TransferJob &job)
+{
     TransferProgress progress;
     QString doing;
-    switch (m_job->kind()) {
+    switch (job.kind()) {
     case TransferJob::Kind::exportArchive: doing = QStringLiteral("書き出し"); break;
     case TransferJob::Kind::backup: doing = QStringLiteral("バックアップ"); break;
     case TransferJob::Kind::importArchive: doing = QStringLiteral("読み込み"); break;
     }
-    progress.done = m_job->done();
-    progress.total = m_job->total();
+    progress.done = job.done();
+    progress.total = job.total();
     progress.text = doing + QStringLiteral("中… %1 / %2件").arg(progress.done).arg(progress.total);
     progress.accessible = doing + QStringLiteral("の進行状況");
     progress.cancelAccessible = doing + QStringLiteral("をキャンセル");
-    progress.cancellable = m_job->canCancel();
+    progress.cancellable = job.canCancel();
     return progress;
 }
 

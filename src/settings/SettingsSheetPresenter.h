@@ -104,6 +104,8 @@ public:
         bool cancellable = false;
     };
     std::optional<TransferProgress> transferProgress() const;
+    // The same for any transfer (the window's block during an import shows it too).
+    static TransferProgress progressOf(const TransferJob &job);
     // Stops the running transfer if it still may be stopped.
     void cancelTransfer();
     // Told whenever the running transfer moves or ends (its line is then the result line).

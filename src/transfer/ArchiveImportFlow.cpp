@@ -309,9 +309,11 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
     if (backUp)
         writeBackup = m_backup.storeBackupWriter(storePath);
     m_context.holdSaves([this] { endImportNow(); });
+    // What memory holds now: once the archive is in the store, the worker reads what memory lacks.
+    auto plan = std::make_shared<const ModelContext::MergePlan>(m_context.planMerge());
     adopt(new TransferJob(
         TransferJob::Kind::importArchive, true,
-        [this, path, storePath, records, writeBackup,
+        [this, path, storePath, records, writeBackup, plan,
          gate = m_beforeWriting](TransferControl &control) -> TransferJob::Completion {
             control.setTotal(records);
             std::optional<BackupSnapshot> snapshot;
@@ -348,8 +350,17 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
             } else {
                 *imported = DataTransfer::importIntoStore(file, *store, control);
             }
+            // Committed: the rows memory is to take in are read here, not on the window's thread.
+            auto rows = std::make_shared<ModelContext::MergeRows>();
+            bool read = false;
+            if (!imported->cancelled && std::holds_alternative<DataTransferResult>(imported->result)) {
+                QString error;
+                read = ModelContext::readMerge(*store, *plan, imported->updated, rows.get(), &error);
+                if (!read)
+                    qWarning("Lumenrake: the imported rows could not be read on the worker: %s", qUtf8Printable(error));
+            }
             store.reset();
-            return [this, snapshot, imported]() -> std::optional<QString> {
+            return [this, snapshot, imported, plan, rows, read]() -> std::optional<QString> {
                 if (snapshot)
                     m_backup.noteBackup(*snapshot);
                 if (imported->cancelled) {
@@ -362,7 +373,8 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
                 }
                 // The store holds the import: memory takes it in before anything else is saved.
                 QString error;
-                const bool merged = m_context.mergeStoreWrites(imported->updated, &error);
+                const bool merged = read ? m_context.applyMerge(*plan, *rows, imported->updated, &error)
+                                         : m_context.mergeStoreWrites(imported->updated, &error);
                 m_context.releaseSaves();
                 if (!merged) {
                     qWarning("Lumenrake: the imported rows could not be read back: %s", qUtf8Printable(error));

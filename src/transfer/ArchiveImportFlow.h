@@ -90,8 +90,9 @@ public:
     // against the store over a connection of its own; after the question the second writes the
     // backup from the store and then the archive into the store, in batches within one write
     // transaction, cancellable until it commits. While it writes, the context's saves wait (see
-    // ModelContext::holdSaves); once it has committed the context takes in the rows written
-    // (ModelContext::mergeStoreWrites) and the day is repaired. The history never comes into
+    // ModelContext::holdSaves); once it has committed it reads the rows the context is to take in
+    // (ModelContext::readMerge), and the context takes them in (ModelContext::applyMerge) before the
+    // day is repaired. The history never comes into
     // memory, and neither does the file's text.
     std::optional<QString> importData();
 

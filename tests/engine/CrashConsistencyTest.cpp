@@ -1,6 +1,6 @@
 #include "model/ModelContext.h"
+#include "support/DriverOutput.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -137,16 +137,8 @@ TEST(CrashConsistency, AStoreKilledAtRandomMomentsStaysWholeAndKeepsEveryAcknowl
         ASSERT_TRUE(driver.waitForStarted());
         // It works until its first acknowledgement, then on for a random while before the kill.
         QByteArray output;
-        QDeadlineTimer firstSave(60000);
-        while (!output.contains('\n') && driver.state() == QProcess::Running && !firstSave.hasExpired()) {
-            driver.waitForReadyRead(100);
-            output += driver.readAllStandardOutput();
-        }
-        QDeadlineTimer working(int(random() % 150));
-        while (!working.hasExpired() && driver.state() == QProcess::Running) {
-            driver.waitForReadyRead(int(std::max<qint64>(1, working.remainingTime())));
-            output += driver.readAllStandardOutput();
-        }
+        readDriverUntil(driver, output, "\n", 60000);
+        readDriverFor(driver, output, int(random() % 150));
         ASSERT_EQ(driver.state(), QProcess::Running) << driver.readAllStandardError().toStdString();
         ::kill(pid_t(driver.processId()), SIGKILL);
         ASSERT_TRUE(driver.waitForFinished(10000));

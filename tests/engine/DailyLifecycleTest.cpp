@@ -628,6 +628,70 @@ TEST_F(Lifecycle, ReconciliationPutsOnlyARunningTaskBackToRest)
     EXPECT_TRUE(root->day().index.openEntries().empty());
 }
 
+TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
+{
+    // A store an older version left inconsistent: entries still open behind tasks that no longer
+    // run (an import overwrote them while they ran), today and on earlier days, and one whose task
+    // is gone. The running task keeps running; every other entry is closed as work left running on
+    // an earlier day is, never later than now.
+    clock.set(at(14, 11));
+    reopenPlugged();
+    const struct
+    {
+        const char *title;
+        TaskStatus status;
+        QDateTime started;
+        bool closed;
+        QDateTime closedAt;
+        TaskStatus after;
+    } cases[] = {
+        {"today planned", TaskStatus::planned, at(14, 10), true, at(14, 11), TaskStatus::paused},
+        {"today paused, short", TaskStatus::paused, at(14, 10, 59, 30), true, at(14, 11), TaskStatus::planned},
+        {"today completed", TaskStatus::completed, at(14, 9), true, at(14, 11), TaskStatus::completed},
+        {"yesterday planned", TaskStatus::planned, at(13, 23), true, at(14, 0), TaskStatus::paused},
+        {"today running", TaskStatus::running, at(14, 10), false, {}, TaskStatus::running},
+    };
+    std::vector<std::pair<TaskItem *, TimeEntry *>> made;
+    for (const auto &c : cases) {
+        TaskItem *task = addTask(QString::fromUtf8(c.title), 30, 0, at(14, 0));
+        task->setStatus(c.status);
+        made.emplace_back(
+            task, root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), c.started, TimeEntryType::work)));
+    }
+    root->modelContext().insert(std::make_unique<TimeEntry>(QUuid::createUuid(), at(14, 8), TimeEntryType::work));
+    ASSERT_TRUE(root->modelContext().save());
+    reopenPlugged();
+    root->lifecycle().runStartupSequence();
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.title);
+        TaskItem *task = taskNamed(QString::fromUtf8(c.title));
+        ASSERT_TRUE(task);
+        const std::vector<TimeEntry *> entries = entriesOf(task);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(task->status(), c.after);
+        if (!c.closed) {
+            EXPECT_FALSE(entries[0]->endedAt());
+            continue;
+        }
+        EXPECT_EQ(entries[0]->endedAt(), c.closedAt);
+        EXPECT_EQ(task->actualSeconds(), c.started.secsTo(c.closedAt));
+        EXPECT_EQ(task->hasStarted(), c.started.secsTo(c.closedAt) >= 60);
+        EXPECT_FALSE(task->startedAt());
+        EXPECT_EQ(task->updatedAt(), c.closedAt);
+    }
+    // The entry whose task is gone is closed too: only the running task's stays open.
+    ASSERT_EQ(root->day().index.openEntries().size(), 1u);
+    EXPECT_EQ(root->day().runningTask(), taskNamed(QStringLiteral("today running")));
+
+    // Nothing is left to mend at the next start.
+    ASSERT_TRUE(root->modelContext().save());
+    reopenPlugged();
+    root->lifecycle().runStartupSequence();
+    EXPECT_EQ(root->day().index.openEntries().size(), 1u);
+}
+
 TEST_F(Lifecycle, DefaultPlanTimesOutsideTheDayReadAsDefaultsAndEndAfterTheStart)
 {
     QSettings file(root->settings().fileName(), QSettings::IniFormat);

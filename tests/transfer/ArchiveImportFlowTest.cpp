@@ -82,10 +82,10 @@ protected:
 
     QString archiveFile(const Archive &archive)
     {
-        ArchiveError error;
-        const std::optional<QByteArray> text = ArchiveWriter::write(archive, &error);
-        EXPECT_TRUE(text) << error.description().toStdString();
-        return file(QStringLiteral("archive.json"), text.value_or(QByteArray()));
+        const QString path = dir.filePath(QStringLiteral("archive.json"));
+        QString error;
+        EXPECT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+        return path;
     }
 
     std::optional<QString> importFile(const QString &path, std::vector<std::optional<int>> answers = {0, 1})
@@ -712,6 +712,89 @@ TEST_F(BackgroundImportTest, OverTheRecentPartOnlyRecentRowsComeIntoMemoryAndThe
     ASSERT_TRUE(root->modelContext().ensureHistoryLoaded());
     EXPECT_EQ(loadedTitles(),
               (QStringList{QStringLiteral("今日の新規"), QStringLiteral("今日の既存"), QStringLiteral("遠い昔")}));
+}
+
+TEST_F(BackgroundImportTest, AHistoryReadWhileTheImportRunsIsTakenInWhole)
+{
+    // The rows to take in are read on the worker for what memory held when the import began; the
+    // history read meanwhile makes memory hold more, which the import must still bring up to date.
+    TaskItem *old = addTask(QStringLiteral("遠い昔の既存"), 20, 1, clock.current().addDays(-300));
+    old->setStatus(TaskStatus::completed); // not carried over to today by the repairs
+    addTask(QStringLiteral("今日の既存"), 20, 2);
+    ASSERT_TRUE(root->modelContext().save());
+    TaskRecord overwrite = TaskRecord::fromModel(*old);
+    overwrite.title = QStringLiteral("遠い昔・改");
+    reopen(StoreLoading::recent);
+    plug();
+    root->archiveImport().setInBackground(true);
+
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    archive.tasks = {
+        overwrite,
+        taskRecord(7, QStringLiteral("遠い昔の新規"), clock.current().addDays(-200), QStringLiteral("completed"))};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    root->archiveImport().setBeforeWriting([released] { released.wait(); });
+    EXPECT_EQ(importFile(archiveFile(archive)), std::nullopt);
+    previewed();
+    ASSERT_TRUE(root->archiveImport().job());
+    ASSERT_TRUE(root->modelContext().ensureHistoryLoaded());
+    release.set_value();
+    root->archiveImport().job()->waitForFinished();
+    ASSERT_FALSE(root->modelContext().savesHeld());
+
+    QStringList titles;
+    for (const TaskItem *task : root->modelContext().loadedRecords<TaskItem>())
+        titles << task->title();
+    titles.sort();
+    EXPECT_EQ(
+        titles,
+        (QStringList{QStringLiteral("今日の既存"), QStringLiteral("遠い昔の新規"), QStringLiteral("遠い昔・改")}));
+}
+
+TEST_F(BackgroundImportTest, OverARunningTaskTheStoreEndsConsistent)
+{
+    // The archive was made before the task was started: it holds the task planned and no entry.
+    startDay();
+    TaskItem *running = addTask(QStringLiteral("実行中"), 30, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    archive.tasks = {TaskRecord::fromModel(*running)};
+    const QString path = archiveFile(archive);
+    root->execution().start(running);
+    ASSERT_TRUE(running->isRunning());
+    clock.advanceSeconds(600);
+
+    EXPECT_EQ(importFile(path), std::nullopt);
+    previewed();
+    ASSERT_TRUE(root->archiveImport().job());
+    root->archiveImport().job()->waitForFinished();
+    ASSERT_TRUE(root->modelContext().isHistoryComplete());
+    ASSERT_TRUE(!root->modelContext().savesHeld());
+
+    // The archive's task rests; the work it did until now is counted and its entry closed, so no
+    // entry stays open behind a task that does not run, in memory or in the store.
+    const auto consistent = [this] {
+        for (const TimeEntry *entry : root->day().index.openEntries()) {
+            const auto &tasks = root->day().index.tasksWithId(entry->taskId());
+            EXPECT_TRUE(!tasks.empty() && tasks.front()->isRunning());
+        }
+    };
+    EXPECT_FALSE(running->isRunning());
+    EXPECT_EQ(running->status(), TaskStatus::paused);
+    EXPECT_EQ(running->actualSeconds(), 600);
+    ASSERT_EQ(entriesOf(running).size(), 1u);
+    EXPECT_EQ(entriesOf(running)[0]->endedAt(), clock.current());
+    consistent();
+    ASSERT_TRUE(root->modelContext().save());
+    reopen();
+    EXPECT_TRUE(root->day().index.openEntries().empty());
+    EXPECT_EQ(taskNamed(QStringLiteral("実行中"))->status(), TaskStatus::paused);
+    consistent();
 }
 
 TEST_F(BackgroundImportTest, RefusalsOfTheFileAreThoseOfTheImportInMemory)

@@ -3,12 +3,15 @@
 // What the import suites share: dialogs that answer as a script says, ids that read as numbers, and
 // an archive full of what no screen of this application would ever write.
 
+#include "transfer/ArchiveError.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/ArchiveRecords.h"
+#include "transfer/ArchiveWriter.h"
 
 #include "model/UserCalendar.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QUuid>
 
 #include <functional>
@@ -35,6 +38,23 @@ struct ScriptedImportDialogs : ArchiveImportDialogs
         return questions.size() <= answers.size() ? answers[questions.size() - 1] : std::nullopt;
     }
 };
+
+// Writes the archive to `path` as the export writes it; the reason in `error` when it cannot.
+inline bool writeArchiveFile(const Archive &archive, const QString &path, QString *error)
+{
+    ArchiveError archiveError;
+    const std::optional<QByteArray> text = ArchiveWriter::write(archive, &archiveError);
+    if (!text) {
+        *error = archiveError.description();
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*text) != text->size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
 
 inline QUuid uuid(int n)
 {

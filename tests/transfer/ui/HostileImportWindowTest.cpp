@@ -4,11 +4,9 @@
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/EngineFixture.h"
-#include "transfer/ArchiveWriter.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,15 +26,10 @@ TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-    ArchiveError error;
-    const std::optional<QByteArray> text = ArchiveWriter::write(
-        hostileArchive([this](int day, int hour) { return at(day, hour); }), &error);
-    ASSERT_TRUE(text) << error.description().toStdString();
     const QString path = dir.filePath(QStringLiteral("hostile.json"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*text);
-    file.close();
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(hostileArchive([this](int day, int hour) { return at(day, hour); }), path, &error))
+        << error.toStdString();
     auto dialogs = std::make_unique<ScriptedImportDialogs>();
     dialogs->file = path;
     dialogs->answers = {0, 1};

@@ -11,6 +11,7 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/FeedbackToast.h"
+#include "app/shell/ui/ImportBlockDialog.h"
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
@@ -27,6 +28,7 @@
 #include "settings/ui/RoutineManagerView.h"
 #include "settings/ui/SentryFeedbackView.h"
 #include "settings/ui/SettingsSheet.h"
+#include "transfer/ArchiveImportFlow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,6 +167,7 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     connect(&state, &WindowState::sheetsChanged, this, &MainWindow::syncSheets);
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
+    connect(&m_root.modelContext(), &ModelContext::savesHeldChanged, this, &MainWindow::syncImportBlock);
 
     m_shownDestination = int(m_window.selectedSidebarItem());
     m_destinations->setCurrentIndex(m_shownDestination);
@@ -605,6 +608,27 @@ void MainWindow::syncAlert()
     connect(box, &QMessageBox::finished, this, [this] { m_window.setPersistenceErrorMessage(std::nullopt); });
     m_alert = box;
     box->open();
+}
+
+void MainWindow::syncImportBlock()
+{
+    // From the import's confirmation until its result the store is the import's: what an edit made
+    // meanwhile would change is overwritten or lost, so every window is blocked, visibly.
+    const bool held = m_root.modelContext().savesHeld();
+    if (!held) {
+        if (m_importBlock) {
+            m_importBlock->hide();
+            m_importBlock->deleteLater();
+        }
+        m_importBlock = nullptr;
+        return;
+    }
+    if (m_importBlock)
+        return;
+    ArchiveImportFlow &flow = m_root.archiveImport();
+    auto *block = new ImportBlockDialog([&flow] { return flow.job(); }, this);
+    m_importBlock = block;
+    block->show();
 }
 
 void MainWindow::syncSheets()

@@ -59,6 +59,8 @@ public:
         return m_quitQuestion && m_quitQuestion->isVisible() ? m_quitQuestion.data() : nullptr;
     }
     QDialog *openSheet() const { return m_sheet.data(); }
+    // The box that blocks every window while an import holds the store, while it does.
+    QDialog *importBlock() const { return m_importBlock.data(); }
     QTimer &tickTimer() { return m_tick; }
     // The reminders' manager that the settings sheet switches; without one its switch stays off.
     void setNotificationManager(NotificationManager *manager) { m_notifications = manager; }
@@ -95,6 +97,7 @@ private:
     void askBeforeDiscarding(const QString &error);
     bool closeAndQuitIfAsked();
     void syncSheets();
+    void syncImportBlock();
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
@@ -129,4 +132,5 @@ private:
     bool m_quitWhenClosed = false;
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
+    QPointer<QDialog> m_importBlock;
 };

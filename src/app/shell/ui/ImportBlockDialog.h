@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TransferJob;
+
+// What the window shows while an import holds the store: an application-modal box over every
+// window of the application (the main window with its sheets and inspectors, the floating panel),
+// so that no edit can be made until the import has ended, with the import's progress and its
+// cancel. It cannot be closed: it goes when the import is over.
+class ImportBlockDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int kRefreshMs = 100;
+
+    // `job` is asked at each refresh for the import's part running now, if any.
+    ImportBlockDialog(std::function<TransferJob *()> job, QWidget *parent);
+
+    // Escape and the window's own close button do not end the import; its cancel does.
+    void reject() override {}
+
+private:
+    void refresh();
+
+    std::function<TransferJob *()> m_job;
+    QLabel *m_text = nullptr;
+    QProgressBar *m_bar = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QTimer m_refresh;
+};
