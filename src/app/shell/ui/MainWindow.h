@@ -47,6 +47,7 @@ public:
     QAction *quitAction() const { return m_quit; }
     QAction *closeWindowAction() const { return m_closeWindow; }
     QStackedWidget *destinations() const { return m_destinations; }
+    TodayPane *todayPane() const { return m_todayPane; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     QMessageBox *alert() const { return m_alert.data(); }

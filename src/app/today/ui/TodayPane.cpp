@@ -21,13 +21,16 @@
 #include "planning/TodayReplanning.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -108,8 +111,11 @@ TodayPane::TodayPane(AppRoot &root, WindowState &window, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list inside takes the focus for its rows; the scroll area itself is no Tab stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget(m_scroll);
     m_list->setObjectName(QStringLiteral("today.list"));
+    m_list->setAccessibleName(QStringLiteral("今日のタスク"));
     m_list->setMinimumWidth(TodayTableHeader::minimumRowWidth());
     m_list->setAutoFillBackground(true);
     m_list->setPalette(pal);
@@ -220,7 +226,105 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_list || watched == m_headerStrip) && event->type() == QEvent::Resize)
         placeHeader();
+    if (watched == m_list) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (handleListKey(static_cast<QKeyEvent *>(event)))
+                return true;
+            break;
+        case QEvent::ContextMenu:
+            // Only the keyboard's reaches the list: a row answers a secondary click itself.
+            openSelectedRowMenu();
+            return true;
+        case QEvent::FocusIn: {
+            // Coming in from the keyboard, the list starts at its first task when none is chosen.
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            const std::vector<TaskRow *> rows = keyboardRows();
+            const std::optional<QUuid> selected = m_root.day().selectedTaskID();
+            const bool hasCurrent = selected && std::any_of(rows.begin(), rows.end(), [&](const TaskRow *row) {
+                                        return row->taskID() == *selected;
+                                    });
+            if (reason != Qt::MouseFocusReason && !hasCurrent && !rows.empty())
+                m_root.day().setSelectedTaskID(rows.front()->taskID());
+            updateFocusMarks();
+            break;
+        }
+        case QEvent::FocusOut: updateFocusMarks(); break;
+        default: break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+std::vector<TaskRow *> TodayPane::keyboardRows() const
+{
+    std::vector<TaskRow *> rows;
+    for (const QUuid &id : timelineTaskIDs())
+        rows.push_back(m_rows.value(id));
+    for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
+        if (!section->isVisibleTo(m_list) || !section->isExpanded())
+            continue;
+        for (const QUuid &id : section->rowIDs())
+            rows.push_back(section->row(id));
+    }
+    return rows;
+}
+
+bool TodayPane::handleListKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const std::vector<TaskRow *> rows = keyboardRows();
+    const std::optional<QUuid> selected = m_root.day().selectedTaskID();
+    const auto current = std::find_if(rows.begin(), rows.end(),
+                                      [&](const TaskRow *row) { return selected && row->taskID() == *selected; });
+    const auto choose = [this](TaskRow *row) {
+        select(row->taskID());
+        m_scroll->ensureWidgetVisible(row, 0, 0);
+    };
+    const int key = event->key();
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        openSelectedRowMenu();
+        return true;
+    }
+    if (modifiers != Qt::NoModifier || rows.empty())
+        return false;
+    switch (key) {
+    case Qt::Key_Down:
+        choose(current == rows.end() ? rows.front() : *std::min(current + 1, rows.end() - 1));
+        return true;
+    case Qt::Key_Up:
+        choose(current == rows.end() ? rows.back() : *(current == rows.begin() ? current : current - 1));
+        return true;
+    case Qt::Key_Home: choose(rows.front()); return true;
+    case Qt::Key_End: choose(rows.back()); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: choose(current == rows.end() ? rows.front() : *current); return true;
+    case Qt::Key_Space:
+        if (current != rows.end())
+            (*current)->triggerPrimary();
+        return true;
+    default: return false;
+    }
+}
+
+void TodayPane::openSelectedRowMenu()
+{
+    const std::optional<QUuid> selected = m_root.day().selectedTaskID();
+    for (TaskRow *row : keyboardRows()) {
+        if (selected && row->taskID() == *selected) {
+            m_scroll->ensureWidgetVisible(row, 0, 0);
+            row->execContextMenu(row->mapToGlobal(QPoint(48, row->height() - 8)));
+            return;
+        }
+    }
+}
+
+void TodayPane::updateFocusMarks()
+{
+    const bool focused = m_list->hasFocus();
+    const std::optional<QUuid> selected = m_root.day().selectedTaskID();
+    for (TaskRow *row : m_list->findChildren<TaskRow *>())
+        row->setFocusMarked(focused && selected && row->taskID() == *selected);
 }
 
 void TodayPane::placeHeader()
@@ -368,6 +472,10 @@ void TodayPane::refresh()
         presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()), s.adjustedExpanded),
         s.adjustedExpanded);
     m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
+
+    // The list is a Tab stop while it has rows to go through.
+    m_list->setFocusPolicy(keyboardRows().empty() ? Qt::NoFocus : Qt::StrongFocus);
+    updateFocusMarks();
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
                                                s.calendarBlocks.size()));

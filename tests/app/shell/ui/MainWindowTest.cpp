@@ -8,6 +8,7 @@
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
+#include "app/today/ui/TodaySection.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningWorkspaceView.h"
@@ -883,4 +884,138 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     settle();
     EXPECT_GT(sidebarRefreshes.count(), 0);
+}
+
+namespace {
+
+// Presses Tab (at most 80 times) until `target` has the focus; tells whether it got there.
+bool tabTo(const QWidget *target)
+{
+    for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i) {
+        QWidget *from = QApplication::focusWidget();
+        if (!from)
+            return false;
+        QTest::keyClick(from, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+// Once a popup menu opens, moves down it with the arrow key to the entry `text` and presses Return
+// there (or Escape when `text` is empty).
+void chooseInNextMenu(const QString &text)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (text.isEmpty()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (int i = 0; i < 12 && (!menu->activeAction() || menu->activeAction()->text() != text); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll->start();
+}
+
+// Counts the mouse's button presses anywhere in the application.
+class MousePressCounter : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+// A day from the keyboard alone: start the day, go to the list, choose the second task with the
+// arrow keys, start it, complete it from the toolbar's key, carry the first to tomorrow from its
+// menu and close and open the completed tasks.
+TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
+{
+    MousePressCounter mouse;
+    qApp->installEventFilter(&mouse);
+    TaskItem *first = addTask(QStringLiteral("first"), 10, 0);
+    TaskItem *second = addTask(QStringLiteral("second"), 10, 1);
+    TaskItem *third = addTask(QStringLiteral("third"), 10, 2);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget *list = window->todayPane()->list();
+
+    auto *startDay = window->findChild<QPushButton *>(QStringLiteral("summary.startDay"));
+    ASSERT_TRUE(startDay);
+    // The day's buttons come before the list in the Tab order, as they are drawn above it.
+    ASSERT_TRUE(tabTo(startDay));
+    QTest::keyClick(startDay, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    // The buttons that replace the pressed one keep the focus.
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith(QStringLiteral("summary.")));
+    ASSERT_TRUE(tabTo(list));
+    // Coming into the list chooses its first task, marked as the focused row.
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), first->id());
+    EXPECT_TRUE(window->todayPane()->timelineRow(first->id())->isFocusMarked());
+
+    QTest::keyClick(list, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), second->id());
+    EXPECT_TRUE(windowState->isInspectorVisible());
+    EXPECT_TRUE(window->todayPane()->timelineRow(second->id())->isFocusMarked());
+    EXPECT_FALSE(window->todayPane()->timelineRow(first->id())->isFocusMarked());
+    QTest::keyClick(list, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(second->status(), TaskStatus::running);
+    tick(61);
+    settle();
+    QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(second->status(), TaskStatus::completed);
+    EXPECT_EQ(root->day().selectedTaskID(), third->id());
+    EXPECT_TRUE(window->startStopAction()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    QTest::keyClick(list, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), first->id());
+    // The menu key opens the row's menu (Escape leaves it), Shift+F10 too.
+    chooseInNextMenu(QString());
+    QTest::keyClick(list, Qt::Key_Menu);
+    settle();
+    EXPECT_EQ(first->status(), TaskStatus::planned);
+    chooseInNextMenu(QStringLiteral("明日へ送る"));
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(first->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(window->todayPane()->timelineTaskIDs(), QList<QUuid>{third->id()});
+
+    // The completed tasks' header opens and closes with Space and Return.
+    QAbstractButton *completed = window->todayPane()->completedSection()->headerButton();
+    ASSERT_TRUE(tabTo(completed));
+    ASSERT_TRUE(windowState->completedExpanded());
+    QTest::keyClick(completed, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(windowState->completedExpanded());
+    QTest::keyClick(completed, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(windowState->completedExpanded());
+    // Open, its rows are part of the list's arrow keys.
+    QTest::keyClick(list, Qt::Key_End);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), second->id());
+
+    qApp->removeEventFilter(&mouse);
+    EXPECT_EQ(mouse.presses, 0);
 }
