@@ -1000,6 +1000,12 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
     settle();
     EXPECT_EQ(first->status(), TaskStatus::carriedOver);
     EXPECT_EQ(window->todayPane()->timelineTaskIDs(), QList<QUuid>{third->id()});
+    // The menu gone, the list keeps the window's focus; the offscreen platform hands the activation
+    // back at its own pace, so it is asked for again before the next keys.
+    EXPECT_EQ(window->focusWidget(), list);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }));
 
     // The completed tasks' header opens and closes with Space and Return.
     QAbstractButton *completed = window->todayPane()->completedSection()->headerButton();
