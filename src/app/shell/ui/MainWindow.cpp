@@ -34,6 +34,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -68,6 +69,40 @@ QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
 }
 
 enum SheetKind { reviewSheet, settingsSheet, onboardingSheet, feedbackSheet, planSheet };
+
+// Ctrl+Q from any window of the application. A modal dialog blocks the shortcuts of the windows
+// beneath it, and a shortcut added to some dialogs misses those parented elsewhere and the file
+// dialogs, so the keys are watched on the application itself and trigger the quit action. The
+// shortcut override is taken too, so no field or shortcut of the dialog keeps the keys.
+class QuitKeys : public QObject
+{
+public:
+    explicit QuitKeys(QAction *quit)
+        : QObject(quit)
+        , m_quit(quit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((press || event->type() == QEvent::ShortcutOverride) && watched->isWidgetType()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+            if (m_quit->shortcuts().contains(pressed)) {
+                event->accept();
+                if (press && !key->isAutoRepeat())
+                    QMetaObject::invokeMethod(m_quit, &QAction::trigger, Qt::QueuedConnection);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction *m_quit;
+};
 
 } // namespace
 
@@ -272,6 +307,7 @@ void MainWindow::buildToolbar()
     m_quit->setShortcuts(quitKeys);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
+    qApp->installEventFilter(new QuitKeys(m_quit));
     m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
     m_closeWindow->setObjectName(QStringLiteral("window.close"));
     m_closeWindow->setShortcut(QKeySequence::Close);
@@ -329,18 +365,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     askBeforeDiscarding(error);
-}
-
-void MainWindow::childEvent(QChildEvent *event)
-{
-    QMainWindow::childEvent(event);
-    // A window-modal dialog (a sheet, an alert, a file dialog) blocks the window's own shortcuts,
-    // yet Ctrl+Q quits from anywhere: each dialog carries the quit action too. A child is polished
-    // once it is fully built, so it can be told apart by its class here.
-    if (event->polished()) {
-        if (auto *dialog = qobject_cast<QDialog *>(event->child()); dialog && m_quit)
-            dialog->addAction(m_quit);
-    }
 }
 
 bool MainWindow::quitApplication()

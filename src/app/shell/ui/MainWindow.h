@@ -72,7 +72,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void childEvent(QChildEvent *event) override;
 
 private:
     void buildToolbar();

@@ -9,6 +9,9 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "backlog/ui/BacklogRowList.h"
+#include "backlog/ui/BacklogView.h"
+#include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningWorkspaceView.h"
@@ -21,6 +24,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -1024,4 +1028,102 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
 
     qApp->removeEventFilter(&mouse);
     EXPECT_EQ(mouse.presses, 0);
+}
+
+// Ctrl+Q quits in order from every window the application opens, also from dialogs parented
+// below the main window's direct children, from one run in a nested event loop and from Qt's own
+// file dialog: what is pending is saved and the application quits.
+TEST_F(MainWindowTest, CtrlQQuitsFromEveryDialogWhereverItIsParented)
+{
+    struct DialogCase
+    {
+        const char *name;
+        // Opens the dialog (possibly running it in a nested loop); the test finds it by name.
+        std::function<void(MainWindowTest &)> open;
+        const char *dialogName;
+    };
+    const DialogCase cases[] = {
+        {"the feedback form opened from settings",
+         [](MainWindowTest &t) {
+             t.windowState->setShowingSettings(true);
+             t.settle();
+             t.window->openSheet()->findChild<QPushButton *>(QStringLiteral("settings.sendFeedback"))->click();
+         },
+         "feedbackForm"},
+        {"the backlog's delete question, run in a loop of its own",
+         [](MainWindowTest &t) {
+             t.root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("消す候補"), QString(),
+                                                                         QString(), 25, std::nullopt, QList<QUuid>{}));
+             t.windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
+             t.settle();
+             auto *backlog = qobject_cast<BacklogView *>(t.window->destinations()->currentWidget());
+             ASSERT_TRUE(backlog);
+             backlog->list()->setCurrentItem(t.root->day().backlogItems.records().front()->id());
+             QTest::keyClick(backlog->list(), Qt::Key_Delete);
+         },
+         "backlog.confirmDelete"},
+        {"Qt's file dialog over a sheet",
+         [](MainWindowTest &t) {
+             t.windowState->setShowingSettings(true);
+             t.settle();
+             auto *files = new QFileDialog(t.window->openSheet());
+             files->setObjectName(QStringLiteral("files"));
+             files->setOption(QFileDialog::DontUseNativeDialog);
+             files->setAttribute(Qt::WA_DeleteOnClose);
+             files->open();
+         },
+         "files"},
+        {"a dialog of its own, parented to no window",
+         [](MainWindowTest &t) {
+             auto *lone = new QDialog;
+             lone->setObjectName(QStringLiteral("lone"));
+             lone->setAttribute(Qt::WA_DeleteOnClose);
+             QObject::connect(t.window.get(), &QObject::destroyed, lone, &QObject::deleteLater);
+             lone->show();
+         },
+         "lone"},
+    };
+    int run = 0;
+    for (const DialogCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (run++ > 0) {
+            window.reset();
+            windowState->setShowingSettings(false);
+            windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+            showWindow();
+        }
+        addTask(QStringLiteral("保存待ち %1").arg(run), 10, run); // the fixture's autosave waits an hour
+        const QString dialogName = QString::fromLatin1(c.dialogName);
+        bool pressed = false;
+        // Once the dialog shows (a nested loop may be running it), Ctrl+Q is pressed in it.
+        auto *poll = new QTimer(window.get());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, dialogName, &pressed] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != dialogName || !w->isVisible())
+                    continue;
+                poll->stop();
+                w->activateWindow();
+                if (!QTest::qWaitForWindowActive(w))
+                    return;
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);
+                pressed = true;
+                return;
+            }
+        });
+        bool quitting = false;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+        QTimer::singleShot(0, window.get(), [this, &c, poll] {
+            poll->start();
+            c.open(*this);
+        });
+        QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(quitting);
+        EXPECT_FALSE(window->isVisible());
+        auto stored = ModelContext::open(storePath());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->records<TaskItem>().size(), size_t(run));
+    }
 }
