@@ -109,6 +109,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Its content takes the focus itself; the scroll area is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("planning.column"));
     column->setAutoFillBackground(true);

@@ -257,6 +257,7 @@ QWidget *ReviewView::buildBody()
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("review.scroll"));
+    scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus themselves
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

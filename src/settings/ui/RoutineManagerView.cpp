@@ -365,6 +365,7 @@ RoutineManagerView::RoutineManagerView(AppRoot &root, bool showsCloseButton, QWi
 
     auto *scroll = new QScrollArea(m_content);
     scroll->setObjectName(QStringLiteral("routines.list"));
+    scroll->setFocusPolicy(Qt::NoFocus); // its rows take the focus themselves
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -864,12 +864,14 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     ASSERT_TRUE(sidebar->isVisible());
     ASSERT_TRUE(inspector->isVisible());
 
+    // The focus comes to the field first: leaving a sidebar row repaints that row, typing must not.
+    title->setFocus();
+    settle();
     PaintCounter sidebarPaints(sidebar);
     PaintCounter inspectorPaints(inspector);
     PaintCounter fieldPaints(title);
     QSignalSpy sidebarRefreshes(sidebar, &Sidebar::refreshed);
     QSignalSpy inspectorRefreshes(inspector, &TaskInspectorPanel::refreshed);
-    title->setFocus();
     for (const QChar c : QStringLiteral("abcdefghij")) {
         QTest::keyClicks(title, QString(c));
         settle();
@@ -1125,5 +1127,36 @@ TEST_F(MainWindowTest, CtrlQQuitsFromEveryDialogWhereverItIsParented)
         auto stored = ModelContext::open(storePath());
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->records<TaskItem>().size(), size_t(run));
+    }
+}
+
+// A scroll area whose content takes the focus itself is no Tab stop of its own (an empty stop
+// that shows nothing focused): on every destination, with a task and a backlog item to show, and
+// on every sheet.
+TEST_F(MainWindowTest, NoScrollAreaIsATabStopOfItsOwn)
+{
+    startDay();
+    root->day().setSelectedTaskID(addTask(QStringLiteral("a"), 10, 0)->id());
+    root->modelContext().insert(
+        std::make_unique<BacklogItem>(QStringLiteral("候補"), QString(), QString(), 25, std::nullopt, QList<QUuid>{}));
+    windowState->setInspectorVisible(true);
+    const auto expectNoStop = [](QWidget *in, const QString &where) {
+        for (const QScrollArea *area : in->findChildren<QScrollArea *>())
+            EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus)
+                << where.toStdString() << " " << area->objectName().toStdString();
+    };
+    for (const TodaySidebarItem item : SidebarModel::kItems) {
+        windowState->setSelectedSidebarItem(item);
+        settle();
+        expectNoStop(window.get(), SidebarModel::title(item));
+    }
+    windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+    for (const auto &[name, show] : kEverySheetOfTheWindow) {
+        ((*windowState).*show)(true);
+        settle();
+        ASSERT_TRUE(window->openSheet()) << name;
+        expectNoStop(window->openSheet(), QString::fromLatin1(name));
+        ((*windowState).*show)(false);
+        settle();
     }
 }
