@@ -502,6 +502,8 @@ void PlanningWorkspaceView::refresh()
     refreshCalendar(active.empty() ? std::vector<CalendarRow>{}
                                    : calendarSummary(upcomingBlocks(in.calendarBlocks, in.now)));
     refreshTaskRows(taskRows(active));
+    // Rows made since come after the footer in the Tab chain; the footer stays last, as drawn.
+    keepLastInTabOrder(this, {m_cancel, m_save, m_start});
 }
 
 void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<TaskItem *> &active)

@@ -448,6 +448,9 @@ void ReviewView::refresh()
     m_detailedLogs->setCount(countText(qint64(nonCalendarTasks(todayTasks).size())));
     refreshTaskLog(todayTasks);
     refreshEntryLog(todayTasks);
+    // The rows are made after the notes beside them; the Tab order goes through the left column
+    // first, as it is drawn.
+    keepLastInTabOrder(this, {m_reviewText, m_varianceSummary});
     refreshTick();
 }
 

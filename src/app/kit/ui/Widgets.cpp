@@ -255,6 +255,22 @@ void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius)
     painter.restore();
 }
 
+void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last)
+{
+    QList<QWidget *> order;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && window->isAncestorOf(w))
+            order << w;
+    }
+    if (order.size() >= last.size() && order.mid(order.size() - last.size()) == last)
+        return;
+    for (QWidget *w : last)
+        order.removeOne(w);
+    order << last;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
 {
     auto *header = new QHBoxLayout;

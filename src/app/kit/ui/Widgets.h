@@ -123,6 +123,11 @@ void paintOutlinedBox(QWidget *widget, const QColor &fill, qreal radius);
 // inside `rect`, rounded by `radius`.
 void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius = 4);
 
+// Puts `last`, in this order, at the end of `window`'s Tab order, after every other Tab stop in it
+// (widgets made later, such as rows, join the end of the chain, after a footer drawn below them).
+// Does nothing when they stand there already.
+void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last);
+
 // A menu whose destructive entries draw their text in red. Mark an action destructive with
 // setDestructive().
 class TodayMenu : public QMenu
