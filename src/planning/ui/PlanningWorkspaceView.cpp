@@ -234,6 +234,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(AppRoot &root, WindowState &window,
     connect(&m_root, &AppRoot::nowChanged, this, &PlanningWorkspaceView::scheduleRefresh);
     connect(&m_root.settings(), &AppSettings::changed, this, &PlanningWorkspaceView::scheduleRefresh);
     refresh();
+    // The sheet opens ready for the day's first task.
+    m_entryTitle->setFocus(Qt::OtherFocusReason);
 }
 
 PlanningWorkspaceView::~PlanningWorkspaceView() = default;
@@ -471,6 +473,10 @@ void PlanningWorkspaceView::addTask()
 {
     m_revealAddedRow = m_root.taskEntry().canAddTask();
     m_root.taskEntry().addPlannedTask();
+    // Ready for the next task: "追加" disables itself once the entry is empty, and the focus it
+    // had would move on to the footer, where a second Space would cancel the session.
+    if (m_revealAddedRow)
+        m_entryTitle->setFocus(Qt::OtherFocusReason);
     scheduleRefresh();
 }
 

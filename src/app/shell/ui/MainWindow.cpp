@@ -619,6 +619,7 @@ void MainWindow::syncSheets()
         m_sheet = nullptr;
         if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
             onboarding->release();
+        m_sheetWasActive = old->isActiveWindow();
         old->close();
     }
     m_sheetKind = wanted;
@@ -656,10 +657,42 @@ void MainWindow::syncSheets()
     }
     sheet->setObjectName(QStringLiteral("sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Once it is gone (and unless another sheet took its place) the window's focus is placed again.
+    connect(sheet, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &MainWindow::refocusScreen, Qt::QueuedConnection); });
     connect(sheet, &QDialog::finished, this, [this, sheet, clear] {
+        m_sheetWasActive = sheet->isActiveWindow();
         if (m_sheet == sheet)
             clear();
     });
     m_sheet = sheet;
     sheet->open();
+}
+
+void MainWindow::refocusScreen()
+{
+    if (m_sheet)
+        return;
+    // A sheet the user was working in hands the activation back to the window, which not every
+    // desktop does by itself (nor does an X server without a window manager).
+    if (std::exchange(m_sheetWasActive, false) && !QApplication::activeWindow())
+        activateWindow();
+    if (const QWidget *focused = focusWidget();
+        focused && focused != this && focused->isVisibleTo(this) && focused->isEnabled())
+        return;
+    QWidget *screen = m_destinations->currentWidget();
+    // Today's list when it has rows, else the screen's first Tab stop, else the sidebar.
+    QWidget *target = nullptr;
+    if (screen == m_todayPane->parentWidget() && m_todayPane->list()->focusPolicy() != Qt::NoFocus)
+        target = m_todayPane->list();
+    for (QWidget *w = screen->nextInFocusChain(); !target && w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
+            target = w;
+    }
+    for (SidebarNavRow *row : m_sidebar->rows()) {
+        if (!target && row->isSelected() && row->isVisibleTo(this))
+            target = row;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }

@@ -90,6 +90,9 @@ private:
     void askBeforeDiscarding(const QString &error);
     bool closeAndQuitIfAsked();
     void syncSheets();
+    // After a sheet goes: the focus on a control of the screen beneath, unless it is on one
+    // already (the one that opened the sheet, say).
+    void refocusScreen();
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
@@ -121,6 +124,8 @@ private:
     QPointer<QMessageBox> m_quitQuestion;
     bool m_discardOnClose = false;
     bool m_quitWhenClosed = false;
+    // Whether the sheet that went last had the activation when it went.
+    bool m_sheetWasActive = false;
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
 };

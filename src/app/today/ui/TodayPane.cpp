@@ -25,6 +25,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -413,7 +415,12 @@ void TodayPane::refresh()
     if (s.interruptionRecovery)
         m_banner->setTaskTitle(s.interruptionRecovery->taskTitle);
 
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusOnBar = focused && m_focus->isAncestorOf(focused);
     m_focus->setPresentation(presentFocusBar(s.activeTasks, s.executionEnabled));
+    // A focused button that hides with what it did ("停止" once the task stopped) passes the focus
+    // on, and not to the next one in line: "1分だけ開始" would start again what was just stopped.
+    const bool focusLeftBar = focusOnBar && !focused->isVisible();
 
     // The banner comes into view collapsed and stays as the user left it while it shows.
     const std::optional<ReplanningBanner::Presentation> banner = ReplanningBanner::present(
@@ -475,6 +482,15 @@ void TodayPane::refresh()
 
     // The list is a Tab stop while it has rows to go through.
     m_list->setFocusPolicy(keyboardRows().empty() ? Qt::NoFocus : Qt::StrongFocus);
+    if (focusLeftBar) {
+        // The banner's question when one follows the stop, else the list, else the entry.
+        QWidget *target = m_quickAdd->titleField();
+        if (m_bannerGroup->isVisibleTo(this))
+            target = m_banner->resumeButton();
+        else if (m_list->focusPolicy() != Qt::NoFocus)
+            target = m_list;
+        target->setFocus(Qt::OtherFocusReason);
+    }
     updateFocusMarks();
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),

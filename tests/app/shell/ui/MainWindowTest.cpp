@@ -1160,3 +1160,91 @@ TEST_F(MainWindowTest, NoScrollAreaIsATabStopOfItsOwn)
         settle();
     }
 }
+
+// However a sheet goes (the review saved, the day started from the plan, the plan saved, a sheet
+// closed), the window beneath has the focus on a named control: with tasks on Today, the list.
+TEST_F(MainWindowTest, AfterASheetGoesTheFocusIsOnANamedControlBeneath)
+{
+    struct SheetCase
+    {
+        const char *how;
+        void (WindowState::*show)(bool);
+        const char *button; // pressed in the sheet; none: the sheet is closed as Escape does
+        bool onList;        // the day closed by the review leaves no open task to go through
+    };
+    const SheetCase cases[] = {
+        {"the plan saved", &WindowState::setShowingPlan, "planning.save", true},
+        {"the day started from the plan", &WindowState::setShowingPlan, "planning.start", true},
+        {"settings closed", &WindowState::setShowingSettings, "sheet.close", true},
+        {"the feedback form closed", &WindowState::setShowingSentryFeedback, nullptr, true},
+        {"the review saved", &WindowState::setShowingReview, "review.save", false},
+    };
+    startDay();
+    addTask(QStringLiteral("a"), 10, 0);
+    addTask(QStringLiteral("b"), 10, 1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const SheetCase &c : cases) {
+        SCOPED_TRACE(c.how);
+        windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+        settle();
+        // Nothing keeps the focus from before: the sheet's going must place it.
+        if (QWidget *focused = window->focusWidget())
+            focused->clearFocus();
+        (windowState.get()->*c.show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        ASSERT_TRUE(sheet);
+        if (c.button) {
+            auto *button = sheet->findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+            ASSERT_TRUE(button);
+            button->click();
+        } else {
+            sheet->reject();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }));
+        settle();
+        QWidget *focused = window->focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->isVisible());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty())
+            << focused->objectName().toStdString();
+        if (c.onList)
+            EXPECT_EQ(focused, window->todayPane()->list());
+        else
+            EXPECT_TRUE(window->destinations()->currentWidget()->isAncestorOf(focused));
+    }
+}
+
+// Space on the focus bar's "停止" stops an interruption; the focus then goes neither nowhere nor to
+// "1分だけ開始", which would start it again: to the banner's question when it interrupted a task,
+// else to the list.
+TEST_F(MainWindowTest, StoppingAnInterruptionFromTheKeyboardLeavesTheFocusOffItsRestart)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("設計"), 30, 0);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("focus.running.button"));
+    auto *restart = window->findChild<QPushButton *>(QStringLiteral("focus.next.button"));
+    ASSERT_TRUE(stop && restart);
+
+    const auto interruptAndStop = [&](const QString &title) {
+        windowState->setNewTaskTitle(title);
+        root->interruptions().addInterruptionAndStart();
+        settle();
+        stop->setFocus();
+        QTest::keyClick(stop, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(taskNamed(title)->status(), TaskStatus::planned);
+        EXPECT_NE(QApplication::focusWidget(), restart);
+    };
+    interruptAndStop(QStringLiteral("来客")); // nothing ran before it
+    EXPECT_EQ(QApplication::focusWidget(), window->todayPane()->list());
+
+    root->execution().start(task);
+    interruptAndStop(QStringLiteral("電話"));
+    EXPECT_EQ(QApplication::focusWidget(),
+              window->findChild<QPushButton *>(QStringLiteral("interruptionBanner.resume")));
+}
