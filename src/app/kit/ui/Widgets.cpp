@@ -317,6 +317,20 @@ void TodayMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *act
 
 // ---- Buttons
 
+namespace {
+
+// The keyboard focus on a bordered or prominent button: a 2-pixel edge in the focus colour, its
+// extra pixel taken from the padding so that the label stays where it is.
+QString focusRule(int vertical, int horizontal)
+{
+    return QStringLiteral(" QPushButton:focus, QToolButton:focus { border: 2px solid %1; padding: %2px %3px; }")
+        .arg(AppTheme::styleSheetColor(AppTheme::focusRing()))
+        .arg(std::max(vertical - 1, 0))
+        .arg(horizontal - 1);
+}
+
+} // namespace
+
 QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<QColor> &tint)
 {
     const int horizontal = size == ControlSize::small ? 8 : 12;
@@ -331,10 +345,12 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
                               " border-radius: 5px; padding: %4px %5px; }"
                               " QPushButton:pressed, QToolButton:pressed { background: %6; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %7; }")
-            .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(text), AppTheme::styleSheetColor(edge))
-            .arg(vertical)
-            .arg(horizontal)
-            .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledText()));
+                   .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(text),
+                        AppTheme::styleSheetColor(edge))
+                   .arg(vertical)
+                   .arg(horizontal)
+                   .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledText()))
+            + focusRule(vertical, horizontal);
     }
     case ButtonLook::prominent: {
         const QColor fill = tint ? *tint : AppTheme::blue();
@@ -344,10 +360,11 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
                               " QPushButton:pressed, QToolButton:pressed { background: %5; }"
                               " QPushButton:disabled, QToolButton:disabled { background: %6;"
                               " border-color: transparent; }")
-            .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(AppTheme::onAccent()))
-            .arg(vertical)
-            .arg(horizontal)
-            .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledFill()));
+                   .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(AppTheme::onAccent()))
+                   .arg(vertical)
+                   .arg(horizontal)
+                   .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledFill()))
+            + focusRule(vertical, horizontal);
     }
     case ButtonLook::link:
         return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"

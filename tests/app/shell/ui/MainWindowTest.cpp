@@ -42,6 +42,7 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -1247,4 +1248,62 @@ TEST_F(MainWindowTest, StoppingAnInterruptionFromTheKeyboardLeavesTheFocusOffIts
     interruptAndStop(QStringLiteral("電話"));
     EXPECT_EQ(QApplication::focusWidget(),
               window->findChild<QPushButton *>(QStringLiteral("interruptionBanner.resume")));
+}
+
+namespace {
+
+double relativeLuminance(QColor c)
+{
+    const auto channel = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+// The focus shows on the controls a keyboard user goes through, filled blue buttons and the chosen
+// sidebar row included: a mark all around, at least 3:1 against what it covers. Return on a sidebar
+// row opens its destination, as Space does.
+TEST_F(MainWindowTest, TheFocusMarkStandsOutAndReturnOpensADestination)
+{
+    addTask(QStringLiteral("a"), 10, 0);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *sidebar = window->findChild<Sidebar *>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(sidebar);
+    const QList<QWidget *> controls = {
+        sidebar->rows()[0], // chosen: white on blue
+        sidebar->rows()[1],
+        window->findChild<QPushButton *>(QStringLiteral("summary.startDay")), // filled blue
+        window->findChild<QPushButton *>(QStringLiteral("summary.reviewPlan")),
+        window->findChild<QLineEdit *>(QStringLiteral("quickAdd.title"))->parentWidget(),
+        window->todayPane()->completedSection()->headerButton(),
+    };
+    for (QWidget *control : controls) {
+        ASSERT_TRUE(control);
+        QWidget *target = control == controls[4] ? window->findChild<QLineEdit *>(QStringLiteral("quickAdd.title"))
+                                                 : control;
+        // A mark all around: about twice the perimeter at two pixels wide, and at least the perimeter.
+        control->clearFocus();
+        const QImage before = control->grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage after = control->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                const double a = relativeLuminance(before.pixelColor(x, y));
+                const double b = relativeLuminance(after.pixelColor(x, y));
+                if ((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 3.0)
+                    ++count;
+            }
+        }
+        EXPECT_GE(count, 2 * (control->width() + control->height())) << control->objectName().toStdString();
+    }
+
+    SidebarNavRow *review = sidebar->rows()[1];
+    review->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(review, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(windowState->selectedSidebarItem(), review->item());
 }
