@@ -4,13 +4,30 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/MenuBarStatusItem.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
+
+#include <algorithm>
+
+namespace {
+
+// A dialog of Lumenrake's counts as Lumenrake being in front: the desktop's own file dialog takes
+// the activation from every window of the application while it is Lumenrake's question all the
+// same, and the panel must not come up over it.
+bool anyDialogOpen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget *w) { return qobject_cast<const QDialog *>(w) && w->isVisible(); });
+}
+
+} // namespace
 
 DesktopIntegration::DesktopIntegration(AppRoot &root, std::function<void()> showApplication)
     : m_root(root)
     , m_notifications(m_notificationCenter, root.settings())
     , m_compactPanel([&root] { return std::make_unique<CompactExecutionPanelWindow>(root.settings().fileName()); },
-                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
+                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive || anyDialogOpen(); })
     , m_statusSurfaces(root.day(), root.execution(), root.executionOrder(), root.compactPanelSetting(), m_menuBarStatus,
                        m_compactPanel)
     , m_showApplication(std::move(showApplication))
