@@ -57,23 +57,33 @@ bool applicationActive()
 
 } // namespace
 
-using CompactExecutionPanelDesktopTest = EngineFixture;
+class CompactExecutionPanelDesktopTest : public EngineFixture
+{
+public:
+    // Shows `mainWindow` as Lumenrake's, active, and starts a task on a started day.
+    TaskItem *runATaskInFront(QWidget &mainWindow)
+    {
+        mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
+        mainWindow.resize(640, 400);
+        mainWindow.show();
+        mainWindow.activateWindow();
+        if (!QTest::qWaitForWindowActive(&mainWindow))
+            return nullptr;
+        startDay();
+        TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
+        root->lifecycle().runStartupSequence();
+        root->execution().start(task);
+        tick(1);
+        return task;
+    }
+};
 
 TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoesNotActivateLumenrake)
 {
     DesktopIntegration desktop(*root, [] {});
     QWidget mainWindow;
-    mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
-    mainWindow.resize(640, 400);
-    mainWindow.show();
-    mainWindow.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
-
-    startDay();
-    TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
-    root->lifecycle().runStartupSequence();
-    root->execution().start(task);
-    tick(1);
+    TaskItem *task = runATaskInFront(mainWindow);
+    ASSERT_TRUE(task);
 
     // Lumenrake is in front: the window exists, placed, but hidden.
     auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
@@ -121,17 +131,8 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsO
 {
     DesktopIntegration desktop(*root, [] {});
     QWidget mainWindow;
-    mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
-    mainWindow.resize(640, 400);
-    mainWindow.show();
-    mainWindow.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
-
-    startDay();
-    TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
-    root->lifecycle().runStartupSequence();
-    root->execution().start(task);
-    tick(1);
+    TaskItem *task = runATaskInFront(mainWindow);
+    ASSERT_TRUE(task);
     auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
     ASSERT_TRUE(panel);
 
