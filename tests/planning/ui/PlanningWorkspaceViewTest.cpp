@@ -17,6 +17,7 @@
 #include "support/FakeCalendarStore.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/TabOrder.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -592,16 +593,11 @@ TEST_F(PlanningSheetTest, TheKeyboardAddsTaskAfterTaskAndReachesTheFooterLast)
     ASSERT_TRUE(title && add);
     EXPECT_EQ(QApplication::focusWidget(), title);
 
-    const auto tabTo = [](QWidget *target) {
-        for (int i = 0; i < 10 && QApplication::focusWidget() != target; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        return QApplication::focusWidget() == target;
-    };
     for (const QString &text : {QStringLiteral("一つ目"), QStringLiteral("二つ目")}) {
         SCOPED_TRACE(text.toStdString());
         typeInto(title, text);
         settle();
-        ASSERT_TRUE(tabTo(add));
+        ASSERT_TRUE(tabTo(add, 10));
         QTest::keyClick(add, Qt::Key_Space);
         settle();
         EXPECT_EQ(QApplication::focusWidget(), title);
@@ -611,14 +607,7 @@ TEST_F(PlanningSheetTest, TheKeyboardAddsTaskAfterTaskAndReachesTheFooterLast)
     EXPECT_TRUE(windowState->showingPlan());
 
     // One round of Tab from the title field: the rows of the flow, then the footer's three buttons.
-    QList<QWidget *> order;
-    for (int i = 0; i < 200; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (QApplication::focusWidget() == title)
-            break;
-        order << QApplication::focusWidget();
-    }
-    ASSERT_EQ(QApplication::focusWidget(), title);
+    const QList<QWidget *> order = tabRound(title);
     const QWidget *list = part<QWidget>("planning.list");
     qsizetype lastRowControl = -1;
     for (qsizetype i = 0; i < order.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
 #include "support/AccessibleNames.h"
+#include "support/TabOrder.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -402,16 +403,8 @@ TEST_F(ReviewSheet, TabGoesThroughTheTasksBeforeTheNotes)
     auto *reviewText = sheet->findChild<QWidget *>(QStringLiteral("review.reviewText"));
     auto *variance = sheet->findChild<QWidget *>(QStringLiteral("review.varianceSummary"));
     ASSERT_TRUE(reviewText && variance);
-    QList<QWidget *> order;
-    reviewText->setFocus();
-    for (int i = 0; i < 100; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (QApplication::focusWidget() == reviewText)
-            break;
-        order << QApplication::focusWidget();
-    }
-    ASSERT_EQ(QApplication::focusWidget(), reviewText);
     // One round, from the first note: the second note, then around through the header and the rows.
+    const QList<QWidget *> order = tabRound(reviewText);
     ASSERT_FALSE(order.isEmpty());
     EXPECT_EQ(order.front(), variance);
     const qsizetype save = order.indexOf(sheet->findChild<QWidget *>(QStringLiteral("review.save")));

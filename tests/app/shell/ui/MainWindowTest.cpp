@@ -18,6 +18,7 @@
 #include "platform/InstanceLock.h"
 #include "settings/ui/OnboardingView.h"
 #include "support/AccessibleNames.h"
+#include "support/TabOrder.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -894,18 +895,6 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
 }
 
 namespace {
-
-// Presses Tab (at most 80 times) until `target` has the focus; tells whether it got there.
-bool tabTo(const QWidget *target)
-{
-    for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i) {
-        QWidget *from = QApplication::focusWidget();
-        if (!from)
-            return false;
-        QTest::keyClick(from, Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
-}
 
 // Once a popup menu opens, moves down it with the arrow key to the entry `text` and presses Return
 // there (or Escape when `text` is empty).
