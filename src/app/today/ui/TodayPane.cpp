@@ -21,6 +21,7 @@
 #include "planning/TodayReplanning.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -235,9 +236,12 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
                 return true;
             break;
         case QEvent::ContextMenu:
-            // Only the keyboard's reaches the list: a row answers a secondary click itself.
-            openSelectedRowMenu();
-            return true;
+            // The menu key's menu is the chosen row's; a row answers a secondary click on it itself.
+            if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+                openSelectedRowMenu();
+                return true;
+            }
+            break;
         case QEvent::FocusIn: {
             // Coming in from the keyboard, the list starts at its first task when none is chosen.
             const auto reason = static_cast<QFocusEvent *>(event)->reason();

@@ -25,6 +25,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -1295,4 +1296,31 @@ TEST_F(MainWindowTest, TheFocusMarkStandsOutAndReturnOpensADestination)
     QTest::keyClick(review, Qt::Key_Return);
     settle();
     EXPECT_EQ(windowState->selectedSidebarItem(), review->item());
+}
+
+// The list opens the chosen row's menu for the keyboard's request only: a secondary click on the
+// list's empty part below the rows opens nothing.
+TEST_F(MainWindowTest, OnlyTheKeyboardOpensTheChosenRowsMenuFromTheList)
+{
+    startDay();
+    root->day().setSelectedTaskID(addTask(QStringLiteral("a"), 10, 0)->id());
+    settle();
+    QWidget *list = window->todayPane()->list();
+    for (const auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&opened] {
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                opened = true;
+                menu->close();
+            }
+        });
+        poll.start();
+        const QPoint below(40, list->height() - 10);
+        QContextMenuEvent event(reason, below, list->mapToGlobal(below));
+        QApplication::sendEvent(list, &event);
+        settle();
+        EXPECT_EQ(opened, reason == QContextMenuEvent::Keyboard) << int(reason);
+    }
 }
