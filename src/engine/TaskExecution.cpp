@@ -7,6 +7,8 @@
 #include "model/Clock.h"
 #include "model/Saturating.h"
 
+#include <algorithm>
+
 namespace {
 constexpr qint64 kStartedThresholdSeconds = 60;
 
@@ -194,6 +196,18 @@ void TaskExecution::toggleSelectedTask()
 
 void TaskExecution::completeSelectedTask()
 {
-    if (TaskItem *task = m_day.selectedTask())
-        complete(task);
+    TaskItem *task = m_day.selectedTask();
+    if (!task)
+        return;
+    const std::vector<TaskItem *> before = m_day.activeTasks();
+    const auto at = std::find(before.begin(), before.end(), task) - before.begin();
+    complete(task);
+    if (!task->isCompleted())
+        return;
+    // The toolbar's commands work on the selection: it moves on to the task that took the
+    // completed one's place in the list (the one above it when it was the last), so the next
+    // command has something to act on.
+    const std::vector<TaskItem *> &after = m_day.activeTasks();
+    if (!after.empty())
+        m_day.setSelectedTaskID(after[std::min(size_t(at), after.size() - 1)]->id());
 }

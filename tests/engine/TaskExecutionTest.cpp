@@ -253,6 +253,36 @@ TEST_F(TaskExecutionTest, ToolbarCommandsFollowTheSelectedTask)
     EXPECT_EQ(root->day().selectedTask(), nullptr);
 }
 
+// After the toolbar completes the selected task the selection moves on to the open task that took
+// its place (the one above when it was the last), so the next command still has a task to act on.
+TEST_F(TaskExecutionTest, CompletingTheSelectedTaskMovesTheSelectionOn)
+{
+    startDay();
+    TaskItem *a = addTask(QStringLiteral("a"), 10, 0);
+    TaskItem *b = addTask(QStringLiteral("b"), 10, 1);
+    TaskItem *c = addTask(QStringLiteral("c"), 10, 2);
+    const auto completeSelected = [this](TaskItem *task) {
+        root->day().setSelectedTaskID(task->id());
+        root->execution().start(task);
+        tick(61);
+        root->execution().completeSelectedTask();
+        EXPECT_EQ(task->status(), TaskStatus::completed);
+    };
+    completeSelected(b);
+    EXPECT_EQ(root->day().selectedTaskID(), c->id());
+    completeSelected(c);
+    EXPECT_EQ(root->day().selectedTaskID(), a->id());
+    EXPECT_TRUE(root->execution().canToggleSelectedTask());
+    completeSelected(a);
+    EXPECT_EQ(root->day().selectedTaskID(), a->id()); // nothing open is left to move to
+    // A refused completion (a task never started) keeps the selection where it is.
+    TaskItem *d = addTask(QStringLiteral("d"), 10, 3);
+    addTask(QStringLiteral("e"), 10, 4);
+    root->day().setSelectedTaskID(d->id());
+    root->execution().completeSelectedTask();
+    EXPECT_EQ(root->day().selectedTaskID(), d->id());
+}
+
 TEST_F(TaskExecutionTest, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNewDay)
 {
     startDay();

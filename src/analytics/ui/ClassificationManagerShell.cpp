@@ -36,6 +36,7 @@ ClassificationManagerShell::ClassificationManagerShell(ClassificationManager &ma
     , m_manager(manager)
 {
     setObjectName(QStringLiteral("classificationManager"));
+    setFocusPolicy(Qt::NoFocus); // its fields and buttons take the focus themselves
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,14 +5,31 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/MenuBarStatusItem.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDialog>
+
+#include <algorithm>
+
+namespace {
+
+// A dialog of Lumenrake's counts as Lumenrake being in front: the desktop's own file dialog takes
+// the activation from every window of the application while it is Lumenrake's question all the
+// same, and the panel must not come up over it.
+bool anyDialogOpen()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWidget *w) { return qobject_cast<const QDialog *>(w) && w->isVisible(); });
+}
+
+} // namespace
 
 DesktopIntegration::DesktopIntegration(DayState &day, TaskExecution &execution, ExecutionOrder &order,
                                        CompactPanelSetting &panelSetting, std::function<void()> showApplication)
     : m_day(day)
     , m_notifications(m_notificationCenter, day.settings)
     , m_compactPanel([&day] { return std::make_unique<CompactExecutionPanelWindow>(day.settings.fileName()); },
-                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
+                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive || anyDialogOpen(); })
     , m_statusSurfaces(day, execution, order, panelSetting, m_menuBarStatus, m_compactPanel)
     , m_showApplication(std::move(showApplication))
     , m_trayWatch(QDBusConnection::sessionBus())

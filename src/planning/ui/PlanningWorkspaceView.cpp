@@ -127,6 +127,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Its content takes the focus itself; the scroll area is no Tab stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *column = new QWidget(scroll);
     column->setObjectName(QStringLiteral("planning.column"));
     column->setAutoFillBackground(true);
@@ -251,6 +253,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     connect(&now, &NowSignal::nowChanged, this, &PlanningWorkspaceView::scheduleRefresh);
     connect(&m_operations.day.settings, &AppSettings::changed, this, &PlanningWorkspaceView::scheduleRefresh);
     refresh();
+    // The sheet opens ready for the day's first task.
+    m_entryTitle->setFocus(Qt::OtherFocusReason);
 }
 
 PlanningWorkspaceView::~PlanningWorkspaceView() = default;
@@ -491,6 +495,10 @@ void PlanningWorkspaceView::addTask()
 {
     m_revealAddedRow = m_operations.taskEntry.canAddTask();
     m_operations.taskEntry.addPlannedTask();
+    // Ready for the next task: "追加" disables itself once the entry is empty, and the focus it
+    // had would move on to the footer, where a second Space would cancel the session.
+    if (m_revealAddedRow)
+        m_entryTitle->setFocus(Qt::OtherFocusReason);
     scheduleRefresh();
 }
 
@@ -522,6 +530,8 @@ void PlanningWorkspaceView::refresh()
     refreshCalendar(active.empty() ? std::vector<CalendarRow>{}
                                    : calendarSummary(upcomingBlocks(in.calendarBlocks, in.now)));
     refreshTaskRows(taskRows(active));
+    // Rows made since come after the footer in the Tab chain; the footer stays last, as drawn.
+    keepLastInTabOrder(this, {m_cancel, m_save, m_start});
 }
 
 void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<TaskItem *> &active)

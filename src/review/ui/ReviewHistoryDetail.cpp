@@ -37,6 +37,7 @@ ReviewHistoryDetail::ReviewHistoryDetail(QWidget *parent)
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("reviewHistory.detail"));
+    setFocusPolicy(Qt::NoFocus); // its button takes the focus itself
     setMinimumWidth(kMinimumWidth);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);

@@ -258,6 +258,7 @@ QWidget *ReviewView::buildBody()
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("review.scroll"));
+    scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus themselves
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -448,6 +449,9 @@ void ReviewView::refresh()
     m_detailedLogs->setCount(countText(qint64(nonCalendarTasks(todayTasks).size())));
     refreshTaskLog(todayTasks);
     refreshEntryLog(todayTasks);
+    // The rows are made after the notes beside them; the Tab order goes through the left column
+    // first, as it is drawn.
+    keepLastInTabOrder(this, {m_reviewText, m_varianceSummary});
     refreshTick();
 }
 

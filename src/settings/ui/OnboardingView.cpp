@@ -74,11 +74,8 @@ protected:
         painter.setPen(AppTheme::secondaryText());
         painter.drawText(QRect(textLeft, top + titleHeight + 3, textWidth, stepHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, OnboardingContent::stepLabel(m_card.id));
-        if (hasFocus()) {
-            painter.setPen(QPen(AppTheme::blue(), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(shape);
-        }
+        if (hasFocus())
+            paintFocusRing(painter, rect(), 8);
     }
 
 private:

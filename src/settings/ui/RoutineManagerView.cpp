@@ -368,6 +368,7 @@ RoutineManagerView::RoutineManagerView(DayState &day, RoutineOperations &routine
 
     auto *scroll = new QScrollArea(m_content);
     scroll->setObjectName(QStringLiteral("routines.list"));
+    scroll->setFocusPolicy(Qt::NoFocus); // its rows take the focus themselves
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

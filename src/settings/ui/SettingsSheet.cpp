@@ -85,6 +85,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     auto *outer = flushColumn(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("settings.scroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus themselves
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

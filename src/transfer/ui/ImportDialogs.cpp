@@ -24,7 +24,12 @@ std::optional<QString> ImportDialogs::chooseOpenFile(const OpenFileRequest &requ
     // there while it exists, else where an export starts.
     dialog.setDirectory(QDir(request.folder).exists() && !request.folder.isEmpty() ? request.folder
                                                                                    : archiveDocumentsFolder());
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    // The desktop's own file dialog hands the activation back to no window of Lumenrake's: the
+    // window it was asked from takes it again.
+    if (QWidget *parent = m_parent.data())
+        parent->window()->activateWindow();
+    if (result != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())

@@ -5,6 +5,7 @@
 #include "support/QStringPrinter.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -56,24 +57,34 @@ bool applicationActive()
 
 } // namespace
 
-using CompactExecutionPanelDesktopTest = EngineFixture;
+class CompactExecutionPanelDesktopTest : public EngineFixture
+{
+public:
+    // Shows `mainWindow` as Lumenrake's, active, and starts a task on a started day.
+    TaskItem *runATaskInFront(QWidget &mainWindow)
+    {
+        mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
+        mainWindow.resize(640, 400);
+        mainWindow.show();
+        mainWindow.activateWindow();
+        if (!QTest::qWaitForWindowActive(&mainWindow))
+            return nullptr;
+        startDay();
+        TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
+        root->lifecycle().runStartupSequence();
+        root->execution().start(task);
+        tick(1);
+        return task;
+    }
+};
 
 TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoesNotActivateLumenrake)
 {
     DesktopIntegration desktop(root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(),
                                [] {});
     QWidget mainWindow;
-    mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
-    mainWindow.resize(640, 400);
-    mainWindow.show();
-    mainWindow.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
-
-    startDay();
-    TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
-    root->lifecycle().runStartupSequence();
-    root->execution().start(task);
-    tick(1);
+    TaskItem *task = runATaskInFront(mainWindow);
+    ASSERT_TRUE(task);
 
     // Lumenrake is in front: the window exists, placed, but hidden.
     auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
@@ -112,4 +123,31 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
     EXPECT_FALSE(applicationActive());
     EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
     EXPECT_FALSE(panel->isVisible());
+}
+
+// A dialog of Lumenrake's own, here one drawn by the desktop rather than by Qt (Qt keeps its widget
+// visible but off the screen, and no window of Lumenrake is active), keeps the panel away while it
+// is open; once it is gone, leaving Lumenrake shows the panel again.
+TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsOpen)
+{
+    DesktopIntegration desktop(root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(),
+                               [] {});
+    QWidget mainWindow;
+    TaskItem *task = runATaskInFront(mainWindow);
+    ASSERT_TRUE(task);
+    auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
+    ASSERT_TRUE(panel);
+
+    QDialog files(&mainWindow);
+    files.setAttribute(Qt::WA_DontShowOnScreen);
+    files.open();
+    mainWindow.hide();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }));
+    tick(1);
+    QTest::qWait(200);
+    EXPECT_FALSE(panel->isVisible());
+
+    files.close();
+    tick(1);
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
 }

@@ -17,6 +17,7 @@
 #include "support/FakeCalendarStore.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/TabOrder.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -618,4 +619,47 @@ TEST_F(PlanningSheetTest, Screenshot)
     if (!folder.isEmpty()) {
         ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("planning-sheet.png"))));
     }
+}
+
+// From the keyboard alone: the sheet opens on the title field, Space on "追加" brings the focus
+// back to it for the next task (the button disables itself once the entry is empty, and the focus
+// must not fall to "キャンセル"), and Tab goes through the day's flow before the footer.
+TEST_F(PlanningSheetTest, TheKeyboardAddsTaskAfterTaskAndReachesTheFooterLast)
+{
+    addTask(QStringLiteral("朝からある作業"), 10, 0);
+    ASSERT_TRUE(launch());
+    QApplication::setActiveWindow(sheet());
+    auto *title = part<QLineEdit>("planning.entry.title");
+    auto *add = part<QPushButton>("planning.entry.add");
+    ASSERT_TRUE(title && add);
+    EXPECT_EQ(QApplication::focusWidget(), title);
+
+    for (const QString &text : {QStringLiteral("一つ目"), QStringLiteral("二つ目")}) {
+        SCOPED_TRACE(text.toStdString());
+        typeInto(title, text);
+        settle();
+        ASSERT_TRUE(tabTo(add, 10));
+        QTest::keyClick(add, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), title);
+        EXPECT_FALSE(add->isEnabled());
+    }
+    EXPECT_EQ(activeTitles(), (QStringList{"朝からある作業", "一つ目", "二つ目"}));
+    EXPECT_TRUE(windowState->showingPlan());
+
+    // One round of Tab from the title field: the rows of the flow, then the footer's three buttons.
+    const QList<QWidget *> order = tabRound(title);
+    const QWidget *list = part<QWidget>("planning.list");
+    qsizetype lastRowControl = -1;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (list->isAncestorOf(order[i]))
+            lastRowControl = i;
+    }
+    ASSERT_GE(lastRowControl, 0);
+    const qsizetype cancel = order.indexOf(part<QWidget>("planning.cancel"));
+    EXPECT_GT(cancel, lastRowControl);
+    EXPECT_EQ(order.indexOf(part<QWidget>("planning.save")), cancel + 1);
+    EXPECT_EQ(order.indexOf(part<QWidget>("planning.start")), cancel + 2);
+    for (QWidget *w : order)
+        EXPECT_FALSE(qobject_cast<QScrollArea *>(w)) << w->objectName().toStdString();
 }

@@ -7,6 +7,7 @@
 #include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
 #include "support/AccessibleNames.h"
+#include "support/TabOrder.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -385,5 +386,32 @@ TEST_F(ReviewSheet, Screenshot)
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         EXPECT_TRUE(sheet->grab().save(QDir(folder).filePath(QStringLiteral("review-sheet.png"))));
+    }
+}
+
+// Tab follows what is drawn: the per-task controls of the left column come before the two note
+// fields of the right one, although the rows are made after the notes.
+TEST_F(ReviewSheet, TabGoesThroughTheTasksBeforeTheNotes)
+{
+    TaskItem *first = addTask(QStringLiteral("資料のレビュー"), 30, 0);
+    TaskItem *second = addTask(QStringLiteral("経費精算"), 20, 1);
+    ReviewView *sheet = openReview();
+    ASSERT_TRUE(sheet);
+    sheet->taskHandling()->header()->click();
+    settle();
+    QApplication::setActiveWindow(sheet);
+    auto *reviewText = sheet->findChild<QWidget *>(QStringLiteral("review.reviewText"));
+    auto *variance = sheet->findChild<QWidget *>(QStringLiteral("review.varianceSummary"));
+    ASSERT_TRUE(reviewText && variance);
+    // One round, from the first note: the second note, then around through the header and the rows.
+    const QList<QWidget *> order = tabRound(reviewText);
+    ASSERT_FALSE(order.isEmpty());
+    EXPECT_EQ(order.front(), variance);
+    const qsizetype save = order.indexOf(sheet->findChild<QWidget *>(QStringLiteral("review.save")));
+    ASSERT_GT(save, 0);
+    for (const TaskItem *task : {first, second}) {
+        auto *disposition = rowPart<QWidget>(sheet, task, "review.row.disposition");
+        ASSERT_TRUE(disposition) << task->title().toStdString();
+        EXPECT_GT(order.indexOf(disposition), save) << task->title().toStdString();
     }
 }

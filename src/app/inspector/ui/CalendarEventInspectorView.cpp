@@ -57,6 +57,7 @@ CalendarEventInspectorView::CalendarEventInspectorView(QWidget *parent)
     , m_opener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("inspector.calendar"));
+    setFocusPolicy(Qt::NoFocus); // its buttons take the focus themselves
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

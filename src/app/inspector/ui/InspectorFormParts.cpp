@@ -57,6 +57,8 @@ FormContent setUpFormArea(QScrollArea *area, Qt::ScrollBarPolicy verticalPolicy)
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(verticalPolicy);
     area->viewport()->setAutoFillBackground(false);
+    // The form's fields take the focus; the area itself is no Tab stop.
+    area->setFocusPolicy(Qt::NoFocus);
 
     FormContent form;
     form.content = new QWidget;

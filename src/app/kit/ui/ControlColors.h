@@ -20,5 +20,8 @@ const QColor &segmentBorder();     // the chosen segment's edge: black at opacit
 const QColor &toastFill();         // the toast's capsule: white at opacity 0.92
 const QColor &cardShadow();        // the drop shadow of a raised card: black at opacity 0.10
 const QColor &switchTrackOff();    // a switch's track while off: black at opacity 0.16
+// The keyboard focus mark: #00286E, at least 3:1 against white, the light tints and the accent
+// fill of a prominent button alike.
+const QColor &focusRing();
 
 } // namespace AppTheme

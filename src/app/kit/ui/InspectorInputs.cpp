@@ -47,11 +47,11 @@ QString textFieldStyleSheet()
 {
     return QStringLiteral("QLineEdit, QTextEdit { border: 1px solid %1; border-radius: 5px; padding: 2px 5px;"
                           " background: %2; selection-background-color: %3; }"
-                          " QLineEdit:focus, QTextEdit:focus { border: 1px solid %4; }"
+                          " QLineEdit:focus, QTextEdit:focus { border: 2px solid %4; padding: 1px 4px; }"
                           " QLineEdit:disabled, QTextEdit:disabled { color: %5; background: %6; }")
         .arg(AppTheme::styleSheetColor(AppTheme::withAlpha(Qt::black, 0.16f)),
              AppTheme::styleSheetColor(AppTheme::panel()), AppTheme::styleSheetColor(AppTheme::textSelection()),
-             AppTheme::styleSheetColor(AppTheme::withAlpha(AppTheme::blue(), 0.8f)),
+             AppTheme::styleSheetColor(AppTheme::focusRing()),
              AppTheme::styleSheetColor(AppTheme::withAlpha(Qt::black, 0.3f)),
              AppTheme::styleSheetColor(AppTheme::disabledFieldFill()));
 }
@@ -549,11 +549,10 @@ InspectorTextEditor::InspectorTextEditor(int minimumHeight, QWidget *parent)
     const QColor border = AppTheme::border();
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 6px;"
                                  " padding: 14px 8px 8px 8px; selection-background-color: %3; }"
-                                 " QPlainTextEdit:focus { border: 1px solid %4; }"
+                                 " QPlainTextEdit:focus { border: 2px solid %4; padding: 13px 7px 7px 7px; }"
                                  " QPlainTextEdit:disabled { color: %5; }")
                       .arg(AppTheme::panel().name(QColor::HexArgb), border.name(QColor::HexArgb),
-                           AppTheme::textSelection().name(),
-                           QColor::fromRgbF(0.11f, 0.52f, 0.98f, 0.8f).name(QColor::HexArgb),
+                           AppTheme::textSelection().name(), AppTheme::focusRing().name(QColor::HexArgb),
                            QColor::fromRgbF(0, 0, 0, 0.3f).name(QColor::HexArgb)));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText)

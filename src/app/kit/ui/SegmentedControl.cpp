@@ -21,8 +21,8 @@ QString segmentStyleSheet()
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid transparent;"
                           " border-radius: 5px; padding: 2px 8px; }"
                           " QPushButton:checked { background: %3; border: 1px solid %4; }"
-                          " QPushButton:focus { border: 1px solid %2; }")
-        .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(ThemeColor::blue),
+                          " QPushButton:focus { border: 2px solid %2; padding: 1px 7px; }")
+        .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(AppTheme::focusRing()),
              AppTheme::styleSheetColor(ThemeColor::panel), AppTheme::segmentBorder().name(QColor::HexArgb));
 }
 

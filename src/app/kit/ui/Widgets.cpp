@@ -262,6 +262,32 @@ void paintOutlinedBox(QWidget *widget, const QColor &fill, qreal radius)
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::focusRing(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last)
+{
+    QList<QWidget *> order;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && window->isAncestorOf(w))
+            order << w;
+    }
+    if (order.size() >= last.size() && order.mid(order.size() - last.size()) == last)
+        return;
+    for (QWidget *w : last)
+        order.removeOne(w);
+    order << last;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
 {
     auto *header = new QHBoxLayout;
@@ -308,6 +334,20 @@ void TodayMenu::initStyleOption(QStyleOptionMenuItem *option, const QAction *act
 
 // ---- Buttons
 
+namespace {
+
+// The keyboard focus on a bordered or prominent button: a 2-pixel edge in the focus colour, its
+// extra pixel taken from the padding so that the label stays where it is.
+QString focusRule(int vertical, int horizontal)
+{
+    return QStringLiteral(" QPushButton:focus, QToolButton:focus { border: 2px solid %1; padding: %2px %3px; }")
+        .arg(AppTheme::styleSheetColor(AppTheme::focusRing()))
+        .arg(std::max(vertical - 1, 0))
+        .arg(horizontal - 1);
+}
+
+} // namespace
+
 QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<QColor> &tint)
 {
     const int horizontal = size == ControlSize::small ? 8 : 12;
@@ -322,10 +362,12 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
                               " border-radius: 5px; padding: %4px %5px; }"
                               " QPushButton:pressed, QToolButton:pressed { background: %6; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %7; }")
-            .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(text), AppTheme::styleSheetColor(edge))
-            .arg(vertical)
-            .arg(horizontal)
-            .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledText()));
+                   .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(text),
+                        AppTheme::styleSheetColor(edge))
+                   .arg(vertical)
+                   .arg(horizontal)
+                   .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledText()))
+            + focusRule(vertical, horizontal);
     }
     case ButtonLook::prominent: {
         const QColor fill = tint ? *tint : AppTheme::blue();
@@ -335,10 +377,11 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
                               " QPushButton:pressed, QToolButton:pressed { background: %5; }"
                               " QPushButton:disabled, QToolButton:disabled { background: %6;"
                               " border-color: transparent; }")
-            .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(AppTheme::onAccent()))
-            .arg(vertical)
-            .arg(horizontal)
-            .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledFill()));
+                   .arg(AppTheme::styleSheetColor(fill), AppTheme::styleSheetColor(AppTheme::onAccent()))
+                   .arg(vertical)
+                   .arg(horizontal)
+                   .arg(AppTheme::styleSheetColor(pressed), AppTheme::styleSheetColor(AppTheme::disabledFill()))
+            + focusRule(vertical, horizontal);
     }
     case ButtonLook::link:
         return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"

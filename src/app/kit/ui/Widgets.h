@@ -11,6 +11,7 @@
 
 class QDialog;
 class QHBoxLayout;
+class QPainter;
 
 // Small building blocks the screens share.
 
@@ -123,6 +124,15 @@ QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title,
 // Paints the whole of a widget as a rounded box filled with `fill` and outlined with a 1-pixel line
 // in the border colour on its outermost ring of pixels (the panels, rows and note blocks).
 void paintOutlinedBox(QWidget *widget, const QColor &fill, qreal radius);
+
+// The keyboard focus mark of a widget that paints itself: a 2-pixel line in the focus colour just
+// inside `rect`, rounded by `radius`.
+void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius = 4);
+
+// Puts `last`, in this order, at the end of `window`'s Tab order, after every other Tab stop in it
+// (widgets made later, such as rows, join the end of the chain, after a footer drawn below them).
+// Does nothing when they stand there already.
+void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last);
 
 // A menu whose destructive entries draw their text in red. Mark an action destructive with
 // setDestructive().

@@ -36,6 +36,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -70,6 +71,40 @@ QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
 }
 
 enum SheetKind { reviewSheet, settingsSheet, onboardingSheet, feedbackSheet, planSheet };
+
+// Ctrl+Q from any window of the application. A modal dialog blocks the shortcuts of the windows
+// beneath it, and a shortcut added to some dialogs misses those parented elsewhere and the file
+// dialogs, so the keys are watched on the application itself and trigger the quit action. The
+// shortcut override is taken too, so no field or shortcut of the dialog keeps the keys.
+class QuitKeys : public QObject
+{
+public:
+    explicit QuitKeys(QAction *quit)
+        : QObject(quit)
+        , m_quit(quit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((press || event->type() == QEvent::ShortcutOverride) && watched->isWidgetType()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+            if (m_quit->shortcuts().contains(pressed)) {
+                event->accept();
+                if (press && !key->isAutoRepeat())
+                    QMetaObject::invokeMethod(m_quit, &QAction::trigger, Qt::QueuedConnection);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction *m_quit;
+};
 
 } // namespace
 
@@ -290,6 +325,7 @@ void MainWindow::buildToolbar()
     m_quit->setShortcuts(quitKeys);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
+    qApp->installEventFilter(new QuitKeys(m_quit));
     m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
     m_closeWindow->setObjectName(QStringLiteral("window.close"));
     m_closeWindow->setShortcut(QKeySequence::Close);
@@ -347,18 +383,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     askBeforeDiscarding(error);
-}
-
-void MainWindow::childEvent(QChildEvent *event)
-{
-    QMainWindow::childEvent(event);
-    // A window-modal dialog (a sheet, an alert, a file dialog) blocks the window's own shortcuts,
-    // yet Ctrl+Q quits from anywhere: each dialog carries the quit action too. A child is polished
-    // once it is fully built, so it can be told apart by its class here.
-    if (event->polished()) {
-        if (auto *dialog = qobject_cast<QDialog *>(event->child()); dialog && m_quit)
-            dialog->addAction(m_quit);
-    }
 }
 
 bool MainWindow::quitApplication()
@@ -655,6 +679,7 @@ void MainWindow::syncSheets()
         m_sheet = nullptr;
         if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
             onboarding->release();
+        m_sheetWasActive = old->isActiveWindow();
         old->close();
     }
     m_sheetKind = wanted;
@@ -692,10 +717,42 @@ void MainWindow::syncSheets()
     }
     sheet->setObjectName(QStringLiteral("sheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // Once it is gone (and unless another sheet took its place) the window's focus is placed again.
+    connect(sheet, &QObject::destroyed, this,
+            [this] { QMetaObject::invokeMethod(this, &MainWindow::refocusScreen, Qt::QueuedConnection); });
     connect(sheet, &QDialog::finished, this, [this, sheet, clear] {
+        m_sheetWasActive = sheet->isActiveWindow();
         if (m_sheet == sheet)
             clear();
     });
     m_sheet = sheet;
     sheet->open();
+}
+
+void MainWindow::refocusScreen()
+{
+    if (m_sheet)
+        return;
+    // A sheet the user was working in hands the activation back to the window, which not every
+    // desktop does by itself (nor does an X server without a window manager).
+    if (std::exchange(m_sheetWasActive, false) && !QApplication::activeWindow())
+        activateWindow();
+    if (const QWidget *focused = focusWidget();
+        focused && focused != this && focused->isVisibleTo(this) && focused->isEnabled())
+        return;
+    QWidget *screen = m_destinations->currentWidget();
+    // Today's list when it has rows, else the screen's first Tab stop, else the sidebar.
+    QWidget *target = nullptr;
+    if (screen == m_todayPane->parentWidget() && m_todayPane->list()->focusPolicy() != Qt::NoFocus)
+        target = m_todayPane->list();
+    for (QWidget *w = screen->nextInFocusChain(); !target && w && w != screen; w = w->nextInFocusChain()) {
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
+            target = w;
+    }
+    for (SidebarNavRow *row : m_sidebar->rows()) {
+        if (!target && row->isSelected() && row->isVisibleTo(this))
+            target = row;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }

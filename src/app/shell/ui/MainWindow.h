@@ -47,6 +47,7 @@ public:
     QAction *quitAction() const { return m_quit; }
     QAction *closeWindowAction() const { return m_closeWindow; }
     QStackedWidget *destinations() const { return m_destinations; }
+    TodayPane *todayPane() const { return m_todayPane; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     // Whether the sidebar gives its room to the Today screen beside the open inspector (see
@@ -77,7 +78,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void childEvent(QChildEvent *event) override;
 
 private:
     void buildToolbar();
@@ -98,6 +98,9 @@ private:
     bool closeAndQuitIfAsked();
     void syncSheets();
     void syncImportBlock();
+    // After a sheet goes: the focus on a control of the screen beneath, unless it is on one
+    // already (the one that opened the sheet, say).
+    void refocusScreen();
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
@@ -130,6 +133,8 @@ private:
     QPointer<QMessageBox> m_quitQuestion;
     bool m_discardOnClose = false;
     bool m_quitWhenClosed = false;
+    // Whether the sheet that went last had the activation when it went.
+    bool m_sheetWasActive = false;
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
     QPointer<QDialog> m_importBlock;

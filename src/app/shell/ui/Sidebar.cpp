@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,6 +73,18 @@ void SidebarNavRow::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(QRect(iconFrame.right() + 1 + 10, 0, width() - 48, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      text());
+    if (hasFocus())
+        paintFocusRing(painter, rect(), 6);
+}
+
+void SidebarNavRow::keyPressEvent(QKeyEvent *event)
+{
+    // Return opens the destination, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 // ---- Application icon
@@ -174,6 +187,7 @@ Sidebar::Sidebar(AppRoot &root, WindowState &window, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus); // its rows take the focus themselves
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);

@@ -42,7 +42,7 @@ InterruptionRecoveryBanner::InterruptionRecoveryBanner(QWidget *parent)
     auto *dismiss = new QPushButton(QStringLiteral("このまま進む"), this);
     dismiss->setObjectName(QStringLiteral("interruptionBanner.dismiss"));
     styleButton(dismiss, ButtonLook::bordered, ControlSize::small);
-    auto *resume = new QPushButton(QStringLiteral("元のタスクに戻る"), this);
+    auto *resume = m_resume = new QPushButton(QStringLiteral("元のタスクに戻る"), this);
     resume->setObjectName(QStringLiteral("interruptionBanner.resume"));
     styleButton(resume, ButtonLook::prominent, ControlSize::small);
     layout->addWidget(dismiss, 0, Qt::AlignVCenter);

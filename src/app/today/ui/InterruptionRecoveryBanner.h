@@ -15,6 +15,8 @@ public:
     explicit InterruptionRecoveryBanner(QWidget *parent = nullptr);
     void setTaskTitle(const QString &taskTitle);
     QString question() const;
+    // "元のタスクに戻る".
+    QPushButton *resumeButton() const { return m_resume; }
 
 Q_SIGNALS:
     void resumeRequested();
@@ -25,4 +27,5 @@ protected:
 
 private:
     ElidedLabel *m_question;
+    QPushButton *m_resume;
 };

@@ -13,14 +13,36 @@
 
 namespace {
 
-// The rounded box around the title field: panel fill, radius 6, a 1-pixel border.
+// The rounded box around the title field: panel fill, radius 6, a 1-pixel border, and the focus
+// mark around the whole box while the frameless field in it has the keyboard focus.
 class TitleBox : public QWidget
 {
 public:
     using QWidget::QWidget;
+    void setField(QWidget *field)
+    {
+        m_field = field;
+        field->installEventFilter(this);
+    }
 
 protected:
-    void paintEvent(QPaintEvent *) override { paintOutlinedBox(this, AppTheme::panel(), 6); }
+    void paintEvent(QPaintEvent *) override
+    {
+        paintOutlinedBox(this, AppTheme::panel(), 6);
+        if (m_field && m_field->hasFocus()) {
+            QPainter painter(this);
+            paintFocusRing(painter, rect(), 6);
+        }
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_field = nullptr;
 };
 
 } // namespace
@@ -49,6 +71,7 @@ QuickAddBar::QuickAddBar(QWidget *parent)
     m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     boxLayout->addWidget(plus);
     boxLayout->addWidget(m_title, 1);
+    static_cast<TitleBox *>(m_titleBox)->setField(m_title);
     layout->addWidget(m_titleBox, 1);
 
     auto *minutesGroup = new QWidget(this);

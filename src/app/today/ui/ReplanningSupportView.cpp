@@ -107,6 +107,7 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
     // rows off the pane (or, where the pane has no room left, squeeze into each other).
     auto *scroll = new QScrollArea(m_expanded);
     scroll->setObjectName(QStringLiteral("replanning.candidates"));
+    scroll->setFocusPolicy(Qt::NoFocus); // its buttons take the focus themselves
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

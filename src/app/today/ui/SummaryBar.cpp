@@ -6,6 +6,7 @@
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -421,6 +422,10 @@ void SummaryBar::rebuildDayButtons()
     m_saved = nullptr;
     m_savedCheck = nullptr;
     m_savedText = nullptr;
+    // A keyboard user who pressed one of the buttons keeps the focus on the buttons that replace it.
+    const QWidget *focused = QApplication::focusWidget();
+    const bool hadFocus = focused && m_dayButtons->isAncestorOf(focused);
+    const QString focusedName = hadFocus ? focused->objectName() : QString();
     while (QLayoutItem *item = m_dayButtonsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -441,6 +446,8 @@ void SummaryBar::rebuildDayButtons()
         savedLayout->addWidget(text);
         m_dayButtonsLayout->addWidget(saved, 0, Qt::AlignVCenter);
     }
+    QWidget *previous = m_calendarLink;
+    QPushButton *refocus = nullptr;
     for (const DayButton &wanted : m_presentation.dayButtons) {
         auto *button = new QPushButton(wanted.title, m_dayButtons);
         button->setObjectName(dayActionName(wanted.action));
@@ -456,7 +463,15 @@ void SummaryBar::rebuildDayButtons()
         const DayAction action = wanted.action;
         connect(button, &QPushButton::clicked, this, [this, action] { Q_EMIT dayActionRequested(action); });
         m_dayButtonsLayout->addWidget(button, 0, Qt::AlignVCenter);
+        // New widgets join the end of the Tab chain; these belong where they are drawn, after the
+        // calendar link and before the list below.
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+        if (!refocus || button->objectName() == focusedName)
+            refocus = button;
     }
+    if (hadFocus && refocus && refocus->isEnabled())
+        refocus->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Table header

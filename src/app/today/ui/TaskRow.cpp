@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace {
 
 // The colour `progress` of the way from `from` to `to` (0 gives `from`, 1 gives `to`).
@@ -247,10 +249,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_primary->setIconSize(QSize(14, 14));
     m_primary->setFixedSize(30, 26);
     m_primary->setFocusPolicy(Qt::NoFocus);
-    connect(m_primary, &QToolButton::clicked, this, [this] {
-        if (m_presentation.primaryButton.visible)
-            Q_EMIT actionRequested(m_taskID, m_presentation.primaryButton.action);
-    });
+    connect(m_primary, &QToolButton::clicked, this, &TaskRow::triggerPrimary);
 
     m_moreFrame = new QWidget(actionsCell);
     auto *moreLayout = flushRow(m_moreFrame, 0);
@@ -418,6 +417,18 @@ void TaskRow::populateContextMenu(QMenu *menu)
     fillMenu(menu, m_presentation.contextMenu);
 }
 
+void TaskRow::triggerPrimary()
+{
+    if (m_presentation.primaryButton.visible && m_presentation.primaryButton.enabled)
+        Q_EMIT actionRequested(m_taskID, m_presentation.primaryButton.action);
+}
+
+void TaskRow::setFocusMarked(bool marked)
+{
+    if (std::exchange(m_focusMarked, marked) != marked)
+        update();
+}
+
 void TaskRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -432,6 +443,8 @@ void TaskRow::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(0, 0, m_presentation.accentBar.width, height()),
                          AppTheme::color(m_presentation.accentBar.color));
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
+    if (m_focusMarked)
+        paintFocusRing(painter, rect().adjusted(2, 2, -2, -2));
 }
 
 void TaskRow::mousePressEvent(QMouseEvent *event)
@@ -493,9 +506,14 @@ void TaskRow::startDrag()
 void TaskRow::contextMenuEvent(QContextMenuEvent *event)
 {
     QPointer<TaskRow> self(this);
-    TodayMenu menu;
-    populateContextMenu(&menu);
-    menu.exec(event->globalPos());
+    execContextMenu(event->globalPos());
     if (self)
         event->accept();
+}
+
+void TaskRow::execContextMenu(const QPoint &globalPos)
+{
+    TodayMenu menu;
+    populateContextMenu(&menu);
+    menu.exec(globalPos);
 }

@@ -42,6 +42,14 @@ public:
     QMenu *moreMenu();
     // Fills a menu with the context menu's entries (what a secondary click shows).
     void populateContextMenu(QMenu *menu);
+    // Shows the context menu at `globalPos` and returns once it is closed (the list opens it
+    // from the keyboard this way).
+    void execContextMenu(const QPoint &globalPos);
+    // What the start-or-stop button does, when it shows and is enabled (Space in the list).
+    void triggerPrimary();
+    // Draws the keyboard focus mark: the list has the focus and this row is its current one.
+    void setFocusMarked(bool marked);
+    bool isFocusMarked() const { return m_focusMarked; }
 
     // The colour change that follows a change of the task's status (tests).
     const QVariantAnimation *statusAnimation() const { return m_statusAnimation; }
@@ -74,6 +82,7 @@ private:
     bool m_draggable = false;
     QPoint m_pressPosition;
     bool m_pressed = false;
+    bool m_focusMarked = false;
 
     QLabel *m_glyph;
     QLabel *m_plannedStart;

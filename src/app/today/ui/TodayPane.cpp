@@ -27,13 +27,19 @@
 #include "planning/TodayReplanning.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -115,8 +121,11 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list inside takes the focus for its rows; the scroll area itself is no Tab stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget(m_scroll);
     m_list->setObjectName(QStringLiteral("today.list"));
+    m_list->setAccessibleName(QStringLiteral("今日のタスク"));
     m_list->setMinimumWidth(TodayTableHeader::minimumRowWidth());
     m_list->setAutoFillBackground(true);
     m_list->setPalette(pal);
@@ -227,6 +236,36 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_list || watched == m_headerStrip) && event->type() == QEvent::Resize)
         placeHeader();
+    if (watched == m_list) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (handleListKey(static_cast<QKeyEvent *>(event)))
+                return true;
+            break;
+        case QEvent::ContextMenu:
+            // The menu key's menu is the chosen row's; a row answers a secondary click on it itself.
+            if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+                openSelectedRowMenu();
+                return true;
+            }
+            break;
+        case QEvent::FocusIn: {
+            // Coming in from the keyboard, the list starts at its first task when none is chosen.
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            const std::vector<TaskRow *> rows = keyboardRows();
+            const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+            const bool hasCurrent = selected && std::any_of(rows.begin(), rows.end(), [&](const TaskRow *row) {
+                                        return row->taskID() == *selected;
+                                    });
+            if (reason != Qt::MouseFocusReason && !hasCurrent && !rows.empty())
+                m_operations.day.setSelectedTaskID(rows.front()->taskID());
+            updateFocusMarks();
+            break;
+        }
+        case QEvent::FocusOut: updateFocusMarks(); break;
+        default: break;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -234,6 +273,77 @@ int TodayPane::neededWidth() const
 {
     return std::max(m_summary->minimumSizeHint().width(),
                     TodayTableHeader::minimumRowWidth() + m_scroll->verticalScrollBar()->sizeHint().width());
+}
+
+std::vector<TaskRow *> TodayPane::keyboardRows() const
+{
+    std::vector<TaskRow *> rows;
+    for (const QUuid &id : timelineTaskIDs())
+        rows.push_back(m_rows.value(id));
+    for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
+        if (!section->isVisibleTo(m_list) || !section->isExpanded())
+            continue;
+        for (const QUuid &id : section->rowIDs())
+            rows.push_back(section->row(id));
+    }
+    return rows;
+}
+
+bool TodayPane::handleListKey(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const std::vector<TaskRow *> rows = keyboardRows();
+    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+    const auto current = std::find_if(rows.begin(), rows.end(),
+                                      [&](const TaskRow *row) { return selected && row->taskID() == *selected; });
+    const auto choose = [this](TaskRow *row) {
+        select(row->taskID());
+        m_scroll->ensureWidgetVisible(row, 0, 0);
+    };
+    const int key = event->key();
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        openSelectedRowMenu();
+        return true;
+    }
+    if (modifiers != Qt::NoModifier || rows.empty())
+        return false;
+    switch (key) {
+    case Qt::Key_Down:
+        choose(current == rows.end() ? rows.front() : *std::min(current + 1, rows.end() - 1));
+        return true;
+    case Qt::Key_Up:
+        choose(current == rows.end() ? rows.back() : *(current == rows.begin() ? current : current - 1));
+        return true;
+    case Qt::Key_Home: choose(rows.front()); return true;
+    case Qt::Key_End: choose(rows.back()); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: choose(current == rows.end() ? rows.front() : *current); return true;
+    case Qt::Key_Space:
+        if (current != rows.end())
+            (*current)->triggerPrimary();
+        return true;
+    default: return false;
+    }
+}
+
+void TodayPane::openSelectedRowMenu()
+{
+    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+    for (TaskRow *row : keyboardRows()) {
+        if (selected && row->taskID() == *selected) {
+            m_scroll->ensureWidgetVisible(row, 0, 0);
+            row->execContextMenu(row->mapToGlobal(QPoint(48, row->height() - 8)));
+            return;
+        }
+    }
+}
+
+void TodayPane::updateFocusMarks()
+{
+    const bool focused = m_list->hasFocus();
+    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+    for (TaskRow *row : m_list->findChildren<TaskRow *>())
+        row->setFocusMarked(focused && selected && row->taskID() == *selected);
 }
 
 void TodayPane::placeHeader()
@@ -323,7 +433,12 @@ void TodayPane::refresh()
     if (s.interruptionRecovery)
         m_banner->setTaskTitle(s.interruptionRecovery->taskTitle);
 
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusOnBar = focused && m_focus->isAncestorOf(focused);
     m_focus->setPresentation(presentFocusBar(s.activeTasks, s.executionEnabled));
+    // A focused button that hides with what it did ("停止" once the task stopped) passes the focus
+    // on, and not to the next one in line: "1分だけ開始" would start again what was just stopped.
+    const bool focusLeftBar = focusOnBar && !focused->isVisible();
 
     // The banner comes into view collapsed and stays as the user left it while it shows.
     const std::optional<ReplanningBanner::Presentation> banner = ReplanningBanner::present(
@@ -382,6 +497,19 @@ void TodayPane::refresh()
         presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()), s.adjustedExpanded),
         s.adjustedExpanded);
     m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
+
+    // The list is a Tab stop while it has rows to go through.
+    m_list->setFocusPolicy(keyboardRows().empty() ? Qt::NoFocus : Qt::StrongFocus);
+    if (focusLeftBar) {
+        // The banner's question when one follows the stop, else the list, else the entry.
+        QWidget *target = m_quickAdd->titleField();
+        if (m_bannerGroup->isVisibleTo(this))
+            target = m_banner->resumeButton();
+        else if (m_list->focusPolicy() != Qt::NoFocus)
+            target = m_list;
+        target->setFocus(Qt::OtherFocusReason);
+    }
+    updateFocusMarks();
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
                                                s.calendarBlocks.size()));

@@ -17,6 +17,7 @@ class ElidedLabel;
 class FocusBar;
 class InterruptionRecoveryBanner;
 class NowSignal;
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -70,6 +71,10 @@ public:
     ReplanningSupportView *replanningBanner() const { return m_replanning; }
     // The timeline's task ids in the order shown.
     QList<QUuid> timelineTaskIDs() const;
+    // The widget that holds the rows and takes the keyboard focus for them: the arrow keys move
+    // the selection, Return opens the inspector, Space starts or stops, the menu key and
+    // Shift+F10 open the row's menu.
+    QWidget *list() const { return m_list; }
 
 Q_SIGNALS:
     // After every redraw from the root's state: what changes it, and how often, is observable.
@@ -85,6 +90,11 @@ private:
     void perform(const QUuid &taskID, TaskAction action);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
+    // The task rows the arrow keys go through, in the order shown (open sections included).
+    std::vector<TaskRow *> keyboardRows() const;
+    bool handleListKey(QKeyEvent *event);
+    void openSelectedRowMenu();
+    void updateFocusMarks();
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
     TaskRow *makeRow(const QUuid &taskID);
     DropZone *makeZone(const TaskDropTarget &target);

@@ -6,6 +6,7 @@
 #include "app/kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -21,7 +22,8 @@ public:
     {
         setFixedHeight(36);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::NoFocus);
+        // A Tab stop of its own; a click leaves the focus with the list around it.
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override { return {200, 36}; }
 
@@ -31,6 +33,17 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), AppTheme::background());
         painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::border());
+        if (hasFocus())
+            paintFocusRing(painter, rect().adjusted(2, 2, -2, -3));
+    }
+    // Space opens and closes it as on any button; Return does too, as on a disclosure.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 };
 

@@ -38,6 +38,8 @@ public:
     QAbstractButton *headerButton() const { return m_header; }
     bool isExpanded() const { return m_expanded; }
     TaskRow *row(const QUuid &taskID) const { return m_rows.value(taskID); }
+    // The rows' task ids in the order shown.
+    const std::vector<QUuid> &rowIDs() const { return m_order; }
 
 Q_SIGNALS:
     void toggleRequested();

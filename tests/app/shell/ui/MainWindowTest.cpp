@@ -8,18 +8,25 @@
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
+#include "app/today/ui/TodaySection.h"
+#include "backlog/ui/BacklogRowList.h"
+#include "backlog/ui/BacklogView.h"
+#include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningWorkspaceView.h"
 #include "platform/InstanceLock.h"
 #include "settings/ui/OnboardingView.h"
 #include "support/AccessibleNames.h"
+#include "support/TabOrder.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
@@ -37,6 +44,7 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -884,12 +892,14 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     ASSERT_TRUE(sidebar->isVisible());
     ASSERT_TRUE(inspector->isVisible());
 
+    // The focus comes to the field first: leaving a sidebar row repaints that row, typing must not.
+    title->setFocus();
+    settle();
     PaintCounter sidebarPaints(sidebar);
     PaintCounter inspectorPaints(inspector);
     PaintCounter fieldPaints(title);
     QSignalSpy sidebarRefreshes(sidebar, &Sidebar::refreshed);
     QSignalSpy inspectorRefreshes(inspector, &TaskInspectorPanel::refreshed);
-    title->setFocus();
     for (const QChar c : QStringLiteral("abcdefghij")) {
         QTest::keyClicks(title, QString(c));
         settle();
@@ -908,4 +918,434 @@ TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector
     windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     settle();
     EXPECT_GT(sidebarRefreshes.count(), 0);
+}
+
+namespace {
+
+// Once a popup menu opens, moves down it with the arrow key to the entry `text` and presses Return
+// there (or Escape when `text` is empty).
+void chooseInNextMenu(const QString &text)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        if (text.isEmpty()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        for (int i = 0; i < 12 && (!menu->activeAction() || menu->activeAction()->text() != text); ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll->start();
+}
+
+// Counts the mouse's button presses anywhere in the application.
+class MousePressCounter : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            ++presses;
+        return false;
+    }
+};
+
+} // namespace
+
+// A day from the keyboard alone: start the day, go to the list, choose the second task with the
+// arrow keys, start it, complete it from the toolbar's key, carry the first to tomorrow from its
+// menu and close and open the completed tasks.
+TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
+{
+    MousePressCounter mouse;
+    qApp->installEventFilter(&mouse);
+    TaskItem *first = addTask(QStringLiteral("first"), 10, 0);
+    TaskItem *second = addTask(QStringLiteral("second"), 10, 1);
+    TaskItem *third = addTask(QStringLiteral("third"), 10, 2);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget *list = window->todayPane()->list();
+
+    auto *startDay = window->findChild<QPushButton *>(QStringLiteral("summary.startDay"));
+    ASSERT_TRUE(startDay);
+    // The day's buttons come before the list in the Tab order, as they are drawn above it.
+    ASSERT_TRUE(tabTo(startDay));
+    QTest::keyClick(startDay, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    // The buttons that replace the pressed one keep the focus.
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith(QStringLiteral("summary.")));
+    ASSERT_TRUE(tabTo(list));
+    // Coming into the list chooses its first task, marked as the focused row.
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), first->id());
+    EXPECT_TRUE(window->todayPane()->timelineRow(first->id())->isFocusMarked());
+
+    QTest::keyClick(list, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), second->id());
+    EXPECT_TRUE(windowState->isInspectorVisible());
+    EXPECT_TRUE(window->todayPane()->timelineRow(second->id())->isFocusMarked());
+    EXPECT_FALSE(window->todayPane()->timelineRow(first->id())->isFocusMarked());
+    QTest::keyClick(list, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(second->status(), TaskStatus::running);
+    tick(61);
+    settle();
+    QTest::keyClick(list, Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(second->status(), TaskStatus::completed);
+    EXPECT_EQ(root->day().selectedTaskID(), third->id());
+    EXPECT_TRUE(window->startStopAction()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    QTest::keyClick(list, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), first->id());
+    // The menu key opens the row's menu (Escape leaves it), Shift+F10 too.
+    chooseInNextMenu(QString());
+    QTest::keyClick(list, Qt::Key_Menu);
+    settle();
+    EXPECT_EQ(first->status(), TaskStatus::planned);
+    chooseInNextMenu(QStringLiteral("明日へ送る"));
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(first->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(window->todayPane()->timelineTaskIDs(), QList<QUuid>{third->id()});
+    // The menu gone, the list keeps the window's focus; the offscreen platform hands the activation
+    // back at its own pace, so it is asked for again before the next keys.
+    EXPECT_EQ(window->focusWidget(), list);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }));
+
+    // The completed tasks' header opens and closes with Space and Return.
+    QAbstractButton *completed = window->todayPane()->completedSection()->headerButton();
+    ASSERT_TRUE(tabTo(completed));
+    ASSERT_TRUE(windowState->completedExpanded());
+    QTest::keyClick(completed, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(windowState->completedExpanded());
+    QTest::keyClick(completed, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(windowState->completedExpanded());
+    // Open, its rows are part of the list's arrow keys.
+    QTest::keyClick(list, Qt::Key_End);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), second->id());
+
+    qApp->removeEventFilter(&mouse);
+    EXPECT_EQ(mouse.presses, 0);
+}
+
+// Ctrl+Q quits in order from every window the application opens, also from dialogs parented
+// below the main window's direct children, from one run in a nested event loop and from Qt's own
+// file dialog: what is pending is saved and the application quits.
+TEST_F(MainWindowTest, CtrlQQuitsFromEveryDialogWhereverItIsParented)
+{
+    struct DialogCase
+    {
+        const char *name;
+        // Opens the dialog (possibly running it in a nested loop); the test finds it by name.
+        std::function<void(MainWindowTest &)> open;
+        const char *dialogName;
+    };
+    const DialogCase cases[] = {
+        {"the feedback form opened from settings",
+         [](MainWindowTest &t) {
+             t.windowState->setShowingSettings(true);
+             t.settle();
+             t.window->openSheet()->findChild<QPushButton *>(QStringLiteral("settings.sendFeedback"))->click();
+         },
+         "feedbackForm"},
+        {"the backlog's delete question, run in a loop of its own",
+         [](MainWindowTest &t) {
+             t.root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("消す候補"), QString(),
+                                                                         QString(), 25, std::nullopt, QList<QUuid>{}));
+             t.windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
+             t.settle();
+             auto *backlog = qobject_cast<BacklogView *>(t.window->destinations()->currentWidget());
+             ASSERT_TRUE(backlog);
+             backlog->list()->setCurrentItem(t.root->day().backlogItems.records().front()->id());
+             QTest::keyClick(backlog->list(), Qt::Key_Delete);
+         },
+         "backlog.confirmDelete"},
+        {"Qt's file dialog over a sheet",
+         [](MainWindowTest &t) {
+             t.windowState->setShowingSettings(true);
+             t.settle();
+             auto *files = new QFileDialog(t.window->openSheet());
+             files->setObjectName(QStringLiteral("files"));
+             files->setOption(QFileDialog::DontUseNativeDialog);
+             files->setAttribute(Qt::WA_DeleteOnClose);
+             files->open();
+         },
+         "files"},
+        {"a dialog of its own, parented to no window",
+         [](MainWindowTest &t) {
+             auto *lone = new QDialog;
+             lone->setObjectName(QStringLiteral("lone"));
+             lone->setAttribute(Qt::WA_DeleteOnClose);
+             QObject::connect(t.window.get(), &QObject::destroyed, lone, &QObject::deleteLater);
+             lone->show();
+         },
+         "lone"},
+    };
+    int run = 0;
+    for (const DialogCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (run++ > 0) {
+            window.reset();
+            windowState->setShowingSettings(false);
+            windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+            showWindow();
+        }
+        addTask(QStringLiteral("保存待ち %1").arg(run), 10, run); // the fixture's autosave waits an hour
+        const QString dialogName = QString::fromLatin1(c.dialogName);
+        bool pressed = false;
+        // Once the dialog shows (a nested loop may be running it), Ctrl+Q is pressed in it.
+        auto *poll = new QTimer(window.get());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, dialogName, &pressed] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != dialogName || !w->isVisible())
+                    continue;
+                poll->stop();
+                w->activateWindow();
+                if (!QTest::qWaitForWindowActive(w))
+                    return;
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);
+                pressed = true;
+                return;
+            }
+        });
+        bool quitting = false;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
+        QTimer::singleShot(0, window.get(), [this, &c, poll] {
+            poll->start();
+            c.open(*this);
+        });
+        QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(quitting);
+        EXPECT_FALSE(window->isVisible());
+        auto stored = ModelContext::open(storePath());
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->records<TaskItem>().size(), size_t(run));
+    }
+}
+
+// A scroll area whose content takes the focus itself is no Tab stop of its own (an empty stop
+// that shows nothing focused): on every destination, with a task and a backlog item to show, and
+// on every sheet.
+TEST_F(MainWindowTest, NoScrollAreaIsATabStopOfItsOwn)
+{
+    startDay();
+    root->day().setSelectedTaskID(addTask(QStringLiteral("a"), 10, 0)->id());
+    root->modelContext().insert(
+        std::make_unique<BacklogItem>(QStringLiteral("候補"), QString(), QString(), 25, std::nullopt, QList<QUuid>{}));
+    windowState->setInspectorVisible(true);
+    const auto expectNoStop = [](QWidget *in, const QString &where) {
+        for (const QScrollArea *area : in->findChildren<QScrollArea *>())
+            EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus)
+                << where.toStdString() << " " << area->objectName().toStdString();
+    };
+    for (const TodaySidebarItem item : SidebarModel::kItems) {
+        windowState->setSelectedSidebarItem(item);
+        settle();
+        expectNoStop(window.get(), SidebarModel::title(item));
+    }
+    windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+    for (const auto &[name, show] : kEverySheetOfTheWindow) {
+        ((*windowState).*show)(true);
+        settle();
+        ASSERT_TRUE(window->openSheet()) << name;
+        expectNoStop(window->openSheet(), QString::fromLatin1(name));
+        ((*windowState).*show)(false);
+        settle();
+    }
+}
+
+// However a sheet goes (the review saved, the day started from the plan, the plan saved, a sheet
+// closed), the window beneath has the focus on a named control: with tasks on Today, the list.
+TEST_F(MainWindowTest, AfterASheetGoesTheFocusIsOnANamedControlBeneath)
+{
+    struct SheetCase
+    {
+        const char *how;
+        void (WindowState::*show)(bool);
+        const char *button; // pressed in the sheet; none: the sheet is closed as Escape does
+        bool onList;        // the day closed by the review leaves no open task to go through
+    };
+    const SheetCase cases[] = {
+        {"the plan saved", &WindowState::setShowingPlan, "planning.save", true},
+        {"the day started from the plan", &WindowState::setShowingPlan, "planning.start", true},
+        {"settings closed", &WindowState::setShowingSettings, "sheet.close", true},
+        {"the feedback form closed", &WindowState::setShowingSentryFeedback, nullptr, true},
+        {"the review saved", &WindowState::setShowingReview, "review.save", false},
+    };
+    startDay();
+    addTask(QStringLiteral("a"), 10, 0);
+    addTask(QStringLiteral("b"), 10, 1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const SheetCase &c : cases) {
+        SCOPED_TRACE(c.how);
+        windowState->setSelectedSidebarItem(TodaySidebarItem::today);
+        settle();
+        // Nothing keeps the focus from before: the sheet's going must place it.
+        if (QWidget *focused = window->focusWidget())
+            focused->clearFocus();
+        (windowState.get()->*c.show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        ASSERT_TRUE(sheet);
+        if (c.button) {
+            auto *button = sheet->findChild<QAbstractButton *>(QString::fromLatin1(c.button));
+            ASSERT_TRUE(button);
+            button->click();
+        } else {
+            sheet->reject();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }));
+        settle();
+        QWidget *focused = window->focusWidget();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->isVisible());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).isEmpty())
+            << focused->objectName().toStdString();
+        if (c.onList)
+            EXPECT_EQ(focused, window->todayPane()->list());
+        else
+            EXPECT_TRUE(window->destinations()->currentWidget()->isAncestorOf(focused));
+    }
+}
+
+// Space on the focus bar's "停止" stops an interruption; the focus then goes neither nowhere nor to
+// "1分だけ開始", which would start it again: to the banner's question when it interrupted a task,
+// else to the list.
+TEST_F(MainWindowTest, StoppingAnInterruptionFromTheKeyboardLeavesTheFocusOffItsRestart)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("設計"), 30, 0);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *stop = window->findChild<QPushButton *>(QStringLiteral("focus.running.button"));
+    auto *restart = window->findChild<QPushButton *>(QStringLiteral("focus.next.button"));
+    ASSERT_TRUE(stop && restart);
+
+    const auto interruptAndStop = [&](const QString &title) {
+        windowState->setNewTaskTitle(title);
+        root->interruptions().addInterruptionAndStart();
+        settle();
+        stop->setFocus();
+        QTest::keyClick(stop, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(taskNamed(title)->status(), TaskStatus::planned);
+        EXPECT_NE(QApplication::focusWidget(), restart);
+    };
+    interruptAndStop(QStringLiteral("来客")); // nothing ran before it
+    EXPECT_EQ(QApplication::focusWidget(), window->todayPane()->list());
+
+    root->execution().start(task);
+    interruptAndStop(QStringLiteral("電話"));
+    EXPECT_EQ(QApplication::focusWidget(),
+              window->findChild<QPushButton *>(QStringLiteral("interruptionBanner.resume")));
+}
+
+namespace {
+
+double relativeLuminance(QColor c)
+{
+    const auto channel = [](float v) { return v <= 0.04045f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+// The focus shows on the controls a keyboard user goes through, filled blue buttons and the chosen
+// sidebar row included: a mark all around, at least 3:1 against what it covers. Return on a sidebar
+// row opens its destination, as Space does.
+TEST_F(MainWindowTest, TheFocusMarkStandsOutAndReturnOpensADestination)
+{
+    addTask(QStringLiteral("a"), 10, 0);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *sidebar = window->findChild<Sidebar *>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(sidebar);
+    const QList<QWidget *> controls = {
+        sidebar->rows()[0], // chosen: white on blue
+        sidebar->rows()[1],
+        window->findChild<QPushButton *>(QStringLiteral("summary.startDay")), // filled blue
+        window->findChild<QPushButton *>(QStringLiteral("summary.reviewPlan")),
+        window->findChild<QLineEdit *>(QStringLiteral("quickAdd.title"))->parentWidget(),
+        window->todayPane()->completedSection()->headerButton(),
+    };
+    for (QWidget *control : controls) {
+        ASSERT_TRUE(control);
+        QWidget *target = control == controls[4] ? window->findChild<QLineEdit *>(QStringLiteral("quickAdd.title"))
+                                                 : control;
+        // A mark all around: about twice the perimeter at two pixels wide, and at least the perimeter.
+        control->clearFocus();
+        const QImage before = control->grab().toImage();
+        target->setFocus(Qt::TabFocusReason);
+        settle();
+        const QImage after = control->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                const double a = relativeLuminance(before.pixelColor(x, y));
+                const double b = relativeLuminance(after.pixelColor(x, y));
+                if ((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 3.0)
+                    ++count;
+            }
+        }
+        EXPECT_GE(count, 2 * (control->width() + control->height())) << control->objectName().toStdString();
+    }
+
+    SidebarNavRow *review = sidebar->rows()[1];
+    review->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(review, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(windowState->selectedSidebarItem(), review->item());
+}
+
+// The list opens the chosen row's menu for the keyboard's request only: a secondary click on the
+// list's empty part below the rows opens nothing.
+TEST_F(MainWindowTest, OnlyTheKeyboardOpensTheChosenRowsMenuFromTheList)
+{
+    startDay();
+    root->day().setSelectedTaskID(addTask(QStringLiteral("a"), 10, 0)->id());
+    settle();
+    QWidget *list = window->todayPane()->list();
+    for (const auto reason : {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}) {
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&opened] {
+            if (QWidget *menu = QApplication::activePopupWidget()) {
+                opened = true;
+                menu->close();
+            }
+        });
+        poll.start();
+        const QPoint below(40, list->height() - 10);
+        QContextMenuEvent event(reason, below, list->mapToGlobal(below));
+        QApplication::sendEvent(list, &event);
+        settle();
+        EXPECT_EQ(opened, reason == QContextMenuEvent::Keyboard) << int(reason);
+    }
 }
