@@ -1,5 +1,6 @@
 #include "SettingsSheet.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
@@ -108,7 +109,8 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     panelCard->setObjectName(QStringLiteral("settings.panel"));
     m_panel = new QComboBox(panelCard);
     m_panel->setObjectName(QStringLiteral("settings.panelMode"));
-    m_panel->setAccessibleName(QStringLiteral("ミニ実行パネル"));
+    // Named by its label, with the chosen mode readable as its text.
+    nameValueWidget(m_panel, QStringLiteral("ミニ実行パネル"));
     for (const PanelModeChoice &choice : SettingsSheetPresenter::panelModeChoices())
         m_panel->addItem(choice.title, int(choice.mode));
     connect(m_panel, &QComboBox::activated, this, [this](int index) {

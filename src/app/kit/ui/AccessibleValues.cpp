@@ -5,30 +5,96 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
 constexpr char kValueWidgetProperty[] = "lumenrakeAccessibleValue";
 
-// A label as a named value: its accessible name is the heading, its value the text it shows.
-class ValueLabelAccessible : public QAccessibleWidget
+// The heading a value label is labelled by, held as a child of the value so that it goes with it.
+class HeadingLink : public QObject
+{
+public:
+    HeadingLink(QWidget *heading, QObject *value)
+        : QObject(value)
+        , heading(heading)
+    {
+    }
+    QPointer<QWidget> heading;
+};
+
+// A read-only text interface over what a widget shows: no caret to move, no selection to make.
+class ShownTextInterface : public QAccessibleTextInterface
+{
+public:
+    virtual QString shownText() const = 0;
+
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = shownText();
+        startOffset = qBound(0, startOffset, int(shown.size()));
+        endOffset = endOffset < 0 ? int(shown.size()) : qBound(startOffset, endOffset, int(shown.size()));
+        return shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
+};
+
+// A label as a value under a heading: named by its text, labelled by the heading, its text
+// readable through the text interface.
+class ValueLabelAccessible : public QAccessibleWidget, public ShownTextInterface
 {
 public:
     explicit ValueLabelAccessible(QLabel *label)
         : QAccessibleWidget(label, QAccessible::StaticText)
     {
     }
+    QLabel *label() const { return static_cast<QLabel *>(widget()); }
+    QString shownText() const override { return label()->text(); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
     QString text(QAccessible::Text t) const override
     {
+        if (t == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
         if (t == QAccessible::Value)
-            return static_cast<const QLabel *>(widget())->text();
+            return label()->text();
         return QAccessibleWidget::text(t);
+    }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override
+    {
+        auto out = QAccessibleWidget::relations(match);
+        const auto *link = label()->findChild<HeadingLink *>(QString(), Qt::FindDirectChildrenOnly);
+        if ((match & QAccessible::Label) && link && link->heading)
+            out.append({QAccessible::queryAccessibleInterface(link->heading), QAccessible::Label});
+        return out;
     }
 };
 
-// A combo box named by its accessible name, with its current choice as its value; the list it
-// opens stays its child, and pressing it opens the list, as for any combo box.
-class ValuePickerAccessible : public QAccessibleWidget
+// A combo box named by its heading, with its current choice readable through the text interface;
+// the list it opens stays its child, and pressing it opens the list, as for any combo box.
+class ValuePickerAccessible : public QAccessibleWidget, public ShownTextInterface
 {
 public:
     explicit ValuePickerAccessible(QComboBox *picker)
@@ -37,7 +103,14 @@ public:
         addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
     }
     QComboBox *picker() const { return static_cast<QComboBox *>(widget()); }
+    QString shownText() const override { return picker()->currentText(); }
 
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
@@ -83,7 +156,7 @@ QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *obje
     return nullptr;
 }
 
-void markAsValueWidget(QWidget *widget, const QString &heading)
+void markAsValueWidget(QWidget *widget)
 {
     static const bool installed = [] {
         QAccessible::installFactory(valueWidgetFactory);
@@ -91,7 +164,6 @@ void markAsValueWidget(QWidget *widget, const QString &heading)
     }();
     Q_UNUSED(installed);
     widget->setProperty(kValueWidgetProperty, true);
-    widget->setAccessibleName(heading);
     // An interface made before the mark (filling a combo box already asks for one) is made again,
     // now through the factory above.
     QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
@@ -101,12 +173,20 @@ void markAsValueWidget(QWidget *widget, const QString &heading)
 
 } // namespace
 
-void nameValueWidget(QLabel *label, const QString &heading)
+void nameValueWidget(QLabel *value, QLabel *heading)
 {
-    markAsValueWidget(label, heading);
+    new HeadingLink(heading, value);
+    markAsValueWidget(value);
 }
 
 void nameValueWidget(QComboBox *picker, const QString &heading)
 {
-    markAsValueWidget(picker, heading);
+    picker->setAccessibleName(heading);
+    markAsValueWidget(picker);
+}
+
+void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
 }
