@@ -169,7 +169,9 @@ public:
         WindowFixture::SetUp();
         ASSERT_TRUE(startPrivateAccessibilityBus());
         ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); },
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
+            },
             60000));
         ASSERT_TRUE(reader.start());
         fillABusyDay(*this);
@@ -205,15 +207,14 @@ public:
         for (const AccessibleObject &object : tree) {
             if (!isInteractive(object) || inToolbar(object.path))
                 continue;
-            EXPECT_FALSE(object.name.trimmed().isEmpty()) << screen << ": " << object.role.toStdString() << " at "
-                                                          << object.path.toStdString();
+            EXPECT_FALSE(object.name.trimmed().isEmpty())
+                << screen << ": " << object.role.toStdString() << " at " << object.path.toStdString();
             if (object.name.isEmpty())
                 continue;
             const QString window = object.path.section(u'/', 1, 1);
             const QString key = window + u' ' + object.name;
-            EXPECT_FALSE(seen.contains(key))
-                << screen << ": \"" << object.name.toStdString() << "\" names both " << seen.value(key).toStdString()
-                << " and " << object.path.toStdString();
+            EXPECT_FALSE(seen.contains(key)) << screen << ": \"" << object.name.toStdString() << "\" names both "
+                                             << seen.value(key).toStdString() << " and " << object.path.toStdString();
             seen.insert(key, object.path);
         }
     }
@@ -370,4 +371,54 @@ TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabelAndReadTheirChoice)
     const AccessibleObject *recurrence = find(tree, QStringLiteral("combo box"), QStringLiteral("経費精算の繰り返し"));
     ASSERT_TRUE(recurrence);
     EXPECT_FALSE(recurrence->text.isEmpty());
+}
+
+// With the planning sheet open and nothing changing, the window's ticks send nothing over the
+// bus. Two marks, names set on the sheet before and after the ticks, bound the events the ticks
+// caused: the bus keeps one sender's signals in order.
+TEST_F(ScreenReaderTest, IdleTicksSendNoEvents)
+{
+    // Nothing runs, and ten seconds stay within one minute: no text on screen changes.
+    root->execution().stop(taskNamed(QStringLiteral("企画書のドラフトを書く")));
+    windowState->setShowingPlan(true);
+    settle();
+    QDialog *sheet = window->openSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_FALSE(reader.tree().isEmpty());
+    // A first tick brings the screens up to date with the stopped task.
+    tick(1);
+    settle();
+    const QString name = sheet->accessibleName();
+    // The reader's wish for events reaches the window on its own time: mark until it is heard.
+    QString before;
+    for (int attempt = 0; attempt < 20 && (before.isEmpty() || !reader.hears(before, 3000)); ++attempt) {
+        before = QStringLiteral("mark-before-%1").arg(attempt);
+        sheet->setAccessibleName(before);
+    }
+    ASSERT_TRUE(reader.hears(before));
+    const qsizetype start = reader.events().size();
+    for (int second = 0; second < 10; ++second) {
+        tick(1);
+        settle();
+    }
+    sheet->setAccessibleName(QStringLiteral("mark-after"));
+    ASSERT_TRUE(reader.hears(QStringLiteral("mark-after")));
+    QStringList between;
+    for (qsizetype i = start; i < reader.events().size(); ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (event.value(QStringLiteral("name")).toString() == QStringLiteral("mark-after"))
+            break;
+        // What a tick could resend: names, descriptions and texts (focus moves as the window
+        // manager lets it, whenever that is).
+        const QString type = event.value(QStringLiteral("event")).toString();
+        if (!type.startsWith(QStringLiteral("object:property-change:accessible-"))
+            && !type.startsWith(QStringLiteral("object:text-changed")))
+            continue;
+        between << event.value(QStringLiteral("event")).toString() + u' '
+                + event.value(QStringLiteral("role")).toString() + u' '
+                + event.value(QStringLiteral("name")).toString();
+    }
+    EXPECT_TRUE(between.isEmpty()) << between.join(u'\n').toStdString();
+    sheet->setAccessibleName(name);
 }
