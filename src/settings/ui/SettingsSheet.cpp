@@ -182,6 +182,7 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
                     notifyCard));
     m_notifyStatus = caption(QString(), notifyCard);
     m_notifyStatus->setObjectName(QStringLiteral("settings.notifyStatus"));
+    announceWhenShown(m_notifyStatus);
     addItem(notifyCard, m_notifyStatus);
     column->addWidget(notifyCard, 0, Qt::AlignLeft);
 
@@ -261,6 +262,8 @@ SettingsSheet::SettingsSheet(AppRoot &root, NotificationManager *notifications, 
     addItem(dataCard, m_latestRow);
     m_transfer = caption(QString(), dataCard);
     m_transfer->setObjectName(QStringLiteral("settings.transferMessage"));
+    // The outcome of an export, an import or a backup, failures included, is spoken.
+    announceWhenShown(m_transfer);
     m_transfer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     addItem(dataCard, m_transfer);
     column->addWidget(dataCard, 0, Qt::AlignLeft);
@@ -349,7 +352,10 @@ void SettingsSheet::refresh()
         m_notify->setChecked(m_presenter.notificationsEnabled());
     }
     const std::optional<QString> status = m_presenter.notificationStatus();
-    m_notifyStatus->setText(status.value_or(QString()));
+    if (m_notifyStatus->text() != status.value_or(QString())) {
+        m_notifyStatus->setText(status.value_or(QString()));
+        announceAgain(m_notifyStatus);
+    }
     m_notifyStatus->setVisible(status.has_value());
 }
 
@@ -359,8 +365,11 @@ void SettingsSheet::refreshDataSection()
     m_latest->setText(latest.value_or(QString()));
     m_latestRow->setVisible(latest.has_value());
     const std::optional<QString> &message = m_presenter.transferMessage();
-    m_transfer->setText(message.value_or(QString()));
-    m_transfer->setAccessibleName(message.value_or(QString()));
+    if (m_transfer->text() != message.value_or(QString())) {
+        m_transfer->setText(message.value_or(QString()));
+        setAccessibleNameIfChanged(m_transfer, message.value_or(QString()));
+        announceAgain(m_transfer);
+    }
     m_transfer->setVisible(message.has_value());
 
     const std::optional<SettingsSheetPresenter::TransferProgress> progress = m_presenter.transferProgress();

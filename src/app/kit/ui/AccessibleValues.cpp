@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char kValueWidgetProperty[] = "lumenrakeAccessibleValue";
+constexpr char kNotificationProperty[] = "lumenrakeAccessibleNotification";
 
 // The heading a value label is labelled by, held as a child of the value so that it goes with it.
 class HeadingLink : public QObject
@@ -145,9 +146,32 @@ public:
     }
 };
 
+// A widget that tells the user something by itself.
+class NotificationAccessible : public QAccessibleWidget
+{
+public:
+    explicit NotificationAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Notification)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *label = qobject_cast<const QLabel *>(widget());
+        if (t == QAccessible::Name && label && label->accessibleName().isEmpty())
+            return label->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
 {
-    if (!object || !object->isWidgetType() || !object->property(kValueWidgetProperty).toBool())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    // Asked first for the widget's own class.
+    if (object->property(kNotificationProperty).toBool()
+        && className == QLatin1String(object->metaObject()->className()))
+        return new NotificationAccessible(static_cast<QWidget *>(object));
+    if (!object->property(kValueWidgetProperty).toBool())
         return nullptr;
     if (className == QLatin1String("QLabel"))
         return new ValueLabelAccessible(static_cast<QLabel *>(object));
@@ -156,18 +180,19 @@ QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *obje
     return nullptr;
 }
 
-void markAsValueWidget(QWidget *widget)
+void markWidget(QWidget *widget, const char *property)
 {
     static const bool installed = [] {
         QAccessible::installFactory(valueWidgetFactory);
         return true;
     }();
     Q_UNUSED(installed);
-    widget->setProperty(kValueWidgetProperty, true);
+    widget->setProperty(property, true);
     // An interface made before the mark (filling a combo box already asks for one) is made again,
     // now through the factory above.
     QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
-    if (existing && !dynamic_cast<ValueLabelAccessible *>(existing) && !dynamic_cast<ValuePickerAccessible *>(existing))
+    if (existing && !dynamic_cast<ValueLabelAccessible *>(existing) && !dynamic_cast<ValuePickerAccessible *>(existing)
+        && !dynamic_cast<NotificationAccessible *>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
@@ -176,17 +201,31 @@ void markAsValueWidget(QWidget *widget)
 void nameValueWidget(QLabel *value, QLabel *heading)
 {
     new HeadingLink(heading, value);
-    markAsValueWidget(value);
+    markWidget(value, kValueWidgetProperty);
 }
 
 void nameValueWidget(QComboBox *picker, const QString &heading)
 {
     picker->setAccessibleName(heading);
-    markAsValueWidget(picker);
+    markWidget(picker, kValueWidgetProperty);
 }
 
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
 {
     if (widget->accessibleName() != name)
         widget->setAccessibleName(name);
+}
+
+void announceWhenShown(QWidget *widget)
+{
+    markWidget(widget, kNotificationProperty);
+}
+
+void announceAgain(QWidget *widget)
+{
+    // What the bridge sends as a widget comes into view, which is what a screen reader speaks.
+    if (widget->isVisible()) {
+        QAccessibleEvent event(widget, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
 }

@@ -22,3 +22,11 @@ void nameValueWidget(QComboBox *picker, const QString &heading);
 // Sets the accessible name only when it differs, so that a refresh that changes nothing sends no
 // event over the accessibility bus (QWidget::setAccessibleName announces every call).
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
+
+// A widget that tells the user something by itself (a toast, an inline error, a banner asking a
+// question) is a notification to assistive technologies, named by its accessible name or, for a
+// label, by its text: Orca speaks a notification as it comes into view. Call once, when the widget
+// is made.
+void announceWhenShown(QWidget *widget);
+// Speaks such a widget again when it says something new while it stays in view.
+void announceAgain(QWidget *widget);

@@ -108,17 +108,19 @@ public:
     // The events heard so far from this process.
     const QList<QJsonObject> &events() const { return m_events; }
 
-    // Waits until an event from this process names `name`.
+    // The index of the first event from an object of this process named `name`, or -1.
+    qsizetype firstNamed(const QString &name) const
+    {
+        for (qsizetype i = 0; i < m_events.size(); ++i)
+            if (m_events[i].value(QStringLiteral("name")).toString() == name)
+                return i;
+        return -1;
+    }
+
+    // Waits until an event from an object of this process named `name` comes.
     bool hears(const QString &name, int timeoutMs = 60000)
     {
-        return QTest::qWaitFor(
-            [this, name] {
-                for (const QJsonObject &event : m_events)
-                    if (event.value(QStringLiteral("name")).toString() == name)
-                        return true;
-                return false;
-            },
-            timeoutMs);
+        return QTest::qWaitFor([this, name] { return firstNamed(name) >= 0; }, timeoutMs);
     }
 
 private:
@@ -242,7 +244,47 @@ public:
         ADD_FAILURE() << "nothing is labelled by " << heading.toStdString();
     }
 
+    // Shows marks, labels of their own under `parent`, until the reader hears one (its wish for
+    // events reaches the window on its own time), and returns where the events after it begin.
+    // The reader asks for an object's name when an event comes, so a mark is never renamed: each
+    // is a new object. Later events of a mark are named after it (see isMark).
+    qsizetype listenFrom(QWidget *parent)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QString mark = QStringLiteral("mark-%1").arg(++m_marks);
+            (new QLabel(mark, parent))->show();
+            if (reader.hears(mark, 3000))
+                return reader.firstNamed(mark) + 1;
+        }
+        ADD_FAILURE() << "the reader hears nothing";
+        return 0;
+    }
+    static bool isMark(const QJsonObject &event)
+    {
+        return event.value(QStringLiteral("name")).toString().startsWith(QStringLiteral("mark-"));
+    }
+
+    // Whether a notification named `name` came into view after event `start`: what Orca speaks.
+    bool spoken(qsizetype start, const QString &name)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = start; i < reader.events().size(); ++i) {
+                    const QJsonObject &event = reader.events()[i];
+                    if (event.value(QStringLiteral("event")).toString()
+                            == QStringLiteral("object:state-changed:showing")
+                        && event.value(QStringLiteral("detail1")).toInt() == 1
+                        && event.value(QStringLiteral("role")).toString() == QStringLiteral("notification")
+                        && event.value(QStringLiteral("name")).toString() == name)
+                        return true;
+                }
+                return false;
+            },
+            60000);
+    }
+
     ScreenReader reader;
+    int m_marks = 0;
 };
 
 } // namespace
@@ -389,36 +431,45 @@ TEST_F(ScreenReaderTest, IdleTicksSendNoEvents)
     // A first tick brings the screens up to date with the stopped task.
     tick(1);
     settle();
-    const QString name = sheet->accessibleName();
-    // The reader's wish for events reaches the window on its own time: mark until it is heard.
-    QString before;
-    for (int attempt = 0; attempt < 20 && (before.isEmpty() || !reader.hears(before, 3000)); ++attempt) {
-        before = QStringLiteral("mark-before-%1").arg(attempt);
-        sheet->setAccessibleName(before);
-    }
-    ASSERT_TRUE(reader.hears(before));
-    const qsizetype start = reader.events().size();
+    const qsizetype start = listenFrom(sheet);
     for (int second = 0; second < 10; ++second) {
         tick(1);
         settle();
     }
-    sheet->setAccessibleName(QStringLiteral("mark-after"));
-    ASSERT_TRUE(reader.hears(QStringLiteral("mark-after")));
+    const qsizetype end = listenFrom(sheet) - 1;
     QStringList between;
-    for (qsizetype i = start; i < reader.events().size(); ++i) {
+    for (qsizetype i = start; i < end; ++i) {
         const QJsonObject &event = reader.events()[i];
-        if (event.value(QStringLiteral("name")).toString() == QStringLiteral("mark-after"))
-            break;
         // What a tick could resend: names, descriptions and texts (focus moves as the window
         // manager lets it, whenever that is).
         const QString type = event.value(QStringLiteral("event")).toString();
-        if (!type.startsWith(QStringLiteral("object:property-change:accessible-"))
-            && !type.startsWith(QStringLiteral("object:text-changed")))
+        if (isMark(event)
+            || (!type.startsWith(QStringLiteral("object:property-change:accessible-"))
+                && !type.startsWith(QStringLiteral("object:text-changed"))))
             continue;
-        between << event.value(QStringLiteral("event")).toString() + u' '
-                + event.value(QStringLiteral("role")).toString() + u' '
+        between << type + u' ' + event.value(QStringLiteral("role")).toString() + u' '
                 + event.value(QStringLiteral("name")).toString();
     }
     EXPECT_TRUE(between.isEmpty()) << between.join(u'\n').toStdString();
-    sheet->setAccessibleName(name);
+}
+
+TEST_F(ScreenReaderTest, ToastsAndTheInterruptionQuestionAreSpoken)
+{
+    const qsizetype start = listenFrom(window.get());
+    windowState->showFeedback(QStringLiteral("「経費精算」を明日へ送りました"));
+    settle();
+    EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を明日へ送りました")));
+    // A newer message replaces the one on screen and is spoken too.
+    windowState->showFeedback(QStringLiteral("バックアップを作成しました"));
+    settle();
+    EXPECT_TRUE(spoken(start, QStringLiteral("バックアップを作成しました")));
+
+    // A call interrupts the running task; once it ends, the window asks about the way back.
+    TaskItem *call = root->interruptions().addInterruptionAndStart(QStringLiteral("電話"), QStringLiteral("5"));
+    ASSERT_TRUE(call);
+    tick(60);
+    root->execution().stop(call);
+    tick(1);
+    settle();
+    EXPECT_TRUE(spoken(start, QStringLiteral("「企画書のドラフトを書く」に戻りますか？")));
 }
