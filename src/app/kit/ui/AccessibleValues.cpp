@@ -24,11 +24,28 @@ public:
     QPointer<QWidget> heading;
 };
 
-// A read-only text interface over what a widget shows: no caret to move, no selection to make.
-class ShownTextInterface : public QAccessibleTextInterface
+// A widget whose shown text is readable through a read-only text interface: no caret to move, no
+// selection to make. Its value text is the shown text too.
+class ShownTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
+    ShownTextAccessible(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
     virtual QString shownText() const = 0;
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    using QAccessibleWidget::text;
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? shownText() : QAccessibleWidget::text(t);
+    }
 
     void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
     int selectionCount() const override { return 0; }
@@ -58,29 +75,22 @@ public:
 
 // A label as a value under a heading: named by its text, labelled by the heading, its text
 // readable through the text interface.
-class ValueLabelAccessible : public QAccessibleWidget, public ShownTextInterface
+class ValueLabelAccessible : public ShownTextAccessible
 {
 public:
     explicit ValueLabelAccessible(QLabel *label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
+        : ShownTextAccessible(label, QAccessible::StaticText)
     {
     }
     QLabel *label() const { return static_cast<QLabel *>(widget()); }
     QString shownText() const override { return label()->text(); }
 
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
+    using ShownTextAccessible::text;
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && label()->accessibleName().isEmpty())
             return label()->text();
-        if (t == QAccessible::Value)
-            return label()->text();
-        return QAccessibleWidget::text(t);
+        return ShownTextAccessible::text(t);
     }
     QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(
         QAccessible::Relation match) const override
@@ -95,29 +105,16 @@ public:
 
 // A combo box named by its heading, with its current choice readable through the text interface;
 // the list it opens stays its child, and pressing it opens the list, as for any combo box.
-class ValuePickerAccessible : public QAccessibleWidget, public ShownTextInterface
+class ValuePickerAccessible : public ShownTextAccessible
 {
 public:
     explicit ValuePickerAccessible(QComboBox *picker)
-        : QAccessibleWidget(picker, QAccessible::ComboBox)
+        : ShownTextAccessible(picker, QAccessible::ComboBox)
     {
         addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
     }
     QComboBox *picker() const { return static_cast<QComboBox *>(widget()); }
     QString shownText() const override { return picker()->currentText(); }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return picker()->currentText();
-        return QAccessibleWidget::text(t);
-    }
     int childCount() const override { return picker()->view() ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
