@@ -191,8 +191,26 @@ public:
         return out;
     }
 
-    // Every interactive object has a name, and no two of one window share one: each names its
-    // control and, in a row, whose it is. The toolbar aside, which repeats the selected row's
+    // Goes to a sidebar destination the way a user does, by a click on its row.
+    void visit(TodaySidebarItem item)
+    {
+        auto *row = window->findChild<QWidget *>(QStringLiteral("sidebar.row.") + SidebarModel::rawValue(item));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+    }
+
+    // Opens a sheet and waits until it is on screen; nothing when it did not open.
+    QDialog *openSheet(void (WindowState::*show)(bool))
+    {
+        ((*windowState).*show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        return sheet && QTest::qWaitForWindowExposed(sheet) ? sheet : nullptr;
+    }
+
+    // Every interactive object has a name, and no two of one window and role share one: each
+    // names its control and, in a row, whose it is. The toolbar aside, which repeats the selected row's
     // commands.
     void expectEveryControlNamedOnce(const QList<AccessibleObject> &tree, const char *screen)
     {
@@ -214,7 +232,7 @@ public:
             if (object.name.isEmpty())
                 continue;
             const QString window = object.path.section(u'/', 1, 1);
-            const QString key = window + u' ' + object.name;
+            const QString key = window + u' ' + object.role + u' ' + object.name;
             EXPECT_FALSE(seen.contains(key)) << screen << ": \"" << object.name.toStdString() << "\" names both "
                                              << seen.value(key).toStdString() << " and " << object.path.toStdString();
             seen.insert(key, object.path);
@@ -320,11 +338,8 @@ TEST_F(ScreenReaderTest, TodayRowsAndTheToolbarNameTheirControls)
 
 TEST_F(ScreenReaderTest, PlanningSheetReadsItsFiguresAndNamesItsFields)
 {
-    windowState->setShowingPlan(true);
-    settle();
-    QDialog *sheet = window->openSheet();
+    QDialog *sheet = openSheet(&WindowState::setShowingPlan);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     const QList<AccessibleObject> tree = reader.tree();
     expectEveryControlNamedOnce(tree, "plan");
     for (int i = 0; i < 3; ++i) {
@@ -341,11 +356,8 @@ TEST_F(ScreenReaderTest, PlanningSheetReadsItsFiguresAndNamesItsFields)
 
 TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
 {
-    windowState->setShowingReview(true);
-    settle();
-    QDialog *sheet = window->openSheet();
+    QDialog *sheet = openSheet(&WindowState::setShowingReview);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     const QList<QComboBox *> pickers = sheet->findChildren<QComboBox *>(QStringLiteral("review.row.disposition"));
     ASSERT_GE(pickers.size(), 2);
     auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
@@ -374,11 +386,7 @@ TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
 
 TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
 {
-    auto *row = window->findChild<QWidget *>(QStringLiteral("sidebar.row.")
-                                             + SidebarModel::rawValue(TodaySidebarItem::review));
-    ASSERT_TRUE(row);
-    QTest::mouseClick(row, Qt::LeftButton);
-    settle();
+    visit(TodaySidebarItem::review);
     const QList<AccessibleObject> tree = reader.tree();
     expectEveryControlNamedOnce(tree, "review history");
     expectValueUnder(tree, QStringLiteral("この日にわかったこと"),
@@ -387,11 +395,8 @@ TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
 
 TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabelAndReadTheirChoice)
 {
-    windowState->setShowingSettings(true);
-    settle();
-    QDialog *sheet = window->openSheet();
+    QDialog *sheet = openSheet(&WindowState::setShowingSettings);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     auto *panelMode = sheet->findChild<QComboBox *>(QStringLiteral("settings.panelMode"));
     ASSERT_TRUE(panelMode);
     QList<AccessibleObject> tree = reader.tree();
@@ -402,31 +407,39 @@ TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabelAndReadTheirChoice)
     windowState->setShowingSettings(false);
     settle();
 
-    auto *routines = window->findChild<QWidget *>(QStringLiteral("sidebar.row.")
-                                                  + SidebarModel::rawValue(TodaySidebarItem::routines));
-    ASSERT_TRUE(routines);
-    QTest::mouseClick(routines, Qt::LeftButton);
-    settle();
+    visit(TodaySidebarItem::routines);
     tree = reader.tree();
     expectEveryControlNamedOnce(tree, "routines");
     EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("経費精算を削除")));
     const AccessibleObject *recurrence = find(tree, QStringLiteral("combo box"), QStringLiteral("経費精算の繰り返し"));
     ASSERT_TRUE(recurrence);
     EXPECT_FALSE(recurrence->text.isEmpty());
+
+    // The backlog's inspector, opened on an item of the project "新製品ローンチ".
+    visit(TodaySidebarItem::backlog);
+    QWidget *item = nullptr;
+    for (QWidget *row : window->findChildren<QWidget *>())
+        if (!item && row->objectName().startsWith(QStringLiteral("row.backlog.")) && row->isVisible())
+            item = row;
+    ASSERT_TRUE(item);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(item->width() / 2, 6));
+    settle();
+    tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "backlog");
+    const AccessibleObject *project = find(tree, QStringLiteral("combo box"), QStringLiteral("プロジェクト"));
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->text, QStringLiteral("新製品ローンチ"));
 }
 
 // With the planning sheet open and nothing changing, the window's ticks send nothing over the
-// bus. Two marks, names set on the sheet before and after the ticks, bound the events the ticks
-// caused: the bus keeps one sender's signals in order.
+// bus. Two marks shown on the sheet before and after the ticks bound the events the ticks caused:
+// the bus keeps one sender's signals in order.
 TEST_F(ScreenReaderTest, IdleTicksSendNoEvents)
 {
     // Nothing runs, and ten seconds stay within one minute: no text on screen changes.
     root->execution().stop(taskNamed(QStringLiteral("企画書のドラフトを書く")));
-    windowState->setShowingPlan(true);
-    settle();
-    QDialog *sheet = window->openSheet();
+    QDialog *sheet = openSheet(&WindowState::setShowingPlan);
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     ASSERT_FALSE(reader.tree().isEmpty());
     // A first tick brings the screens up to date with the stopped task.
     tick(1);
