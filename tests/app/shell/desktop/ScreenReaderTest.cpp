@@ -64,12 +64,13 @@ QStringList strings(const QJsonValue &value)
 class ScreenReader
 {
 public:
+    // Ends the reader at once: waiting for it to quit could wait for an answer from this process,
+    // which would be blocked waiting.
     ~ScreenReader()
     {
         if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(10000))
-                m_process.kill();
+            m_process.kill();
+            m_process.waitForFinished();
         }
     }
 
