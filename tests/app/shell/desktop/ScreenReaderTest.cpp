@@ -2,10 +2,14 @@
 #include "app/shell/WindowState.h"
 #include "app/shell/ui/MainWindow.h"
 #include "review/ui/DisclosureSection.h"
+#include "settings/ui/SentryFeedbackView.h"
+#include "settings/ui/SettingsSheet.h"
 #include "support/BusyDay.h"
 #include "support/PrivateDesktop.h"
+#include "support/SettingsSheetServices.h"
 #include "support/WindowFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -17,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +175,8 @@ public:
     void SetUp() override
     {
         WindowFixture::SetUp();
+        // The services the settings sheet works over: a notification center the test answers.
+        services.install(*this);
         ASSERT_TRUE(startPrivateAccessibilityBus());
         ASSERT_TRUE(QTest::qWaitFor(
             [] {
@@ -179,6 +186,7 @@ public:
         ASSERT_TRUE(reader.start());
         fillABusyDay(*this);
         showWindow();
+        window->setNotificationManager(services.notifications.get());
         // The window is on the bus once the reader finds its frame.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !objectsNamed(QStringLiteral("Lumenrake")).isEmpty(); }, 120000));
     }
@@ -302,6 +310,14 @@ public:
             60000);
     }
 
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        services.uninstall(*this);
+        root.reset();
+    }
+
+    SettingsSheetServices services;
     ScreenReader reader;
     int m_marks = 0;
 };
@@ -486,4 +502,28 @@ TEST_F(ScreenReaderTest, ToastsAndTheInterruptionQuestionAreSpoken)
     tick(1);
     settle();
     EXPECT_TRUE(spoken(start, QStringLiteral("「企画書のドラフトを書く」に戻りますか？")));
+}
+
+TEST_F(ScreenReaderTest, TheSettingsSheetsMessagesAreSpoken)
+{
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    const qsizetype start = listenFrom(sheet);
+
+    // The outcome of a backup, in the line that also says how an import went.
+    auto *backup = sheet->findChild<QPushButton *>(QStringLiteral("settings.backup"));
+    ASSERT_TRUE(backup);
+    backup->click();
+    settle();
+    ASSERT_FALSE(sheet->transferMessageLabel()->text().isEmpty());
+    EXPECT_TRUE(spoken(start, sheet->transferMessageLabel()->text()));
+
+    // Notifications refused by the desktop.
+    services.center.state = NotificationAuthorizationState::notDetermined;
+    services.center.permissionAnswer = false;
+    sheet->notificationSwitch()->click();
+    settle();
+    services.center.answerAll();
+    settle();
+    EXPECT_TRUE(spoken(start, NotificationManager::kNotAllowedMessage));
 }
