@@ -26,6 +26,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
         // The desktop's own Qt integration must not stand in for the plain platform under test.
         qunsetenv("QT_QPA_PLATFORMTHEME");
+        // Qt serves the accessibility bus when a test starts one, whether or not the desktop's
+        // settings ask for a screen reader.
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumenrake"));

@@ -35,13 +35,13 @@ public:
             ::close(m_output);
     }
 
-    // Starts the program and returns its first line, or an empty text when it did not start or
-    // said nothing within the (generous) time limit.
-    QByteArray start(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+    // Starts the program with its standard output on a pipe to this process; false when it could
+    // not start.
+    bool spawn(const QString &program, const QStringList &arguments)
     {
         const QString path = QStandardPaths::findExecutable(program);
         if (path.isEmpty())
-            return {};
+            return false;
         // Everything the child needs is prepared before fork: between fork and exec only
         // async-signal-safe calls are allowed in a process with threads.
         std::vector<QByteArray> storage{QFile::encodeName(path)};
@@ -54,7 +54,7 @@ public:
 
         int pipeFds[2];
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-            return {};
+            return false;
         const pid_t parent = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {
@@ -72,10 +72,18 @@ public:
         ::close(pipeFds[1]);
         if (m_pid < 0) {
             ::close(pipeFds[0]);
-            return {};
+            return false;
         }
         m_output = pipeFds[0];
+        return true;
+    }
 
+    // Starts the program and returns its first line, or an empty text when it did not start or
+    // said nothing within the (generous) time limit.
+    QByteArray start(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+    {
+        if (!spawn(program, arguments))
+            return {};
         QByteArray line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!line.endsWith('\n')) {
@@ -154,4 +162,16 @@ QString startPrivateDisplay()
         return name;
     }();
     return display;
+}
+
+bool startPrivateAccessibilityBus()
+{
+    if (startPrivateSessionBus().isEmpty())
+        return false;
+    static ReadyChild launcher;
+    // The launcher says nothing when it is ready: it owns org.a11y.Bus on the session bus then,
+    // which is what the caller waits for. It starts the bus's registry on demand.
+    static const bool started = launcher.spawn(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
+                                               {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
+    return started;
 }

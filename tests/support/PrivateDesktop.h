@@ -16,3 +16,8 @@ QString startPrivateSessionBus();
 // A virtual X server (Xvfb) on a display number it chooses itself, so parallel test processes
 // never collide. Sets DISPLAY and returns it (":<n>"), or an empty text when it could not start.
 QString startPrivateDisplay();
+
+// The accessibility bus of the private session bus (Debian's at-spi2-core), for tests that read
+// the window as a screen reader does. Starts the launcher and returns at once: the bus is ready
+// when the launcher owns org.a11y.Bus on the session bus. Returns false when it could not start.
+bool startPrivateAccessibilityBus();

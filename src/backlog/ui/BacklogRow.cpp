@@ -1,5 +1,6 @@
 #include "BacklogRow.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/Layouts.h"
@@ -106,7 +107,6 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     m_tagMenu->setIcon(QIcon(symbolPixmap(QStringLiteral("tag.badge.plus"), 12, AppTheme::secondaryText(), 2.0)));
     m_tagMenu->setIconSize(QSize(12, 12));
     m_tagMenu->setToolTip(QStringLiteral("タグを追加"));
-    m_tagMenu->setAccessibleName(QStringLiteral("タグを追加"));
     m_tagMenuEntries = new TodayMenu(m_tagMenu);
     m_tagMenu->setMenu(m_tagMenuEntries);
     m_secondLayout->addWidget(m_tagMenu);
@@ -147,7 +147,7 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
     }
     const BacklogRowPresentation &p = m_presentation;
     m_title->setText(p.title);
-    setAccessibleName(p.title);
+    setAccessibleNameIfChanged(this, p.title);
     m_firstAction->setText(p.firstAction);
     m_firstActionLine->setVisible(!p.firstAction.isEmpty());
     m_estimate->setText(p.estimateText);
@@ -155,6 +155,10 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
     m_projectName->setText(p.projectName.value_or(QString()));
     if (tagsChanged)
         applyTags();
+    // Every row has a tag menu and may have the same tags: their names say whose they are.
+    setAccessibleNameIfChanged(m_tagMenu, p.title + QStringLiteral("にタグを追加"));
+    for (qsizetype i = 0; i < p.chips.size() && i < m_chips.size(); ++i)
+        setAccessibleNameIfChanged(m_chips[i], p.title + QStringLiteral("のタグ「") + p.chips[i].name + u'」');
     m_secondLine->setVisible(p.showsSecondLine);
 }
 
@@ -192,7 +196,6 @@ void BacklogRow::applyTags()
         const QString text = plainMnemonicText(tag.name);
         if (chip->text() != text)
             chip->setText(text);
-        chip->setAccessibleName(tag.name);
         bindToggle(chip, &QPushButton::clicked, tag.id);
         chip->show();
     }

@@ -1,5 +1,6 @@
 #include "learning/ui/EstimateSuggestionCardView.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SheetParts.h"
@@ -170,7 +171,7 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
 void SuggestionRowView::setRow(const Row &row)
 {
     setSymbol(m_chevron, row.chevronSymbol, AppFonts::pixelSize(TextStyle::caption2) + 1, AppTheme::secondaryText());
-    m_toggle->setAccessibleName(row.accessibleName);
+    setAccessibleNameIfChanged(m_toggle, row.accessibleName);
     m_toggle->setAccessibleDescription(row.accessibleDescription);
     m_toggle->setAccessibleValue(row.accessibleValue);
     m_toggle->setToolTip(row.accessibleDescription);
@@ -184,7 +185,7 @@ EstimateSuggestionCardView::EstimateSuggestionCardView(Card &card, QWidget *pare
     const CardTexts texts = cardTexts(card.kind());
     setObjectName(card.kind() == Kind::task ? QStringLiteral("learning.taskCard")
                                             : QStringLiteral("learning.routineCard"));
-    setAccessibleName(texts.heading);
+    setAccessibleNameIfChanged(this, texts.heading);
     contentLayout()->setSpacing(10);
     contentLayout()->addWidget(symbolLine(texts.headingSymbol, texts.heading, TextStyle::headline,
                                           AppTheme::primaryText(), this, QFont::DemiBold));

@@ -1,5 +1,6 @@
 #include "learning/ui/WeeklyLearningStrip.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
@@ -97,7 +98,7 @@ void WeeklyLearningStrip::setComparison(const LearningInsights::WeeklyComparison
     m_reviewDays->setText(m_content.reviewDays);
     m_learningMessage->setText(m_content.learningMessage);
     m_nextWeekAdjustment->setText(m_content.nextWeekAdjustment);
-    setAccessibleName(m_content.accessibleName);
+    setAccessibleNameIfChanged(this, m_content.accessibleName);
 }
 
 void WeeklyLearningStrip::paintEvent(QPaintEvent *)

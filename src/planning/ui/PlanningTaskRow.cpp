@@ -1,5 +1,6 @@
 #include "PlanningTaskRow.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/SymbolIcons.h"
@@ -104,20 +105,23 @@ void PlanningTaskRow::setPresentation(const PlanningSheet::TaskRow &row)
     m_estimate->setReadOnly(!row.estimateEditable);
     m_estimate->setToolTip(row.estimateEditable ? QString()
                                                 : QStringLiteral("Calendarの予定の長さに合わせて更新されます"));
-    m_estimate->setAccessibleName(row.title + QStringLiteral("の見積時間"));
+    setAccessibleNameIfChanged(m_estimate, row.title + QStringLiteral("の見積時間"));
     if (!m_estimate->hasFocus())
         showEstimate();
     m_up->setEnabled(row.canMoveUp);
-    m_up->setAccessibleName(row.title + QStringLiteral("をひとつ上へ"));
+    setAccessibleNameIfChanged(m_up, row.title + QStringLiteral("をひとつ上へ"));
     m_down->setEnabled(row.canMoveDown);
-    m_down->setAccessibleName(row.title + QStringLiteral("をひとつ下へ"));
-    m_menu->setAccessibleName(row.title + QStringLiteral("の調整"));
+    setAccessibleNameIfChanged(m_down, row.title + QStringLiteral("をひとつ下へ"));
+    setAccessibleNameIfChanged(m_menu, row.title + QStringLiteral("の調整"));
     m_menu->setToolTip(row.title + QStringLiteral("の調整"));
 }
 
 void PlanningTaskRow::showEstimate()
 {
-    m_estimate->setText(DirectMinuteField::format(m_row.estimate, locale()));
+    // The same text again would be announced as deleted and typed anew.
+    const QString shown = DirectMinuteField::format(m_row.estimate, locale());
+    if (m_estimate->text() != shown)
+        m_estimate->setText(shown);
     m_estimateTyped = false;
 }
 

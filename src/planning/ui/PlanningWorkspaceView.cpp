@@ -314,7 +314,9 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
     m_entryMinutes = new QLineEdit(entry);
     m_entryMinutes->setObjectName(QStringLiteral("planning.entry.minutes"));
     m_entryMinutes->setPlaceholderText(QStringLiteral("空なら25"));
-    m_entryMinutes->setAccessibleName(m_entryMinutes->placeholderText());
+    // Named by what it asks for; the placeholder only says what an empty field means.
+    m_entryMinutes->setAccessibleName(QStringLiteral("見積もり（分）"));
+    m_entryMinutes->setAccessibleDescription(m_entryMinutes->placeholderText());
     m_entryMinutes->setFixedWidth(60);
     m_entryAdd = planningButton(QStringLiteral("追加"), QStringLiteral("planning.entry.add"), entry);
     row->addWidget(m_entryTitle, 1);
@@ -345,14 +347,15 @@ QWidget *PlanningWorkspaceView::buildCapacityPanel(QWidget *parent)
     for (size_t i = 0; i < headings.size(); ++i) {
         auto *metric = new QVBoxLayout;
         metric->setSpacing(5);
-        metric->addWidget(
-            symbolLine(headings[i].symbol, headings[i].title, TextStyle::caption, AppTheme::secondaryText(), panel));
+        QLabel *heading = nullptr;
+        metric->addWidget(symbolLine(headings[i].symbol, headings[i].title, TextStyle::caption,
+                                     AppTheme::secondaryText(), panel, QFont::Normal, &heading));
         m_metricValues[i] = planningLabel(QString(), TextStyle::title3, AppTheme::primaryText(), panel,
                                           QFont::DemiBold);
         m_metricValues[i]->setFont(AppFonts::monospacedDigits(m_metricValues[i]->font()));
         m_metricValues[i]->setObjectName(QStringLiteral("planning.capacity.metric%1").arg(i));
-        // Read as the heading with the figure as its value, not as the heading alone.
-        nameValueWidget(m_metricValues[i], headings[i].title);
+        // Read as the heading, then the figure.
+        nameValueWidget(m_metricValues[i], heading);
         metric->addWidget(m_metricValues[i]);
         row->addLayout(metric);
     }
@@ -552,7 +555,7 @@ void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<Tas
     m_pill->setTitle(capacity.pillTitle);
     m_pill->setColor(AppTheme::color(capacity.pillColor));
     m_pill->setSystemImage(capacity.pillSymbol);
-    m_pill->setAccessibleName(capacity.pillTitle);
+    setAccessibleNameIfChanged(m_pill, capacity.pillTitle);
 
     const MorningPlanningGuidance guidance = MorningPlanningGuidance::make(qsizetype(active.size()), capacity.margin);
     m_guidance->setVisible(!guidance.isEmpty());

@@ -123,8 +123,8 @@ QLabel *ReviewHistoryDetail::addTextSection(const QString &title, const QString 
     blockLayout->setContentsMargins(12, 12, 12, 12);
     auto *note = new QLabel(block);
     note->setObjectName(name);
-    // Read as the section title with the note as its value, not as the title alone.
-    nameValueWidget(note, title);
+    // Read as the section title, then the note.
+    nameValueWidget(note, label);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setFont(AppFonts::font(TextStyle::body));

@@ -550,7 +550,7 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
     w.title = titleLabel(row.title, TextStyle::subheadline, QFont::DemiBold, box);
     w.title->setObjectName(QStringLiteral("review.row.title"));
     w.disposition = new QComboBox(box);
-    // Named "扱い" with the choice as its value, not after the choice alone.
+    // Named after the task's "扱い" (showRemainingRow), with the choice readable as its text.
     nameValueWidget(w.disposition, QStringLiteral("扱い"));
     w.disposition->setObjectName(QStringLiteral("review.row.disposition"));
     w.disposition->setFixedWidth(190);
@@ -567,13 +567,11 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
     w.estimate->setObjectName(QStringLiteral("review.row.estimate"));
     w.estimate->setFixedWidth(62);
     w.estimate->setPlaceholderText(QStringLiteral("分"));
-    w.estimate->setAccessibleName(QStringLiteral("明日の見積"));
     second->addWidget(w.estimate);
     second->addWidget(plainLabel(QStringLiteral("分"), TextStyle::caption, w.estimateLine));
     w.routine = new QCheckBox(QStringLiteral("ルーチンにも反映"), w.estimateLine);
     w.routine->setObjectName(QStringLiteral("review.row.routine"));
     w.routine->setFont(AppFonts::font(TextStyle::caption));
-    w.routine->setAccessibleName(w.routine->text());
     second->addWidget(w.routine);
     second->addStretch(1);
     lines->addWidget(w.estimateLine);
@@ -593,7 +591,12 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
 void ReviewView::showRemainingRow(RemainingRowWidgets &w, const RemainingRow &row)
 {
     w.title->setText(row.title);
-    w.title->setToolTip(row.title.left(ElidedLabel::kLongestShownText));
+    const QString shownTitle = row.title.left(ElidedLabel::kLongestShownText);
+    w.title->setToolTip(shownTitle);
+    // Every row has the same three controls: their names say whose they are.
+    setAccessibleNameIfChanged(w.disposition, shownTitle + QStringLiteral("の扱い"));
+    setAccessibleNameIfChanged(w.estimate, shownTitle + QStringLiteral("の明日の見積"));
+    setAccessibleNameIfChanged(w.routine, shownTitle + QStringLiteral("のルーチンにも反映"));
     {
         const QSignalBlocker block(w.disposition);
         w.disposition->setCurrentIndex(w.disposition->findData(rawValue(row.disposition)));

@@ -1,5 +1,6 @@
 #include "RoutineManagerView.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ButtonStyle.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
@@ -120,7 +121,6 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
 
     m_switch = new RoutineSwitch(content);
     m_switch->setObjectName(QStringLiteral("routine.active"));
-    m_switch->setAccessibleName(QStringLiteral("有効"));
     m_switch->setToolTip(QStringLiteral("有効"));
     connect(m_switch, &QAbstractButton::toggled, this, std::move(toggleRoutine));
     line->addWidget(m_switch, 0, Qt::AlignVCenter);
@@ -160,7 +160,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     recurrenceBlock->setSpacing(10);
     m_recurrence = new QComboBox(editor);
     m_recurrence->setObjectName(QStringLiteral("routine.recurrence"));
-    m_recurrence->setAccessibleName(QStringLiteral("繰り返し"));
+    nameValueWidget(m_recurrence, QStringLiteral("繰り返し"));
     m_recurrence->setToolTip(QStringLiteral("繰り返し"));
     for (const RecurrenceType type : kRoutineRecurrences)
         m_recurrence->addItem(routineRecurrenceLabel(type));
@@ -173,7 +173,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
 
     m_weekday = new QComboBox(editor);
     m_weekday->setObjectName(QStringLiteral("routine.weekday"));
-    m_weekday->setAccessibleName(QStringLiteral("曜日"));
+    nameValueWidget(m_weekday, QStringLiteral("曜日"));
     m_weekday->setToolTip(QStringLiteral("曜日"));
     for (const char16_t *label : kRoutineWeekdayLabels)
         m_weekday->addItem(QString::fromUtf16(label));
@@ -214,7 +214,6 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
 
     m_estimate = new MinuteInput(QStringLiteral("見積"), kEstimateWidth, content);
     m_estimate->setObjectName(QStringLiteral("routine.estimate"));
-    m_estimate->lineEdit()->setAccessibleName(QStringLiteral("見積"));
     connect(m_estimate, &MinuteInput::textEdited, this, &RoutineManagerRow::commitEstimate);
     connect(m_estimate->lineEdit(), &QLineEdit::returnPressed, this, &RoutineManagerRow::commitEstimate);
     line->addWidget(m_estimate, 0, Qt::AlignVCenter);
@@ -223,7 +222,6 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     m_delete->setObjectName(QStringLiteral("routine.delete"));
     m_delete->setIcon(symbolIcon(QStringLiteral("trash")));
     m_delete->setToolTip(QStringLiteral("ルーチンを削除"));
-    m_delete->setAccessibleName(QStringLiteral("ルーチンを削除"));
     m_delete->setAutoRaise(true);
     connect(m_delete, &QToolButton::clicked, this, std::move(deleteRoutine));
     line->addWidget(m_delete, 0, Qt::AlignVCenter);
@@ -258,6 +256,13 @@ void RoutineManagerRow::sync()
         showStoredEstimate();
     if (m_title->text() != row.title)
         m_title->setText(row.title);
+    // Every row has the same controls: their names say whose they are.
+    const QString owner = row.title.isEmpty() ? QStringLiteral("ルーチン") : row.title;
+    setAccessibleNameIfChanged(m_switch, owner + QStringLiteral("を有効にする"));
+    setAccessibleNameIfChanged(m_delete, owner + QStringLiteral("を削除"));
+    setAccessibleNameIfChanged(m_recurrence, owner + QStringLiteral("の繰り返し"));
+    setAccessibleNameIfChanged(m_weekday, owner + QStringLiteral("の曜日"));
+    setAccessibleNameIfChanged(m_estimate->lineEdit(), owner + QStringLiteral("の見積"));
     m_note->setText(row.defaultNote);
     m_recurrence->setCurrentIndex(row.recurrenceIndex);
     m_weekday->setCurrentIndex(row.weekdayIndex);

@@ -1,6 +1,7 @@
 #include "SettingsSheet.h"
 
 #include "app/kit/NowSignal.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SoftPanel.h"
@@ -113,7 +114,8 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     panelCard->setObjectName(QStringLiteral("settings.panel"));
     m_panel = new QComboBox(panelCard);
     m_panel->setObjectName(QStringLiteral("settings.panelMode"));
-    m_panel->setAccessibleName(QStringLiteral("ミニ実行パネル"));
+    // Named by its label, with the chosen mode readable as its text.
+    nameValueWidget(m_panel, QStringLiteral("ミニ実行パネル"));
     for (const PanelModeChoice &choice : SettingsSheetPresenter::panelModeChoices())
         m_panel->addItem(choice.title, int(choice.mode));
     connect(m_panel, &QComboBox::activated, this, [this](int index) {
@@ -185,6 +187,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
                     notifyCard));
     m_notifyStatus = caption(QString(), notifyCard);
     m_notifyStatus->setObjectName(QStringLiteral("settings.notifyStatus"));
+    announceWhenShown(m_notifyStatus);
     addItem(notifyCard, m_notifyStatus);
     column->addWidget(notifyCard, 0, Qt::AlignLeft);
 
@@ -263,6 +266,8 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     addItem(dataCard, m_latestRow);
     m_transfer = caption(QString(), dataCard);
     m_transfer->setObjectName(QStringLiteral("settings.transferMessage"));
+    // The outcome of an export, an import or a backup, failures included, is spoken.
+    announceWhenShown(m_transfer);
     m_transfer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     addItem(dataCard, m_transfer);
     column->addWidget(dataCard, 0, Qt::AlignLeft);
@@ -351,7 +356,10 @@ void SettingsSheet::refresh()
         m_notify->setChecked(m_presenter.notificationsEnabled());
     }
     const std::optional<QString> status = m_presenter.notificationStatus();
-    m_notifyStatus->setText(status.value_or(QString()));
+    if (m_notifyStatus->text() != status.value_or(QString())) {
+        m_notifyStatus->setText(status.value_or(QString()));
+        announceAgain(m_notifyStatus);
+    }
     m_notifyStatus->setVisible(status.has_value());
 }
 
@@ -361,8 +369,11 @@ void SettingsSheet::refreshDataSection()
     m_latest->setText(latest.value_or(QString()));
     m_latestRow->setVisible(latest.has_value());
     const std::optional<QString> &message = m_presenter.transferMessage();
-    m_transfer->setText(message.value_or(QString()));
-    m_transfer->setAccessibleName(message.value_or(QString()));
+    if (m_transfer->text() != message.value_or(QString())) {
+        m_transfer->setText(message.value_or(QString()));
+        setAccessibleNameIfChanged(m_transfer, message.value_or(QString()));
+        announceAgain(m_transfer);
+    }
     m_transfer->setVisible(message.has_value());
 
     const std::optional<SettingsSheetPresenter::TransferProgress> progress = m_presenter.transferProgress();

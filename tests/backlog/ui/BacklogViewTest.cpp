@@ -321,7 +321,7 @@ TEST_F(BacklogViewTest, TagNamesShowAsTypedOnChipsAndInTheMenu)
     ASSERT_TRUE(chip);
     EXPECT_TRUE(QKeySequence::mnemonic(chip->text()).isEmpty()) << chip->text().toStdString();
     EXPECT_EQ(chip->text(), QStringLiteral("R&&D"));
-    EXPECT_EQ(chip->accessibleName(), QStringLiteral("R&D"));
+    EXPECT_EQ(chip->accessibleName(), QStringLiteral("卵のタグ「R&D」"));
     const QList<QAction *> entries = row(eggs)->tagMenuButton()->menu()->actions();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_EQ(entries.at(0)->text(), QStringLiteral("Q&&A"));

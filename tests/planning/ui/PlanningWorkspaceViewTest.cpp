@@ -479,15 +479,20 @@ TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
     EXPECT_EQ(pill->title(), QStringLiteral("あと0分調整できます"));
     EXPECT_FALSE(part<QWidget>("planning.guidance")->isVisibleTo(sheet()));
     EXPECT_EQ(part<QLabel>("planning.capacity.metric2")->text(), QStringLiteral("18:00"));
-    // A screen reader hears each figure under its heading, the figure itself included.
+    // A screen reader hears each figure under its heading: labelled by the heading, named by the
+    // figure, which its text interface gives too (tests/app/shell/desktop reads it over AT-SPI).
     const QStringList metricHeadings{"今から使える時間", "タスクの見積", "予測終了"};
     for (int i = 0; i < 3; ++i) {
         auto *value = part<QLabel>(QStringLiteral("planning.capacity.metric%1").arg(i).toLatin1().constData());
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(value);
         ASSERT_TRUE(accessible);
-        EXPECT_EQ(accessible->text(QAccessible::Name), metricHeadings[i]);
-        EXPECT_EQ(accessible->text(QAccessible::Value), value->text());
         EXPECT_FALSE(value->text().isEmpty());
+        EXPECT_EQ(accessible->text(QAccessible::Name), value->text());
+        ASSERT_TRUE(accessible->textInterface());
+        EXPECT_EQ(accessible->textInterface()->text(0, -1), value->text());
+        const auto labels = accessible->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), metricHeadings[i]);
     }
 
     // The tick moves the figures in place.

@@ -1,4 +1,5 @@
 #include "review/ui/ReviewHistoryView.h"
+#include "support/AccessibleNames.h"
 
 #include "app/kit/MotionSystem.h"
 #include "app/kit/ui/ContentUnavailableView.h"
@@ -126,27 +127,30 @@ TEST_F(ReviewHistoryViewTest, ReviewsGivenOldestFirstAreListedNewestFirstAndTheN
     EXPECT_EQ(view->detail()->findChild<QLabel *>(QStringLiteral("reviewHistory.detail.day"))->text(),
               QStringLiteral("2026年12月14日 (月)"));
     EXPECT_EQ(view->detail()->reviewTextLabel()->text(), QStringLiteral("今日"));
-    // A screen reader hears each note under its section title, the note itself included.
+    // A screen reader hears each note under its section title: labelled by the title, named by
+    // the note, which its text interface gives too.
     for (const auto &[name, title] : {std::pair{"reviewHistory.reviewText", "この日にわかったこと"},
                                       std::pair{"reviewHistory.varianceSummary", "見積と実績の差"}}) {
         auto *note = view->detail()->findChild<QLabel *>(QLatin1String(name));
         ASSERT_TRUE(note) << name;
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(note);
         ASSERT_TRUE(accessible);
-        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(title));
-        EXPECT_EQ(accessible->text(QAccessible::Value), note->text());
+        EXPECT_EQ(accessible->text(QAccessible::Name), note->text());
+        ASSERT_TRUE(accessible->textInterface());
+        EXPECT_EQ(accessible->textInterface()->text(0, -1), note->text());
+        const auto labels = accessible->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), QString::fromUtf8(title));
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->detail()->reviewTextLabel())->text(QAccessible::Value),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->detail()->reviewTextLabel())->text(QAccessible::Name),
               QStringLiteral("今日"));
     EXPECT_GE(view->detail()->width(), ReviewHistoryDetail::kMinimumWidth);
     EXPECT_EQ(view->list()->parentWidget()->width(), ReviewHistoryView::kListWidth);
     EXPECT_EQ(view->list()->parentWidget()->accessibleName(), QStringLiteral("過去のふりかえり記録"));
     EXPECT_EQ(view->detail()->accessibleName(), QStringLiteral("2026年12月14日 (月)"));
     for (const QWidget *w : view->findChildren<QWidget *>()) {
-        if (w->isVisible() && w->focusPolicy() != Qt::NoFocus) {
-            EXPECT_FALSE(w->accessibleName().isEmpty())
-                << w->metaObject()->className() << " " << w->objectName().toStdString();
-        }
+        if (w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+            expectAccessibleName(const_cast<QWidget *>(w));
     }
 }
 

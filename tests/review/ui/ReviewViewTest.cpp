@@ -191,15 +191,17 @@ TEST_F(ReviewSheet, TheEstimateFieldKeepsItsValueOnTextThatIsNotANumberAndEscape
     EXPECT_TRUE(sheet->isVisible());
     // Switching away and back keeps the minutes and the flag.
     auto *disposition = rowPart<QComboBox>(sheet, task, "review.row.disposition");
-    // A screen reader hears the picker as "扱い" with its choice as the value, also on Linux,
-    // where a combo box would otherwise be named by its choice.
+    // A screen reader hears the picker as the task's "扱い" with its choice as its text, also on
+    // Linux, where a combo box would otherwise be named by its choice.
     QAccessibleInterface *picker = QAccessible::queryAccessibleInterface(disposition);
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("扱い"));
-    EXPECT_EQ(picker->text(QAccessible::Value), disposition->itemText(0));
+    ASSERT_TRUE(picker->textInterface());
+    const QString name = task->title() + QStringLiteral("の扱い");
+    EXPECT_EQ(picker->text(QAccessible::Name), name);
+    EXPECT_EQ(picker->textInterface()->text(0, -1), disposition->itemText(0));
     disposition->setCurrentIndex(1);
-    EXPECT_EQ(picker->text(QAccessible::Name), QStringLiteral("扱い"));
-    EXPECT_EQ(picker->text(QAccessible::Value), disposition->itemText(1));
+    EXPECT_EQ(picker->text(QAccessible::Name), name);
+    EXPECT_EQ(picker->textInterface()->text(0, -1), disposition->itemText(1));
     EXPECT_EQ(picker->childCount(), 1);
     disposition->setCurrentIndex(1);
     disposition->setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #include "InspectorFormParts.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/AdaptiveChipGrid.h"
 #include "app/kit/ui/ButtonStyle.h"
 #include "app/kit/ui/DesignSystem.h"
@@ -166,7 +167,8 @@ InspectorProjectPicker::InspectorProjectPicker(int maximumWidth, const QString &
     : QComboBox(parent)
 {
     setObjectName(name);
-    setAccessibleName(QStringLiteral("プロジェクト"));
+    // Named by its label, with the chosen project readable as its text.
+    nameValueWidget(this, QStringLiteral("プロジェクト"));
     setMaximumWidth(maximumWidth);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(6);

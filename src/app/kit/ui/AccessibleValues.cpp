@@ -5,45 +5,116 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
 constexpr char kValueWidgetProperty[] = "lumenrakeAccessibleValue";
+constexpr char kNotificationProperty[] = "lumenrakeAccessibleNotification";
 
-// A label as a named value: its accessible name is the heading, its value the text it shows.
-class ValueLabelAccessible : public QAccessibleWidget
+// The heading a value label is labelled by, held as a child of the value so that it goes with it.
+class HeadingLink : public QObject
 {
 public:
-    explicit ValueLabelAccessible(QLabel *label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
+    HeadingLink(QWidget *heading, QObject *value)
+        : QObject(value)
+        , heading(heading)
     {
     }
+    QPointer<QWidget> heading;
+};
+
+// A widget whose shown text is readable through a read-only text interface: no caret to move, no
+// selection to make. Its value text is the shown text too.
+class ShownTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    ShownTextAccessible(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+    virtual QString shownText() const = 0;
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    using QAccessibleWidget::text;
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(t);
+        return t == QAccessible::Value ? shownText() : QAccessibleWidget::text(t);
+    }
+
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString shown = shownText();
+        startOffset = qBound(0, startOffset, int(shown.size()));
+        endOffset = endOffset < 0 ? int(shown.size()) : qBound(startOffset, endOffset, int(shown.size()));
+        return shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
     }
 };
 
-// A combo box named by its accessible name, with its current choice as its value; the list it
-// opens stays its child, and pressing it opens the list, as for any combo box.
-class ValuePickerAccessible : public QAccessibleWidget
+// A label as a value under a heading: named by its text, labelled by the heading, its text
+// readable through the text interface.
+class ValueLabelAccessible : public ShownTextAccessible
+{
+public:
+    explicit ValueLabelAccessible(QLabel *label)
+        : ShownTextAccessible(label, QAccessible::StaticText)
+    {
+    }
+    QLabel *label() const { return static_cast<QLabel *>(widget()); }
+    QString shownText() const override { return label()->text(); }
+
+    using ShownTextAccessible::text;
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
+        return ShownTextAccessible::text(t);
+    }
+    QList<std::pair<QAccessibleInterface *, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override
+    {
+        auto out = QAccessibleWidget::relations(match);
+        const auto *link = label()->findChild<HeadingLink *>(QString(), Qt::FindDirectChildrenOnly);
+        if ((match & QAccessible::Label) && link && link->heading)
+            out.append({QAccessible::queryAccessibleInterface(link->heading), QAccessible::Label});
+        return out;
+    }
+};
+
+// A combo box named by its heading, with its current choice readable through the text interface;
+// the list it opens stays its child, and pressing it opens the list, as for any combo box.
+class ValuePickerAccessible : public ShownTextAccessible
 {
 public:
     explicit ValuePickerAccessible(QComboBox *picker)
-        : QAccessibleWidget(picker, QAccessible::ComboBox)
+        : ShownTextAccessible(picker, QAccessible::ComboBox)
     {
         addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
     }
     QComboBox *picker() const { return static_cast<QComboBox *>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return picker()->currentText();
-        return QAccessibleWidget::text(t);
-    }
+    QString shownText() const override { return picker()->currentText(); }
     int childCount() const override { return picker()->view() ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
@@ -72,9 +143,32 @@ public:
     }
 };
 
+// A widget that tells the user something by itself.
+class NotificationAccessible : public QAccessibleWidget
+{
+public:
+    explicit NotificationAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Notification)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *label = qobject_cast<const QLabel *>(widget());
+        if (t == QAccessible::Name && label && label->accessibleName().isEmpty())
+            return label->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
 {
-    if (!object || !object->isWidgetType() || !object->property(kValueWidgetProperty).toBool())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    // Asked first for the widget's own class.
+    if (object->property(kNotificationProperty).toBool()
+        && className == QLatin1String(object->metaObject()->className()))
+        return new NotificationAccessible(static_cast<QWidget *>(object));
+    if (!object->property(kValueWidgetProperty).toBool())
         return nullptr;
     if (className == QLatin1String("QLabel"))
         return new ValueLabelAccessible(static_cast<QLabel *>(object));
@@ -83,30 +177,52 @@ QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *obje
     return nullptr;
 }
 
-void markAsValueWidget(QWidget *widget, const QString &heading)
+void markWidget(QWidget *widget, const char *property)
 {
     static const bool installed = [] {
         QAccessible::installFactory(valueWidgetFactory);
         return true;
     }();
     Q_UNUSED(installed);
-    widget->setProperty(kValueWidgetProperty, true);
-    widget->setAccessibleName(heading);
+    widget->setProperty(property, true);
     // An interface made before the mark (filling a combo box already asks for one) is made again,
     // now through the factory above.
     QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
-    if (existing && !dynamic_cast<ValueLabelAccessible *>(existing) && !dynamic_cast<ValuePickerAccessible *>(existing))
+    if (existing && !dynamic_cast<ValueLabelAccessible *>(existing) && !dynamic_cast<ValuePickerAccessible *>(existing)
+        && !dynamic_cast<NotificationAccessible *>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
 } // namespace
 
-void nameValueWidget(QLabel *label, const QString &heading)
+void nameValueWidget(QLabel *value, QLabel *heading)
 {
-    markAsValueWidget(label, heading);
+    new HeadingLink(heading, value);
+    markWidget(value, kValueWidgetProperty);
 }
 
 void nameValueWidget(QComboBox *picker, const QString &heading)
 {
-    markAsValueWidget(picker, heading);
+    picker->setAccessibleName(heading);
+    markWidget(picker, kValueWidgetProperty);
+}
+
+void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+}
+
+void announceWhenShown(QWidget *widget)
+{
+    markWidget(widget, kNotificationProperty);
+}
+
+void announceAgain(QWidget *widget)
+{
+    // What the bridge sends as a widget comes into view, which is what a screen reader speaks.
+    if (widget->isVisible()) {
+        QAccessibleEvent event(widget, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
 }

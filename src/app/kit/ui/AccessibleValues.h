@@ -4,13 +4,29 @@
 
 class QComboBox;
 class QLabel;
+class QWidget;
 
-// A widget that shows a value under a heading (a figure, a note, a picker's choice) is named by
-// its heading, and assistive technologies get the value itself as the text to announce.
+// A widget that shows a value under a heading (a figure, a note, a picker's choice) reads as
+// "heading, value" to a screen reader over AT-SPI, the way Orca reads it.
 //
-// Without this a label named after its heading is read as the heading alone (the name replaces
-// its text), and on Linux a combo box is named by its current choice whatever its accessible name
-// says, so a reader says "明日へ送る" where it should say "扱い, 明日へ送る". Call once, when the
-// widget is made, before anything asks for its accessible interface.
-void nameValueWidget(QLabel *label, const QString &heading);
+// Qt 6.4's Linux bridge carries neither a label's nor a combo box's `QAccessible::Value` text, and
+// gives a label no text interface. Orca reads a label as its labelled-by relation and then its
+// name, and a combo box as its labelled-by relation or name and then the text of its text
+// interface. So a value label keeps its text as its name, gets the heading as the label it is
+// labelled by, and offers its text through the text interface; a picker is named by its heading
+// and offers its current choice through the text interface. Call once, when the widget is made,
+// before anything asks for its accessible interface.
+void nameValueWidget(QLabel *value, QLabel *heading);
 void nameValueWidget(QComboBox *picker, const QString &heading);
+
+// Sets the accessible name only when it differs, so that a refresh that changes nothing sends no
+// event over the accessibility bus (QWidget::setAccessibleName announces every call).
+void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
+
+// A widget that tells the user something by itself (a toast, an inline error, a banner asking a
+// question) is a notification to assistive technologies, named by its accessible name or, for a
+// label, by its text: Orca speaks a notification as it comes into view. Call once, when the widget
+// is made.
+void announceWhenShown(QWidget *widget);
+// Speaks such a widget again when it says something new while it stays in view.
+void announceAgain(QWidget *widget);

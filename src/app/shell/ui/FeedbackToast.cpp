@@ -2,6 +2,7 @@
 
 #include "app/kit/MotionSystem.h"
 #include "app/kit/WindowState.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/SymbolIcons.h"
@@ -31,6 +32,7 @@ FeedbackToast::FeedbackToast(AppRoot &root, WindowState &window, QWidget *parent
     , m_slide(new QPropertyAnimation(this, "pos", this))
 {
     setObjectName(QStringLiteral("feedbackToast"));
+    announceWhenShown(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
@@ -100,7 +102,11 @@ void FeedbackToast::refresh()
     // A newer message replaces the one on screen at once.
     m_leaving = false;
     m_label->setText(text);
+    setAccessibleNameIfChanged(this, text);
+    const bool alreadyShown = isVisible();
     show();
+    if (alreadyShown)
+        announceAgain(this);
     place();
     const QPoint resting = pos();
     m_fade->stop();

@@ -4,6 +4,7 @@
 #include "app/inspector/ui/TaskInspectorPanel.h"
 #include "app/kit/MotionSystem.h"
 #include "app/kit/WindowState.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SymbolIcons.h"
@@ -293,9 +294,8 @@ void MainWindow::buildToolbar()
         action->setToolTip(help + u'（' + keys.toString(QKeySequence::NativeText) + u'）');
         action->setShortcut(keys);
         action->setShortcutContext(Qt::WindowShortcut);
+        // The button is named by the action's text, and so follows it ("開始" becomes "停止").
         toolbar->addAction(action);
-        if (QWidget *button = toolbar->widgetForAction(action))
-            button->setAccessibleName(text);
         return action;
     };
     m_startStop = command(QStringLiteral("toolbar.startStop"), QStringLiteral("開始"), QStringLiteral("play.fill"),
@@ -462,7 +462,7 @@ void MainWindow::refreshToolbar()
                                                                                 : QStringLiteral("サイドバーを開く");
     m_sidebarToggle->setToolTip(sidebarHelp);
     if (m_sidebarButton)
-        m_sidebarButton->setAccessibleName(sidebarHelp);
+        setAccessibleNameIfChanged(m_sidebarButton, sidebarHelp);
     const bool onToday = m_window.selectedSidebarItem() == TodaySidebarItem::today;
     const TaskItem *task = onToday ? m_root.day().selectedTask() : nullptr;
     const bool calendarTask = task && task->isCalendarTask();

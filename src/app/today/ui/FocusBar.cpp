@@ -1,5 +1,6 @@
 #include "FocusBar.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
@@ -92,7 +93,7 @@ void FocusBar::showHalf(Half &half, const FocusItemPresentation &item, const Foc
     const bool showsFirstAction = item.taskID && !item.firstAction.isEmpty();
     half.firstActionLine->setVisible(showsFirstAction);
     half.firstAction->setText(item.firstAction);
-    half.firstAction->setAccessibleName(QStringLiteral("最初の一手、") + item.firstAction);
+    setAccessibleNameIfChanged(half.firstAction, QStringLiteral("最初の一手、") + item.firstAction);
 }
 
 void FocusBar::setPresentation(const FocusBarPresentation &p)

@@ -1,5 +1,6 @@
 #include "ReplanningSupportView.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/SheetParts.h"
@@ -55,7 +56,7 @@ void ReplanningSupportView::setPresentation(const Presentation &p)
     m_projectedEnd->setVisible(p.projectedEndText.has_value());
     m_projectedEnd->setText(p.projectedEndText.value_or(QString()));
     m_toggle->setText(p.toggleTitle);
-    m_toggle->setAccessibleName(p.toggleTitle);
+    setAccessibleNameIfChanged(m_toggle, p.toggleTitle);
     m_compact->setVisible(!p.expanded);
     m_compact->setText(p.compactMessage);
     m_expanded->setVisible(p.expanded);

@@ -1,5 +1,6 @@
 #include "SummaryBar.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
@@ -112,7 +113,7 @@ public:
             return;
         m_full = text;
         setToolTip(text);
-        setAccessibleName(text);
+        setAccessibleNameIfChanged(this, text);
         updateGeometry();
         relayout();
     }
@@ -326,7 +327,7 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
                                                              : QIcon());
     m_calendarLink->setEnabled(p.calendarLink.enabled && m_calendarRequestAvailable);
     m_calendarStatus->setText(p.calendarStatusText);
-    m_calendarStatus->setAccessibleName(p.calendarStatusText);
+    setAccessibleNameIfChanged(m_calendarStatus, p.calendarStatusText);
     m_calendarStatus->setVisible(!p.calendarStatusText.isEmpty());
 
     for (size_t i = 0; i < p.metrics.size(); ++i) {
@@ -337,7 +338,7 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
     }
 
     static_cast<LineLimitedLabel *>(m_achievement)->setFullText(p.achievementMessage);
-    m_achievement->setAccessibleName(p.achievementAccessibleName);
+    setAccessibleNameIfChanged(m_achievement, p.achievementAccessibleName);
     if (first || p.achievementColor != old.achievementColor)
         setTextColor(m_achievement, AppTheme::color(p.achievementColor));
 

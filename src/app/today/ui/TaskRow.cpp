@@ -1,6 +1,7 @@
 #include "TaskRow.h"
 
 #include "app/kit/MotionSystem.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
@@ -256,7 +257,6 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_more = new RowButton(false, m_moreFrame);
     m_more->setObjectName(name + QStringLiteral(".more"));
     m_more->setToolTip(QStringLiteral("その他"));
-    m_more->setAccessibleName(QStringLiteral("その他"));
     m_more->setAutoRaise(true);
     m_more->setFixedSize(32, 30);
     m_more->setIconSize(QSize(16, 16));
@@ -306,7 +306,7 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     m_titleLayout->setSpacing(p.firstAction.isEmpty() ? 5 : 2);
     if (m_firstAction->text() != p.firstAction) {
         m_firstAction->setText(p.firstAction);
-        m_firstAction->setAccessibleName(QStringLiteral("最初の一手、") + p.firstAction);
+        setAccessibleNameIfChanged(m_firstAction, QStringLiteral("最初の一手、") + p.firstAction);
     }
 
     m_calendarBadge->setVisible(p.isCalendarTask);
@@ -338,7 +338,10 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     if (first || primary.symbol != old.primaryButton.symbol)
         m_primary->setIcon(primary.symbol.isEmpty() ? QIcon() : symbolIcon(primary.symbol));
     m_primary->setToolTip(primary.help);
-    m_primary->setAccessibleName(primary.help);
+    // Every row has the same two buttons: their names say whose they are ("「…」を開始").
+    const QString quoted = QStringLiteral("「") + p.title.left(ElidedLabel::kLongestShownText) + QStringLiteral("」");
+    setAccessibleNameIfChanged(m_primary, quoted + QStringLiteral("を") + primary.help);
+    setAccessibleNameIfChanged(m_more, quoted + QStringLiteral("のその他"));
     m_primary->setEnabled(primary.enabled);
     m_moreFrame->setFixedWidth(p.moreButtonFrameWidth);
 

@@ -11,6 +11,7 @@
 #include "TodaySection.h"
 #include "app/kit/NowSignal.h"
 #include "app/kit/WindowState.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
@@ -79,6 +80,7 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     bannerLayout->addWidget(m_banner);
     bannerLayout->addWidget(makeDivider(Qt::Horizontal, m_bannerGroup));
     m_bannerGroup->hide();
+    announceWhenShown(m_bannerGroup);
     layout->addWidget(m_bannerGroup);
 
     m_focus = new FocusBar(this);
@@ -429,9 +431,15 @@ void TodayPane::refresh()
     summary.dayStarted = s.dayStarted;
     m_summary->setPresentation(presentTodaySummary(summary));
 
-    m_bannerGroup->setVisible(s.interruptionRecovery.has_value());
-    if (s.interruptionRecovery)
+    // Named by its question before it comes into view, where a screen reader speaks it.
+    if (s.interruptionRecovery) {
         m_banner->setTaskTitle(s.interruptionRecovery->taskTitle);
+        const bool newQuestion = m_bannerGroup->accessibleName() != m_banner->question();
+        setAccessibleNameIfChanged(m_bannerGroup, m_banner->question());
+        if (newQuestion)
+            announceAgain(m_bannerGroup);
+    }
+    m_bannerGroup->setVisible(s.interruptionRecovery.has_value());
 
     QWidget *focused = QApplication::focusWidget();
     const bool focusOnBar = focused && m_focus->isAncestorOf(focused);

@@ -1,6 +1,7 @@
 #include "TodaySection.h"
 
 #include "TaskRow.h"
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
@@ -91,7 +92,7 @@ void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExp
         setSymbol(m_chevron, header.chevronSymbol, 10, AppTheme::primaryText());
     }
     m_title->setText(header.title);
-    m_header->setAccessibleName(header.title);
+    setAccessibleNameIfChanged(m_header, header.title);
     if (m_count->text() != header.countText)
         m_count->setContent(header.countText, {}, AppTheme::primaryText(), AppTheme::subtlePanel(),
                             AppFonts::font(TextStyle::caption, QFont::DemiBold));

@@ -1,0 +1,529 @@
+#include "app/kit/WindowState.h"
+#include "app/shell/SidebarModel.h"
+#include "app/shell/ui/MainWindow.h"
+#include "review/ui/DisclosureSection.h"
+#include "settings/ui/SentryFeedbackView.h"
+#include "settings/ui/SettingsSheet.h"
+#include "support/BusyDay.h"
+#include "support/PrivateDesktop.h"
+#include "support/SettingsSheetServices.h"
+#include "support/WindowFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDialog>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// The window as a screen reader meets it: read over a real accessibility bus by an AT-SPI client
+// in a process of its own (tests/support/AtspiProbe.cpp), not through the accessible interfaces
+// inside this process, since Qt's bridge drops some of what they say on the way.
+namespace {
+
+// One object of the accessibility tree, as the probe reports it.
+struct AccessibleObject
+{
+    QString path;
+    QString role;
+    QString name;
+    QStringList states;
+    QStringList labelledBy;
+    bool hasText = false;
+    QString text;
+};
+
+// The interactive roles: what a user operates, as AT-SPI names the roles of Qt's controls.
+bool isInteractive(const AccessibleObject &object)
+{
+    static const QSet<QString> roles{QStringLiteral("push button"), QStringLiteral("toggle button"),
+                                     QStringLiteral("check box"),   QStringLiteral("radio button"),
+                                     QStringLiteral("combo box"),   QStringLiteral("spin button"),
+                                     QStringLiteral("slider"),      QStringLiteral("text"),
+                                     QStringLiteral("entry"),       QStringLiteral("password text")};
+    return roles.contains(object.role) && object.states.contains(QStringLiteral("showing"))
+        && (object.role != QStringLiteral("text") || object.states.contains(QStringLiteral("editable")));
+}
+
+QStringList strings(const QJsonValue &value)
+{
+    QStringList out;
+    for (const QJsonValue &v : value.toArray())
+        out << v.toString();
+    return out;
+}
+
+// The AT-SPI client: asks for this process's tree and collects every event it hears.
+class ScreenReader
+{
+public:
+    // Ends the reader at once: waiting for it to quit could wait for an answer from this process,
+    // which would be blocked waiting.
+    ~ScreenReader()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    ::testing::AssertionResult start()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(ATSPI_PROBE_PATH));
+        if (!QTest::qWaitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, 60000)
+            || !m_ready)
+            return ::testing::AssertionFailure() << "the AT-SPI probe did not start";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The showing objects of this process's application; empty when it is not on the bus (yet).
+    QList<AccessibleObject> tree()
+    {
+        m_tree.clear();
+        m_treeDone = false;
+        m_process.write(QStringLiteral("tree %1\n").arg(QCoreApplication::applicationPid()).toUtf8());
+        // A tree of a few hundred objects is thousands of calls answered by this process: an event
+        // loop of its own answers each at once (QTest::qWaitFor would rest between them).
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(180000);
+        m_treeLoop = &loop;
+        if (!m_treeDone)
+            loop.exec();
+        m_treeLoop = nullptr;
+        EXPECT_TRUE(m_treeDone) << "the AT-SPI probe did not finish the tree";
+        return m_tree;
+    }
+
+    // The events heard so far from this process.
+    const QList<QJsonObject> &events() const { return m_events; }
+
+    // The index of the first event from an object of this process named `name`, or -1.
+    qsizetype firstNamed(const QString &name) const
+    {
+        for (qsizetype i = 0; i < m_events.size(); ++i)
+            if (m_events[i].value(QStringLiteral("name")).toString() == name)
+                return i;
+        return -1;
+    }
+
+    // Waits until an event from an object of this process named `name` comes.
+    bool hears(const QString &name, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor([this, name] { return firstNamed(name) >= 0; }, timeoutMs);
+    }
+
+private:
+    void readLines()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            const QJsonObject line = QJsonDocument::fromJson(m_buffer.left(end)).object();
+            m_buffer.remove(0, end + 1);
+            if (line.contains(QStringLiteral("ready"))) {
+                m_ready = true;
+            } else if (line.contains(QStringLiteral("end"))) {
+                m_treeDone = true;
+                if (m_treeLoop)
+                    m_treeLoop->quit();
+            } else if (line.contains(QStringLiteral("event"))) {
+                if (line.value(QStringLiteral("pid")).toInteger() == QCoreApplication::applicationPid())
+                    m_events << line;
+            } else {
+                AccessibleObject object;
+                object.path = line.value(QStringLiteral("path")).toString();
+                object.role = line.value(QStringLiteral("role")).toString();
+                object.name = line.value(QStringLiteral("name")).toString();
+                object.states = strings(line.value(QStringLiteral("states")));
+                object.labelledBy = strings(line.value(QStringLiteral("labelledBy")));
+                object.hasText = line.contains(QStringLiteral("text"));
+                object.text = line.value(QStringLiteral("text")).toString();
+                m_tree << object;
+            }
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    bool m_ready = false;
+    bool m_treeDone = false;
+    QEventLoop *m_treeLoop = nullptr;
+    QList<AccessibleObject> m_tree;
+    QList<QJsonObject> m_events;
+};
+
+class ScreenReaderTest : public WindowFixture
+{
+public:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        // The services the settings sheet works over: a notification center the test answers.
+        services.install(*this);
+        ASSERT_TRUE(startPrivateAccessibilityBus());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
+            },
+            60000));
+        ASSERT_TRUE(reader.start());
+        fillABusyDay(*this);
+        showWindow();
+        window->setNotificationManager(services.notifications.get());
+        // The window is on the bus once the reader finds its frame.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !objectsNamed(QStringLiteral("Lumenrake")).isEmpty(); }, 120000));
+    }
+
+    QList<AccessibleObject> objectsNamed(const QString &name)
+    {
+        QList<AccessibleObject> out;
+        for (const AccessibleObject &object : reader.tree())
+            if (object.name == name)
+                out << object;
+        return out;
+    }
+
+    // Goes to a sidebar destination the way a user does, by a click on its row.
+    void visit(TodaySidebarItem item)
+    {
+        auto *row = window->findChild<QWidget *>(QStringLiteral("sidebar.row.") + SidebarModel::rawValue(item));
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        settle();
+    }
+
+    // Opens a sheet and waits until it is on screen; nothing when it did not open.
+    QDialog *openSheet(void (WindowState::*show)(bool))
+    {
+        ((*windowState).*show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        return sheet && QTest::qWaitForWindowExposed(sheet) ? sheet : nullptr;
+    }
+
+    // Every interactive object has a name, and no two of one window and role share one: each
+    // names its control and, in a row, whose it is. The toolbar aside, which repeats the selected row's
+    // commands.
+    void expectEveryControlNamedOnce(const QList<AccessibleObject> &tree, const char *screen)
+    {
+        QHash<QString, QString> roles;
+        for (const AccessibleObject &object : tree)
+            roles.insert(object.path, object.role);
+        const auto inToolbar = [&roles](QString path) {
+            for (; !path.isEmpty(); path.truncate(path.lastIndexOf(u'/')))
+                if (roles.value(path) == QStringLiteral("tool bar"))
+                    return true;
+            return false;
+        };
+        QHash<QString, QString> seen;
+        for (const AccessibleObject &object : tree) {
+            if (!isInteractive(object) || inToolbar(object.path))
+                continue;
+            EXPECT_FALSE(object.name.trimmed().isEmpty())
+                << screen << ": " << object.role.toStdString() << " at " << object.path.toStdString();
+            if (object.name.isEmpty())
+                continue;
+            const QString window = object.path.section(u'/', 1, 1);
+            const QString key = window + u' ' + object.role + u' ' + object.name;
+            EXPECT_FALSE(seen.contains(key)) << screen << ": \"" << object.name.toStdString() << "\" names both "
+                                             << seen.value(key).toStdString() << " and " << object.path.toStdString();
+            seen.insert(key, object.path);
+        }
+    }
+
+    static const AccessibleObject *find(const QList<AccessibleObject> &tree, const QString &role, const QString &name)
+    {
+        for (const AccessibleObject &object : tree)
+            if (object.role == role && object.name == name)
+                return &object;
+        return nullptr;
+    }
+
+    // The value shown under `heading` reads as "heading, value": labelled by the heading, with the
+    // value as its text.
+    static void expectValueUnder(const QList<AccessibleObject> &tree, const QString &heading, const QString &value)
+    {
+        for (const AccessibleObject &object : tree) {
+            if (!object.labelledBy.contains(heading))
+                continue;
+            EXPECT_TRUE(object.hasText) << heading.toStdString();
+            EXPECT_EQ(object.text, value) << heading.toStdString();
+            EXPECT_EQ(object.name, value) << heading.toStdString();
+            return;
+        }
+        ADD_FAILURE() << "nothing is labelled by " << heading.toStdString();
+    }
+
+    // Shows marks, labels of their own under `parent`, until the reader hears one (its wish for
+    // events reaches the window on its own time), and returns where the events after it begin.
+    // The reader asks for an object's name when an event comes, so a mark is never renamed: each
+    // is a new object. Later events of a mark are named after it (see isMark).
+    qsizetype listenFrom(QWidget *parent)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const QString mark = QStringLiteral("mark-%1").arg(++m_marks);
+            (new QLabel(mark, parent))->show();
+            if (reader.hears(mark, 3000))
+                return reader.firstNamed(mark) + 1;
+        }
+        ADD_FAILURE() << "the reader hears nothing";
+        return 0;
+    }
+    static bool isMark(const QJsonObject &event)
+    {
+        return event.value(QStringLiteral("name")).toString().startsWith(QStringLiteral("mark-"));
+    }
+
+    // Whether a notification named `name` came into view after event `start`: what Orca speaks.
+    bool spoken(qsizetype start, const QString &name)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = start; i < reader.events().size(); ++i) {
+                    const QJsonObject &event = reader.events()[i];
+                    if (event.value(QStringLiteral("event")).toString()
+                            == QStringLiteral("object:state-changed:showing")
+                        && event.value(QStringLiteral("detail1")).toInt() == 1
+                        && event.value(QStringLiteral("role")).toString() == QStringLiteral("notification")
+                        && event.value(QStringLiteral("name")).toString() == name)
+                        return true;
+                }
+                return false;
+            },
+            60000);
+    }
+
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        services.uninstall(*this);
+        root.reset();
+    }
+
+    SettingsSheetServices services;
+    ScreenReader reader;
+    int m_marks = 0;
+};
+
+} // namespace
+
+TEST_F(ScreenReaderTest, TodayRowsAndTheToolbarNameTheirControls)
+{
+    QList<AccessibleObject> tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "today");
+    // The running task's row offers to stop it, the others to start or resume theirs.
+    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("「企画書のドラフトを書く」を停止")));
+    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("「四半期の振り返り資料をまとめる」を再開")));
+    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("「経費精算」を開始")));
+    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("「経費精算」のその他")));
+
+    // The toolbar's button is named by what it does now.
+    const auto toolbarButtons = [this] {
+        QStringList names;
+        for (const AccessibleObject &object : reader.tree())
+            if (object.path.startsWith(QStringLiteral("/0/0/")) && object.role == QStringLiteral("push button"))
+                names << object.name;
+        return names;
+    };
+    root->day().setSelectedTaskID(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id());
+    settle();
+    QStringList names = toolbarButtons();
+    EXPECT_TRUE(names.contains(QStringLiteral("停止"))) << names.join(u' ').toStdString();
+    root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
+    settle();
+    names = toolbarButtons();
+    EXPECT_TRUE(names.contains(QStringLiteral("開始"))) << names.join(u' ').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("停止"))) << names.join(u' ').toStdString();
+}
+
+TEST_F(ScreenReaderTest, PlanningSheetReadsItsFiguresAndNamesItsFields)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingPlan);
+    ASSERT_TRUE(sheet);
+    const QList<AccessibleObject> tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "plan");
+    for (int i = 0; i < 3; ++i) {
+        auto *value = sheet->findChild<QLabel *>(QStringLiteral("planning.capacity.metric%1").arg(i));
+        ASSERT_TRUE(value);
+        ASSERT_FALSE(value->text().isEmpty());
+        const QString heading = QStringList{QStringLiteral("今から使える時間"), QStringLiteral("タスクの見積"),
+                                            QStringLiteral("予測終了")}[i];
+        expectValueUnder(tree, heading, value->text());
+    }
+    EXPECT_TRUE(find(tree, QStringLiteral("text"), QStringLiteral("見積もり（分）")));
+    EXPECT_FALSE(find(tree, QStringLiteral("text"), QStringLiteral("空なら25")));
+}
+
+TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingReview);
+    ASSERT_TRUE(sheet);
+    const QList<QComboBox *> pickers = sheet->findChildren<QComboBox *>(QStringLiteral("review.row.disposition"));
+    ASSERT_GE(pickers.size(), 2);
+    auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
+    ASSERT_TRUE(handling);
+    handling->setExpanded(true);
+    // One row's choice changed, so that the rows do not all read the same.
+    pickers.front()->setCurrentIndex(1);
+    settle();
+    const QList<AccessibleObject> tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "review");
+    int read = 0;
+    for (const AccessibleObject &object : tree) {
+        if (object.role != QStringLiteral("combo box") || !object.name.endsWith(QStringLiteral("の扱い")))
+            continue;
+        // Named after the task, the choice is its text: "…の扱い, 明日へ送る".
+        bool matched = false;
+        for (QComboBox *picker : pickers)
+            matched = matched || (picker->accessibleName() == object.name && picker->currentText() == object.text);
+        EXPECT_TRUE(object.hasText) << object.name.toStdString();
+        EXPECT_TRUE(matched) << object.name.toStdString() << " reads " << object.text.toStdString();
+        ++read;
+    }
+
+    EXPECT_EQ(read, pickers.size());
+}
+
+TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
+{
+    visit(TodaySidebarItem::review);
+    const QList<AccessibleObject> tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "review history");
+    expectValueUnder(tree, QStringLiteral("この日にわかったこと"),
+                     QStringLiteral("午後の会議が延びて、資料作成が後ろにずれた。見積は少し長めに取る。"));
+}
+
+TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabelAndReadTheirChoice)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingSettings);
+    ASSERT_TRUE(sheet);
+    auto *panelMode = sheet->findChild<QComboBox *>(QStringLiteral("settings.panelMode"));
+    ASSERT_TRUE(panelMode);
+    QList<AccessibleObject> tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "settings");
+    const AccessibleObject *picker = find(tree, QStringLiteral("combo box"), QStringLiteral("ミニ実行パネル"));
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->text, panelMode->currentText());
+    windowState->setShowingSettings(false);
+    settle();
+
+    visit(TodaySidebarItem::routines);
+    tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "routines");
+    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("経費精算を削除")));
+    const AccessibleObject *recurrence = find(tree, QStringLiteral("combo box"), QStringLiteral("経費精算の繰り返し"));
+    ASSERT_TRUE(recurrence);
+    EXPECT_FALSE(recurrence->text.isEmpty());
+
+    // The backlog's inspector, opened on an item of the project "新製品ローンチ".
+    visit(TodaySidebarItem::backlog);
+    QWidget *item = nullptr;
+    for (QWidget *row : window->findChildren<QWidget *>())
+        if (!item && row->objectName().startsWith(QStringLiteral("row.backlog.")) && row->isVisible())
+            item = row;
+    ASSERT_TRUE(item);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(item->width() / 2, 6));
+    settle();
+    tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "backlog");
+    const AccessibleObject *project = find(tree, QStringLiteral("combo box"), QStringLiteral("プロジェクト"));
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->text, QStringLiteral("新製品ローンチ"));
+}
+
+// With the planning sheet open and nothing changing, the window's ticks send nothing over the
+// bus. Two marks shown on the sheet before and after the ticks bound the events the ticks caused:
+// the bus keeps one sender's signals in order.
+TEST_F(ScreenReaderTest, IdleTicksSendNoEvents)
+{
+    // Nothing runs, and ten seconds stay within one minute: no text on screen changes.
+    root->execution().stop(taskNamed(QStringLiteral("企画書のドラフトを書く")));
+    QDialog *sheet = openSheet(&WindowState::setShowingPlan);
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(reader.tree().isEmpty());
+    // A first tick brings the screens up to date with the stopped task.
+    tick(1);
+    settle();
+    const qsizetype start = listenFrom(sheet);
+    for (int second = 0; second < 10; ++second) {
+        tick(1);
+        settle();
+    }
+    const qsizetype end = listenFrom(sheet) - 1;
+    QStringList between;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        // What a tick could resend: names, descriptions and texts (focus moves as the window
+        // manager lets it, whenever that is).
+        const QString type = event.value(QStringLiteral("event")).toString();
+        if (isMark(event)
+            || (!type.startsWith(QStringLiteral("object:property-change:accessible-"))
+                && !type.startsWith(QStringLiteral("object:text-changed"))))
+            continue;
+        between << type + u' ' + event.value(QStringLiteral("role")).toString() + u' '
+                + event.value(QStringLiteral("name")).toString();
+    }
+    EXPECT_TRUE(between.isEmpty()) << between.join(u'\n').toStdString();
+}
+
+TEST_F(ScreenReaderTest, ToastsAndTheInterruptionQuestionAreSpoken)
+{
+    const qsizetype start = listenFrom(window.get());
+    windowState->showFeedback(QStringLiteral("「経費精算」を明日へ送りました"));
+    settle();
+    EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を明日へ送りました")));
+    // A newer message replaces the one on screen and is spoken too.
+    windowState->showFeedback(QStringLiteral("バックアップを作成しました"));
+    settle();
+    EXPECT_TRUE(spoken(start, QStringLiteral("バックアップを作成しました")));
+
+    // A call interrupts the running task; once it ends, the window asks about the way back.
+    TaskItem *call = root->interruptions().addInterruptionAndStart(QStringLiteral("電話"), QStringLiteral("5"));
+    ASSERT_TRUE(call);
+    tick(60);
+    root->execution().stop(call);
+    tick(1);
+    settle();
+    EXPECT_TRUE(spoken(start, QStringLiteral("「企画書のドラフトを書く」に戻りますか？")));
+}
+
+TEST_F(ScreenReaderTest, TheSettingsSheetsMessagesAreSpoken)
+{
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    const qsizetype start = listenFrom(sheet);
+
+    // The outcome of a backup, in the line that also says how an import went.
+    auto *backup = sheet->findChild<QPushButton *>(QStringLiteral("settings.backup"));
+    ASSERT_TRUE(backup);
+    backup->click();
+    settle();
+    ASSERT_FALSE(sheet->transferMessageLabel()->text().isEmpty());
+    EXPECT_TRUE(spoken(start, sheet->transferMessageLabel()->text()));
+
+    // Notifications refused by the desktop.
+    services.center.state = NotificationAuthorizationState::notDetermined;
+    services.center.permissionAnswer = false;
+    sheet->notificationSwitch()->click();
+    settle();
+    services.center.answerAll();
+    settle();
+    EXPECT_TRUE(spoken(start, NotificationManager::kNotAllowedMessage));
+}

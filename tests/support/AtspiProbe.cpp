@@ -1,0 +1,227 @@
+// An assistive technology's view of the accessibility bus, for the desktop tests: what a screen
+// reader such as Orca reads, through libatspi, from outside the process under test (a process of
+// its own, since the AT-SPI calls it makes wait for the answers of the process under test).
+//
+// It reads commands from its standard input, one a line, and writes one JSON object a line:
+//   tree <pid>   the showing objects of that process's application, depth first, then {"end":true}
+//   quit         exits (as does the end of its input)
+// and, as soon as it is ready ({"ready":true}), every "object:" event of any application:
+//   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"detail1":…,"data":…}
+
+#include <atspi/atspi.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string json(const char *text)
+{
+    std::string out = "\"";
+    for (const char *p = text ? text : ""; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Takes a text that libatspi gives the caller, and frees it.
+std::string json(gchar *owned, bool)
+{
+    std::string out = json(owned);
+    g_free(owned);
+    return out;
+}
+
+void writeLine(const std::string &line)
+{
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string stateNames(AtspiAccessible *object)
+{
+    static const std::pair<AtspiStateType, const char *> names[] = {
+        {ATSPI_STATE_SHOWING, "showing"},      {ATSPI_STATE_FOCUSABLE, "focusable"},
+        {ATSPI_STATE_FOCUSED, "focused"},      {ATSPI_STATE_EDITABLE, "editable"},
+        {ATSPI_STATE_ENABLED, "enabled"},      {ATSPI_STATE_CHECKED, "checked"},
+        {ATSPI_STATE_SELECTED, "selected"},    {ATSPI_STATE_SELECTABLE, "selectable"},
+        {ATSPI_STATE_EXPANDABLE, "expandable"}};
+    AtspiStateSet *states = atspi_accessible_get_state_set(object);
+    std::string out = "[";
+    for (const auto &[state, name] : names) {
+        if (!states || !atspi_state_set_contains(states, state))
+            continue;
+        if (out.size() > 1)
+            out += ',';
+        out += json(name);
+    }
+    if (states)
+        g_object_unref(states);
+    return out + "]";
+}
+
+// The names of the objects `object` is labelled by.
+std::string labelledBy(AtspiAccessible *object)
+{
+    std::string out = "[";
+    GArray *relations = atspi_accessible_get_relation_set(object, nullptr);
+    for (guint i = 0; relations && i < relations->len; ++i) {
+        AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+        if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY) {
+            for (gint t = 0; t < atspi_relation_get_n_targets(relation); ++t) {
+                AtspiAccessible *target = atspi_relation_get_target(relation, t);
+                if (out.size() > 1)
+                    out += ',';
+                out += json(atspi_accessible_get_name(target, nullptr), true);
+                g_object_unref(target);
+            }
+        }
+        g_object_unref(relation);
+    }
+    if (relations)
+        g_array_free(relations, TRUE);
+    return out + "]";
+}
+
+bool showing(AtspiAccessible *object)
+{
+    AtspiStateSet *states = atspi_accessible_get_state_set(object);
+    const bool shown = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states)
+        g_object_unref(states);
+    return shown;
+}
+
+// One object and its showing descendants; `path` is the chain of child indexes from the
+// application, which tells a test which objects share a parent.
+void writeTree(AtspiAccessible *object, const std::string &path, int depth)
+{
+    std::string line = "{\"path\":" + json(path.c_str())
+        + ",\"role\":" + json(atspi_accessible_get_role_name(object, nullptr), true)
+        + ",\"name\":" + json(atspi_accessible_get_name(object, nullptr), true)
+        + ",\"description\":" + json(atspi_accessible_get_description(object, nullptr), true)
+        + ",\"states\":" + stateNames(object) + ",\"labelledBy\":" + labelledBy(object);
+    if (AtspiText *text = atspi_accessible_get_text_iface(object)) {
+        const gint count = atspi_text_get_character_count(text, nullptr);
+        line += ",\"text\":" + json(atspi_text_get_text(text, 0, count, nullptr), true);
+        g_object_unref(text);
+    }
+    if (AtspiSelection *selection = atspi_accessible_get_selection_iface(object)) {
+        std::string selected = "[";
+        const gint n = atspi_selection_get_n_selected_children(selection, nullptr);
+        for (gint i = 0; i < n; ++i) {
+            AtspiAccessible *child = atspi_selection_get_selected_child(selection, i, nullptr);
+            if (!child)
+                continue;
+            if (selected.size() > 1)
+                selected += ',';
+            selected += json(atspi_accessible_get_name(child, nullptr), true);
+            g_object_unref(child);
+        }
+        line += ",\"selected\":" + selected + "]";
+        g_object_unref(selection);
+    }
+    writeLine(line + "}");
+    if (depth > 60)
+        return;
+    const gint children = atspi_accessible_get_child_count(object, nullptr);
+    for (gint i = 0; i < children; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr);
+        if (!child)
+            continue;
+        if (showing(child))
+            writeTree(child, path + "/" + std::to_string(i), depth + 1);
+        g_object_unref(child);
+    }
+}
+
+void writeApplication(long pid)
+{
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        if (atspi_accessible_get_process_id(application, nullptr) == guint(pid)) {
+            // Read everything afresh: what was cached may have changed without an event.
+            atspi_accessible_clear_cache(application);
+            writeTree(application, "", 0);
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    writeLine("{\"end\":true}");
+}
+
+void onEvent(AtspiEvent *event, void *)
+{
+    std::string line = "{\"event\":" + json(event->type);
+    if (event->source) {
+        line += ",\"pid\":" + std::to_string(atspi_accessible_get_process_id(event->source, nullptr));
+        line += ",\"role\":" + json(atspi_accessible_get_role_name(event->source, nullptr), true);
+        line += ",\"name\":" + json(atspi_accessible_get_name(event->source, nullptr), true);
+    }
+    line += ",\"detail1\":" + std::to_string(event->detail1);
+    if (G_VALUE_HOLDS_STRING(&event->any_data))
+        line += ",\"data\":" + json(g_value_get_string(&event->any_data));
+    writeLine(line + "}");
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+gboolean onCommand(GIOChannel *channel, GIOCondition, gpointer loop)
+{
+    gchar *line = nullptr;
+    const GIOStatus status = g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr);
+    if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
+        g_main_loop_quit(static_cast<GMainLoop *>(loop));
+        return FALSE;
+    }
+    if (!line)
+        return TRUE;
+    const std::string command = g_strstrip(line);
+    g_free(line);
+    if (command.rfind("tree ", 0) == 0)
+        writeApplication(std::stol(command.substr(5)));
+    else if (command == "quit")
+        g_main_loop_quit(static_cast<GMainLoop *>(loop));
+    return TRUE;
+}
+
+} // namespace
+
+int main()
+{
+    if (atspi_init() < 0) {
+        std::fprintf(stderr, "No accessibility bus\n");
+        return 1;
+    }
+    AtspiEventListener *listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
+    GError *error = nullptr;
+    if (!atspi_event_listener_register(listener, "object:", &error)) {
+        std::fprintf(stderr, "Could not listen: %s\n", error ? error->message : "");
+        return 1;
+    }
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    GIOChannel *input = g_io_channel_unix_new(STDIN_FILENO);
+    g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), onCommand, loop);
+    writeLine("{\"ready\":true}");
+    g_main_loop_run(loop);
+    g_io_channel_unref(input);
+    g_main_loop_unref(loop);
+    atspi_event_listener_deregister(listener, "object:", nullptr);
+    g_object_unref(listener);
+    return 0;
+}
