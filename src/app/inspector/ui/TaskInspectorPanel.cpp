@@ -11,6 +11,7 @@
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/shell/AppRoot.h"
+#include "engine/TaskListEditing.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -74,6 +75,10 @@ TaskInspectorPanel::TaskInspectorPanel(AppRoot &root, WindowState &window, QWidg
             m_root.routineOperations().makeRoutine(m_task, type);
         // The picker shows the routine the root finds now.
         refresh();
+    };
+    actions.commitEstimate = [this] {
+        if (m_task)
+            m_root.listEditing().setEstimate(*m_task, m_task->estimatedMinutes());
     };
     m_form->setActions(std::move(actions));
 
