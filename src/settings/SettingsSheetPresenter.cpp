@@ -1,6 +1,7 @@
 #include "SettingsSheetPresenter.h"
 
 #include "app/shell/AppRoot.h"
+#include "engine/DailyLifecycle.h"
 #include "integration/CalendarControls.h"
 #include "integration/CalendarIntegration.h"
 #include "integration/NotificationManager.h"
@@ -52,27 +53,14 @@ SettingsSheetPresenter::~SettingsSheetPresenter()
     QObject::disconnect(m_jobEnd);
 }
 
-namespace {
-
-QDateTime atMinutes(const QDateTime &day, qint64 minutes)
+QDateTime SettingsSheetPresenter::startTime() const
 {
-    return settingTime(day, minutes / 60, minutes % 60);
+    return m_root.lifecycle().dayStartTime();
 }
 
-} // namespace
-
-QDateTime SettingsSheetPresenter::shownStartTime(AppRoot &root)
+QDateTime SettingsSheetPresenter::endTime() const
 {
-    if (const DayPlan *plan = root.day().todayPlan())
-        return plan->startTime();
-    return atMinutes(root.day().now, root.settings().defaultDayStartMinutes());
-}
-
-QDateTime SettingsSheetPresenter::shownEndTime(AppRoot &root)
-{
-    if (const DayPlan *plan = root.day().todayPlan())
-        return plan->targetEndTime();
-    return atMinutes(root.day().now, root.settings().defaultDayEndMinutes());
+    return m_root.lifecycle().dayEndTime();
 }
 
 QDateTime SettingsSheetPresenter::onRootDay(const QTime &time) const
@@ -187,7 +175,7 @@ void SettingsSheetPresenter::setNotificationsEnabled(bool enabled)
     QPointer<NotificationManager> manager = m_notifications;
     m_notifications->setEnabled(enabled, [root, manager] {
         if (manager && manager->isEnabled())
-            manager->scheduleDayEnd(shownEndTime(*root));
+            manager->scheduleDayEnd(root->lifecycle().dayEndTime());
     });
 }
 

@@ -57,11 +57,10 @@ public:
     SettingsSheetPresenter &operator=(const SettingsSheetPresenter &) = delete;
 
     // ---- Day hours
-    // Today's plan's start (target end), or else today at the default minutes.
-    static QDateTime shownStartTime(AppRoot &root);
-    static QDateTime shownEndTime(AppRoot &root);
-    QDateTime startTime() const { return shownStartTime(m_root); }
-    QDateTime endTime() const { return shownEndTime(m_root); }
+    // The day's times as its lifecycle reads them: today's plan's start (target end), or else
+    // today at the default minutes, an end at or before the start an hour after it.
+    QDateTime startTime() const;
+    QDateTime endTime() const;
     // A time picked in the sheet, on the root's day: stores its minutes as the default, then
     // rewrites today's plan unless today is closed. The pickers then show the plan again.
     void chooseStartTime(const QTime &time);
