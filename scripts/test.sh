@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the sources (scripts/format.sh --check), builds
-# every test suite with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors, and
-# runs them all; then, when clang is there, builds the fuzz targets and runs each for a minute from
-# its seeds, so that they keep compiling and shallow faults are caught.
+# every test suite with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors,
+# checks that every source and header of the application compiles on its own (as the application
+# is built, without the test preset's unity batches), and runs the suites; then, when clang is
+# there, builds the fuzz targets and runs each for a minute from its seeds, so that they keep
+# compiling and shallow faults are caught.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +13,7 @@ cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
 cmake --preset test
 cmake --build --preset test --parallel "$(nproc)"
+cmake --build --preset test --parallel "$(nproc)" --target compile_alone
 ctest --preset test --parallel "$(nproc)" "$@"
 if command -v clang++ >/dev/null; then
   cmake --preset fuzz

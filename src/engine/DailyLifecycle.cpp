@@ -24,6 +24,13 @@ DailyLifecycle::DailyLifecycle(DayState &day, TaskExecution &execution, RoutineO
     , m_routines(routines)
     , m_nowChanged(std::move(nowChanged))
 {
+    m_day.services.ticker = this;
+}
+
+DailyLifecycle::~DailyLifecycle()
+{
+    if (m_day.services.ticker == this)
+        m_day.services.ticker = nullptr;
 }
 
 // ---- Carry-over, routines and reconciliation in the store

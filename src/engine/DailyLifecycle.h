@@ -31,18 +31,23 @@ struct ReviewTaskAction
 // running, carry-over, the day plan, routine tasks), the day plan's times and condition, starting
 // the day and closing it. It stops a running task through TaskExecution and adopts review estimates
 // into routines through RoutineOperations.
-class DailyLifecycle
+class DailyLifecycle : public DayTicker
 {
 public:
-    // `nowChanged` is called whenever the tick moves `now`.
+    // `nowChanged` is called whenever the tick moves `now`. The lifecycle plugs itself into the day
+    // as its ticker (`DayServices::ticker`), so that an operation that finds the clock already in
+    // the next day enters it first.
     DailyLifecycle(DayState &day, TaskExecution &execution, RoutineOperations &routines,
                    std::function<void()> nowChanged = {});
+    ~DailyLifecycle() override;
+    DailyLifecycle(const DailyLifecycle &) = delete;
+    DailyLifecycle &operator=(const DailyLifecycle &) = delete;
 
     // ---- Start-up, tick and the new day
     void runStartupSequence();
     // The application became active again: the calendar is read afresh.
     void applicationBecameActive();
-    void handleTick(const QDateTime &time);
+    void handleTick(const QDateTime &time) override;
     void transitionToNewDay(const QDateTime &date);
     void ensureTodayPlan();
     void reconcilePastExecution(const QDateTime &date);

@@ -39,8 +39,8 @@ QDateTime DayState::readClock()
     // displayed day is still yesterday; the new day is entered first, as the tick would, so work
     // begun after midnight never lands on yesterday's task.
     const QDateTime clock = Clock::now();
-    if (!UserCalendar::current().isSameDay(clock, now) && tick)
-        tick(clock);
+    if (!UserCalendar::current().isSameDay(clock, now) && services.ticker)
+        services.ticker->handleTick(clock);
     return clock;
 }
 

@@ -20,6 +20,8 @@ struct DayServices
     BackupHooks *backup = nullptr;
     CalendarHooks *calendar = nullptr;
     StatusSurfaces *statusSurfaces = nullptr;
+    // Set by the day's lifecycle itself (DailyLifecycle's constructor).
+    DayTicker *ticker = nullptr;
 };
 
 // The state every operation of the day shares, and the reads they all build on: the context with
@@ -41,9 +43,6 @@ public:
     Presentation &presentation;
     DayServices services;
     Scheduler scheduler;
-    // Enters a new day (the day's lifecycle sets it): called by readClock when the clock has moved
-    // past the displayed day.
-    std::function<void(const QDateTime &)> tick;
 
     // ---- Live queries
     LiveQuery<TaskItem> tasks;

@@ -10,8 +10,22 @@
 #include <optional>
 #include <vector>
 
-// What the day's operations need of the other subsystems. The root calls these through small
-// interfaces so that each subsystem plugs its own implementation in, and tests can record calls.
+// What the day's operations need of the other subsystems, and of the day's lifecycle. The
+// operations call these through small interfaces plugged into `DayState::services`, so that each
+// subsystem plugs its own implementation in, and tests can record calls.
+
+// The tick: moves the displayed moment to the clock's, entering a new day first when the clock has
+// passed midnight. The day's lifecycle implements it and plugs itself in when it is built; the
+// window's timer calls it every second, and `DayState::readClock` calls it when an operation
+// finds the clock already in the next day. Entering the day may call back into the operations (a
+// task left running is stopped through TaskExecution), so it runs before the operation stamps
+// anything with its moment.
+class DayTicker
+{
+public:
+    virtual ~DayTicker() = default;
+    virtual void handleTick(const QDateTime &time) = 0;
+};
 
 // Local notifications: the estimate reminder of a running task and the day-end reminder. Every call
 // returns at once (the service answers later, if at all) and takes effect in the order of the

@@ -10,6 +10,7 @@
 #include "model/DateHelpers.h"
 #include "model/Saturating.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,12 @@ TaskListEditing::TaskListEditing(DayState &day, TaskExecution &execution, Execut
     , m_execution(execution)
     , m_order(order)
 {
+}
+
+void TaskListEditing::setEstimate(TaskItem &task, qint64 minutes)
+{
+    task.setEstimatedMinutes(std::max<qint64>(minutes, 1));
+    task.setUpdatedAt(Clock::now());
 }
 
 double TaskListEditing::nextSortOrder(const std::optional<QDateTime> &day)

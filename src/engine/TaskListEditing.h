@@ -16,6 +16,10 @@ public:
 
     double nextSortOrder(const std::optional<QDateTime> &day = std::nullopt);
     std::unique_ptr<TaskItem> makeTask(const BacklogItem &item, const QDateTime &plannedDate);
+    // An estimate the user gave a task (the planning sheet's row, the inspector's Return): at least
+    // 1 minute, and the change time stamped even when the number is the same. No save: the
+    // context's autosave writes it, or the planning session's end.
+    void setEstimate(TaskItem &task, qint64 minutes);
     void carryOverTomorrow(TaskItem *task);
     void removeFromToday(TaskItem *task);
     void restoreToToday(TaskItem *task);

@@ -17,10 +17,8 @@ PlanningEdits::PlanningEdits(DayState &day, TaskListEditing &listEditing, Planni
 
 void PlanningEdits::updateEstimate(TaskItem *task, qint64 minutes)
 {
-    if (!task || !m_day.canModifyToday())
-        return;
-    task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
-    task->setUpdatedAt(Clock::now());
+    if (task && m_day.canModifyToday())
+        m_listEditing.setEstimate(*task, minutes);
 }
 
 void PlanningEdits::movePlanTasks(const std::set<qsizetype> &fromOffsets, qsizetype toOffset)
@@ -76,8 +74,7 @@ bool PlanningEdits::applyTaskEstimate(const QUuid &taskID, qint64 minutes)
     const TaskStatus status = task->status();
     if (task->hasStarted() || status == TaskStatus::completed || isAdjustedFromToday(status))
         return false;
-    task->setEstimatedMinutes(std::max<qint64>(minutes, 1));
-    task->setUpdatedAt(Clock::now());
+    m_listEditing.setEstimate(*task, minutes);
     m_day.saveChanges(QStringLiteral("実績からのタスク見積更新"));
     return true;
 }

@@ -12,13 +12,14 @@ class TaskListEditing;
 
 // The planning sheet's edits of today's list, besides adding from the task entry (TaskEntry.h).
 // They change the live store at once, so the Today screen follows them and a cancel of the session
-// can undo them. Changing an estimate and reordering do not save: the end of the session does.
+// can undo them. Changing an estimate and reordering save nothing themselves: the context's
+// autosave writes them, or the end of the session does.
 class PlanningEdits
 {
 public:
     PlanningEdits(DayState &day, TaskListEditing &listEditing, PlanningSession &session);
 
-    // A row's estimate: at least 1 minute. No save.
+    // A row's estimate, as TaskListEditing::setEstimate writes it, while today may be changed.
     void updateEstimate(TaskItem *task, qint64 minutes);
 
     // Moves the active tasks at the given positions, in their order, in front of the task at

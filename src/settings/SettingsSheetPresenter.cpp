@@ -1,6 +1,5 @@
 #include "SettingsSheetPresenter.h"
 
-#include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
 #include "engine/DayState.h"
 #include "integration/CalendarControls.h"
@@ -57,27 +56,14 @@ SettingsSheetPresenter::~SettingsSheetPresenter()
     QObject::disconnect(m_jobEnd);
 }
 
-namespace {
-
-QDateTime atMinutes(const QDateTime &day, qint64 minutes)
+QDateTime SettingsSheetPresenter::startTime() const
 {
-    return settingTime(day, minutes / 60, minutes % 60);
+    return m_operations.lifecycle.dayStartTime();
 }
 
-} // namespace
-
-QDateTime SettingsSheetPresenter::shownStartTime(DayState &day)
+QDateTime SettingsSheetPresenter::endTime() const
 {
-    if (const DayPlan *plan = day.todayPlan())
-        return plan->startTime();
-    return atMinutes(day.now, day.settings.defaultDayStartMinutes());
-}
-
-QDateTime SettingsSheetPresenter::shownEndTime(DayState &day)
-{
-    if (const DayPlan *plan = day.todayPlan())
-        return plan->targetEndTime();
-    return atMinutes(day.now, day.settings.defaultDayEndMinutes());
+    return m_operations.lifecycle.dayEndTime();
 }
 
 QDateTime SettingsSheetPresenter::onRootDay(const QTime &time) const
@@ -188,11 +174,11 @@ void SettingsSheetPresenter::setNotificationsEnabled(bool enabled)
     if (!m_notifications)
         return;
     // The answer may come after the sheet has closed; the day and the manager outlive it.
-    DayState *day = &m_operations.day;
+    DailyLifecycle *lifecycle = &m_operations.lifecycle;
     QPointer<NotificationManager> manager = m_notifications;
-    m_notifications->setEnabled(enabled, [day, manager] {
+    m_notifications->setEnabled(enabled, [lifecycle, manager] {
         if (manager && manager->isEnabled())
-            manager->scheduleDayEnd(shownEndTime(*day));
+            manager->scheduleDayEnd(lifecycle->dayEndTime());
     });
 }
 

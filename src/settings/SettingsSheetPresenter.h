@@ -58,11 +58,10 @@ public:
     SettingsSheetPresenter &operator=(const SettingsSheetPresenter &) = delete;
 
     // ---- Day hours
-    // Today's plan's start (target end), or else today at the default minutes.
-    static QDateTime shownStartTime(DayState &day);
-    static QDateTime shownEndTime(DayState &day);
-    QDateTime startTime() const { return shownStartTime(m_operations.day); }
-    QDateTime endTime() const { return shownEndTime(m_operations.day); }
+    // The day's times as its lifecycle reads them: today's plan's start (target end), or else
+    // today at the default minutes, an end at or before the start an hour after it.
+    QDateTime startTime() const;
+    QDateTime endTime() const;
     // A time picked in the sheet, on the day shown: stores its minutes as the default, then
     // rewrites today's plan unless today is closed. The pickers then show the plan again.
     void chooseStartTime(const QTime &time);

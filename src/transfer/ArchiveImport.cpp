@@ -41,7 +41,7 @@ void count(const std::vector<R> &records, const QSet<QUuid> &stored, qint64 &add
     added = qint64(inFile.size()) - updated;
 }
 
-// A new object as its kind's ordinary initialiser makes it from the record; apply() then overwrites
+// A new object as its kind's ordinary initialiser makes it from the record; applyTo() then overwrites
 // every attribute, so nothing the initialiser sets or derives survives.
 std::unique_ptr<TaskItem> create(const TaskRecord &r)
 {
@@ -93,11 +93,11 @@ qint64 merge(const std::vector<R> &records, const QList<typename R::ModelType *>
     for (const R &record : records) {
         const auto found = index.find(record.id);
         if (found != index.end()) {
-            DataTransfer::apply(record, *found->second);
+            record.applyTo(*found->second);
             continue;
         }
         std::unique_ptr<Model> created = create(record);
-        DataTransfer::apply(record, *created);
+        record.applyTo(*created);
         index.emplace(record.id, context.insert(std::move(created)));
     }
     return qint64(records.size());
@@ -267,13 +267,13 @@ private:
             std::unique_ptr<Record> row = m_store.readRow(type, found->second, &failure);
             if (!row)
                 return false;
-            DataTransfer::apply(record, static_cast<Model &>(*row));
+            record.applyTo(static_cast<Model &>(*row));
             if (!m_store.updateRow(*row, &failure))
                 return false;
             updated[size_t(type)].push_back(found->second);
         } else {
             std::unique_ptr<Model> created = create(record);
-            DataTransfer::apply(record, *created);
+            record.applyTo(*created);
             if (!m_store.insertRow(*created, &failure))
                 return false;
             m_index.emplace(record.id, SqliteStore::rowKeyOf(*created));
@@ -494,135 +494,6 @@ StoreImport importIntoStore(QIODevice &file, SqliteStore &store, TransferControl
     outcome.updated = std::move(sink.updated);
     outcome.result = sink.result;
     return outcome;
-}
-
-void apply(const TaskRecord &r, TaskItem &t)
-{
-    t.setId(r.id);
-    t.setTitle(r.title);
-    t.setNote(r.note.value_or(QString()));
-    t.setFirstAction(r.firstAction.value_or(QString()));
-    t.setVarianceComment(r.varianceComment);
-    t.setEstimatedMinutes(r.estimatedMinutes);
-    t.setActualMinutes(r.actualMinutes);
-    t.setActualSecondsStorage(r.actualSeconds);
-    t.setStatusRaw(r.statusRaw);
-    t.setSourceRaw(r.sourceRaw);
-    t.setHasStarted(r.hasStarted);
-    t.setInterruptedTaskId(r.interruptedTaskId);
-    t.setInterruptionRecoveryResolvedAt(r.interruptionRecoveryResolvedAt);
-    t.setPlanningBacklogSourceId(r.planningBacklogSourceId);
-    t.setCarriedOverFromTaskId(r.carriedOverFromTaskId);
-    t.setCarryOverRootTaskId(r.carryOverRootTaskId);
-    t.setDeletedAt(r.deletedAt);
-    t.setPlannedDate(r.plannedDate);
-    t.setStartedAt(r.startedAt);
-    t.setCompletedAt(r.completedAt);
-    t.setSectionId(r.sectionId);
-    t.setProjectId(r.projectId);
-    t.setTagIDsRaw(r.tagIDsRaw);
-    t.setScheduledStartAt(r.scheduledStartAt);
-    t.setScheduledEndAt(r.scheduledEndAt);
-    t.setCalendarEventIdentifier(r.calendarEventIdentifier);
-    t.setCalendarIdentifier(r.calendarIdentifier);
-    t.setCalendarName(r.calendarName);
-    t.setCalendarHiddenAt(r.calendarHiddenAt);
-    t.setCalendarLocation(r.calendarLocation);
-    t.setCalendarURL(r.calendarURL);
-    t.setCalendarNotes(r.calendarNotes);
-    t.setCalendarAttendeesRaw(r.calendarAttendeesRaw);
-    t.setRoutineId(r.routineId);
-    t.setSortOrder(r.sortOrder);
-    t.setCreatedAt(r.createdAt);
-    t.setUpdatedAt(r.updatedAt);
-}
-
-void apply(const TimeEntryRecord &r, TimeEntry &e)
-{
-    e.setId(r.id);
-    e.setTaskId(r.taskId);
-    e.setStartedAt(r.startedAt);
-    e.setEndedAt(r.endedAt);
-    e.setDurationMinutes(r.durationMinutes);
-    e.setDurationSecondsStorage(r.durationSeconds);
-    e.setTypeRaw(r.typeRaw);
-}
-
-void apply(const DayPlanRecord &r, DayPlan &p)
-{
-    p.setId(r.id);
-    p.setDate(r.date);
-    p.setStartTime(r.startTime);
-    p.setTargetEndTime(r.targetEndTime);
-    p.setPlannedAt(r.plannedAt);
-    p.setDayStartedAt(r.dayStartedAt);
-    p.setConditionRaw(r.conditionRaw);
-    p.setReviewNote(r.reviewNote);
-    p.setCreatedAt(r.createdAt);
-    p.setUpdatedAt(r.updatedAt);
-}
-
-void apply(const DayReviewRecord &r, DayReview &v)
-{
-    v.setId(r.id);
-    v.setDate(r.date);
-    v.setReviewText(r.reviewText);
-    v.setPostponedCount(r.postponedCount);
-    v.setTotalEstimatedMinutes(r.totalEstimatedMinutes);
-    v.setTotalActualMinutes(r.totalActualMinutes);
-    v.setVarianceSummary(r.varianceSummary);
-    v.setClosedAt(r.closedAt);
-    v.setCreatedAt(r.createdAt);
-    v.setUpdatedAt(r.updatedAt);
-}
-
-void apply(const RoutineRecord &r, RoutineItem &o)
-{
-    o.setId(r.id);
-    o.setTitle(r.title);
-    o.setDefaultNote(r.defaultNote.value_or(QString()));
-    o.setEstimatedMinutes(r.estimatedMinutes);
-    o.setRecurrenceTypeRaw(r.recurrenceTypeRaw);
-    o.setWeekday(r.weekday);
-    o.setWeekdayMask(r.weekdayMask);
-    o.setAnchorDate(r.anchorDate);
-    o.setDayOfMonth(r.dayOfMonth);
-    o.setDefaultSectionId(r.defaultSectionId);
-    o.setProjectId(r.projectId);
-    o.setTagIDsRaw(r.tagIDsRaw);
-    o.setIsActive(r.isActive);
-    o.setCreatedAt(r.createdAt);
-    o.setUpdatedAt(r.updatedAt);
-}
-
-void apply(const ProjectRecord &r, ProjectItem &p)
-{
-    p.setId(r.id);
-    p.setName(r.name);
-    p.setIsArchived(r.isArchived);
-    p.setCreatedAt(r.createdAt);
-    p.setUpdatedAt(r.updatedAt);
-}
-
-void apply(const TagRecord &r, TagItem &t)
-{
-    t.setId(r.id);
-    t.setName(r.name);
-    t.setCreatedAt(r.createdAt);
-    t.setUpdatedAt(r.updatedAt);
-}
-
-void apply(const BacklogRecord &r, BacklogItem &b)
-{
-    b.setId(r.id);
-    b.setTitle(r.title);
-    b.setNote(r.note);
-    b.setFirstAction(r.firstAction.value_or(QString()));
-    b.setEstimatedMinutes(r.estimatedMinutes);
-    b.setProjectId(r.projectId);
-    b.setTagIDsRaw(r.tagIDsRaw);
-    b.setCreatedAt(r.createdAt);
-    b.setUpdatedAt(r.updatedAt);
 }
 
 } // namespace DataTransfer

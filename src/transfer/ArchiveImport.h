@@ -141,13 +141,4 @@ struct StoreImport
 };
 StoreImport importIntoStore(QIODevice &file, SqliteStore &store, TransferControl &control);
 
-void apply(const TaskRecord &record, TaskItem &task);
-void apply(const TimeEntryRecord &record, TimeEntry &entry);
-void apply(const DayPlanRecord &record, DayPlan &plan);
-void apply(const DayReviewRecord &record, DayReview &review);
-void apply(const RoutineRecord &record, RoutineItem &routine);
-void apply(const ProjectRecord &record, ProjectItem &project);
-void apply(const TagRecord &record, TagItem &tag);
-void apply(const BacklogRecord &record, BacklogItem &item);
-
 } // namespace DataTransfer

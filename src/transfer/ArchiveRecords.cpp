@@ -4,7 +4,12 @@
 #include "model/Models.h"
 #include "model/RoutineSchedule.h"
 
-#define LUMENRAKE_ARCHIVE_FIELD_FROM_MODEL(Type, key, source) record.key = model.source;
+#define LUMENRAKE_ARCHIVE_FIELD_FROM_MODEL(Type, key, source, write) record.key = model.source;
+#define LUMENRAKE_ARCHIVE_FIELD_APPLY(Type, key, source, write) \
+    {                                                           \
+        const auto &v = key;                                    \
+        model.write;                                            \
+    }
 
 #define LUMENRAKE_ARCHIVE_FROM_MODEL(Name, LIST) \
     Name Name::fromModel(const ModelType &model) \
@@ -12,6 +17,11 @@
         Name record;                             \
         LIST(LUMENRAKE_ARCHIVE_FIELD_FROM_MODEL) \
         return record;                           \
+    }                                            \
+                                                 \
+    void Name::applyTo(ModelType &model) const   \
+    {                                            \
+        LIST(LUMENRAKE_ARCHIVE_FIELD_APPLY)      \
     }
 
 LUMENRAKE_ARCHIVE_FROM_MODEL(TaskRecord, LUMENRAKE_TASK_RECORD_FIELDS)

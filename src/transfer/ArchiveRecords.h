@@ -22,8 +22,9 @@ class TimeEntry;
 
 // The records of the JSON archive: one plain value per model object, field for field as the store
 // keeps it. Each record kind lists its fields once, as X(type, JSON key, value taken from the
-// model object), in the model's attribute order; that list gives the record its members, the key
-// table the reader and the writer share, and the conversion from a model object.
+// model object, how the import writes the record's value `v` back into the model object), in the
+// model's attribute order; that list gives the record its members, the key table the reader and
+// the writer share, and the conversions from a model object and back into one.
 //
 // A field whose type is std::optional is optional in the archive: left out when absent, and absent
 // when missing or null on reading. Every other field is required. The value forms follow from the
@@ -33,118 +34,119 @@ class TimeEntry;
 // Three texts are written as their accessor reads them (an empty text when nothing is stored), and
 // the two seconds fields carry the stored value without the accessor's fallback.
 
-#define LUMENRAKE_TASK_RECORD_FIELDS(X)                                               \
-    X(QUuid, id, id())                                                                \
-    X(QString, title, title())                                                        \
-    X(OptionalText, note, noteStorage().value_or(QString()))                          \
-    X(OptionalText, firstAction, firstActionStorage().value_or(QString()))            \
-    X(QString, varianceComment, varianceComment())                                    \
-    X(qint64, estimatedMinutes, estimatedMinutes())                                   \
-    X(qint64, actualMinutes, actualMinutes())                                         \
-    X(OptionalInteger, actualSeconds, actualSecondsStorage())                         \
-    X(QString, statusRaw, statusRaw())                                                \
-    X(QString, sourceRaw, sourceRaw())                                                \
-    X(bool, hasStarted, hasStarted())                                                 \
-    X(OptionalUuid, interruptedTaskId, interruptedTaskId())                           \
-    X(OptionalDate, interruptionRecoveryResolvedAt, interruptionRecoveryResolvedAt()) \
-    X(OptionalUuid, planningBacklogSourceId, planningBacklogSourceId())               \
-    X(OptionalUuid, carriedOverFromTaskId, carriedOverFromTaskId())                   \
-    X(OptionalUuid, carryOverRootTaskId, carryOverRootTaskId())                       \
-    X(OptionalDate, deletedAt, deletedAt())                                           \
-    X(QDateTime, plannedDate, plannedDate())                                          \
-    X(OptionalDate, startedAt, startedAt())                                           \
-    X(OptionalDate, completedAt, completedAt())                                       \
-    X(OptionalUuid, sectionId, sectionId())                                           \
-    X(OptionalUuid, projectId, projectId())                                           \
-    X(OptionalText, tagIDsRaw, tagIDsRaw())                                           \
-    X(OptionalUuid, routineId, routineId())                                           \
-    X(OptionalDate, scheduledStartAt, scheduledStartAt())                             \
-    X(OptionalDate, scheduledEndAt, scheduledEndAt())                                 \
-    X(OptionalText, calendarEventIdentifier, calendarEventIdentifier())               \
-    X(OptionalText, calendarIdentifier, calendarIdentifier())                         \
-    X(OptionalText, calendarName, calendarName())                                     \
-    X(OptionalDate, calendarHiddenAt, calendarHiddenAt())                             \
-    X(OptionalText, calendarLocation, calendarLocation())                             \
-    X(OptionalText, calendarURL, calendarURL())                                       \
-    X(OptionalText, calendarNotes, calendarNotes())                                   \
-    X(OptionalText, calendarAttendeesRaw, calendarAttendeesRaw())                     \
-    X(double, sortOrder, sortOrder())                                                 \
-    X(QDateTime, createdAt, createdAt())                                              \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_TASK_RECORD_FIELDS(X)                                                                           \
+    X(QUuid, id, id(), setId(v))                                                                                  \
+    X(QString, title, title(), setTitle(v))                                                                       \
+    X(OptionalText, note, noteStorage().value_or(QString()), setNote(v.value_or(QString())))                      \
+    X(OptionalText, firstAction, firstActionStorage().value_or(QString()), setFirstAction(v.value_or(QString()))) \
+    X(QString, varianceComment, varianceComment(), setVarianceComment(v))                                         \
+    X(qint64, estimatedMinutes, estimatedMinutes(), setEstimatedMinutes(v))                                       \
+    X(qint64, actualMinutes, actualMinutes(), setActualMinutes(v))                                                \
+    X(OptionalInteger, actualSeconds, actualSecondsStorage(), setActualSecondsStorage(v))                         \
+    X(QString, statusRaw, statusRaw(), setStatusRaw(v))                                                           \
+    X(QString, sourceRaw, sourceRaw(), setSourceRaw(v))                                                           \
+    X(bool, hasStarted, hasStarted(), setHasStarted(v))                                                           \
+    X(OptionalUuid, interruptedTaskId, interruptedTaskId(), setInterruptedTaskId(v))                              \
+    X(OptionalDate, interruptionRecoveryResolvedAt, interruptionRecoveryResolvedAt(),                             \
+      setInterruptionRecoveryResolvedAt(v))                                                                       \
+    X(OptionalUuid, planningBacklogSourceId, planningBacklogSourceId(), setPlanningBacklogSourceId(v))            \
+    X(OptionalUuid, carriedOverFromTaskId, carriedOverFromTaskId(), setCarriedOverFromTaskId(v))                  \
+    X(OptionalUuid, carryOverRootTaskId, carryOverRootTaskId(), setCarryOverRootTaskId(v))                        \
+    X(OptionalDate, deletedAt, deletedAt(), setDeletedAt(v))                                                      \
+    X(QDateTime, plannedDate, plannedDate(), setPlannedDate(v))                                                   \
+    X(OptionalDate, startedAt, startedAt(), setStartedAt(v))                                                      \
+    X(OptionalDate, completedAt, completedAt(), setCompletedAt(v))                                                \
+    X(OptionalUuid, sectionId, sectionId(), setSectionId(v))                                                      \
+    X(OptionalUuid, projectId, projectId(), setProjectId(v))                                                      \
+    X(OptionalText, tagIDsRaw, tagIDsRaw(), setTagIDsRaw(v))                                                      \
+    X(OptionalUuid, routineId, routineId(), setRoutineId(v))                                                      \
+    X(OptionalDate, scheduledStartAt, scheduledStartAt(), setScheduledStartAt(v))                                 \
+    X(OptionalDate, scheduledEndAt, scheduledEndAt(), setScheduledEndAt(v))                                       \
+    X(OptionalText, calendarEventIdentifier, calendarEventIdentifier(), setCalendarEventIdentifier(v))            \
+    X(OptionalText, calendarIdentifier, calendarIdentifier(), setCalendarIdentifier(v))                           \
+    X(OptionalText, calendarName, calendarName(), setCalendarName(v))                                             \
+    X(OptionalDate, calendarHiddenAt, calendarHiddenAt(), setCalendarHiddenAt(v))                                 \
+    X(OptionalText, calendarLocation, calendarLocation(), setCalendarLocation(v))                                 \
+    X(OptionalText, calendarURL, calendarURL(), setCalendarURL(v))                                                \
+    X(OptionalText, calendarNotes, calendarNotes(), setCalendarNotes(v))                                          \
+    X(OptionalText, calendarAttendeesRaw, calendarAttendeesRaw(), setCalendarAttendeesRaw(v))                     \
+    X(double, sortOrder, sortOrder(), setSortOrder(v))                                                            \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v))                                                         \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
-#define LUMENRAKE_TIME_ENTRY_RECORD_FIELDS(X)                     \
-    X(QUuid, id, id())                                            \
-    X(QUuid, taskId, taskId())                                    \
-    X(QDateTime, startedAt, startedAt())                          \
-    X(OptionalDate, endedAt, endedAt())                           \
-    X(qint64, durationMinutes, durationMinutes())                 \
-    X(OptionalInteger, durationSeconds, durationSecondsStorage()) \
-    X(QString, typeRaw, typeRaw())
+#define LUMENRAKE_TIME_ENTRY_RECORD_FIELDS(X)                                                   \
+    X(QUuid, id, id(), setId(v))                                                                \
+    X(QUuid, taskId, taskId(), setTaskId(v))                                                    \
+    X(QDateTime, startedAt, startedAt(), setStartedAt(v))                                       \
+    X(OptionalDate, endedAt, endedAt(), setEndedAt(v))                                          \
+    X(qint64, durationMinutes, durationMinutes(), setDurationMinutes(v))                        \
+    X(OptionalInteger, durationSeconds, durationSecondsStorage(), setDurationSecondsStorage(v)) \
+    X(QString, typeRaw, typeRaw(), setTypeRaw(v))
 
-#define LUMENRAKE_DAY_PLAN_RECORD_FIELDS(X)       \
-    X(QUuid, id, id())                            \
-    X(QDateTime, date, date())                    \
-    X(QDateTime, startTime, startTime())          \
-    X(QDateTime, targetEndTime, targetEndTime())  \
-    X(OptionalDate, plannedAt, plannedAt())       \
-    X(OptionalDate, dayStartedAt, dayStartedAt()) \
-    X(OptionalText, conditionRaw, conditionRaw()) \
-    X(QString, reviewNote, reviewNote())          \
-    X(QDateTime, createdAt, createdAt())          \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_DAY_PLAN_RECORD_FIELDS(X)                           \
+    X(QUuid, id, id(), setId(v))                                      \
+    X(QDateTime, date, date(), setDate(v))                            \
+    X(QDateTime, startTime, startTime(), setStartTime(v))             \
+    X(QDateTime, targetEndTime, targetEndTime(), setTargetEndTime(v)) \
+    X(OptionalDate, plannedAt, plannedAt(), setPlannedAt(v))          \
+    X(OptionalDate, dayStartedAt, dayStartedAt(), setDayStartedAt(v)) \
+    X(OptionalText, conditionRaw, conditionRaw(), setConditionRaw(v)) \
+    X(QString, reviewNote, reviewNote(), setReviewNote(v))            \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v))             \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
-#define LUMENRAKE_DAY_REVIEW_RECORD_FIELDS(X)                 \
-    X(QUuid, id, id())                                        \
-    X(QDateTime, date, date())                                \
-    X(QString, reviewText, reviewText())                      \
-    X(qint64, postponedCount, postponedCount())               \
-    X(qint64, totalEstimatedMinutes, totalEstimatedMinutes()) \
-    X(qint64, totalActualMinutes, totalActualMinutes())       \
-    X(QString, varianceSummary, varianceSummary())            \
-    X(OptionalDate, closedAt, closedAt())                     \
-    X(QDateTime, createdAt, createdAt())                      \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_DAY_REVIEW_RECORD_FIELDS(X)                                              \
+    X(QUuid, id, id(), setId(v))                                                           \
+    X(QDateTime, date, date(), setDate(v))                                                 \
+    X(QString, reviewText, reviewText(), setReviewText(v))                                 \
+    X(qint64, postponedCount, postponedCount(), setPostponedCount(v))                      \
+    X(qint64, totalEstimatedMinutes, totalEstimatedMinutes(), setTotalEstimatedMinutes(v)) \
+    X(qint64, totalActualMinutes, totalActualMinutes(), setTotalActualMinutes(v))          \
+    X(QString, varianceSummary, varianceSummary(), setVarianceSummary(v))                  \
+    X(OptionalDate, closedAt, closedAt(), setClosedAt(v))                                  \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v))                                  \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
-#define LUMENRAKE_ROUTINE_RECORD_FIELDS(X)                                 \
-    X(QUuid, id, id())                                                     \
-    X(QString, title, title())                                             \
-    X(OptionalText, defaultNote, defaultNoteStorage().value_or(QString())) \
-    X(qint64, estimatedMinutes, estimatedMinutes())                        \
-    X(QString, recurrenceTypeRaw, recurrenceTypeRaw())                     \
-    X(qint64, weekday, weekday())                                          \
-    X(OptionalInteger, weekdayMask, weekdayMask())                         \
-    X(OptionalDate, anchorDate, anchorDate())                              \
-    X(OptionalInteger, dayOfMonth, dayOfMonth())                           \
-    X(OptionalUuid, defaultSectionId, defaultSectionId())                  \
-    X(OptionalUuid, projectId, projectId())                                \
-    X(OptionalText, tagIDsRaw, tagIDsRaw())                                \
-    X(bool, isActive, isActive())                                          \
-    X(QDateTime, createdAt, createdAt())                                   \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_ROUTINE_RECORD_FIELDS(X)                                                                        \
+    X(QUuid, id, id(), setId(v))                                                                                  \
+    X(QString, title, title(), setTitle(v))                                                                       \
+    X(OptionalText, defaultNote, defaultNoteStorage().value_or(QString()), setDefaultNote(v.value_or(QString()))) \
+    X(qint64, estimatedMinutes, estimatedMinutes(), setEstimatedMinutes(v))                                       \
+    X(QString, recurrenceTypeRaw, recurrenceTypeRaw(), setRecurrenceTypeRaw(v))                                   \
+    X(qint64, weekday, weekday(), setWeekday(v))                                                                  \
+    X(OptionalInteger, weekdayMask, weekdayMask(), setWeekdayMask(v))                                             \
+    X(OptionalDate, anchorDate, anchorDate(), setAnchorDate(v))                                                   \
+    X(OptionalInteger, dayOfMonth, dayOfMonth(), setDayOfMonth(v))                                                \
+    X(OptionalUuid, defaultSectionId, defaultSectionId(), setDefaultSectionId(v))                                 \
+    X(OptionalUuid, projectId, projectId(), setProjectId(v))                                                      \
+    X(OptionalText, tagIDsRaw, tagIDsRaw(), setTagIDsRaw(v))                                                      \
+    X(bool, isActive, isActive(), setIsActive(v))                                                                 \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v))                                                         \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
-#define LUMENRAKE_PROJECT_RECORD_FIELDS(X) \
-    X(QUuid, id, id())                     \
-    X(QString, name, name())               \
-    X(bool, isArchived, isArchived())      \
-    X(QDateTime, createdAt, createdAt())   \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_PROJECT_RECORD_FIELDS(X)                \
+    X(QUuid, id, id(), setId(v))                          \
+    X(QString, name, name(), setName(v))                  \
+    X(bool, isArchived, isArchived(), setIsArchived(v))   \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v)) \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
-#define LUMENRAKE_TAG_RECORD_FIELDS(X)   \
-    X(QUuid, id, id())                   \
-    X(QString, name, name())             \
-    X(QDateTime, createdAt, createdAt()) \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_TAG_RECORD_FIELDS(X)                    \
+    X(QUuid, id, id(), setId(v))                          \
+    X(QString, name, name(), setName(v))                  \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v)) \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
-#define LUMENRAKE_BACKLOG_RECORD_FIELDS(X)                                 \
-    X(QUuid, id, id())                                                     \
-    X(QString, title, title())                                             \
-    X(QString, note, note())                                               \
-    X(OptionalText, firstAction, firstActionStorage().value_or(QString())) \
-    X(qint64, estimatedMinutes, estimatedMinutes())                        \
-    X(OptionalUuid, projectId, projectId())                                \
-    X(OptionalText, tagIDsRaw, tagIDsRaw())                                \
-    X(QDateTime, createdAt, createdAt())                                   \
-    X(QDateTime, updatedAt, updatedAt())
+#define LUMENRAKE_BACKLOG_RECORD_FIELDS(X)                                                                        \
+    X(QUuid, id, id(), setId(v))                                                                                  \
+    X(QString, title, title(), setTitle(v))                                                                       \
+    X(QString, note, note(), setNote(v))                                                                          \
+    X(OptionalText, firstAction, firstActionStorage().value_or(QString()), setFirstAction(v.value_or(QString()))) \
+    X(qint64, estimatedMinutes, estimatedMinutes(), setEstimatedMinutes(v))                                       \
+    X(OptionalUuid, projectId, projectId(), setProjectId(v))                                                      \
+    X(OptionalText, tagIDsRaw, tagIDsRaw(), setTagIDsRaw(v))                                                      \
+    X(QDateTime, createdAt, createdAt(), setCreatedAt(v))                                                         \
+    X(QDateTime, updatedAt, updatedAt(), setUpdatedAt(v))
 
 namespace archive_detail {
 
@@ -182,11 +184,11 @@ constexpr quint64 requiredMask(const std::array<bool, N> &optional)
 
 } // namespace archive_detail
 
-#define LUMENRAKE_ARCHIVE_FIELD_ENUM(Type, key, source) key,
-#define LUMENRAKE_ARCHIVE_FIELD_KEY(Type, key, source) std::string_view(#key),
-#define LUMENRAKE_ARCHIVE_FIELD_OPTIONAL(Type, key, source) archive_detail::isOptional<Type>,
-#define LUMENRAKE_ARCHIVE_FIELD_MEMBER(Type, key, source) Type key{};
-#define LUMENRAKE_ARCHIVE_FIELD_CASE(Type, key, source) \
+#define LUMENRAKE_ARCHIVE_FIELD_ENUM(Type, key, source, write) key,
+#define LUMENRAKE_ARCHIVE_FIELD_KEY(Type, key, source, write) std::string_view(#key),
+#define LUMENRAKE_ARCHIVE_FIELD_OPTIONAL(Type, key, source, write) archive_detail::isOptional<Type>,
+#define LUMENRAKE_ARCHIVE_FIELD_MEMBER(Type, key, source, write) Type key{};
+#define LUMENRAKE_ARCHIVE_FIELD_CASE(Type, key, source, write) \
     case Field::key: visit(record.key); return;
 
 // Declares one record kind from its field list.
@@ -216,6 +218,8 @@ constexpr quint64 requiredMask(const std::array<bool, N> &optional)
         }                                                                                                    \
                                                                                                              \
         static Name fromModel(const Model &model);                                                           \
+        /* Writes every field into `model`, in the list's order (the import's overwrite). */                 \
+        void applyTo(Model &model) const;                                                                    \
         bool operator==(const Name &) const = default;                                                       \
     };
 

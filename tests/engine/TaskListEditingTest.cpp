@@ -1,6 +1,8 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 
+#include <limits>
+
 using ListEditing = EngineFixture;
 
 TEST_F(ListEditing, NextSortOrderCountsTheDaysLiveTasks)
@@ -15,6 +17,26 @@ TEST_F(ListEditing, NextSortOrderCountsTheDaysLiveTasks)
     addTask(QStringLiteral("completed 7"), 5, 7)->setStatus(TaskStatus::completed);
     EXPECT_EQ(root->listEditing().nextSortOrder(), 8);
     EXPECT_EQ(root->listEditing().nextSortOrder(at(15, 12)), 0);
+}
+
+TEST_F(ListEditing, AnEstimateIsAtLeastOneMinuteAndAlwaysStamped)
+{
+    TaskItem *task = addTask(QStringLiteral("a"), 25, 0);
+    const struct
+    {
+        qint64 typed;
+        qint64 kept;
+    } cases[] = {{0, 1},   {-5, 1},  {1, 1},
+                 {25, 25}, {30, 30}, {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QDateTime before = task->updatedAt();
+        clock.advanceSeconds(10);
+        root->listEditing().setEstimate(*task, c.typed);
+        EXPECT_EQ(task->estimatedMinutes(), c.kept);
+        EXPECT_EQ(task->updatedAt(), clock.current());
+        EXPECT_NE(task->updatedAt(), before);
+    }
 }
 
 TEST_F(ListEditing, CarryingATaskToTomorrowByHand)

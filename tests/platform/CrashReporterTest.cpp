@@ -478,8 +478,7 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
     EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
 
     QThread::msleep(1200); // blocks the main thread for four thresholds
-    QTest::qWait(100);
-    ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }));
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
     const QJsonObject exception = payload.value(QStringLiteral("exception"))
                                       .toObject()
@@ -493,9 +492,11 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
               QStringLiteral("AppHang"));
     EXPECT_EQ(payload.value(QStringLiteral("level")).toString(), QStringLiteral("error"));
 
+    // The loop answers the watchdog's call that waited through the hang; only then may a later
+    // block be a hang of its own.
+    QCoreApplication::processEvents();
     QThread::msleep(800); // a second hang after the loop answered again
-    QTest::qWait(100);
-    EXPECT_EQ(reporter.pendingEnvelopes().size(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 2; }));
 }
 
 TEST(CrashReporter, HangTrackingOffReportsNoHang)
@@ -547,7 +548,7 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
     reporter.setNetworkAccessManager(&network);
     ASSERT_TRUE(reporter.start(options));
     const QString id = reporter.captureEvent(ReportEvent{});
-    QTRY_COMPARE(network.requests.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 1; }));
     QTest::qWait(20);
     ASSERT_EQ(reporter.pendingEnvelopes().size(), 1); // refused: kept for later
 
@@ -574,8 +575,8 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
 
     network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{200, "{}", QNetworkReply::NoError}; };
     reporter.sendPending();
-    QTRY_COMPARE(network.requests.size(), 2);
-    QTRY_VERIFY(reporter.pendingEnvelopes().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().isEmpty(); }));
 }
 
 namespace {
@@ -743,8 +744,7 @@ TEST(CrashReporter, AHangReportsTheMainThreadsStackThatSymbolisesToWhereItHangs)
     ASSERT_TRUE(reporter.start(options));
     QTest::qWait(100);
     lumenrakeHangOnPurpose(900);
-    QTest::qWait(100);
-    ASSERT_EQ(reporter.pendingEnvelopes().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }));
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
     const QJsonObject exception = payload.value(QStringLiteral("exception"))
                                       .toObject()

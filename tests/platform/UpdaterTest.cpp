@@ -58,8 +58,7 @@ CheckRun runCheck(Updater &updater)
     });
     updater.checkForUpdates();
     inCall = false;
-    for (int i = 0; i < 200 && !run.result; ++i)
-        QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&run] { return run.result.has_value(); }, 5000));
     QObject::disconnect(&updater, &Updater::checkFinished, &updater, nullptr);
     return run;
 }
@@ -202,7 +201,7 @@ TEST(Updater, ReportsANewerVersionWithItsLink)
     updater->checkForUpdates();
     const bool couldCheckWhileRunning = updater->canCheckForUpdates();
     updater->checkForUpdates(); // ignored while running
-    QTRY_VERIFY(result.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }));
     EXPECT_FALSE(couldCheckWhileRunning);
     EXPECT_TRUE(updater->canCheckForUpdates());
     ASSERT_EQ(network.requests.size(), 1);

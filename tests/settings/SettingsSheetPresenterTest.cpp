@@ -71,7 +71,8 @@ TEST_F(SettingsSheetPresenterTest, PickersShowTodaysPlanOrElseTheDefaultsAndNeve
         {"no plan: the defaults", std::nullopt, 600, 1200, "10:00", "20:00"},
         {"no plan: midnight and the last minute", std::nullopt, 0, 1439, "0:00", "23:59"},
         {"hand-edited defaults outside the day read as 9:00 and 18:00", std::nullopt, 5000, -30, "9:00", "18:00"},
-        {"an end before the start is shown as stored", std::nullopt, 900, 480, "15:00", "8:00"},
+        {"no plan: an end before the start reads an hour after it, as a plan made now would", std::nullopt, 900, 480,
+         "15:00", "16:00"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 
 #include "support/EngineFixture.h"
 #include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveReader.h"
 #include "transfer/ArchiveWriter.h"
 #include "transfer/StoreArchive.h"
@@ -202,6 +203,23 @@ TEST_F(GoldenStore, ExportOfTheSameRecordsGivesTheGoldenText)
     const std::optional<QByteArray> text = root->archiveExport().archiveJSON(&error);
     ASSERT_TRUE(text) << error.description().toStdString();
     EXPECT_EQ(text->toStdString(), dataFile("golden-archive.json").toStdString());
+}
+
+// Every field the archive carries reaches the model object on import (the record's applyTo): the
+// golden archive, with records of every kind and their fields set, imported into an empty store
+// exports as itself, so a field that is not written back, or written into another, shows.
+TEST_F(GoldenStore, TheGoldenArchiveImportedIntoAnEmptyStoreExportsAsItself)
+{
+    const QByteArray golden = dataFile("golden-archive.json");
+    const auto outcome = DataTransfer::importArchive(golden, root->modelContext());
+    const auto *failure = std::get_if<ImportFailure>(&outcome);
+    ASSERT_FALSE(failure) << failure->description.toStdString();
+    reopen();
+    clock.set(goldenUtc("2025-03-04T10:00:00.600Z"));
+    ArchiveError error;
+    const std::optional<QByteArray> text = root->archiveExport().archiveJSON(&error);
+    ASSERT_TRUE(text) << error.description().toStdString();
+    EXPECT_EQ(text->toStdString(), golden.toStdString());
 }
 
 TEST_F(GoldenStore, TheArchiveStreamedFromTheStoreIsTheGoldenTextAndCountsEveryRow)

@@ -1,15 +1,12 @@
 #include "TaskInspectorPresenter.h"
 
 #include "engine/Projection.h"
-#include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/Models.h"
 #include "model/RoutineSchedule.h"
 #include "model/UserCalendar.h"
 
 #include <QLocale>
-
-#include <algorithm>
 
 namespace {
 
@@ -144,10 +141,4 @@ TaskInspectorFormPresentation presentTaskInspectorForm(const TaskItem &task, con
     if (status == TaskStatus::running)
         p.runningClock = clockText(double(Projection::cumulativeSeconds(task, now)));
     return p;
-}
-
-void commitInspectorEstimate(TaskItem &task)
-{
-    task.setEstimatedMinutes(std::max<qint64>(task.estimatedMinutes(), 1));
-    task.setUpdatedAt(Clock::now());
 }

@@ -110,7 +110,3 @@ QString inspectorStatusTitle(TaskStatus status);
 QString inspectorStartDateText(const TaskItem &task);
 // "2026年12月14日 9:05".
 QString inspectorFullDate(const QDateTime &date);
-
-// Commits the estimate field: the estimate is kept at 1 minute or more and the change time is
-// stamped, on every commit, also when nothing changed. Nothing is saved.
-void commitInspectorEstimate(TaskItem &task);

@@ -50,7 +50,6 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
           std::make_unique<CalendarIntegration>(m_day, *m_calendarManager, m_execution, m_listEditing))
 {
     m_day.services.planning = m_planningSession.get();
-    m_day.tick = [this](const QDateTime &time) { m_lifecycle.handleTick(time); };
     // A save no operation asked for reports its failure like any other: the user learns that the
     // changes are not on disk yet, and the context tries again.
     connect(m_context.get(), &ModelContext::autosaveFailed, this,

@@ -19,6 +19,11 @@ CalendarAccessAlert::CalendarAccessAlert(CalendarManager &manager, QWidget *wind
 
 CalendarAccessAlert::~CalendarAccessAlert() = default;
 
+QMessageBox *CalendarAccessAlert::box() const
+{
+    return m_box;
+}
+
 // The issue may change from inside the alert's own button (opening the consent page fails): the
 // alert is replaced on the next turn of the event loop, once the old one has finished.
 void CalendarAccessAlert::scheduleSync()

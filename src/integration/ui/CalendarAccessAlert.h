@@ -23,7 +23,7 @@ public:
     static const QString kTitle;
 
     // The alert on screen, if any (tests).
-    QMessageBox *box() const { return m_box; }
+    QMessageBox *box() const;
 
 private:
     void scheduleSync();

@@ -294,6 +294,11 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
 
 SettingsSheet::~SettingsSheet() = default;
 
+SentryFeedbackView *SettingsSheet::feedbackForm() const
+{
+    return m_feedback.data();
+}
+
 void SettingsSheet::buildDayHours(QWidget *column)
 {
     SoftPanel *card = SettingsCards::card(QStringLiteral("一日の時間"), 14, column);

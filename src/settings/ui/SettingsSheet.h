@@ -57,7 +57,7 @@ public:
     QProgressBar *transferProgressBar() const { return m_progress; }
     QPushButton *transferCancelButton() const { return m_progressCancel; }
     // The feedback form over the sheet, while it is open.
-    SentryFeedbackView *feedbackForm() const { return m_feedback.data(); }
+    SentryFeedbackView *feedbackForm() const;
 
     void refresh();
 

@@ -416,10 +416,16 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
     for (const auto &[item, file] : {std::pair{TodaySidebarItem::projects, "projects-window.png"},
                                      std::pair{TodaySidebarItem::tags, "tags-window.png"}}) {
         windowState->setSelectedSidebarItem(item);
-        // The switch fades the destination in.
-        QTest::qWait(400);
-        auto *page = qobject_cast<ClassificationDestination *>(window.destinations()->currentWidget());
-        ASSERT_TRUE(page && page->screen());
+        // The switch shows the destination on the next turn of the event loop and fades it in; the
+        // page's opacity effect goes when the fade ends.
+        ClassificationDestination *page = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&window, &page, item = item] {
+                page = qobject_cast<ClassificationDestination *>(window.destinations()->currentWidget());
+                return window.destinations()->currentIndex() == int(item) && page && page->screen()
+                    && !page->graphicsEffect();
+            },
+            2000));
         ASSERT_EQ(page->screen()->rows().size(), 3u);
         for (const AnalysisRow *row : page->screen()->rows())
             EXPECT_TRUE(row->isVisible());

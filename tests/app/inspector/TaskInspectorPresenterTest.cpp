@@ -257,24 +257,3 @@ TEST_F(TaskInspectorPresenterTest, DatesReadInJapaneseInTheUsersZone)
     EXPECT_EQ(s(present(*t).updatedText), "2027年1月2日 23:59");
     EXPECT_EQ(s(inspectorFullDate(zonedTime("UTC", 2026, 12, 31, 15, 0))), "2027年1月1日 0:00");
 }
-
-TEST_F(TaskInspectorPresenterTest, EstimateCommitKeepsAtLeastOneMinuteAndAlwaysStamps)
-{
-    const struct
-    {
-        qint64 typed;
-        qint64 kept;
-    } cases[] = {
-        {0, 1}, {-5, 1}, {1, 1}, {30, 30}, {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        auto t = task();
-        t->setEstimatedMinutes(c.typed);
-        const QDateTime before = t->updatedAt();
-        clock.advanceSeconds(10);
-        commitInspectorEstimate(*t);
-        EXPECT_EQ(t->estimatedMinutes(), c.kept);
-        EXPECT_EQ(t->updatedAt(), clock.current());
-        EXPECT_NE(t->updatedAt(), before);
-    }
-}

@@ -50,7 +50,8 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     auto *screen = qobject_cast<BacklogView *>(window.destinations()->currentWidget());
     ASSERT_TRUE(screen);
     screen->openInspector(report);
-    QTest::qWait(400); // the inspector fades in
+    // The inspector fades in (motion is reduced); its column's opacity effect goes when it ends.
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->inspectorColumn()->graphicsEffect(); }, 2000));
     EXPECT_TRUE(screen->inspectorColumn()->isVisible());
     EXPECT_EQ(screen->inspector()->width(), BacklogInspector::kWidth);
 
@@ -58,7 +59,8 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     if (!folder.isEmpty()) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("backlog-window.png"))));
         window.resize(window.minimumSize());
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.size() == window.minimumSize(); }));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("backlog-window-minimum.png"))));
     }
     SystemReduceMotion::setReader({});

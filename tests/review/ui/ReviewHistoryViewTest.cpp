@@ -337,7 +337,8 @@ TEST_F(ReviewHistoryViewTest, ScreenshotOfTheHistoryWithTheStrip)
     ReviewHistoryView *view = openHistory();
     ASSERT_TRUE(view);
     tap(view, 1);
-    QTest::qWait(500); // the destination's fade
+    // The destination fades in; the page's opacity effect goes when the fade ends.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->destinations()->currentWidget()->graphicsEffect(); }, 2000));
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("review-history.png"))));

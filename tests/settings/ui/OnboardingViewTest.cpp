@@ -4,6 +4,7 @@
 #include "settings/OnboardingContent.h"
 #include "support/ButtonOperations.h"
 #include "support/QStringPrinter.h"
+#include "support/TextFit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,14 +177,21 @@ TEST_F(OnboardingViewTest, EveryButtonHasAnAccessibleNameOrText)
             << button->objectName().toStdString();
 }
 
-// Written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
+// The first card at the sheet's smallest size, with the design system: every text, control and
+// row shows whole. The picture is written when LUMENRAKE_SCREENSHOT_DIR names a folder.
 TEST_F(OnboardingViewTest, Screenshot)
 {
     applyDesignSystem(*qApp);
     sheet->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
-    QTest::qWait(50);
+    const QSize smallest(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
+    ASSERT_TRUE(QTest::qWaitFor([this, smallest] { return sheet->size() == smallest; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTitle(), OnboardingContent::cards().front().title);
+    EXPECT_EQ(everythingNotFitting(sheet.get()), QStringList());
+    const QImage picture = sheet->grab().toImage();
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), sheet->size());
     if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        EXPECT_TRUE(sheet->grab().save(QDir(folder).filePath(QStringLiteral("onboarding-card-0.png"))));
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("onboarding-card-0.png"))));
     }
 }
 

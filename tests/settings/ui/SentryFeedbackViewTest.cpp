@@ -217,7 +217,8 @@ TEST_F(SentryFeedbackViewTest, EscapeClosesWithoutSending)
     EXPECT_TRUE(reporter->pendingEnvelopes().isEmpty());
 }
 
-// Written only when LUMENRAKE_SCREENSHOT_DIR names a folder: the form after sending.
+// The form after sending, with the design system: the thanks show and every text shows whole. The
+// picture is written when LUMENRAKE_SCREENSHOT_DIR names a folder.
 TEST_F(SentryFeedbackViewTest, Screenshot)
 {
     applyDesignSystem(*qApp);
@@ -226,9 +227,14 @@ TEST_F(SentryFeedbackViewTest, Screenshot)
     type(form->commentEditor(), QStringLiteral("計画の画面がとても使いやすいです。"));
     type(form->nameField(), QStringLiteral("北野葉月"));
     form->sendButton()->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->outcomeRow()->isVisible(); }));
+    EXPECT_EQ(form->outcomeLabel()->text(), QStringLiteral("送信しました。ありがとうございます！"));
+    EXPECT_EQ(labelsShowingLessThanTheirText(form.get()), QStringList());
+    EXPECT_EQ(fieldsCuttingTheirPlaceholder(form.get()), QStringList());
+    const QImage picture = form->grab().toImage();
+    EXPECT_EQ(picture.size() / picture.devicePixelRatio(), form->size());
     if (const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        EXPECT_TRUE(form->grab().save(QDir(folder).filePath(QStringLiteral("feedback-sent.png"))));
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("feedback-sent.png"))));
     }
 }
 

@@ -220,7 +220,8 @@ void TaskInspectorForm::commitEstimate()
 {
     if (!m_boundTask)
         return;
-    commitInspectorEstimate(*m_boundTask);
+    if (m_actions.commitEstimate)
+        m_actions.commitEstimate();
     apply();
 }
 

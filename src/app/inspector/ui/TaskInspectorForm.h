@@ -43,15 +43,18 @@ struct TaskInspectorFormActions
     std::function<void()> carryOverTomorrow;
     std::function<void(RecurrenceType)> makeRoutine;
     std::function<void()> unmakeRoutine;
+    // Return in the estimate field, after the typed number was written: the estimate's bounds.
+    std::function<void()> commitEstimate;
 };
 
 // The editable body of the task inspector. Its fields write straight into the shown task as the
 // user types (title, project, first action, memo, tags, variance comment; the estimate when its
 // editing ends) and never save: the model context's autosave writes the edits. Title, project,
 // estimate and variance comment are plain writes that leave the change time alone; the first
-// action, the memo and the tags go through the task's typed members, which stamp it, and so does
-// the estimate's commit on Return. The three buttons and the repeat picker go through the root's
-// operations. The form keeps no state of its own beyond the task it is bound to.
+// action, the memo and the tags go through the task's typed members, which stamp it, and the
+// estimate's commit on Return goes through the list's estimate operation, which bounds and stamps
+// it. The three buttons and the repeat picker go through the root's operations. The form keeps no
+// state of its own beyond the task it is bound to.
 class TaskInspectorForm : public QScrollArea
 {
     Q_OBJECT

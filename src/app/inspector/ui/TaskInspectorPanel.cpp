@@ -83,6 +83,10 @@ TaskInspectorPanel::TaskInspectorPanel(DayState &day, TaskExecution &execution, 
         // The picker shows the routine the operations find now.
         refresh();
     };
+    actions.commitEstimate = [this] {
+        if (m_task)
+            m_listEditing.setEstimate(*m_task, m_task->estimatedMinutes());
+    };
     m_form->setActions(std::move(actions));
 
     connect(&m_window, &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);

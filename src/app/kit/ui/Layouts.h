@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QWidget>
 
 // The layouts the screens build most: a row or a column without margins, whose items sit flush
 // with the edges of the widget that holds it. `spacing` is the gap between items; a negative

@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     EXPECT_EQ(toast->fade()->duration(), 120);
     EXPECT_EQ(toast->fade()->easingCurve().type(), QEasingCurve::OutCubic);
     EXPECT_EQ(toast->fade()->endValue().toDouble(), 0.0);
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([toast] { return !toast->isVisible(); }, 2000));
 
     // A message that arrives while the toast leaves brings it back.
     setCurrentAppMotionPolicy(AppMotionPolicy{false});
@@ -250,7 +250,8 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     windowState->showFeedback(QStringLiteral("今日の記録を保存しました"));
     settle();
     EXPECT_EQ(toast->fade()->endValue().toDouble(), 1.0);
-    QTest::qWait(400);
+    // Once the fade has run its course the toast is still there: the fade out was replaced.
+    ASSERT_TRUE(QTest::qWaitFor([toast] { return toast->fade()->state() == QAbstractAnimation::Stopped; }, 2000));
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->text(), QStringLiteral("今日の記録を保存しました"));
 }
@@ -464,10 +465,11 @@ TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
     settle();
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_LT(window->inspectorColumn()->maximumWidth(), 321); // still on its way
-    QTRY_COMPARE_WITH_TIMEOUT(window->inspectorColumn()->width(), 321, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->inspectorColumn()->width() == 321; }, 2000))
+        << window->inspectorColumn()->width();
     windowState->setInspectorVisible(false);
     settle();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->inspectorColumn()->isVisible(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->inspectorColumn()->isVisible(); }, 2000));
 }
 
 // Every control of the window carries a name that screen readers read (over AT-SPI on this

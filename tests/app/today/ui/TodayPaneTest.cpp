@@ -494,7 +494,8 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
         EXPECT_NE(status->palette().color(QPalette::WindowText), runningColor); // still on its way
         row.setPresentation(later); // a tick: the animation runs on, not anew
         EXPECT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
-        QTRY_VERIFY_WITH_TIMEOUT(row.statusAnimation()->state() != QAbstractAnimation::Running, 2000);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&row] { return row.statusAnimation()->state() != QAbstractAnimation::Running; }, 2000));
         EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
         EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
     }
