@@ -2,6 +2,7 @@
 
 #include "InspectorFormParts.h"
 
+#include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ButtonStyle.h"
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
@@ -123,7 +124,7 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
     m_recurrence->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_recurrence->setMinimumContentsLength(6);
     m_recurrence->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_recurrence->setAccessibleName(QStringLiteral("繰り返し"));
+    nameValueWidget(m_recurrence, QStringLiteral("繰り返し"));
     for (const InspectorRecurrenceOption &option : kInspectorRecurrenceOptions)
         m_recurrence->addItem(QString::fromUtf16(option.title));
     repeat->layout()->addWidget(new InspectorValueRow(QStringLiteral("繰り返し"), m_recurrence));

@@ -446,6 +446,20 @@ TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabelAndReadTheirChoice)
     const AccessibleObject *project = find(tree, QStringLiteral("combo box"), QStringLiteral("プロジェクト"));
     ASSERT_TRUE(project);
     EXPECT_EQ(project->text, QStringLiteral("新製品ローンチ"));
+
+    // The task inspector's recurrence picker, on a task made from a daily routine.
+    visit(TodaySidebarItem::today);
+    TaskItem *routineTask = taskNamed(QStringLiteral("経費精算"));
+    ASSERT_TRUE(routineTask);
+    root->day().setSelectedTaskID(routineTask->id());
+    windowState->setInspectorVisible(true);
+    settle();
+    auto *repeat = window->findChild<QComboBox *>(QStringLiteral("inspector.form.recurrence"));
+    ASSERT_TRUE(repeat);
+    tree = reader.tree();
+    const AccessibleObject *taskRecurrence = find(tree, QStringLiteral("combo box"), QStringLiteral("繰り返し"));
+    ASSERT_TRUE(taskRecurrence);
+    EXPECT_EQ(taskRecurrence->text, repeat->currentText());
 }
 
 // With the planning sheet open and nothing changing, the window's ticks send nothing over the
