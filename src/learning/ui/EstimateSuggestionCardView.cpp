@@ -62,7 +62,7 @@ QLabel *symbolLabel(const QString &symbol, TextStyle style, const QColor &color,
 
 QPushButton *actionButton(const QString &text, const char *objectName, ButtonLook look, QWidget *parent)
 {
-    QPushButton *button = planningButton(text, QString::fromLatin1(objectName), parent);
+    QPushButton *button = sheetButton(text, QString::fromLatin1(objectName), parent);
     styleButton(button, look, ControlSize::small);
     return button;
 }
@@ -107,15 +107,15 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
     m_chevron = new QLabel(m_toggle);
     QWidget *title = nullptr;
     if (texts.titleWraps) {
-        QLabel *wrapped = planningLabel(m_suggestion.title, TextStyle::subheadline, AppTheme::primaryText(), m_toggle,
-                                        QFont::Medium);
+        QLabel *wrapped = sheetLabel(m_suggestion.title, TextStyle::subheadline, AppTheme::primaryText(), m_toggle,
+                                     QFont::Medium);
         wrapped->setWordWrap(true);
         title = wrapped;
     } else {
-        title = planningTitle(m_suggestion.title, TextStyle::subheadline, QFont::Medium, m_toggle);
+        title = sheetTitle(m_suggestion.title, TextStyle::subheadline, QFont::Medium, m_toggle);
     }
     title->setObjectName(QStringLiteral("learning.suggestion.title"));
-    QLabel *change = planningLabel(row.change, TextStyle::caption, AppTheme::primaryText(), m_toggle, QFont::DemiBold);
+    QLabel *change = sheetLabel(row.change, TextStyle::caption, AppTheme::primaryText(), m_toggle, QFont::DemiBold);
     change->setObjectName(QStringLiteral("learning.suggestion.change"));
     change->setFont(AppFonts::monospacedDigits(change->font()));
     face->addWidget(m_chevron, 0, Qt::AlignVCenter);
@@ -130,7 +130,7 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(18, 0, 0, 0);
     details->setSpacing(8);
-    QLabel *evidence = planningLabel(m_suggestion.evidence, TextStyle::caption, AppTheme::secondaryText(), m_details);
+    QLabel *evidence = sheetLabel(m_suggestion.evidence, TextStyle::caption, AppTheme::secondaryText(), m_details);
     evidence->setObjectName(QStringLiteral("learning.suggestion.evidence"));
     evidence->setWordWrap(true);
     details->addWidget(evidence);
@@ -189,7 +189,7 @@ EstimateSuggestionCardView::EstimateSuggestionCardView(Card &card, QWidget *pare
     contentLayout()->setSpacing(10);
     contentLayout()->addWidget(symbolLine(texts.headingSymbol, texts.heading, TextStyle::headline,
                                           AppTheme::primaryText(), this, QFont::DemiBold));
-    QLabel *explanation = planningLabel(texts.explanation, TextStyle::caption, AppTheme::secondaryText(), this);
+    QLabel *explanation = sheetLabel(texts.explanation, TextStyle::caption, AppTheme::secondaryText(), this);
     explanation->setWordWrap(true);
     contentLayout()->addWidget(explanation);
     m_rowsLayout = flushColumn(nullptr, 10);
@@ -201,7 +201,7 @@ EstimateSuggestionCardView::EstimateSuggestionCardView(Card &card, QWidget *pare
     auto *line = flushRow(m_confirmation, 8);
     line->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), TextStyle::caption, AppTheme::secondaryText(),
                                 m_confirmation));
-    m_confirmationText = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), m_confirmation);
+    m_confirmationText = sheetLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), m_confirmation);
     m_confirmationText->setObjectName(QStringLiteral("learning.confirmation.text"));
     line->addWidget(m_confirmationText);
     line->addStretch(1);

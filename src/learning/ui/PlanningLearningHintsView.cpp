@@ -27,10 +27,10 @@ PreviousReviewLearningCard::PreviousReviewLearningCard(QWidget *parent)
     setSymbol(symbol, QStringLiteral("arrow.uturn.forward.circle.fill"), AppFonts::pixelSize(TextStyle::headline) + 2,
               AppTheme::teal());
     header->addWidget(symbol);
-    header->addWidget(planningLabel(QStringLiteral("前回のログから"), TextStyle::headline, AppTheme::primaryText(),
-                                    this, QFont::DemiBold));
+    header->addWidget(sheetLabel(QStringLiteral("前回のログから"), TextStyle::headline, AppTheme::primaryText(), this,
+                                 QFont::DemiBold));
     header->addStretch(1);
-    m_day = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this);
+    m_day = sheetLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this);
     m_day->setObjectName(QStringLiteral("learning.previousReview.day"));
     m_day->setFont(AppFonts::monospacedDigits(m_day->font()));
     header->addWidget(m_day);
@@ -47,7 +47,7 @@ PreviousReviewLearningCard::PreviousReviewLearningCard(QWidget *parent)
                                   QFont::Normal, &m_estimate));
     numbers->addWidget(symbolLine(QStringLiteral("stopwatch"), QString(), TextStyle::caption, secondary, this,
                                   QFont::Normal, &m_actual));
-    m_difference = planningLabel(QString(), TextStyle::caption, secondary, this);
+    m_difference = sheetLabel(QString(), TextStyle::caption, secondary, this);
     numbers->addWidget(m_difference);
     numbers->addStretch(1);
     m_estimate->setObjectName(QStringLiteral("learning.previousReview.estimate"));
@@ -70,7 +70,7 @@ void PreviousReviewLearningCard::setContent(const std::optional<PreviousReviewCa
         return;
     m_day->setText(content->day);
     if (content->reviewText) {
-        QLabel *text = planningLabel(*content->reviewText, TextStyle::subheadline, AppTheme::primaryText(), this);
+        QLabel *text = sheetLabel(*content->reviewText, TextStyle::subheadline, AppTheme::primaryText(), this);
         text->setObjectName(QStringLiteral("learning.previousReview.text"));
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -86,7 +86,7 @@ void PreviousReviewLearningCard::setContent(const std::optional<PreviousReviewCa
         m_written->addWidget(line);
     }
     if (content->emptyNote) {
-        QLabel *note = planningLabel(*content->emptyNote, TextStyle::caption, AppTheme::secondaryText(), this);
+        QLabel *note = sheetLabel(*content->emptyNote, TextStyle::caption, AppTheme::secondaryText(), this);
         note->setObjectName(QStringLiteral("learning.previousReview.empty"));
         note->setWordWrap(true);
         m_written->addWidget(note);

@@ -43,7 +43,7 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
     row->setContentsMargins(11, 11, 11, 11);
     row->setSpacing(12);
 
-    m_position = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this, QFont::DemiBold);
+    m_position = sheetLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this, QFont::DemiBold);
     m_position->setObjectName(QStringLiteral("planning.row.position"));
     m_position->setFixedWidth(24);
     m_position->setAlignment(Qt::AlignCenter);
@@ -51,9 +51,9 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    m_title = planningTitle(QString(), TextStyle::body, QFont::Medium, this);
+    m_title = sheetTitle(QString(), TextStyle::body, QFont::Medium, this);
     m_title->setObjectName(QStringLiteral("planning.row.title"));
-    m_source = planningLabel(QString(), TextStyle::caption2, AppTheme::secondaryText(), this);
+    m_source = sheetLabel(QString(), TextStyle::caption2, AppTheme::secondaryText(), this);
     m_source->setObjectName(QStringLiteral("planning.row.source"));
     titles->addWidget(m_title);
     titles->addWidget(m_source);
@@ -67,7 +67,7 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
     m_estimate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_estimate->setPlaceholderText(QStringLiteral("見積"));
     estimate->addWidget(m_estimate);
-    estimate->addWidget(planningLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), this));
+    estimate->addWidget(sheetLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), this));
     row->addLayout(estimate);
     connect(m_estimate, &QLineEdit::textEdited, this, [this] { m_estimateTyped = true; });
     connect(m_estimate, &QLineEdit::editingFinished, this, &PlanningTaskRow::commitEstimate);

@@ -50,7 +50,7 @@ QWidget *panelHeading(const QString &symbol, const QString &title, const QString
     auto *column = flushColumn(heading, 3);
     column->addWidget(
         symbolLine(symbol, title, TextStyle::headline, AppTheme::primaryText(), heading, QFont::DemiBold));
-    QLabel *text = planningLabel(caption, TextStyle::caption, AppTheme::secondaryText(), heading);
+    QLabel *text = sheetLabel(caption, TextStyle::caption, AppTheme::secondaryText(), heading);
     text->setWordWrap(true);
     column->addWidget(text);
     return heading;
@@ -65,7 +65,7 @@ QWidget *candidateRow(const QString &objectName, const QString &title, QWidget *
     auto *line = flushRow(row, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
-    ElidedLabel *titleLabel = planningTitle(title, TextStyle::subheadline, QFont::Medium, row);
+    ElidedLabel *titleLabel = sheetTitle(title, TextStyle::subheadline, QFont::Medium, row);
     titleLabel->setObjectName(QStringLiteral("planning.candidate.title"));
     texts->addWidget(titleLabel);
     texts->addWidget(detail);
@@ -76,7 +76,7 @@ QWidget *candidateRow(const QString &objectName, const QString &title, QWidget *
 QPushButton *smallButton(const QString &text, const QString &objectName, QWidget *parent,
                          const QString &accessibleName = {})
 {
-    QPushButton *button = planningButton(text, objectName, parent, accessibleName);
+    QPushButton *button = sheetButton(text, objectName, parent, accessibleName);
     styleButton(button, ButtonLook::bordered, ControlSize::small);
     return button;
 }
@@ -200,14 +200,14 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     stack = flushColumn(flow, 18);
     m_columns->addWidget(flow, 1);
     auto *listHeading = new QHBoxLayout;
-    m_flowHeading = planningLabel(QStringLiteral("今日の時間の流れ"), TextStyle::headline, AppTheme::primaryText(),
-                                  column, QFont::DemiBold);
+    m_flowHeading = sheetLabel(QStringLiteral("今日の時間の流れ"), TextStyle::headline, AppTheme::primaryText(), column,
+                               QFont::DemiBold);
     m_flowHeading->setObjectName(QStringLiteral("planning.flowHeading"));
     listHeading->addWidget(m_flowHeading, 0, Qt::AlignBottom);
     listHeading->addStretch(1);
     listHeading->addWidget(
-        planningLabel(QStringLiteral("上から実行する順番です"), TextStyle::caption, AppTheme::secondaryText(), column),
-        0, Qt::AlignBottom);
+        sheetLabel(QStringLiteral("上から実行する順番です"), TextStyle::caption, AppTheme::secondaryText(), column), 0,
+        Qt::AlignBottom);
     stack->addLayout(listHeading);
 
     m_emptyList = new ContentUnavailableView(
@@ -263,11 +263,11 @@ QWidget *PlanningWorkspaceView::buildHeader()
 {
     auto *header = new QWidget(this);
     auto *column = flushColumn(header, 6);
-    column->addWidget(planningLabel(QStringLiteral("今日を計画する"), TextStyle::title2, AppTheme::primaryText(),
-                                    header, QFont::Bold));
-    QLabel *caption = planningLabel(QStringLiteral("予定と使える時間を見ながら、今日の流れを整えます。"
-                                                   "始めたあともTodayから調整できます。"),
-                                    TextStyle::body, AppTheme::secondaryText(), header);
+    column->addWidget(
+        sheetLabel(QStringLiteral("今日を計画する"), TextStyle::title2, AppTheme::primaryText(), header, QFont::Bold));
+    QLabel *caption = sheetLabel(QStringLiteral("予定と使える時間を見ながら、今日の流れを整えます。"
+                                                "始めたあともTodayから調整できます。"),
+                                 TextStyle::body, AppTheme::secondaryText(), header);
     caption->setWordWrap(true);
     column->addWidget(caption);
     return header;
@@ -283,7 +283,7 @@ QWidget *PlanningWorkspaceView::buildConditionPicker(QWidget *parent)
     texts->setSpacing(4);
     texts->addWidget(symbolLine(QStringLiteral("heart.text.square"), QStringLiteral("今日のコンディション"),
                                 TextStyle::headline, AppTheme::primaryText(), panel, QFont::DemiBold));
-    m_conditionCaption = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), panel);
+    m_conditionCaption = sheetLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), panel);
     m_conditionCaption->setObjectName(QStringLiteral("planning.condition.caption"));
     m_conditionCaption->setWordWrap(true);
     texts->addWidget(m_conditionCaption);
@@ -318,10 +318,10 @@ QWidget *PlanningWorkspaceView::buildTaskEntry(QWidget *parent)
     m_entryMinutes->setAccessibleName(QStringLiteral("見積もり（分）"));
     m_entryMinutes->setAccessibleDescription(m_entryMinutes->placeholderText());
     m_entryMinutes->setFixedWidth(60);
-    m_entryAdd = planningButton(QStringLiteral("追加"), QStringLiteral("planning.entry.add"), entry);
+    m_entryAdd = sheetButton(QStringLiteral("追加"), QStringLiteral("planning.entry.add"), entry);
     row->addWidget(m_entryTitle, 1);
     row->addWidget(m_entryMinutes);
-    row->addWidget(planningLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), entry));
+    row->addWidget(sheetLabel(QStringLiteral("分"), TextStyle::caption, AppTheme::secondaryText(), entry));
     row->addWidget(m_entryAdd);
 
     connect(m_entryTitle, &QLineEdit::textEdited, this,
@@ -350,8 +350,7 @@ QWidget *PlanningWorkspaceView::buildCapacityPanel(QWidget *parent)
         QLabel *heading = nullptr;
         metric->addWidget(symbolLine(headings[i].symbol, headings[i].title, TextStyle::caption,
                                      AppTheme::secondaryText(), panel, QFont::Normal, &heading));
-        m_metricValues[i] = planningLabel(QString(), TextStyle::title3, AppTheme::primaryText(), panel,
-                                          QFont::DemiBold);
+        m_metricValues[i] = sheetLabel(QString(), TextStyle::title3, AppTheme::primaryText(), panel, QFont::DemiBold);
         m_metricValues[i]->setFont(AppFonts::monospacedDigits(m_metricValues[i]->font()));
         m_metricValues[i]->setObjectName(QStringLiteral("planning.capacity.metric%1").arg(i));
         // Read as the heading, then the figure.
@@ -381,11 +380,11 @@ QWidget *PlanningWorkspaceView::buildFooter()
     m_footerTarget->setObjectName(QStringLiteral("planning.footer.target"));
     m_footerTarget->setWordWrap(false);
     row->addStretch(1);
-    m_cancel = planningButton(QStringLiteral("キャンセル"), QStringLiteral("planning.cancel"), footer);
+    m_cancel = sheetButton(QStringLiteral("キャンセル"), QStringLiteral("planning.cancel"), footer);
     styleButton(m_cancel, ButtonLook::bordered, ControlSize::large);
-    m_save = planningButton(QStringLiteral("計画を保存"), QStringLiteral("planning.save"), footer);
+    m_save = sheetButton(QStringLiteral("計画を保存"), QStringLiteral("planning.save"), footer);
     styleButton(m_save, ButtonLook::bordered, ControlSize::large);
-    m_start = planningButton(QStringLiteral("この計画で一日を始める"), QStringLiteral("planning.start"), footer);
+    m_start = sheetButton(QStringLiteral("この計画で一日を始める"), QStringLiteral("planning.start"), footer);
     styleButton(m_start, ButtonLook::prominent, ControlSize::large);
     connect(m_cancel, &QPushButton::clicked, this, &PlanningWorkspaceView::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { m_operations.lifecycle.saveTodayPlan(); });
@@ -591,7 +590,7 @@ void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPa
         postponed->setObjectName(QStringLiteral("planning.previousLog.postponed"));
         difference->setObjectName(QStringLiteral("planning.previousLog.difference"));
         row->addStretch(1);
-        QLabel *day = planningLabel(panel->summary->day, TextStyle::caption, AppTheme::secondaryText(), summary);
+        QLabel *day = sheetLabel(panel->summary->day, TextStyle::caption, AppTheme::secondaryText(), summary);
         day->setObjectName(QStringLiteral("planning.previousLog.day"));
         row->addWidget(day);
         for (QLabel *label : {postponed, difference, day})
@@ -599,16 +598,16 @@ void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPa
         m_previousLogBody->addWidget(summary);
     }
     if (panel->rows.empty()) {
-        QLabel *empty = planningLabel(QStringLiteral("前回から自動で戻ってきた未着手タスクはありません。"
-                                                     "今日の量を見ながら進められます。"),
-                                      TextStyle::caption, AppTheme::secondaryText(), body);
+        QLabel *empty = sheetLabel(QStringLiteral("前回から自動で戻ってきた未着手タスクはありません。"
+                                                  "今日の量を見ながら進められます。"),
+                                   TextStyle::caption, AppTheme::secondaryText(), body);
         empty->setObjectName(QStringLiteral("planning.previousLog.empty"));
         empty->setWordWrap(true);
         m_previousLogBody->addWidget(empty);
         return;
     }
     for (const CandidateRow &candidate : panel->rows) {
-        QLabel *detail = planningLabel(candidate.detail, TextStyle::caption, AppTheme::secondaryText(), body);
+        QLabel *detail = sheetLabel(candidate.detail, TextStyle::caption, AppTheme::secondaryText(), body);
         detail->setObjectName(QStringLiteral("planning.candidate.detail"));
         QWidget *row = candidateRow(QStringLiteral("planning.previousLog.row"), candidate.title, detail, body);
         auto *line = static_cast<QHBoxLayout *>(row->layout());
@@ -649,7 +648,7 @@ void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &pa
     for (const BacklogRow &item : panel->rows) {
         auto *detail = new QWidget(body);
         auto *detailRow = flushRow(detail, 8);
-        QLabel *estimate = planningLabel(item.estimate, TextStyle::caption, AppTheme::secondaryText(), detail);
+        QLabel *estimate = sheetLabel(item.estimate, TextStyle::caption, AppTheme::secondaryText(), detail);
         estimate->setObjectName(QStringLiteral("planning.candidate.detail"));
         detailRow->addWidget(estimate);
         if (item.hasNote) {
@@ -676,7 +675,7 @@ void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &pa
         m_backlogBody->addWidget(row);
     }
     if (panel->moreText) {
-        QLabel *more = planningLabel(*panel->moreText, TextStyle::caption, AppTheme::secondaryText(), body);
+        QLabel *more = sheetLabel(*panel->moreText, TextStyle::caption, AppTheme::secondaryText(), body);
         more->setObjectName(QStringLiteral("planning.backlog.more"));
         m_backlogBody->addWidget(more);
     }
@@ -693,16 +692,16 @@ void PlanningWorkspaceView::refreshCalendar(const std::vector<CalendarRow> &rows
         auto *row = new QWidget(m_calendar);
         row->setObjectName(QStringLiteral("planning.calendar.row"));
         auto *line = flushRow(row, 10);
-        QLabel *start = planningLabel(event.start, TextStyle::caption, AppTheme::primaryText(), row);
+        QLabel *start = sheetLabel(event.start, TextStyle::caption, AppTheme::primaryText(), row);
         start->setObjectName(QStringLiteral("planning.calendar.start"));
         start->setFont(AppFonts::monospacedDigits(start->font()));
         start->setFixedWidth(48);
         start->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *bar = new FilledShape(themeColor(ThemeColor::violet, 0.7), 0, false, row);
         bar->setFixedSize(3, 24);
-        ElidedLabel *title = planningTitle(event.title, TextStyle::caption, QFont::Normal, row);
+        ElidedLabel *title = sheetTitle(event.title, TextStyle::caption, QFont::Normal, row);
         title->setObjectName(QStringLiteral("planning.calendar.title"));
-        QLabel *end = planningLabel(event.end, TextStyle::caption, AppTheme::secondaryText(), row);
+        QLabel *end = sheetLabel(event.end, TextStyle::caption, AppTheme::secondaryText(), row);
         end->setObjectName(QStringLiteral("planning.calendar.end"));
         end->setFont(AppFonts::monospacedDigits(end->font()));
         line->addWidget(start);

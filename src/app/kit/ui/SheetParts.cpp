@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-QLabel *planningLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
+QLabel *sheetLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent, QFont::Weight weight)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -18,7 +18,7 @@ QLabel *planningLabel(const QString &text, TextStyle style, const QColor &color,
     return label;
 }
 
-ElidedLabel *planningTitle(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent)
+ElidedLabel *sheetTitle(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent)
 {
     auto *label = new ElidedLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -35,7 +35,7 @@ QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style,
     auto *row = flushRow(line, 5);
     auto *icon = new QLabel(line);
     setSymbol(icon, symbol, AppFonts::pixelSize(style) + 1, color);
-    QLabel *label = planningLabel(text, style, color, line, weight);
+    QLabel *label = sheetLabel(text, style, color, line, weight);
     // As tall as the text's first line and centred in it, so that the symbol stands on the line's
     // middle whether the text wraps or not. The line is measured as the label measures its text,
     // with the glyphs of a fallback font (taller than the family's own metrics say) included.
@@ -48,8 +48,7 @@ QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style,
     return line;
 }
 
-QPushButton *planningButton(const QString &text, const QString &objectName, QWidget *parent,
-                            const QString &accessibleName)
+QPushButton *sheetButton(const QString &text, const QString &objectName, QWidget *parent, const QString &accessibleName)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);

@@ -10,21 +10,21 @@ class QLabel;
 class QPushButton;
 
 // Small pieces the sheets' sections and rows share: the planning sheet's, the planning hints' and
-// the Today list's replanning support (named for the planning sheet, where they were first drawn).
+// the Today list's replanning support.
 
 // A label of plain text (never rich text) in a text style and colour.
-QLabel *planningLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent,
-                      QFont::Weight weight = QFont::Normal);
+QLabel *sheetLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent,
+                   QFont::Weight weight = QFont::Normal);
 // One line of plain text cut with an ellipsis when it does not fit.
-ElidedLabel *planningTitle(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent);
+ElidedLabel *sheetTitle(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent);
 // A symbol beside a text, both in one colour: the sections' labelled headings and lines. The
 // text stays on one line unless the caller lets it wrap.
 QWidget *symbolLine(const QString &symbol, const QString &text, TextStyle style, const QColor &color, QWidget *parent,
                     QFont::Weight weight = QFont::Normal, QLabel **textLabel = nullptr);
 // A button that never takes Return for itself (a sheet routes Return on its own), named for
 // accessibility by its text unless given another name.
-QPushButton *planningButton(const QString &text, const QString &objectName, QWidget *parent,
-                            const QString &accessibleName = {});
+QPushButton *sheetButton(const QString &text, const QString &objectName, QWidget *parent,
+                         const QString &accessibleName = {});
 
 // A rounded rectangle filled with a colour and optionally outlined in the border colour.
 class FilledShape : public QWidget

@@ -30,17 +30,17 @@ ReplanningSupportView::ReplanningSupportView(QWidget *parent)
     header->addWidget(symbolLine(QStringLiteral("slider.horizontal.3"), QStringLiteral("今日の流れを少し整えられます"),
                                  TextStyle::headline, AppTheme::primaryText(), this, QFont::DemiBold));
     header->addStretch(1);
-    m_projectedEnd = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this);
+    m_projectedEnd = sheetLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this);
     m_projectedEnd->setObjectName(QStringLiteral("replanning.projectedEnd"));
     m_projectedEnd->setFont(AppFonts::monospacedDigits(m_projectedEnd->font()));
     header->addWidget(m_projectedEnd);
-    m_toggle = planningButton(QString(), QStringLiteral("replanning.toggle"), this);
+    m_toggle = sheetButton(QString(), QStringLiteral("replanning.toggle"), this);
     styleButton(m_toggle, ButtonLook::bordered, ControlSize::small);
     connect(m_toggle, &QPushButton::clicked, this, &ReplanningSupportView::toggleRequested);
     header->addWidget(m_toggle);
     stack->addLayout(header);
 
-    m_compact = planningLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this);
+    m_compact = sheetLabel(QString(), TextStyle::caption, AppTheme::secondaryText(), this);
     m_compact->setObjectName(QStringLiteral("replanning.compact"));
     m_compact->setWordWrap(true);
     stack->addWidget(m_compact);
@@ -83,7 +83,7 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
     reasons->setObjectName(QStringLiteral("replanning.reasons"));
     auto *reasonLines = flushColumn(reasons, 4);
     if (p.overrunSentence) {
-        QLabel *overrun = planningLabel(*p.overrunSentence, TextStyle::caption, AppTheme::secondaryText(), reasons);
+        QLabel *overrun = sheetLabel(*p.overrunSentence, TextStyle::caption, AppTheme::secondaryText(), reasons);
         overrun->setObjectName(QStringLiteral("replanning.overrun"));
         overrun->setWordWrap(true);
         reasonLines->addWidget(overrun);
@@ -98,7 +98,7 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
     m_expandedLayout->addWidget(reasons);
 
     if (p.emptyText) {
-        QLabel *empty = planningLabel(*p.emptyText, TextStyle::caption, AppTheme::secondaryText(), m_expanded);
+        QLabel *empty = sheetLabel(*p.emptyText, TextStyle::caption, AppTheme::secondaryText(), m_expanded);
         empty->setObjectName(QStringLiteral("replanning.empty"));
         empty->setWordWrap(true);
         m_expandedLayout->addWidget(empty);
@@ -126,16 +126,16 @@ void ReplanningSupportView::rebuildExpanded(const Presentation &p)
         auto *icon = new QLabel(row);
         setSymbol(icon, QStringLiteral("arrowshape.turn.up.right"), 12, AppTheme::secondaryText());
         line->addWidget(icon);
-        ElidedLabel *title = planningTitle(candidate.title, TextStyle::subheadline, QFont::Medium, row);
+        ElidedLabel *title = sheetTitle(candidate.title, TextStyle::subheadline, QFont::Medium, row);
         title->setObjectName(QStringLiteral("replanning.row.title"));
         line->addWidget(title, 1);
-        QLabel *minutes = planningLabel(candidate.minutes, TextStyle::caption, AppTheme::secondaryText(), row);
+        QLabel *minutes = sheetLabel(candidate.minutes, TextStyle::caption, AppTheme::secondaryText(), row);
         minutes->setFont(AppFonts::monospacedDigits(minutes->font()));
         line->addWidget(minutes);
         for (Action action : candidate.actions) {
             const QString text = actionTitle(action);
-            QPushButton *button = planningButton(text, QStringLiteral("replanning.action"), row,
-                                                 candidate.title + QStringLiteral("を") + text);
+            QPushButton *button = sheetButton(text, QStringLiteral("replanning.action"), row,
+                                              candidate.title + QStringLiteral("を") + text);
             styleButton(button, ButtonLook::bordered, ControlSize::small);
             const QUuid id = candidate.taskID;
             connect(button, &QPushButton::clicked, this, [this, id, action] { Q_EMIT actionRequested(id, action); });
