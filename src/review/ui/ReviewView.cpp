@@ -4,6 +4,7 @@
 #include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/Layouts.h"
+#include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/Widgets.h"
@@ -20,8 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,35 +30,6 @@
 using namespace ReviewPresenter;
 
 namespace {
-
-// A rounded box filled with a theme colour, optionally outlined: the rows and note editors' frame.
-class FilledBox : public QWidget
-{
-public:
-    FilledBox(const QColor &fill, qreal radius, bool outlined, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_radius(radius)
-        , m_outlined(outlined)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(m_outlined ? QPen(AppTheme::border(), 1) : Qt::NoPen);
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(box, m_radius, m_radius);
-    }
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-    bool m_outlined;
-};
 
 QLabel *plainLabel(const QString &text, TextStyle style, QWidget *parent, QFont::Weight weight = QFont::Normal)
 {
@@ -73,16 +43,6 @@ QLabel *secondaryLabel(const QString &text, TextStyle style, QWidget *parent)
 {
     QLabel *label = plainLabel(text, style, parent);
     setTextColor(label, AppTheme::secondaryText());
-    return label;
-}
-
-ElidedLabel *titleLabel(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new ElidedLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppFonts::font(style, weight));
-    label->setText(text);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -386,7 +346,7 @@ QWidget *ReviewView::buildNoteBlock(const QString &title, const QString &caption
     QLabel *captionLabel = secondaryLabel(caption, TextStyle::caption, block);
     captionLabel->setWordWrap(true);
     stack->addWidget(captionLabel);
-    auto *frame = new FilledBox(AppTheme::subtlePanel(), 8, true, block);
+    auto *frame = new FilledShape(AppTheme::subtlePanel(), 8, true, block);
     frame->setFixedHeight(height + 20);
     auto *inset = new QVBoxLayout(frame);
     inset->setContentsMargins(10, 10, 10, 10);
@@ -539,7 +499,7 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
 {
     RemainingRowWidgets w;
     const QUuid id = row.taskID;
-    auto *box = new FilledBox(AppTheme::subtlePanel(), 8, false);
+    auto *box = new FilledShape(AppTheme::subtlePanel(), 8, false);
     box->setObjectName(QStringLiteral("review.row.") + uuidText(id));
     auto *lines = new QVBoxLayout(box);
     lines->setContentsMargins(10, 10, 10, 10);
@@ -547,7 +507,7 @@ ReviewView::RemainingRowWidgets ReviewView::makeRemainingRow(const RemainingRow 
 
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
-    w.title = titleLabel(row.title, TextStyle::subheadline, QFont::DemiBold, box);
+    w.title = sheetTitle(row.title, TextStyle::subheadline, QFont::DemiBold, box);
     w.title->setObjectName(QStringLiteral("review.row.title"));
     w.disposition = new QComboBox(box);
     // Named after the task's "扱い" (showRemainingRow), with the choice readable as its text.
@@ -629,7 +589,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
         return;
     clearLayout(m_taskLogList);
     for (const TaskLogCard &card : cards) {
-        auto *panel = new FilledBox(AppTheme::panel(), 8, true);
+        auto *panel = new FilledShape(AppTheme::panel(), 8, true);
         panel->setObjectName(QStringLiteral("review.card.") + uuidText(card.taskID));
         auto *row = new QHBoxLayout(panel);
         row->setContentsMargins(10, 10, 10, 10);
@@ -644,7 +604,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
         row->addWidget(pillColumn);
         auto *text = new QVBoxLayout;
         text->setSpacing(5);
-        ElidedLabel *title = titleLabel(card.title, TextStyle::subheadline, QFont::DemiBold, panel);
+        ElidedLabel *title = sheetTitle(card.title, TextStyle::subheadline, QFont::DemiBold, panel);
         title->setObjectName(QStringLiteral("review.card.title"));
         text->addWidget(title);
         QLabel *metrics = secondaryLabel(card.metricsLine, TextStyle::caption, panel);
@@ -652,7 +612,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
         metrics->setFont(AppFonts::monospacedDigits(metrics->font()));
         text->addWidget(metrics);
         if (card.comment) {
-            auto *commentBox = new FilledBox(AppTheme::subtlePanel(), 6, false, panel);
+            auto *commentBox = new FilledShape(AppTheme::subtlePanel(), 6, false, panel);
             auto *inset = new QVBoxLayout(commentBox);
             inset->setContentsMargins(8, 8, 8, 8);
             QLabel *comment = plainLabel(*card.comment, TextStyle::caption, commentBox);
@@ -679,13 +639,13 @@ void ReviewView::refreshEntryLog(const std::vector<TaskItem *> &todayTasks)
         clearLayout(m_entryLogList);
         m_entryRows.clear();
         for (const EntryLogRow &row : rows) {
-            auto *box = new FilledBox(AppTheme::subtlePanel(), 6, false);
+            auto *box = new FilledShape(AppTheme::subtlePanel(), 6, false);
             box->setObjectName(QStringLiteral("review.entry.") + uuidText(row.entryID));
             auto *line = new QHBoxLayout(box);
             line->setContentsMargins(8, 8, 8, 8);
             line->setSpacing(10);
             EntryRowWidgets w;
-            w.title = titleLabel(QString(), TextStyle::subheadline, QFont::Medium, box);
+            w.title = sheetTitle(QString(), TextStyle::subheadline, QFont::Medium, box);
             w.title->setObjectName(QStringLiteral("review.entry.title"));
             w.start = plainLabel(QString(), TextStyle::caption, box);
             w.start->setFont(AppFonts::monospacedDigits(w.start->font()));

@@ -9,8 +9,8 @@ class ElidedLabel;
 class QLabel;
 class QPushButton;
 
-// Small pieces the sheets' sections and rows share: the planning sheet's, the planning hints' and
-// the Today list's replanning support.
+// Small pieces the sheets' sections and rows share: the planning and review sheets', the planning
+// hints' and the Today list's replanning support.
 
 // A label of plain text (never rich text) in a text style and colour.
 QLabel *sheetLabel(const QString &text, TextStyle style, const QColor &color, QWidget *parent,
