@@ -60,9 +60,12 @@ bool applicationActive()
 class CompactExecutionPanelDesktopTest : public EngineFixture
 {
 public:
-    // Shows `mainWindow` as Lumenrake's, active, and starts a task on a started day.
-    TaskItem *runATaskInFront(QWidget &mainWindow)
+    // Plugs the desktop parts into the day, shows `mainWindow` as Lumenrake's, active, and starts a
+    // task on a started day.
+    TaskItem *runATaskInFront()
     {
+        desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                       root->compactPanelSetting(), [] {});
         mainWindow.setWindowTitle(QStringLiteral("Lumenrake"));
         mainWindow.resize(640, 400);
         mainWindow.show();
@@ -76,18 +79,24 @@ public:
         tick(1);
         return task;
     }
+
+    CompactExecutionPanelWindow *panel() const
+    {
+        return dynamic_cast<CompactExecutionPanelWindow *>(desktop->compactPanel().surface());
+    }
+
+    // Declared after the root the base holds, so they go before it does.
+    std::unique_ptr<DesktopIntegration> desktop;
+    QWidget mainWindow;
 };
 
 TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoesNotActivateLumenrake)
 {
-    DesktopIntegration desktop(root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(),
-                               [] {});
-    QWidget mainWindow;
-    TaskItem *task = runATaskInFront(mainWindow);
+    TaskItem *task = runATaskInFront();
     ASSERT_TRUE(task);
 
     // Lumenrake is in front: the window exists, placed, but hidden.
-    auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
+    CompactExecutionPanelWindow *panel = this->panel();
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->isVisible());
 
@@ -130,12 +139,9 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
 // is open; once it is gone, leaving Lumenrake shows the panel again.
 TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsOpen)
 {
-    DesktopIntegration desktop(root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(),
-                               [] {});
-    QWidget mainWindow;
-    TaskItem *task = runATaskInFront(mainWindow);
+    TaskItem *task = runATaskInFront();
     ASSERT_TRUE(task);
-    auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop.compactPanel().surface());
+    CompactExecutionPanelWindow *panel = this->panel();
     ASSERT_TRUE(panel);
 
     QDialog files(&mainWindow);
