@@ -168,13 +168,19 @@ void DailyLifecycle::closeOpenEntries(const std::vector<TimeEntry *> &open, cons
     for (const QUuid &taskId : taskIds) {
         std::vector<TimeEntry *> &entries = groups[taskId];
         Orderings::stableSort(entries, Orderings::timeEntryOrder);
-        const QDateTime closing = endOfFirstDay(entries, limit);
+        QDateTime closing = endOfFirstDay(entries, limit);
         const auto &withId = m_day.index.tasksWithId(taskId);
         if (withId.empty()) {
             m_execution.closeOrphanEntries(entries, closing);
             continue;
         }
         TaskItem *task = withId.front();
+        // A completed task was worked on until its completion at the latest: the time after it is
+        // no one's work. (An entry that begins after the moment it is closed at, as when the clock
+        // was set back or the task was completed before the entry began, ends where it begins and
+        // counts nothing.)
+        if (task->statusRaw() == u"completed" && task->completedAt() && *task->completedAt() < closing)
+            closing = *task->completedAt();
         m_execution.close(entries, task, closing);
         // A task that was running or resting goes back to rest by the time now recorded; one the
         // day has already settled (carried over, completed) keeps its status.
@@ -183,7 +189,8 @@ void DailyLifecycle::closeOpenEntries(const std::vector<TimeEntry *> &open, cons
             task->setStatus(task->hasStarted() ? TaskStatus::paused : TaskStatus::planned);
             task->setStartedAt(std::nullopt);
         }
-        task->setUpdatedAt(closing);
+        // Stamped when its work ended, or when the repair found it if that work lies ahead.
+        task->setUpdatedAt(std::min(std::max(closing, entries.front()->startedAt()), limit));
     }
 }
 

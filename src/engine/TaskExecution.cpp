@@ -133,8 +133,9 @@ void TaskExecution::closeOpenEntry(TaskItem *task, const QDateTime &time)
 
 namespace {
 
-// Closes the entries at `time`; the earliest carries the whole stretch, the others none. Returns
-// the seconds counted.
+// Closes the entries at `time`; the earliest carries the whole stretch, the others none. An entry
+// that begins after `time` (the clock was set back since) ends where it begins: it never ends
+// before its start. Returns the seconds counted.
 qint64 closeEntries(const std::vector<TimeEntry *> &entries, const QDateTime &time)
 {
     if (entries.empty())
@@ -148,7 +149,7 @@ qint64 closeEntries(const std::vector<TimeEntry *> &entries, const QDateTime &ti
     const QUuid firstId = first->id();
     for (TimeEntry *entry : entries) {
         const qint64 d = entry->id() == firstId ? seconds : 0;
-        entry->setEndedAt(time);
+        entry->setEndedAt(std::max(time, entry->startedAt()));
         entry->setDurationSecondsStorage(d);
         entry->setDurationMinutes(d / 60);
     }

@@ -543,7 +543,8 @@ TEST_F(Lifecycle, ReconciliationClosesStaleEntriesAtTheMidnightThatEndedTheirDay
     EXPECT_FALSE(lastNight->startedAt());
     EXPECT_EQ(lastNight->updatedAt(), at(14, 0));
     EXPECT_EQ(e2->endedAt(), at(12, 0));
-    EXPECT_EQ(e3->endedAt(), at(12, 0));
+    // Begun after that midnight: it ends where it begins.
+    EXPECT_EQ(e3->endedAt(), at(12, 10));
     EXPECT_EQ(e2->durationSecondsStorage(), 14 * 3600);
     EXPECT_EQ(e3->durationSecondsStorage(), 0);
     EXPECT_EQ(old->actualSeconds(), 14 * 3600);
@@ -633,7 +634,9 @@ TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
     // A store an older version left inconsistent: entries still open behind tasks that no longer
     // run (an import overwrote them while they ran), today and on earlier days, and one whose task
     // is gone. The running task keeps running; every other entry is closed as work left running on
-    // an earlier day is, never later than now.
+    // an earlier day is, never later than now, a completed task's at its completion when that is
+    // earlier, and none before it begins (the clock set back): no time is credited that was not
+    // worked.
     clock.set(at(14, 11));
     reopenPlugged();
     const struct
@@ -644,17 +647,34 @@ TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
         bool closed;
         QDateTime closedAt;
         TaskStatus after;
+        QDateTime completedAt = {};
     } cases[] = {
         {"today planned", TaskStatus::planned, at(14, 10), true, at(14, 11), TaskStatus::paused},
         {"today paused, short", TaskStatus::paused, at(14, 10, 59, 30), true, at(14, 11), TaskStatus::planned},
-        {"today completed", TaskStatus::completed, at(14, 9), true, at(14, 11), TaskStatus::completed},
+        {"today completed, no time", TaskStatus::completed, at(14, 9), true, at(14, 11), TaskStatus::completed},
+        {"completed at 9:25", TaskStatus::completed, at(14, 9), true, at(14, 9, 25), TaskStatus::completed,
+         at(14, 9, 25)},
+        {"completed before its entry", TaskStatus::completed, at(14, 10), true, at(14, 10), TaskStatus::completed,
+         at(14, 9, 30)},
+        {"completed after now", TaskStatus::completed, at(14, 10), true, at(14, 11), TaskStatus::completed, at(14, 12)},
+        {"yesterday, completed today", TaskStatus::completed, at(13, 23), true, at(14, 0), TaskStatus::completed,
+         at(14, 9)},
         {"yesterday planned", TaskStatus::planned, at(13, 23), true, at(14, 0), TaskStatus::paused},
+        {"starts after now", TaskStatus::planned, at(14, 12), true, at(14, 12), TaskStatus::planned},
+        {"paused, starts after now", TaskStatus::paused, at(14, 13), true, at(14, 13), TaskStatus::paused},
         {"today running", TaskStatus::running, at(14, 10), false, {}, TaskStatus::running},
     };
     std::vector<std::pair<TaskItem *, TimeEntry *>> made;
     for (const auto &c : cases) {
         TaskItem *task = addTask(QString::fromUtf8(c.title), 30, 0, at(14, 0));
         task->setStatus(c.status);
+        if (c.completedAt.isValid())
+            task->setCompletedAt(c.completedAt);
+        if (c.status == TaskStatus::paused && c.started > clock.current()) {
+            // Worked on for 20 minutes before the clock went back.
+            task->setActualSeconds(20 * 60);
+            task->setHasStarted(true);
+        }
         made.emplace_back(
             task, root->modelContext().insert(std::make_unique<TimeEntry>(task->id(), c.started, TimeEntryType::work)));
     }
@@ -675,11 +695,15 @@ TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
             EXPECT_FALSE(entries[0]->endedAt());
             continue;
         }
+        const qint64 before = c.status == TaskStatus::paused && c.started > at(14, 11) ? 20 * 60 : 0;
         EXPECT_EQ(entries[0]->endedAt(), c.closedAt);
-        EXPECT_EQ(task->actualSeconds(), c.started.secsTo(c.closedAt));
-        EXPECT_EQ(task->hasStarted(), c.started.secsTo(c.closedAt) >= 60);
+        EXPECT_GE(*entries[0]->endedAt(), entries[0]->startedAt());
+        EXPECT_EQ(entries[0]->durationSecondsStorage(), c.started.secsTo(c.closedAt));
+        EXPECT_EQ(task->actualSeconds(), before + c.started.secsTo(c.closedAt));
+        EXPECT_EQ(task->hasStarted(), before + c.started.secsTo(c.closedAt) >= 60);
         EXPECT_FALSE(task->startedAt());
-        EXPECT_EQ(task->updatedAt(), c.closedAt);
+        // The repair happens now: nothing is stamped later than that.
+        EXPECT_EQ(task->updatedAt(), std::min(c.closedAt, at(14, 11)));
     }
     // The entry whose task is gone is closed too: only the running task's stays open.
     ASSERT_EQ(root->day().index.openEntries().size(), 1u);

@@ -155,8 +155,10 @@ TEST_F(TaskExecutionTest, OpenEntriesAreClosedTogetherAndCountedOnce)
     EXPECT_EQ(first->durationMinutes(), 10);
     EXPECT_EQ(second->durationSecondsStorage(), 0);
     EXPECT_EQ(late->durationSecondsStorage(), 0); // started after the close: 0 seconds
-    for (TimeEntry *e : {first, second, late})
+    for (TimeEntry *e : {first, second})
         EXPECT_EQ(e->endedAt(), at(14, 10, 10));
+    // And it ends where it begins, never before.
+    EXPECT_EQ(late->endedAt(), at(14, 10, 30));
     EXPECT_EQ(task->actualSeconds(), 600);
     EXPECT_TRUE(task->hasStarted());
 
