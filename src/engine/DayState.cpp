@@ -259,12 +259,16 @@ DailyInteractionPolicy DayState::todayPolicy()
     return DailyInteractionPolicy{plan ? plan->dayStartedAt() : std::nullopt, hasClosedReview(now)};
 }
 
+// The gates of the operations that run or change the day's tasks are both shut while an import
+// holds the store: what an operation changed meanwhile would be overwritten by the import or lost
+// with its rollback, so every route to them (the window, the floating panel, an assistive
+// technology's action on a control beneath the import's box) is refused.
 bool DayState::canExecuteToday()
 {
-    return todayPolicy().canExecuteTasks();
+    return !context.savesHeld() && todayPolicy().canExecuteTasks();
 }
 
 bool DayState::canModifyToday()
 {
-    return !todayPolicy().dayClosed;
+    return !context.savesHeld() && !todayPolicy().dayClosed;
 }

@@ -4,6 +4,10 @@
 //
 // It reads commands from its standard input, one a line, and writes one JSON object a line:
 //   tree <pid>   the showing objects of that process's application, depth first, then {"end":true}
+//   press <pid>\t<role>\t<name>
+//                does the first action of that application's first object of this role and name, as
+//                a screen reader's user does, then {"pressed":true} (false when there is no such
+//                object or action, or the call failed)
 //   quit         exits (as does the end of its input)
 // and, as soon as it is ready ({"ready":true}), every "object:" event of any application:
 //   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"detail1":…,"data":…}
@@ -181,6 +185,58 @@ void onEvent(AtspiEvent *event, void *)
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
+// The first object under `object`, depth first, with this role and name; a reference the caller
+// releases, or null.
+AtspiAccessible *findObject(AtspiAccessible *object, const std::string &role, const std::string &name, int depth)
+{
+    gchar *objectRole = atspi_accessible_get_role_name(object, nullptr);
+    gchar *objectName = atspi_accessible_get_name(object, nullptr);
+    const bool match = objectRole && objectName && role == objectRole && name == objectName;
+    g_free(objectRole);
+    g_free(objectName);
+    if (match)
+        return static_cast<AtspiAccessible *>(g_object_ref(object));
+    if (depth > 60)
+        return nullptr;
+    const gint children = atspi_accessible_get_child_count(object, nullptr);
+    for (gint i = 0; i < children; ++i) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr);
+        if (!child)
+            continue;
+        AtspiAccessible *found = findObject(child, role, name, depth + 1);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+void press(long pid, const std::string &role, const std::string &name)
+{
+    bool pressed = false;
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < count && !pressed; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        if (atspi_accessible_get_process_id(application, nullptr) == guint(pid)) {
+            atspi_accessible_clear_cache(application);
+            if (AtspiAccessible *object = findObject(application, role, name, 0)) {
+                if (AtspiAction *action = atspi_accessible_get_action_iface(object)) {
+                    if (atspi_action_get_n_actions(action, nullptr) > 0)
+                        pressed = atspi_action_do_action(action, 0, nullptr);
+                    g_object_unref(action);
+                }
+                g_object_unref(object);
+            }
+        }
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    writeLine(std::string("{\"pressed\":") + (pressed ? "true" : "false") + "}");
+}
+
 gboolean onCommand(GIOChannel *channel, GIOCondition, gpointer loop)
 {
     gchar *line = nullptr;
@@ -193,10 +249,19 @@ gboolean onCommand(GIOChannel *channel, GIOCondition, gpointer loop)
         return TRUE;
     const std::string command = g_strstrip(line);
     g_free(line);
-    if (command.rfind("tree ", 0) == 0)
+    if (command.rfind("tree ", 0) == 0) {
         writeApplication(std::stol(command.substr(5)));
-    else if (command == "quit")
+    } else if (command.rfind("press ", 0) == 0) {
+        const std::size_t roleAt = command.find('\t');
+        const std::size_t nameAt = roleAt == std::string::npos ? roleAt : command.find('\t', roleAt + 1);
+        if (nameAt == std::string::npos)
+            writeLine("{\"pressed\":false}");
+        else
+            press(std::stol(command.substr(6, roleAt - 6)), command.substr(roleAt + 1, nameAt - roleAt - 1),
+                  command.substr(nameAt + 1));
+    } else if (command == "quit") {
         g_main_loop_quit(static_cast<GMainLoop *>(loop));
+    }
     return TRUE;
 }
 

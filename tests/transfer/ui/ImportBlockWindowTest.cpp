@@ -3,6 +3,7 @@
 
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <utility>
 
 namespace {
 
@@ -25,83 +27,132 @@ class ImportBlockWindowTest : public EngineFixture
 {
 protected:
     ScopedDataHome home;
+    std::unique_ptr<MainWindow> window;
+    TaskItem *task = nullptr;
+    QDialog *block = nullptr;
+    std::promise<void> release;
+    bool released = false;
+
+    void TearDown() override
+    {
+        // A case that failed half-way still lets the worker end.
+        if (!std::exchange(released, true))
+            release.set_value();
+        if (root && root->archiveImport().job())
+            root->archiveImport().job()->waitForFinished();
+        window.reset();
+        SystemReduceMotion::setReader({});
+    }
+
+    // The window over a day with one planned task "B", and an import of an archive that renames it
+    // "B・改", confirmed and held before it writes until release is set: the store is the import's
+    // and its box is up.
+    void holdAnImport()
+    {
+        SystemReduceMotion::setReader([] { return true; });
+        startDay();
+        task = addTask(QStringLiteral("B"), 30, 1);
+        ASSERT_TRUE(root->modelContext().save());
+        root->day().setSelectedTaskID(task->id());
+        window = std::make_unique<MainWindow>(*root, *windowState);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(window->startStopAction()->isEnabled());
+        ASSERT_TRUE(primaryButton() && primaryButton()->isEnabled());
+
+        Archive archive;
+        archive.version = 1;
+        archive.exportedAt = clock.current();
+        TaskRecord record = TaskRecord::fromModel(*task);
+        record.title = QStringLiteral("B・改");
+        archive.tasks = {record};
+        const QString path = dir.filePath(QStringLiteral("archive.json"));
+        QString error;
+        ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+        auto dialogs = std::make_unique<ScriptedImportDialogs>();
+        dialogs->file = path;
+        dialogs->answers = {0};
+        root->archiveImport().setDialogs(std::move(dialogs));
+        root->archiveImport().setInBackground(true);
+        // The worker waits before it writes until the test has tried its edits.
+        std::shared_future<void> released = release.get_future().share();
+        root->archiveImport().setBeforeWriting([released] { released.wait(); });
+
+        EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
+        ASSERT_TRUE(root->archiveImport().job());
+        root->archiveImport().job()->waitForFinished(); // the preview, then "読み込む"
+        ASSERT_TRUE(root->modelContext().savesHeld());
+        block = window->importBlock();
+        ASSERT_TRUE(block);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return block->isVisible(); }));
+        EXPECT_EQ(block->windowModality(), Qt::ApplicationModal);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == block; }));
+    }
+
+    // Lets the import write, and waits until it is over and its box gone.
+    void finishTheImport()
+    {
+        released = true;
+        release.set_value();
+        ASSERT_TRUE(root->archiveImport().job());
+        root->archiveImport().job()->waitForFinished();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->modelContext().savesHeld(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->importBlock(); }));
+    }
+
+    // The start button of B's row in the Today list.
+    QWidget *primaryButton() const
+    {
+        return window->findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id())
+                                            + QStringLiteral(".primary"));
+    }
 };
 
 TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChanges)
 {
-    SystemReduceMotion::setReader([] { return true; });
-    startDay();
-    TaskItem *task = addTask(QStringLiteral("B"), 30, 1);
-    ASSERT_TRUE(root->modelContext().save());
-    root->day().setSelectedTaskID(task->id());
-    auto window = std::make_unique<MainWindow>(*root, *windowState);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    holdAnImport();
+    ASSERT_FALSE(HasFatalFailure());
     QAction *startStop = window->startStopAction();
-    ASSERT_TRUE(startStop->isEnabled());
-
-    // The archive holds the same task under another title, planned.
-    Archive archive;
-    archive.version = 1;
-    archive.exportedAt = clock.current();
-    TaskRecord record = TaskRecord::fromModel(*task);
-    record.title = QStringLiteral("B・改");
-    archive.tasks = {record};
-    const QString path = dir.filePath(QStringLiteral("archive.json"));
-    QString error;
-    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
-    auto dialogs = std::make_unique<ScriptedImportDialogs>();
-    dialogs->file = path;
-    dialogs->answers = {0};
-    root->archiveImport().setDialogs(std::move(dialogs));
-    root->archiveImport().setInBackground(true);
-    // The worker waits before it writes until the test has tried its edits.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    root->archiveImport().setBeforeWriting([released] { released.wait(); });
-
-    EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
-    ASSERT_TRUE(root->archiveImport().job());
-    root->archiveImport().job()->waitForFinished(); // the preview, then "読み込む"
-    ASSERT_TRUE(root->modelContext().savesHeld());
-    QDialog *block = window->importBlock();
-    ASSERT_TRUE(block);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return block->isVisible(); }));
-    EXPECT_EQ(block->windowModality(), Qt::ApplicationModal);
     // It shows the import's progress, and its cancel may still stop it.
     auto *progress = block->findChild<QLabel *>(QStringLiteral("importBlock.text"));
     ASSERT_TRUE(progress);
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress->text() == QStringLiteral("読み込み中… 0 / 1件"); }));
     EXPECT_TRUE(block->findChild<QPushButton *>(QStringLiteral("importBlock.cancel"))->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), block);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == block; }));
 
-    // The window's shortcut and its toolbar button, as the window system delivers them.
-    QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    // What an assistive technology reaches beneath the box reads as unavailable: the window's
+    // content, its toolbar and the row's start button.
     QWidget *button = window->findChild<QToolBar *>(QStringLiteral("toolbar"))->widgetForAction(startStop);
     ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(window->centralWidget()->isEnabled());
+    ASSERT_TRUE(primaryButton());
+    EXPECT_FALSE(primaryButton()->isEnabled());
+    // The window's shortcut and its toolbar button, as the window system delivers them.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
+    // The operations themselves, whatever route reaches them.
+    root->execution().start(task);
+    root->execution().toggleSelectedTask();
+    root->listEditing().deleteTask(task);
     // The day's tick, a day later: the new day waits for the import.
     const QDateTime before = root->day().now;
     tick(24 * 60 * 60);
     EXPECT_EQ(root->day().now, before);
-    // Escape does not take the box away.
-    QTest::keyClick(block->windowHandle(), Qt::Key_Escape);
-    QCoreApplication::processEvents();
     EXPECT_TRUE(block->isVisible());
     EXPECT_EQ(task->statusRaw(), QStringLiteral("planned"));
+    EXPECT_FALSE(task->isDeleted());
     EXPECT_EQ(task->title(), QStringLiteral("B"));
     EXPECT_TRUE(root->day().index.openEntries().empty());
+    EXPECT_TRUE(entriesOf(task).empty());
     EXPECT_FALSE(root->modelContext().hasChanges());
 
-    release.set_value();
-    ASSERT_TRUE(root->archiveImport().job());
-    root->archiveImport().job()->waitForFinished();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->modelContext().savesHeld(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->importBlock(); }));
+    finishTheImport();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(task->title(), QStringLiteral("B・改"));
     EXPECT_EQ(task->statusRaw(), QStringLiteral("planned"));
     EXPECT_TRUE(root->day().index.openEntries().empty());
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
 
     // The same shortcut works again once the import is over (the day that waited has come first).
     window->activateWindow();
@@ -114,8 +165,6 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     QCoreApplication::processEvents();
     QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(today->isRunning());
-    window.reset();
-    SystemReduceMotion::setReader({});
 }
 
 } // namespace

@@ -92,6 +92,8 @@ TaskInspectorPanel::TaskInspectorPanel(DayState &day, TaskExecution &execution, 
     connect(&m_window, &WindowState::selectedTaskChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&now, &NowSignal::nowChanged, this, &TaskInspectorPanel::refreshIfShown);
     connect(&m_day.context, &ModelContext::changed, this, &TaskInspectorPanel::refreshIfShown);
+    // Read-only while an import holds the store (the day's gates are shut), editable after it.
+    connect(&m_day.context, &ModelContext::savesHeldChanged, this, &TaskInspectorPanel::refreshIfShown);
     refresh();
 }
 

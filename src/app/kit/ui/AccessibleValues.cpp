@@ -134,6 +134,9 @@ public:
     QStringList actionNames() const override { return QStringList{showMenuAction(), pressAction()}; }
     void doAction(const QString &name) override
     {
+        // As a click on it: a disabled picker (beneath an import's box, say) opens nothing.
+        if (!picker()->isEnabled())
+            return;
         if (name == showMenuAction() || name == pressAction()) {
             if (picker()->view() && picker()->view()->isVisible())
                 picker()->hidePopup();

@@ -645,6 +645,7 @@ void MainWindow::syncImportBlock()
             m_importBlock->deleteLater();
         }
         m_importBlock = nullptr;
+        enableAfterImport();
         return;
     }
     if (m_importBlock)
@@ -652,7 +653,49 @@ void MainWindow::syncImportBlock()
     ArchiveImportFlow &flow = m_root.archiveImport();
     auto *block = new ImportBlockDialog([&flow] { return flow.job(); }, this);
     m_importBlock = block;
+    disableForImport();
     block->show();
+}
+
+void MainWindow::disableForImport()
+{
+    m_focusBeforeImport = focusWidget();
+    const auto disable = [this](QWidget *widget) {
+        // One disabled before stays so afterwards.
+        if (!widget || widget == m_importBlock || widget->testAttribute(Qt::WA_Disabled))
+            return;
+        m_disabledForImport.push_back({widget, widget->isWindow() ? widget->focusWidget() : nullptr});
+        widget->setEnabled(false);
+    };
+    // This window's parts and the windows it holds (sheets, alerts), but not the window itself,
+    // which holds the box and the keys that quit.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        disable(child);
+    // The application's other windows (the floating panel); menus and tool tips come and go.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || isAncestorOf(window) || !window->isVisible() || window->windowType() == Qt::Popup
+            || window->windowType() == Qt::ToolTip)
+            continue;
+        disable(window);
+    }
+}
+
+void MainWindow::enableAfterImport()
+{
+    // Disabling took the focus off the controls; each window gets it back where it was.
+    for (const DisabledForImport &disabled : std::exchange(m_disabledForImport, {})) {
+        if (!disabled.widget)
+            continue;
+        disabled.widget->setEnabled(true);
+        if (disabled.focus && disabled.focus->isEnabled() && disabled.focus->isVisibleTo(disabled.widget))
+            disabled.focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (const QPointer<QWidget> focus = std::exchange(m_focusBeforeImport, nullptr);
+        focus && focus->isVisibleTo(this) && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    else
+        refocusScreen();
+    refreshToolbar();
 }
 
 void MainWindow::syncSheets()
@@ -726,6 +769,11 @@ void MainWindow::syncSheets()
             clear();
     });
     m_sheet = sheet;
+    // A sheet that comes while an import holds the store waits with the rest of the window.
+    if (m_importBlock) {
+        sheet->setEnabled(false);
+        m_disabledForImport.push_back({sheet, nullptr});
+    }
     sheet->open();
 }
 

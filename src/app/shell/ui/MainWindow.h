@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <vector>
+
 class AppRoot;
 class WindowState;
 class FeedbackToast;
@@ -98,6 +100,11 @@ private:
     bool closeAndQuitIfAsked();
     void syncSheets();
     void syncImportBlock();
+    // While an import holds the store every window's content but the box is disabled, so that an
+    // assistive technology, which reaches controls beneath a modal box, reads them as unavailable
+    // and cannot press them; then they come back as they were.
+    void disableForImport();
+    void enableAfterImport();
     // After a sheet goes: the focus on a control of the screen beneath, unless it is on one
     // already (the one that opened the sheet, say).
     void refocusScreen();
@@ -138,4 +145,12 @@ private:
     QPointer<QDialog> m_sheet;
     int m_sheetKind = -1;
     QPointer<QDialog> m_importBlock;
+    // What the import disabled, and for a window (a sheet, the floating panel) where its focus was.
+    struct DisabledForImport
+    {
+        QPointer<QWidget> widget;
+        QPointer<QWidget> focus;
+    };
+    std::vector<DisabledForImport> m_disabledForImport;
+    QPointer<QWidget> m_focusBeforeImport;
 };

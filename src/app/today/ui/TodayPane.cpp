@@ -226,6 +226,8 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
         connect(&state, change, this, &TodayPane::scheduleRefresh);
     connect(&now, &NowSignal::nowChanged, this, &TodayPane::scheduleRefresh);
     connect(&m_operations.day.context, &ModelContext::changed, this, &TodayPane::scheduleRefresh);
+    // The gates of the day's operations shut while an import holds the store, and open after it.
+    connect(&m_operations.day.context, &ModelContext::savesHeldChanged, this, &TodayPane::scheduleRefresh);
     connect(&m_operations.day.settings, &AppSettings::changed, this, &TodayPane::scheduleRefresh);
 
     m_summary->setAvailableActions(false, false);

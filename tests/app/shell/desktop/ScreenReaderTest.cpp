@@ -8,6 +8,8 @@
 #include "support/PrivateDesktop.h"
 #include "support/SettingsSheetServices.h"
 #include "support/WindowFixture.h"
+#include "transfer/BackupFolder.h"
+#include "transfer/ImportScripts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +28,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <future>
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The window as a screen reader meets it: read over a real accessibility bus by an AT-SPI client
 // in a process of its own (tests/support/AtspiProbe.cpp), not through the accessible interfaces
@@ -111,6 +116,28 @@ public:
         return m_tree;
     }
 
+    // Does the first action of this process's object of `role` named `name` over the bus, the way
+    // a screen reader's user presses a control (Orca's activation, AT-SPI doAction): it reaches a
+    // widget beneath a modal box. False when the reader found no such object to press.
+    bool press(const QString &role, const QString &name)
+    {
+        m_pressed.reset();
+        m_process.write(
+            QStringLiteral("press %1\t%2\t%3\n").arg(QCoreApplication::applicationPid()).arg(role, name).toUtf8());
+        // Finding the object asks this process about every object on the way.
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(180000);
+        m_treeLoop = &loop;
+        if (!m_pressed)
+            loop.exec();
+        m_treeLoop = nullptr;
+        EXPECT_TRUE(m_pressed.has_value()) << "the AT-SPI probe did not answer the press";
+        return m_pressed.value_or(false);
+    }
+
     // The events heard so far from this process.
     const QList<QJsonObject> &events() const { return m_events; }
 
@@ -139,6 +166,10 @@ private:
             m_buffer.remove(0, end + 1);
             if (line.contains(QStringLiteral("ready"))) {
                 m_ready = true;
+            } else if (line.contains(QStringLiteral("pressed"))) {
+                m_pressed = line.value(QStringLiteral("pressed")).toBool();
+                if (m_treeLoop)
+                    m_treeLoop->quit();
             } else if (line.contains(QStringLiteral("end"))) {
                 m_treeDone = true;
                 if (m_treeLoop)
@@ -164,6 +195,7 @@ private:
     QByteArray m_buffer;
     bool m_ready = false;
     bool m_treeDone = false;
+    std::optional<bool> m_pressed;
     QEventLoop *m_treeLoop = nullptr;
     QList<AccessibleObject> m_tree;
     QList<QJsonObject> m_events;
@@ -540,4 +572,87 @@ TEST_F(ScreenReaderTest, TheSettingsSheetsMessagesAreSpoken)
     services.center.answerAll();
     settle();
     EXPECT_TRUE(spoken(start, NotificationManager::kNotAllowedMessage));
+}
+
+// While an import holds the store, a screen reader's press on a row's start button (which reaches
+// the window beneath the import's box over the bus) finds it unavailable and changes nothing; once
+// the import is over the same press starts the task.
+TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
+{
+    ScopedDataHome home;
+    TaskItem *expenses = taskNamed(QStringLiteral("経費精算"));
+    TaskItem *mail = taskNamed(QStringLiteral("メール返信"));
+    ASSERT_TRUE(expenses && mail);
+    const QString status = expenses->statusRaw();
+    const std::size_t entries = entriesOf(expenses).size();
+    const std::size_t open = root->day().index.openEntries().size();
+    ASSERT_TRUE(root->modelContext().save());
+
+    // An archive that renames "メール返信", imported in the background and held before it writes.
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    TaskRecord record = TaskRecord::fromModel(*mail);
+    record.title = QStringLiteral("メールの返信");
+    archive.tasks = {record};
+    const QString path = dir.filePath(QStringLiteral("archive.json"));
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+    auto dialogs = std::make_unique<ScriptedImportDialogs>();
+    dialogs->file = path;
+    dialogs->answers = {0};
+    root->archiveImport().setDialogs(std::move(dialogs));
+    root->archiveImport().setInBackground(true);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    root->archiveImport().setBeforeWriting([released] { released.wait(); });
+    bool releasedYet = false;
+    const auto letItWrite = [&] {
+        if (!std::exchange(releasedYet, true))
+            release.set_value();
+    };
+    // Whatever fails below, the worker ends.
+    const std::shared_ptr<void> ending(nullptr, [&](void *) {
+        letItWrite();
+        if (root && root->archiveImport().job())
+            root->archiveImport().job()->waitForFinished();
+    });
+    EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
+    ASSERT_TRUE(root->archiveImport().job());
+    root->archiveImport().job()->waitForFinished(); // the preview, then "読み込む"
+    ASSERT_TRUE(root->modelContext().savesHeld());
+    ASSERT_TRUE(window->importBlock());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->importBlock()->isVisible(); }));
+    settle();
+
+    const QString start = QStringLiteral("「経費精算」を開始");
+    QList<AccessibleObject> tree = reader.tree();
+    const AccessibleObject *button = find(tree, QStringLiteral("push button"), start);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->states.contains(QStringLiteral("enabled"))) << "the start button reads as available";
+    reader.press(QStringLiteral("push button"), start);
+    // A press carried out would start the task at once or after the button's short animation.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return expenses->statusRaw() != status; }, 1000));
+    EXPECT_EQ(entriesOf(expenses).size(), entries);
+    EXPECT_EQ(root->day().index.openEntries().size(), open);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+
+    letItWrite();
+    root->archiveImport().job()->waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !root->modelContext().savesHeld() && !window->importBlock(); }));
+    settle();
+    EXPECT_TRUE(taskNamed(QStringLiteral("メールの返信")));
+    expenses = taskNamed(QStringLiteral("経費精算"));
+    ASSERT_TRUE(expenses);
+    EXPECT_EQ(expenses->statusRaw(), status);
+    EXPECT_EQ(entriesOf(expenses).size(), entries);
+    EXPECT_EQ(root->day().index.openEntries().size(), open);
+
+    // The same press, once the import is over, starts it.
+    tree = reader.tree();
+    button = find(tree, QStringLiteral("push button"), start);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->states.contains(QStringLiteral("enabled")));
+    EXPECT_TRUE(reader.press(QStringLiteral("push button"), start));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, 10000));
 }
