@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -165,6 +166,65 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     QCoreApplication::processEvents();
     QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(today->isRunning());
+}
+
+TEST_F(ImportBlockWindowTest, TheFocusStartsOnTheProgressSoThatOnlyADeliberateKeyCancels)
+{
+    holdAnImport();
+    ASSERT_FALSE(HasFatalFailure());
+    auto *bar = block->findChild<QProgressBar *>(QStringLiteral("importBlock.bar"));
+    auto *cancel = block->findChild<QPushButton *>(QStringLiteral("importBlock.cancel"));
+    ASSERT_TRUE(bar && cancel);
+    // The focus is on the bar, which a screen reader reads by its name; "キャンセル" is one Tab on
+    // and never the default button.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar; }));
+    EXPECT_EQ(bar->accessibleName(), QStringLiteral("読み込みの進行状況"));
+    EXPECT_FALSE(cancel->isDefault());
+    EXPECT_EQ(bar->nextInFocusChain(), cancel);
+
+    // Space and Return, as a stray key or a phrase typed into the wrong window, do nothing.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A})
+        QTest::keyClick(block->windowHandle(), key);
+    QCoreApplication::processEvents();
+    TransferJob *job = root->archiveImport().job();
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(job->canCancel()) << "a stray key asked the import to stop";
+    EXPECT_TRUE(cancel->isEnabled());
+    // The window's own close does not end it either.
+    block->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_TRUE(job->canCancel());
+
+    // Escape does: the import stops before it writes, and the box stays until it has ended.
+    QTest::keyClick(block->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(job->canCancel());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_TRUE(block->isVisible());
+    finishTheImport();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(task->title(), QStringLiteral("B"));
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }));
+}
+
+TEST_F(ImportBlockWindowTest, TheCancelButtonStopsTheImportWhenPressedOnPurpose)
+{
+    holdAnImport();
+    ASSERT_FALSE(HasFatalFailure());
+    auto *cancel = block->findChild<QPushButton *>(QStringLiteral("importBlock.cancel"));
+    ASSERT_TRUE(cancel);
+    // Tab to it, then Space.
+    QTest::keyClick(block->windowHandle(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == cancel; }));
+    QTest::keyClick(block->windowHandle(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root->archiveImport().job());
+    EXPECT_FALSE(root->archiveImport().job()->canCancel());
+    finishTheImport();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(task->title(), QStringLiteral("B"));
 }
 
 } // namespace

@@ -14,6 +14,10 @@ class TransferJob;
 // window of the application (the main window with its sheets and inspectors, the floating panel),
 // so that no edit can be made until the import has ended, with the import's progress and its
 // cancel. It cannot be closed: it goes when the import is over.
+//
+// The keyboard focus starts on the progress bar, which a screen reader reads as the import's
+// progress: a key meant for something else (a Space typed into the wrong window) then does
+// nothing, while Escape and a deliberate press of "キャンセル" stop the import.
 class ImportBlockDialog : public QDialog
 {
     Q_OBJECT
@@ -23,11 +27,17 @@ public:
     // `job` is asked at each refresh for the import's part running now, if any.
     ImportBlockDialog(std::function<TransferJob *()> job, QWidget *parent);
 
-    // Escape and the window's own close button do not end the import; its cancel does.
-    void reject() override {}
+    // Escape stops the import as "キャンセル" does (while it may still be stopped); the box itself
+    // stays until the import has ended.
+    void reject() override;
+
+protected:
+    // The window's own close button neither stops the import nor takes the box away.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void refresh();
+    void cancel();
 
     std::function<TransferJob *()> m_job;
     QLabel *m_text = nullptr;
