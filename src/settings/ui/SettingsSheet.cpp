@@ -187,7 +187,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
                     notifyCard));
     m_notifyStatus = caption(QString(), notifyCard);
     m_notifyStatus->setObjectName(QStringLiteral("settings.notifyStatus"));
-    announceWhenShown(m_notifyStatus);
+    makeMessageLine(m_notifyStatus);
     addItem(notifyCard, m_notifyStatus);
     column->addWidget(notifyCard, 0, Qt::AlignLeft);
 
@@ -267,7 +267,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     m_transfer = caption(QString(), dataCard);
     m_transfer->setObjectName(QStringLiteral("settings.transferMessage"));
     // The outcome of an export, an import or a backup, failures included, is spoken.
-    announceWhenShown(m_transfer);
+    makeMessageLine(m_transfer);
     m_transfer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     addItem(dataCard, m_transfer);
     column->addWidget(dataCard, 0, Qt::AlignLeft);
@@ -361,10 +361,7 @@ void SettingsSheet::refresh()
         m_notify->setChecked(m_presenter.notificationsEnabled());
     }
     const std::optional<QString> status = m_presenter.notificationStatus();
-    if (m_notifyStatus->text() != status.value_or(QString())) {
-        m_notifyStatus->setText(status.value_or(QString()));
-        announceAgain(m_notifyStatus);
-    }
+    showMessage(m_notifyStatus, status.value_or(QString()));
     m_notifyStatus->setVisible(status.has_value());
 }
 
@@ -374,27 +371,28 @@ void SettingsSheet::refreshDataSection()
     m_latest->setText(latest.value_or(QString()));
     m_latestRow->setVisible(latest.has_value());
     const std::optional<QString> &message = m_presenter.transferMessage();
-    if (m_transfer->text() != message.value_or(QString())) {
-        m_transfer->setText(message.value_or(QString()));
-        setAccessibleNameIfChanged(m_transfer, message.value_or(QString()));
-        announceAgain(m_transfer);
-    }
+    showMessage(m_transfer, message.value_or(QString()));
     m_transfer->setVisible(message.has_value());
 
     const std::optional<SettingsSheetPresenter::TransferProgress> progress = m_presenter.transferProgress();
+    // The progress line goes out of view on its own before its row does, so that a screen reader
+    // hears that it went, and does not keep reading "書き出し中…" after the outcome has come.
+    m_progressText->setVisible(progress.has_value());
     m_progressRow->setVisible(progress.has_value());
     for (QPushButton *button : m_dataButtons)
         button->setEnabled(m_presenter.dataActionsEnabled());
     if (!progress)
         return;
-    m_progressText->setText(progress->text);
-    m_progressText->setAccessibleName(progress->text);
+    if (m_progressText->text() != progress->text)
+        m_progressText->setText(progress->text);
+    setAccessibleNameIfChanged(m_progressText, progress->text);
     // Until the total is known the bar only says that something runs.
     m_progress->setRange(0, progress->total > 0 ? 1000 : 0);
     m_progress->setValue(progress->total > 0 ? int(1000 * std::min(progress->done, progress->total) / progress->total)
                                              : 0);
-    m_progress->setAccessibleName(progress->accessible);
-    m_progress->setAccessibleDescription(progress->text);
+    setAccessibleNameIfChanged(m_progress, progress->accessible);
+    if (m_progress->accessibleDescription() != progress->text)
+        m_progress->setAccessibleDescription(progress->text);
     m_progressCancel->setVisible(progress->cancellable);
-    m_progressCancel->setAccessibleName(progress->cancelAccessible);
+    setAccessibleNameIfChanged(m_progressCancel, progress->cancelAccessible);
 }

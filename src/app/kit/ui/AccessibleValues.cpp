@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kValueWidgetProperty[] = "lumenrakeAccessibleValue";
 constexpr char kNotificationProperty[] = "lumenrakeAccessibleNotification";
+constexpr char kMessageLineProperty[] = "lumenrakeAccessibleMessageLine";
 
 // The heading a value label is labelled by, held as a child of the value so that it goes with it.
 class HeadingLink : public QObject
@@ -146,20 +147,36 @@ public:
     }
 };
 
-// A widget that tells the user something by itself.
-class NotificationAccessible : public QAccessibleWidget
+// A widget that tells the user something by itself. A message line also offers its text through
+// the text interface, which lets its changes reach the bus with the texts themselves.
+class NotificationAccessible : public ShownTextAccessible
 {
 public:
     explicit NotificationAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Notification)
+        : ShownTextAccessible(widget, QAccessible::Notification)
     {
     }
+    bool isMessageLine() const { return widget()->property(kMessageLineProperty).toBool(); }
+    QString shownText() const override
+    {
+        const auto *label = qobject_cast<const QLabel *>(widget());
+        return label ? label->text() : QString();
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface && !isMessageLine())
+            return nullptr;
+        return ShownTextAccessible::interface_cast(type);
+    }
+    using ShownTextAccessible::text;
     QString text(QAccessible::Text t) const override
     {
         const auto *label = qobject_cast<const QLabel *>(widget());
         if (t == QAccessible::Name && label && label->accessibleName().isEmpty())
             return label->text();
-        return QAccessibleWidget::text(t);
+        if (t == QAccessible::Value && !isMessageLine())
+            return QAccessibleWidget::text(t);
+        return ShownTextAccessible::text(t);
     }
 };
 
@@ -219,6 +236,26 @@ void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
 void announceWhenShown(QWidget *widget)
 {
     markWidget(widget, kNotificationProperty);
+}
+
+void makeMessageLine(QLabel *line)
+{
+    line->setProperty(kMessageLineProperty, true);
+    markWidget(line, kNotificationProperty);
+}
+
+void showMessage(QLabel *line, const QString &text)
+{
+    const QString old = line->text();
+    if (old == text)
+        return;
+    line->setText(text);
+    setAccessibleNameIfChanged(line, text);
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(line, 0, old, text);
+        QAccessible::updateAccessibility(&event);
+    }
+    announceAgain(line);
 }
 
 void announceAgain(QWidget *widget)

@@ -30,3 +30,14 @@ void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
 void announceWhenShown(QWidget *widget);
 // Speaks such a widget again when it says something new while it stays in view.
 void announceAgain(QWidget *widget);
+
+// A line that reports outcomes in place (an export's, a backup's or an import's result or error,
+// the notifications' state): announced when shown, as above, and readable as its text.
+// Call once, when the label is made.
+void makeMessageLine(QLabel *line);
+// Puts a new text in a message line and carries it to assistive technologies each time. Qt 6.4's
+// bridge announces a new name without the name itself, which leaves a screen reader with the
+// text it had ("書き出し中…" after "書き出せませんでした: …" is on screen), so the change also goes
+// out as a change of the line's text, old and new text included, and the line is spoken again
+// while in view. Does nothing when the text is the same.
+void showMessage(QLabel *line, const QString &text);

@@ -8,6 +8,7 @@
 #include "support/PrivateDesktop.h"
 #include "support/SettingsSheetServices.h"
 #include "support/WindowFixture.h"
+#include "transfer/ArchiveExport.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
@@ -655,4 +656,63 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     EXPECT_TRUE(button->states.contains(QStringLiteral("enabled")));
     EXPECT_TRUE(reader.press(QStringLiteral("push button"), start));
     EXPECT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, 10000));
+}
+
+// The settings sheet's message line says how an export ended in place of the export's progress; a
+// screen reader that keeps what the bus told it must be told the new text itself, not only that a
+// name changed (Qt 6.4's bridge leaves the name out of that event).
+TEST_F(ScreenReaderTest, AChangedMessageLineCarriesItsNewTextToTheBus)
+{
+    struct ExportTo : ArchiveSaveDialog
+    {
+        QString path;
+        std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
+    };
+    auto dialog = std::make_unique<ExportTo>();
+    // A folder that is not there: the export builds its archive, then cannot write the file.
+    dialog->path = dir.filePath(QStringLiteral("ない/archive.json"));
+    root->archiveExport().setSaveDialog(std::move(dialog));
+    root->archiveExport().setInBackground(true);
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    QLabel *line = sheet->transferMessageLabel();
+    const qsizetype start = listenFrom(sheet);
+
+    // First an outcome on screen, then the export's, which replaces it.
+    auto *backup = sheet->findChild<QPushButton *>(QStringLiteral("settings.backup"));
+    auto *exportButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.export"));
+    ASSERT_TRUE(backup && exportButton);
+    backup->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, 60000));
+    const QString before = line->text();
+    exportButton->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return line->isVisible() && line->text().startsWith(QStringLiteral("書き出せませんでした: ")); }, 60000));
+    const QString failed = line->text();
+    ASSERT_NE(failed, before);
+
+    // The new text came over the bus as the line's text, from the line itself.
+    const auto carried = [&](const QString &text) {
+        for (qsizetype i = start; i < reader.events().size(); ++i) {
+            const QJsonObject &event = reader.events()[i];
+            if (event.value(QStringLiteral("event")).toString() == QStringLiteral("object:text-changed:insert")
+                && event.value(QStringLiteral("role")).toString() == QStringLiteral("notification")
+                && event.value(QStringLiteral("data")).toString() == text)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return carried(failed); }, 60000)) << failed.toStdString();
+    EXPECT_TRUE(spoken(start, failed));
+
+    // Read afresh, the line says it, and nothing in view still says the export is under way.
+    const QList<AccessibleObject> tree = reader.tree();
+    bool read = false;
+    for (const AccessibleObject &object : tree) {
+        read = read || (object.name == failed && object.hasText && object.text == failed);
+        EXPECT_FALSE(object.name.startsWith(QStringLiteral("書き出し中"))
+                     || object.text.startsWith(QStringLiteral("書き出し中")))
+            << object.role.toStdString() << " still reads " << object.name.toStdString();
+    }
+    EXPECT_TRUE(read) << "nothing on the bus reads " << failed.toStdString();
 }
