@@ -25,9 +25,11 @@ class DesktopIntegration
 {
 public:
     // Over the day (its settings, its services, `now`) and the operations the tray item and the
-    // floating panel call; `showApplication` brings the main window forward.
+    // floating panel call; `showApplication` brings the main window forward, `quitApplication`
+    // quits in order (the tray menu's last entry).
     DesktopIntegration(DayState &day, TaskExecution &execution, ExecutionOrder &order,
-                       CompactPanelSetting &panelSetting, std::function<void()> showApplication);
+                       CompactPanelSetting &panelSetting, std::function<void()> showApplication,
+                       std::function<void()> quitApplication = {});
     ~DesktopIntegration();
 
     NotificationManager &notificationManager() { return m_notifications; }
@@ -45,6 +47,7 @@ private:
     CompactExecutionPanelController m_compactPanel;
     RootStatusSurfaces m_statusSurfaces;
     std::function<void()> m_showApplication;
+    std::function<void()> m_quitApplication;
     StatusNotifierWatch m_trayWatch;
     std::unique_ptr<MenuBarStatusItem> m_trayItem;
 };

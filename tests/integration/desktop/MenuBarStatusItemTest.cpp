@@ -55,6 +55,7 @@ public:
     }
 
     int shown = 0;
+    int quitRequests = 0;
     std::unique_ptr<DesktopIntegration> desktop;
     std::unique_ptr<TrayItemReader> tray;
     QString itemService;
@@ -65,8 +66,9 @@ public:
     {
         EngineFixture::SetUp();
         const qsizetype registeredBefore = watcher->registeredStatusNotifierItems().size();
-        desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
-                                                       root->compactPanelSetting(), [this] { ++shown; });
+        desktop = std::make_unique<DesktopIntegration>(
+            root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(), [this] { ++shown; },
+            [this] { ++quitRequests; });
         ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, 60000));
         startDay();
         root->lifecycle().runStartupSequence();
@@ -97,7 +99,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     EXPECT_EQ(toolTip(), (QStringList{QStringLiteral("Lumenrake"), QString()}));
     EXPECT_EQ(menuLines(),
               (QStringList{"現在、実行中のタスクはありません (disabled)", "次のタスクはありません (disabled)", "---",
-                           "ミニ実行パネルを表示しない", "Lumenrakeを表示"}));
+                           "ミニ実行パネルを表示しない", "Lumenrakeを表示", "---", "Lumenrakeを終了"}));
 
     // A title with "&" shows as typed.
     TaskItem *task = addTask(QStringLiteral("R&D 資料"), 30, 0);
@@ -109,7 +111,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n12:34"));
     EXPECT_EQ(menuLines(),
               (QStringList{"実行中: R&D 資料 (disabled)", "次: Q&A (disabled)", "---", "ミニ実行パネルを表示しない",
-                           "Lumenrakeを表示"}));
+                           "Lumenrakeを表示", "---", "Lumenrakeを終了"}));
 
     // The elapsed time moves every second; the exported menu is left alone, so hosts need not
     // read it again.
@@ -208,7 +210,7 @@ TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
                            QStringLiteral("次: ") + next + QStringLiteral(" (disabled)")}));
 }
 
-TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowForward)
+TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingBringsTheWindowForwardAndQuits)
 {
     click(QStringLiteral("ミニ実行パネルを表示しない"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"off"; }, 60000));
@@ -226,6 +228,12 @@ TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowFor
     call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
          QStringLiteral("Activate"), {0, 0});
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 2; }, 60000));
+
+    // The last entry quits, and only it does.
+    EXPECT_EQ(quitRequests, 0);
+    click(QStringLiteral("Lumenrakeを終了"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return quitRequests == 1; }, 60000));
+    EXPECT_EQ(shown, 2);
 }
 
 // At launch, without a watcher yet, or with one that never answers.
