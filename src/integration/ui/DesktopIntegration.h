@@ -14,8 +14,8 @@ class MenuBarStatusItem;
 
 // What the application shows and posts outside its window, plugged into the day's services for
 // the application's life: reminders through the desktop's notification service, the status item
-// in the tray when the desktop has one (without a tray there is no item and nothing else changes),
-// and the floating execution panel, which follows the application's activation. The tray is
+// in the tray when the desktop has one (without a tray there is no item, and closing the window
+// quits), and the floating execution panel, which follows the application's activation. The tray is
 // learned without waiting (StatusNotifierWatch): the item appears once a StatusNotifier host
 // answers, whenever that is (panels often start after autostarted applications), and goes when
 // the watcher does. Only such a tray gets the item: Qt settles once per process whether its tray
