@@ -80,6 +80,10 @@ public:
     bool closeDay(const QString &reviewText, const QString &varianceSummary,
                   const std::vector<ReviewTaskAction> &taskActions);
 
+    // The selection a window starts with: the running task, else the first active one, else none
+    // (the start-up sequence, and the main window coming back after it was closed to the tray).
+    void selectRunningOrFirstActiveTask();
+
 private:
     // A new day plan's times from the settings.
     struct PlanTimes
@@ -91,7 +95,6 @@ private:
     void insertDefaultPlan(const QDateTime &date);
     // Stops a task the carry-over takes while it runs, crediting its time.
     void stopForCarryOver(TaskItem *task, const QDateTime &now);
-    void selectRunningOrFirstActiveTask();
     // Closes the entries by task, each group at the end of the day its earliest entry began on and
     // never after `limit`, credits the task and puts a running or resting one back to rest.
     void closeOpenEntries(const std::vector<TimeEntry *> &open, const QDateTime &limit);

@@ -54,6 +54,10 @@ MenuBarStatusPresentation MenuBarStatusController::present(const std::optional<Q
                              : QStringLiteral("ミニ実行パネルを表示する"),
          true},
         {Kind::showApplication, QStringLiteral("Lumenrakeを表示"), true},
+        // A tray is the one place left to quit from while the window is closed and Lumenrake runs
+        // on; set apart so that a slip from the entry above does not end the day's timing.
+        {Kind::separator, QString(), false},
+        {Kind::quitApplication, QStringLiteral("Lumenrakeを終了"), true},
     };
     return p;
 }

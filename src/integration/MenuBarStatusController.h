@@ -10,7 +10,7 @@
 // One entry of the status item's menu.
 struct MenuBarMenuEntry
 {
-    enum class Kind { running, next, separator, compactPanelToggle, showApplication };
+    enum class Kind { running, next, separator, compactPanelToggle, showApplication, quitApplication };
     Kind kind = Kind::separator;
     QString text; // as the user reads it; a "&" in a task title is a plain character
     bool enabled = false;

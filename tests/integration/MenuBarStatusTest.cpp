@@ -52,7 +52,7 @@ TEST(MenuBarStatus, PresentationByState)
          "checklist",
          "Lumenrake",
          {"現在、実行中のタスクはありません (disabled)", "次のタスクはありません (disabled)", "---",
-          "ミニ実行パネルを表示しない", "Lumenrakeを表示"}},
+          "ミニ実行パネルを表示しない", "Lumenrakeを表示", "---", "Lumenrakeを終了"}},
         {"running with a next task, panel off",
          QStringLiteral("資料作成"),
          754,
@@ -61,7 +61,7 @@ TEST(MenuBarStatus, PresentationByState)
          "timer",
          "資料作成\n12:34",
          {"実行中: 資料作成 (disabled)", "次: R&D メモ (disabled)", "---", "ミニ実行パネルを表示する",
-          "Lumenrakeを表示"}},
+          "Lumenrakeを表示", "---", "Lumenrakeを終了"}},
         {"running over an hour, nothing next",
          QStringLiteral("長い作業"),
          3661,
@@ -70,7 +70,7 @@ TEST(MenuBarStatus, PresentationByState)
          "timer",
          "長い作業\n1:01",
          {"実行中: 長い作業 (disabled)", "次のタスクはありません (disabled)", "---", "ミニ実行パネルを表示しない",
-          "Lumenrakeを表示"}},
+          "Lumenrakeを表示", "---", "Lumenrakeを終了"}},
         {"an empty title still runs",
          QString(),
          5,
@@ -79,7 +79,7 @@ TEST(MenuBarStatus, PresentationByState)
          "timer",
          "\n00:05",
          {"実行中:  (disabled)", "次のタスクはありません (disabled)", "---", "ミニ実行パネルを表示しない",
-          "Lumenrakeを表示"}},
+          "Lumenrakeを表示", "---", "Lumenrakeを終了"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,13 +25,15 @@ bool anyDialogOpen()
 } // namespace
 
 DesktopIntegration::DesktopIntegration(DayState &day, TaskExecution &execution, ExecutionOrder &order,
-                                       CompactPanelSetting &panelSetting, std::function<void()> showApplication)
+                                       CompactPanelSetting &panelSetting, std::function<void()> showApplication,
+                                       std::function<void()> quitApplication)
     : m_day(day)
     , m_notifications(m_notificationCenter, day.settings)
     , m_compactPanel([&day] { return std::make_unique<CompactExecutionPanelWindow>(day.settings.fileName()); },
                      [] { return QGuiApplication::applicationState() == Qt::ApplicationActive || anyDialogOpen(); })
     , m_statusSurfaces(day, execution, order, panelSetting, m_menuBarStatus, m_compactPanel)
     , m_showApplication(std::move(showApplication))
+    , m_quitApplication(std::move(quitApplication))
     , m_trayWatch(QDBusConnection::sessionBus())
 {
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &m_compactPanel,
@@ -46,7 +48,7 @@ DesktopIntegration::DesktopIntegration(DayState &day, TaskExecution &execution, 
         if (!available)
             m_trayItem.reset();
         else if (!m_trayItem)
-            m_trayItem = std::make_unique<MenuBarStatusItem>(m_menuBarStatus, m_showApplication);
+            m_trayItem = std::make_unique<MenuBarStatusItem>(m_menuBarStatus, m_showApplication, m_quitApplication);
     });
     m_day.services.notifications = &m_notifications;
     m_day.services.statusSurfaces = &m_statusSurfaces;

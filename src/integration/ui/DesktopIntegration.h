@@ -14,8 +14,8 @@ class MenuBarStatusItem;
 
 // What the application shows and posts outside its window, plugged into the day's services for
 // the application's life: reminders through the desktop's notification service, the status item
-// in the tray when the desktop has one (without a tray there is no item and nothing else changes),
-// and the floating execution panel, which follows the application's activation. The tray is
+// in the tray when the desktop has one (without a tray there is no item, and closing the window
+// quits), and the floating execution panel, which follows the application's activation. The tray is
 // learned without waiting (StatusNotifierWatch): the item appears once a StatusNotifier host
 // answers, whenever that is (panels often start after autostarted applications), and goes when
 // the watcher does. Only such a tray gets the item: Qt settles once per process whether its tray
@@ -25,9 +25,11 @@ class DesktopIntegration
 {
 public:
     // Over the day (its settings, its services, `now`) and the operations the tray item and the
-    // floating panel call; `showApplication` brings the main window forward.
+    // floating panel call; `showApplication` brings the main window forward, `quitApplication`
+    // quits in order (the tray menu's last entry).
     DesktopIntegration(DayState &day, TaskExecution &execution, ExecutionOrder &order,
-                       CompactPanelSetting &panelSetting, std::function<void()> showApplication);
+                       CompactPanelSetting &panelSetting, std::function<void()> showApplication,
+                       std::function<void()> quitApplication = {});
     ~DesktopIntegration();
 
     NotificationManager &notificationManager() { return m_notifications; }
@@ -45,6 +47,7 @@ private:
     CompactExecutionPanelController m_compactPanel;
     RootStatusSurfaces m_statusSurfaces;
     std::function<void()> m_showApplication;
+    std::function<void()> m_quitApplication;
     StatusNotifierWatch m_trayWatch;
     std::unique_ptr<MenuBarStatusItem> m_trayItem;
 };

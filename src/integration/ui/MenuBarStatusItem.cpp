@@ -56,10 +56,11 @@ private:
 } // namespace
 
 MenuBarStatusItem::MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
-                                     QObject *parent)
+                                     std::function<void()> quitApplication, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
     , m_showApplication(std::move(showApplication))
+    , m_quitApplication(std::move(quitApplication))
 {
     m_menu.setObjectName(QStringLiteral("menuBarStatus.menu"));
     m_menu.setAccessibleName(QStringLiteral("Lumenrake"));
@@ -153,6 +154,16 @@ void MenuBarStatusItem::rebuildMenu()
                     if (m_showApplication)
                         m_showApplication();
                 });
+            else if (entry.kind == Kind::quitApplication)
+                // Queued: the quit may end the process, and the tray's click is still being
+                // answered from inside this menu.
+                connect(
+                    action, &QAction::triggered, this,
+                    [this] {
+                        if (m_quitApplication)
+                            m_quitApplication();
+                    },
+                    Qt::QueuedConnection);
             m_actions.push_back(action);
         }
     }

@@ -10,7 +10,8 @@
 #include <vector>
 
 // The status item in the desktop's tray: the symbol of what runs, a tool tip with the running
-// task and its elapsed time, and the five-entry menu. It appears with the controller's first
+// task and its elapsed time, and the menu (what runs, what is next, the panel's setting, showing
+// the window and quitting). It appears with the controller's first
 // update. Tray hosts read an exported menu again as a whole whenever it changes, so the menu is
 // relabelled only when one of its entries changed, and never while it is open: an open menu keeps
 // the values it opened with.
@@ -18,10 +19,10 @@ class MenuBarStatusItem : public QObject
 {
     Q_OBJECT
 public:
-    // `showApplication` brings the main window forward: the menu's last entry and a click on the
-    // item call it.
+    // `showApplication` brings the main window forward: its menu entry and a click on the item
+    // call it. `quitApplication` is the menu's last entry: the orderly quit, as Ctrl+Q.
     MenuBarStatusItem(MenuBarStatusController &controller, std::function<void()> showApplication,
-                      QObject *parent = nullptr);
+                      std::function<void()> quitApplication, QObject *parent = nullptr);
     ~MenuBarStatusItem() override;
 
     QSystemTrayIcon &trayIcon() { return m_tray; }
@@ -49,6 +50,7 @@ private:
 
     MenuBarStatusController &m_controller;
     std::function<void()> m_showApplication;
+    std::function<void()> m_quitApplication;
     QMenu m_menu;
     QSystemTrayIcon m_tray;
     QString m_symbol;

@@ -2,15 +2,12 @@
 #include "integration/ui/DesktopIntegration.h"
 #include "support/EngineFixture.h"
 #include "support/PrivateDesktop.h"
+#include "support/TrayHost.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QMutex>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -22,115 +19,6 @@
 #include <chrono>
 
 namespace {
-
-// The desktop side of the tray: a StatusNotifierWatcher of the test's own, which Qt finds on the
-// private session bus and registers the item with. It lives in a thread of its own because Qt
-// asks it questions with blocking calls from the main thread.
-class TestStatusNotifierWatcher : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isStatusNotifierHostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredStatusNotifierItems)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    bool isStatusNotifierHostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-    QStringList registeredStatusNotifierItems() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_items;
-    }
-
-public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString &serviceOrPath)
-    {
-        // An item names its bus name, or only its object path on the caller's connection.
-        const QString service = serviceOrPath.startsWith(u'/') ? message().service() : serviceOrPath;
-        QMutexLocker lock(&m_mutex);
-        m_items << service;
-    }
-    void RegisterStatusNotifierHost(const QString &) {}
-
-Q_SIGNALS:
-    void StatusNotifierItemRegistered(const QString &service);
-    void StatusNotifierItemUnregistered(const QString &service);
-    void StatusNotifierHostRegistered();
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_items;
-};
-
-// Puts `watcher` on the private session bus from a thread of its own, over a connection named
-// `connectionName`: the name org.kde.StatusNotifierWatcher and its object. Tells whether both
-// were taken.
-bool registerTestWatcher(TestStatusNotifierWatcher *watcher, QThread *thread, const QString &connectionName)
-{
-    watcher->moveToThread(thread);
-    bool registered = false;
-    QMetaObject::invokeMethod(
-        watcher,
-        [&registered, watcher, connectionName] {
-            QDBusConnection bus = QDBusConnection::connectToBus(startPrivateSessionBus(), connectionName);
-            registered = bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher,
-                                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals
-                                                | QDBusConnection::ExportAllProperties)
-                && bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-        },
-        Qt::BlockingQueuedConnection);
-    return registered;
-}
-
-// Gives the watcher's name up, as a panel that quits does.
-void unregisterTestWatcher(TestStatusNotifierWatcher *watcher, const QString &connectionName)
-{
-    QMetaObject::invokeMethod(
-        watcher,
-        [connectionName] {
-            QDBusConnection bus(connectionName);
-            bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
-        },
-        Qt::BlockingQueuedConnection);
-}
-
-// One entry of an exported menu as a tray host reads it.
-struct MenuNode
-{
-    int id = 0;
-    QVariantMap properties;
-    std::vector<MenuNode> children;
-};
-
-MenuNode readMenuNode(const QDBusArgument &argument)
-{
-    MenuNode node;
-    argument.beginStructure();
-    argument >> node.id >> node.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        node.children.push_back(readMenuNode(child.variant().value<QDBusArgument>()));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return node;
-}
-
-// A label as tray hosts show it: "_" marks the next character as the mnemonic, "__" is one "_".
-QString shownLabel(const QString &label)
-{
-    QString shown;
-    for (qsizetype i = 0; i < label.size(); ++i) {
-        if (label[i] == u'_' && i + 1 < label.size())
-            ++i;
-        else if (label[i] == u'_')
-            continue;
-        shown += label[i];
-    }
-    return shown;
-}
 
 // Counts the signals that make a tray host read the exported menu again.
 class MenuChanges : public QObject
@@ -166,116 +54,42 @@ public:
         ASSERT_TRUE(registerTestWatcher(watcher, watcherThread, QStringLiteral("status-notifier-watcher")));
     }
 
-    QDBusConnection host = QDBusConnection::connectToBus(startPrivateSessionBus(), QStringLiteral("tray-host"));
     int shown = 0;
+    int quitRequests = 0;
     std::unique_ptr<DesktopIntegration> desktop;
+    std::unique_ptr<TrayItemReader> tray;
     QString itemService;
     QString menuPath;
+    QDBusConnection host = QDBusConnection::connectToBus(startPrivateSessionBus(), QStringLiteral("tray-host"));
 
     void SetUp() override
     {
         EngineFixture::SetUp();
         const qsizetype registeredBefore = watcher->registeredStatusNotifierItems().size();
-        desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
-                                                       root->compactPanelSetting(), [this] { ++shown; });
+        desktop = std::make_unique<DesktopIntegration>(
+            root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(), [this] { ++shown; },
+            [this] { ++quitRequests; });
         ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, 60000));
         startDay();
         root->lifecycle().runStartupSequence();
         ASSERT_TRUE(QTest::qWaitFor(
             [registeredBefore] { return watcher->registeredStatusNotifierItems().size() > registeredBefore; }, 60000));
         itemService = watcher->registeredStatusNotifierItems().constLast();
-        const QVariant menu = property(QStringLiteral("Menu"));
-        menuPath = menu.value<QDBusObjectPath>().path();
+        tray = std::make_unique<TrayItemReader>(itemService);
+        menuPath = tray->menuPath();
         ASSERT_FALSE(menuPath.isEmpty());
     }
     void TearDown() override { desktop.reset(); }
 
-    // Calls the tray item without blocking, so the application can answer meanwhile.
     QDBusMessage call(const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(itemService, path, interface, method);
-        message.setArguments(arguments);
-        QDBusPendingCallWatcher pending(host.asyncCall(message));
-        EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending.isFinished(); }, 60000));
-        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
-        return pending.reply();
+        return tray->call(path, interface, method, arguments);
     }
-
-    QVariant property(const QString &name)
-    {
-        const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"),
-                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {QStringLiteral("org.kde.StatusNotifierItem"), name});
-        return reply.arguments().value(0).value<QDBusVariant>().variant();
-    }
-
-    // The tool tip's title and text, as the host reads them.
-    QStringList toolTip()
-    {
-        const QDBusArgument argument = property(QStringLiteral("ToolTip")).value<QDBusArgument>();
-        QString iconName;
-        QString title;
-        QString text;
-        argument.beginStructure();
-        argument >> iconName;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0;
-            int height = 0;
-            QByteArray pixels;
-            argument.beginStructure();
-            argument >> width >> height >> pixels;
-            argument.endStructure();
-        }
-        argument.endArray();
-        argument >> title >> text;
-        argument.endStructure();
-        return {title, text};
-    }
-
-    // The menu's visible entries: a label (as shown) with " (disabled)", or "---".
-    std::vector<std::pair<int, QString>> menu()
-    {
-        const QDBusMessage reply = call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
-                                        {0, -1, QStringList()});
-        const MenuNode root = readMenuNode(reply.arguments().value(1).value<QDBusArgument>());
-        std::vector<std::pair<int, QString>> entries;
-        for (const MenuNode &node : root.children) {
-            if (!node.properties.value(QStringLiteral("visible"), true).toBool())
-                continue;
-            if (node.properties.value(QStringLiteral("type")).toString() == u"separator") {
-                entries.emplace_back(node.id, QStringLiteral("---"));
-                continue;
-            }
-            QString line = shownLabel(node.properties.value(QStringLiteral("label")).toString());
-            if (!node.properties.value(QStringLiteral("enabled"), true).toBool())
-                line += QStringLiteral(" (disabled)");
-            entries.emplace_back(node.id, line);
-        }
-        return entries;
-    }
-
-    QStringList menuLines()
-    {
-        QStringList lines;
-        for (const auto &[id, line] : menu())
-            lines << line;
-        return lines;
-    }
-
-    // Chooses the entry with the label, as the host does when the user clicks it.
-    void click(const QString &label)
-    {
-        for (const auto &[id, line] : menu()) {
-            if (line == label) {
-                call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
-                     {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-                return;
-            }
-        }
-        ADD_FAILURE() << "no entry " << label.toStdString();
-    }
+    QVariant property(const QString &name) { return tray->property(name); }
+    QStringList toolTip() { return tray->toolTip(); }
+    QStringList menuLines() { return tray->menuLines(); }
+    void click(const QString &label) { tray->click(label); }
 };
 
 } // namespace
@@ -285,7 +99,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     EXPECT_EQ(toolTip(), (QStringList{QStringLiteral("Lumenrake"), QString()}));
     EXPECT_EQ(menuLines(),
               (QStringList{"現在、実行中のタスクはありません (disabled)", "次のタスクはありません (disabled)", "---",
-                           "ミニ実行パネルを表示しない", "Lumenrakeを表示"}));
+                           "ミニ実行パネルを表示しない", "Lumenrakeを表示", "---", "Lumenrakeを終了"}));
 
     // A title with "&" shows as typed.
     TaskItem *task = addTask(QStringLiteral("R&D 資料"), 30, 0);
@@ -297,7 +111,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n12:34"));
     EXPECT_EQ(menuLines(),
               (QStringList{"実行中: R&D 資料 (disabled)", "次: Q&A (disabled)", "---", "ミニ実行パネルを表示しない",
-                           "Lumenrakeを表示"}));
+                           "Lumenrakeを表示", "---", "Lumenrakeを終了"}));
 
     // The elapsed time moves every second; the exported menu is left alone, so hosts need not
     // read it again.
@@ -396,7 +210,7 @@ TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
                            QStringLiteral("次: ") + next + QStringLiteral(" (disabled)")}));
 }
 
-TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowForward)
+TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingBringsTheWindowForwardAndQuits)
 {
     click(QStringLiteral("ミニ実行パネルを表示しない"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"off"; }, 60000));
@@ -414,6 +228,12 @@ TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingAndBringsTheWindowFor
     call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
          QStringLiteral("Activate"), {0, 0});
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 2; }, 60000));
+
+    // The last entry quits, and only it does.
+    EXPECT_EQ(quitRequests, 0);
+    click(QStringLiteral("Lumenrakeを終了"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return quitRequests == 1; }, 60000));
+    EXPECT_EQ(shown, 2);
 }
 
 // At launch, without a watcher yet, or with one that never answers.

@@ -19,6 +19,7 @@
 #include "transfer/ui/ArchiveFileDialog.h"
 #include "transfer/ui/ImportDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -303,9 +304,24 @@ int LumenrakeApp::run()
     m_root->archiveExport().removeInterruptedWrite();
     m_root->archiveImport().setInBackground(true);
     m_root->setCalendarHooks(&m_root->calendarIntegration().controls());
-    m_desktop = std::make_unique<DesktopIntegration>(m_root->day(), m_root->execution(), m_root->executionOrder(),
-                                                     m_root->compactPanelSetting(), [this] { bringWindowForward(); });
+    m_desktop = std::make_unique<DesktopIntegration>(
+        m_root->day(), m_root->execution(), m_root->executionOrder(), m_root->compactPanelSetting(),
+        [this] { bringWindowForward(); },
+        // The tray's quit is Ctrl+Q's: the same action, so the same orderly way out.
+        [this] {
+            if (m_window)
+                m_window->quitAction()->trigger();
+        });
     m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());
+    // With a tray to come back from, closing the window leaves the day running (the tick, the
+    // reminders, the calendar, the saves and backups, the tray item and the floating panel);
+    // without one nothing could bring the window back, so closing quits. A tray that goes while
+    // the window is away brings it back at once.
+    m_window->setKeepsRunningWhenClosed([this] { return m_desktop && m_desktop->trayItem(); });
+    connect(&m_desktop->trayWatch(), &StatusNotifierWatch::availabilityChanged, this, [this](bool available) {
+        if (!available && m_window && m_window->isClosedToBackground())
+            bringWindowForward();
+    });
     m_window->setNotificationManager(&m_desktop->notificationManager());
     CalendarConsentPage::install(m_window.get());
     new CalendarAccessAlert(m_root->calendarManager(), m_window.get());

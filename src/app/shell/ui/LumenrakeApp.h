@@ -22,8 +22,9 @@ class WindowState;
 // The application object: one per process, one window, one process per store. It takes the store
 // for this process (or hands the launch over to the process that has it), starts the crash
 // reporter, creates the updater when the build configured one, opens the store (or explains why it
-// cannot and quits), brings the window forward when the application is launched a second time, and
-// quits in an orderly way on SIGTERM, SIGHUP and SIGINT. Taking the store and reading it can begin
+// cannot and quits), keeps running with the window closed while the desktop has a tray, brings the
+// window forward when the application is launched a second time or the tray asks, and quits in an
+// orderly way on SIGTERM, SIGHUP and SIGINT. Taking the store and reading it can begin
 // before Qt starts (headStart()).
 class LumenrakeApp : public QObject
 {
@@ -54,6 +55,8 @@ public:
     AppRoot *root() const { return m_root.get(); }
     WindowState *windowState() const { return m_windowState.get(); }
     MainWindow *window() const { return m_window.get(); }
+    // What it shows outside the window: reminders, the tray item and the floating panel.
+    DesktopIntegration *desktop() const { return m_desktop.get(); }
 
     enum class Claim {
         owner,       // `lock` now holds the store for this process

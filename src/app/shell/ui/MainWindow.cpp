@@ -313,8 +313,8 @@ void MainWindow::buildToolbar()
     connect(m_moveDown, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(1); });
 
     // The desktop's own keys to quit and to close the window; closing the only window ends the
-    // application too. Both save what is pending on the way out and ask when that cannot be
-    // written (closeEvent), as closing the window and a termination signal do.
+    // application too, unless a tray keeps it running (closeEvent). Both save what is pending on
+    // the way out and ask when quitting cannot write it, as a termination signal does.
     m_quit = new QAction(QStringLiteral("終了"), this);
     m_quit->setObjectName(QStringLiteral("window.quit"));
     // Ctrl+Q on every platform plugin: the standard key is empty where the plugin's theme has no
@@ -362,6 +362,8 @@ void MainWindow::buildMenus(Updater *updater)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (m_closedToBackground)
+        returnFromBackground();
     if (m_started)
         return;
     m_started = true;
@@ -374,6 +376,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // With a way back (the tray), closing the window is not quitting: the day goes on without it.
+    if (!m_quitWhenClosed && m_keepsRunningWhenClosed && m_keepsRunningWhenClosed()) {
+        event->ignore();
+        closeToBackground();
+        return;
+    }
     // Pending changes are written before the window goes. When they cannot be, the user decides:
     // try again, quit without them, or keep working.
     QString error;
@@ -383,6 +391,75 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     askBeforeDiscarding(error);
+}
+
+QWidget *MainWindow::waitingDialog() const
+{
+    if (m_sheet && m_sheet->isVisible())
+        return m_sheet;
+    const QList<QDialog *> dialogs = findChildren<QDialog *>();
+    for (QDialog *dialog : dialogs) {
+        if (dialog->isWindow() && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
+            return dialog;
+    }
+    return nullptr;
+}
+
+void MainWindow::closeToBackground()
+{
+    // A sheet or a question holds work or a decision of the user's: the window stays, with it in
+    // front, until it is finished or cancelled (the desktop's close does not even reach a window
+    // that such a dialog blocks; this covers every other way of closing).
+    if (QWidget *waiting = waitingDialog()) {
+        waiting->raise();
+        waiting->activateWindow();
+        return;
+    }
+    // What is pending is written now rather than at the autosave's next turn. Should that fail,
+    // nothing is lost: the changes stay in memory, the autosave tries again, and quitting asks.
+    m_root.modelContext().save();
+    m_closedToBackground = true;
+    // No window of Lumenrake's that closes while this one is away (a message, the floating panel)
+    // may end the application: only quitting does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    hide();
+}
+
+void MainWindow::returnFromBackground()
+{
+    m_closedToBackground = false;
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    // Back as a new window opens: on Today with the running task (or the first open one) chosen,
+    // the inspector closed, the sidebar and the sections as at launch. What was typed into quick
+    // add stays; it is an entry not yet made. The screens follow at once, not at the state's next
+    // signal, so the first frame is right.
+    m_root.lifecycle().selectRunningOrFirstActiveTask();
+    m_window.setSelectedSidebarItem(TodaySidebarItem::today);
+    m_window.setInspectorVisible(false);
+    m_window.setSidebarVisible(true);
+    m_window.setCompletedExpanded(true);
+    m_window.setAdjustedExpanded(false);
+    m_window.setActiveDropTarget(std::nullopt);
+    // A sheet that came due while the window was away (the new day's planning) opens over it now.
+    refresh();
+    m_todayPane->refresh();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // Where nothing took the focus while the window was away (no window manager, or one
+            // that leaves it on the root window), Qt still counts the window as the focused one and
+            // takes the focus coming back for no change: the widgets would never be active again,
+            // and the keyboard would reach none of them.
+            if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this) {
+                QT_WARNING_PUSH
+                QT_WARNING_DISABLE_DEPRECATED
+                QApplication::setActiveWindow(this);
+                QT_WARNING_POP
+            }
+            if (!m_sheet)
+                focusScreen();
+        },
+        Qt::QueuedConnection);
 }
 
 bool MainWindow::quitApplication()
@@ -410,6 +487,13 @@ bool MainWindow::closeAndQuitIfAsked()
 
 void MainWindow::askBeforeDiscarding(const QString &error)
 {
+    // Quitting from the tray or on a signal while the window is away: the question needs the
+    // window it belongs to.
+    if (m_closedToBackground) {
+        show();
+        raise();
+        activateWindow();
+    }
     const QString text = DayState::saveFailureText(QStringLiteral("変更内容"), error)
         + QStringLiteral("\n\n保存せずに終了すると、保存されていない変更は失われます。");
     if (m_quitQuestion && m_quitQuestion->isVisible()) {
@@ -728,6 +812,12 @@ void MainWindow::syncSheets()
     m_sheetKind = wanted;
     if (wanted < 0)
         return;
+    // No sheet opens without its window: one that comes due while the window is closed waits for
+    // it to show again.
+    if (m_closedToBackground) {
+        m_sheetKind = -1;
+        return;
+    }
 
     QDialog *sheet = nullptr;
     std::function<void()> clear;
@@ -788,6 +878,11 @@ void MainWindow::refocusScreen()
     if (const QWidget *focused = focusWidget();
         focused && focused != this && focused->isVisibleTo(this) && focused->isEnabled())
         return;
+    focusScreen();
+}
+
+void MainWindow::focusScreen()
+{
     QWidget *screen = m_destinations->currentWidget();
     // Today's list when it has rows, else the screen's first Tab stop, else the sidebar.
     QWidget *target = nullptr;

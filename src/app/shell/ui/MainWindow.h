@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class AppRoot;
@@ -76,6 +77,17 @@ public:
     // Closes the window without the changes that could not be saved, and quits.
     void quitDiscardingChanges();
 
+    // Asked at each close of the window (its close button, Ctrl+W, the desktop's close): true
+    // when the application has a way back to the window (the tray), in which case closing only
+    // hides the window and the day carries on. Without it, or when it answers false, closing quits.
+    void setKeepsRunningWhenClosed(std::function<bool()> keepsRunning)
+    {
+        m_keepsRunningWhenClosed = std::move(keepsRunning);
+    }
+    // Whether the window was closed and the application runs on without it. Showing the window
+    // again brings it back as a new one opens: on Today, with the screens' state as at launch.
+    bool isClosedToBackground() const { return m_closedToBackground; }
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -108,6 +120,13 @@ private:
     // After a sheet goes: the focus on a control of the screen beneath, unless it is on one
     // already (the one that opened the sheet, say).
     void refocusScreen();
+    // The focus on Today's list when it has rows, else the screen's first Tab stop, else the
+    // sidebar's chosen row.
+    void focusScreen();
+    void closeToBackground();
+    void returnFromBackground();
+    // A sheet, question or other dialog of the window that waits for the user, if one shows.
+    QWidget *waitingDialog() const;
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
@@ -140,6 +159,8 @@ private:
     QPointer<QMessageBox> m_quitQuestion;
     bool m_discardOnClose = false;
     bool m_quitWhenClosed = false;
+    std::function<bool()> m_keepsRunningWhenClosed;
+    bool m_closedToBackground = false;
     // Whether the sheet that went last had the activation when it went.
     bool m_sheetWasActive = false;
     QPointer<QDialog> m_sheet;
