@@ -10,7 +10,7 @@
 //                object or action, or the call failed)
 //   quit         exits (as does the end of its input)
 // and, as soon as it is ready ({"ready":true}), every "object:" event of any application:
-//   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"detail1":…,"data":…}
+//   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"object":…,"detail1":…,"data":…}
 
 #include <atspi/atspi.h>
 
@@ -57,11 +57,11 @@ void writeLine(const std::string &line)
 std::string stateNames(AtspiAccessible *object)
 {
     static const std::pair<AtspiStateType, const char *> names[] = {
-        {ATSPI_STATE_SHOWING, "showing"},      {ATSPI_STATE_FOCUSABLE, "focusable"},
-        {ATSPI_STATE_FOCUSED, "focused"},      {ATSPI_STATE_EDITABLE, "editable"},
-        {ATSPI_STATE_ENABLED, "enabled"},      {ATSPI_STATE_CHECKED, "checked"},
-        {ATSPI_STATE_SELECTED, "selected"},    {ATSPI_STATE_SELECTABLE, "selectable"},
-        {ATSPI_STATE_EXPANDABLE, "expandable"}};
+        {ATSPI_STATE_SHOWING, "showing"},       {ATSPI_STATE_FOCUSABLE, "focusable"},
+        {ATSPI_STATE_FOCUSED, "focused"},       {ATSPI_STATE_EDITABLE, "editable"},
+        {ATSPI_STATE_ENABLED, "enabled"},       {ATSPI_STATE_CHECKED, "checked"},
+        {ATSPI_STATE_SELECTED, "selected"},     {ATSPI_STATE_SELECTABLE, "selectable"},
+        {ATSPI_STATE_EXPANDABLE, "expandable"}, {ATSPI_STATE_EXPANDED, "expanded"}};
     AtspiStateSet *states = atspi_accessible_get_state_set(object);
     std::string out = "[";
     for (const auto &[state, name] : names) {
@@ -177,6 +177,8 @@ void onEvent(AtspiEvent *event, void *)
         line += ",\"pid\":" + std::to_string(atspi_accessible_get_process_id(event->source, nullptr));
         line += ",\"role\":" + json(atspi_accessible_get_role_name(event->source, nullptr), true);
         line += ",\"name\":" + json(atspi_accessible_get_name(event->source, nullptr), true);
+        // Which object it was, to tell two of the same name apart.
+        line += ",\"object\":" + json(ATSPI_OBJECT(event->source)->path);
     }
     line += ",\"detail1\":" + std::to_string(event->detail1);
     if (G_VALUE_HOLDS_STRING(&event->any_data))

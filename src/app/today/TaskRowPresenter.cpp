@@ -4,6 +4,8 @@
 #include "model/DateHelpers.h"
 #include "model/Models.h"
 
+#include <QStringList>
+
 namespace {
 
 bool isCalendar(const TaskItem &task)
@@ -96,6 +98,52 @@ TaskMenuEntry item(const char *text, const char *symbol, TaskAction action, bool
 }
 
 } // namespace
+
+QString taskRowAccessibleName(const TaskRowPresentation &row)
+{
+    // The status word alone: the running clock beside it is the one text that changes every second.
+    QString status = row.statusText;
+    if (row.status == TaskStatus::running && !row.isCalendarTask)
+        status = taskStatusTitle(row.status);
+    QString plannedEnd = row.plannedEndText;
+    if (plannedEnd.startsWith(QStringLiteral("→ ")))
+        plannedEnd.remove(0, 2);
+    QStringList parts{row.title, status, row.plannedStartText + QStringLiteral("から") + plannedEnd};
+    if (row.isCalendarTask) {
+        if (!row.calendarName.isEmpty())
+            parts << row.calendarName;
+    } else {
+        parts << QStringLiteral("見積 ") + row.estimateText;
+        parts << QStringLiteral("実績 ")
+                + (row.actualText == QStringLiteral("-") ? QStringLiteral("なし") : row.actualText);
+        // The remaining cell says "超過 …" by itself once the estimate is used up.
+        parts << (row.remainingText.startsWith(QStringLiteral("超過")) ? row.remainingText
+                                                                       : QStringLiteral("残り ") + row.remainingText);
+    }
+    return parts.join(u'、');
+}
+
+std::optional<QString> taskStatusChangeAnnouncement(const QString &title, TaskStatus from, TaskStatus to)
+{
+    if (from == to)
+        return std::nullopt;
+    const QString quoted = u'「' + title + u'」';
+    switch (to) {
+    case TaskStatus::running: return quoted + QStringLiteral("を開始しました");
+    case TaskStatus::paused:
+        if (from == TaskStatus::running)
+            return quoted + QStringLiteral("を停止しました");
+        break;
+    case TaskStatus::completed: return quoted + QStringLiteral("を完了しました");
+    case TaskStatus::carriedOver: return quoted + QStringLiteral("を明日へ送りました");
+    case TaskStatus::removedFromToday: return quoted + QStringLiteral("を今日から外しました");
+    case TaskStatus::planned:
+    case TaskStatus::closedToday: break;
+    }
+    if (isAdjustedFromToday(from) && !isAdjustedFromToday(to))
+        return quoted + QStringLiteral("を今日に戻しました");
+    return std::nullopt;
+}
 
 QString taskActualText(const TaskItem &task)
 {
@@ -241,5 +289,7 @@ TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, c
     row.background = rowBackground(task, isSelected);
     row.accentBar = accentBar(task, isSelected);
     row.contextMenu = taskContextMenuEntries(task, gates);
+    row.isSelected = isSelected;
+    row.accessibleName = taskRowAccessibleName(row);
     return row;
 }

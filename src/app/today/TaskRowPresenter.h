@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 class TaskItem;
@@ -105,12 +107,27 @@ struct TaskRowPresentation
     AccentBar accentBar;
     std::vector<TaskMenuEntry> contextMenu;
 
+    // Whether the row is the selected one (the list's current row).
+    bool isSelected = false;
+    // What a screen reader says for the row: what a sighted user reads in it, in the order shown,
+    // without what changes every second (the running clock), so that the name changes only when
+    // what it says does.
+    QString accessibleName;
+
     bool operator==(const TaskRowPresentation &) const = default;
 };
 
 // The row of a task at `now` with its planned span.
 TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, const QDateTime &plannedStart,
                                    const QDateTime &plannedEnd, bool isSelected, RowGates gates);
+
+// The row's accessible name: title, status, planned span and, for a task of this app, its
+// estimate, actual and remaining time ("メール返信、実行中、9:05から9:15、見積 10分、実績 なし、残り 8分").
+QString taskRowAccessibleName(const TaskRowPresentation &row);
+
+// What a screen reader is told when a task's status changes from `from` to `to` through the
+// user's action ("「メール返信」を開始しました"); nothing for a change that says nothing new.
+std::optional<QString> taskStatusChangeAnnouncement(const QString &title, TaskStatus from, TaskStatus to);
 
 // The recorded time: "-" for none, seconds below a minute ("42秒"), else the stored minutes.
 QString taskActualText(const TaskItem &task);

@@ -157,6 +157,72 @@ TEST_F(TaskRowPresenter, RunningTaskShowsItsElapsedClock)
     EXPECT_EQ(p.accentBar, (AccentBar{ThemeColor::blue, 4}));
 }
 
+TEST_F(TaskRowPresenter, AccessibleNameSaysWhatTheRowShowsButNotTheRunningClock)
+{
+    TaskItem *running = task(TaskStatus::running, TaskSource::planned, true);
+    running->setStartedAt(tokyoAt(10, 0));
+    TaskItem *over = task(TaskStatus::paused, TaskSource::planned, true);
+    over->setActualSeconds(40 * 60);
+    over->setActualMinutes(40);
+    TaskItem *brief = task(TaskStatus::paused, TaskSource::planned, true);
+    brief->setActualSeconds(42);
+    TaskItem *meeting = task(TaskStatus::planned, TaskSource::calendar);
+    meeting->setCalendarName(QStringLiteral("仕事"));
+    struct Case
+    {
+        const TaskItem *item;
+        const char *name;
+    };
+    for (const Case &c : {Case{task(), "資料作成、未着手、10:05から10:35、見積 30分、実績 なし、残り 30分"},
+                          Case{over, "資料作成、着手済み、10:05から10:35、見積 30分、実績 40分、超過 10分"},
+                          Case{brief, "資料作成、着手済み、10:05から10:35、見積 30分、実績 42秒、残り 30分"},
+                          Case{meeting, "資料作成、Calendar予定、10:05から10:35、仕事"}}) {
+        EXPECT_EQ(row(*c.item).accessibleName, QString::fromUtf8(c.name));
+    }
+    // The clock beside "実行中" moves every second; the name stays until a minute figure moves.
+    const auto at = [&](int seconds) {
+        return presentTaskRow(*running, tokyoAt(10, 0).addSecs(seconds), tokyoAt(10, 0), tokyoAt(10, 30), false, kOpen)
+            .accessibleName;
+    };
+    EXPECT_EQ(at(61), QStringLiteral("資料作成、実行中、10:00から10:30、見積 30分、実績 なし、残り 29分"));
+    EXPECT_EQ(at(61), at(119));
+    EXPECT_NE(at(119), at(121));
+    // Selected or not, the row says the same; the selection is a state of its own.
+    EXPECT_EQ(row(*task(), true).accessibleName, row(*task(), false).accessibleName);
+    EXPECT_TRUE(row(*task(), true).isSelected);
+    EXPECT_FALSE(row(*task(), false).isSelected);
+}
+
+TEST_F(TaskRowPresenter, StatusChangesAreAnnouncedByWhatBecameOfTheTask)
+{
+    struct Case
+    {
+        TaskStatus from;
+        TaskStatus to;
+        const char *text; // nullptr: nothing to say
+    };
+    const Case cases[] = {
+        {TaskStatus::planned, TaskStatus::running, "「資料作成」を開始しました"},
+        {TaskStatus::paused, TaskStatus::running, "「資料作成」を開始しました"},
+        {TaskStatus::running, TaskStatus::paused, "「資料作成」を停止しました"},
+        {TaskStatus::running, TaskStatus::completed, "「資料作成」を完了しました"},
+        {TaskStatus::paused, TaskStatus::completed, "「資料作成」を完了しました"},
+        {TaskStatus::planned, TaskStatus::carriedOver, "「資料作成」を明日へ送りました"},
+        {TaskStatus::planned, TaskStatus::removedFromToday, "「資料作成」を今日から外しました"},
+        {TaskStatus::carriedOver, TaskStatus::planned, "「資料作成」を今日に戻しました"},
+        {TaskStatus::removedFromToday, TaskStatus::paused, "「資料作成」を今日に戻しました"},
+        {TaskStatus::running, TaskStatus::running, nullptr},
+        {TaskStatus::planned, TaskStatus::paused, nullptr},
+        {TaskStatus::planned, TaskStatus::closedToday, nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::optional<QString> text = taskStatusChangeAnnouncement(QStringLiteral("資料作成"), c.from, c.to);
+        EXPECT_EQ(text.value_or(QStringLiteral("(nothing)")),
+                  c.text ? QString::fromUtf8(c.text) : QStringLiteral("(nothing)"))
+            << int(c.from) << " to " << int(c.to);
+    }
+}
+
 TEST_F(TaskRowPresenter, BackgroundAndAccentBarPrecedence)
 {
     struct Case

@@ -190,7 +190,10 @@ void InspectorProjectPicker::setOptions(const QList<InspectorProjectOption> &opt
         for (const InspectorProjectOption &option : std::as_const(m_options))
             addItem(option.name);
     }
-    setCurrentIndex(index);
+    // Every refresh shows the choice again; only a new one may reach a screen reader, which would
+    // read the focused picker out again.
+    if (currentIndex() != index)
+        setCurrentIndex(index);
 }
 
 InspectorTagPicker::InspectorTagPicker(const QString &namePrefix, QWidget *parent)

@@ -245,6 +245,13 @@ void TaskInspectorForm::apply()
     m_status->setTitle(p.statusTitle);
     m_status->setColor(AppTheme::color(p.statusColor));
     m_startedAt->setText(p.startDateText);
+    // Named after their task, and apart from the row's and the toolbar's buttons of the same
+    // command: a screen reader user finds each by its name.
+    const QString quoted = QStringLiteral("タスク詳細で「") + p.title.left(ElidedLabel::kLongestShownText)
+        + QStringLiteral("」を");
+    setAccessibleNameIfChanged(m_start, quoted + QStringLiteral("開始"));
+    setAccessibleNameIfChanged(m_complete, quoted + QStringLiteral("完了"));
+    setAccessibleNameIfChanged(m_carryOver, quoted + QStringLiteral("明日へ送る"));
     m_start->setEnabled(p.startEnabled);
     m_complete->setEnabled(p.completeEnabled);
     m_carryOver->setEnabled(p.carryOverEnabled);

@@ -1,5 +1,6 @@
 #include "AccessibleValues.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -7,11 +8,17 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 
 constexpr char kValueWidgetProperty[] = "lumenrakeAccessibleValue";
 constexpr char kNotificationProperty[] = "lumenrakeAccessibleNotification";
 constexpr char kMessageLineProperty[] = "lumenrakeAccessibleMessageLine";
+constexpr char kListProperty[] = "lumenrakeAccessibleList";
+constexpr char kDisclosureProperty[] = "lumenrakeAccessibleDisclosure";
+constexpr char kExpandedProperty[] = "lumenrakeAccessibleExpanded";
+constexpr char kAnnouncerName[] = "lumenrake.announcer";
 
 // The heading a value label is labelled by, held as a child of the value so that it goes with it.
 class HeadingLink : public QObject
@@ -180,14 +187,54 @@ public:
     }
 };
 
+// A widget whose children are a list's items.
+class ListAccessible : public QAccessibleWidget
+{
+public:
+    explicit ListAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::List)
+    {
+    }
+};
+
+// A button that opens and closes what lies below it; pressing it does what a click does.
+class DisclosureAccessible : public QAccessibleWidget
+{
+public:
+    explicit DisclosureAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::PushButton)
+    {
+    }
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = button()->property(kExpandedProperty).toBool();
+        return s;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     // Asked first for the widget's own class.
-    if (object->property(kNotificationProperty).toBool()
-        && className == QLatin1String(object->metaObject()->className()))
+    const bool ownClass = className == QLatin1String(object->metaObject()->className());
+    if (object->property(kNotificationProperty).toBool() && ownClass)
         return new NotificationAccessible(static_cast<QWidget *>(object));
+    if (object->property(kListProperty).toBool() && ownClass)
+        return new ListAccessible(static_cast<QWidget *>(object));
+    if (object->property(kDisclosureProperty).toBool() && ownClass)
+        return new DisclosureAccessible(static_cast<QAbstractButton *>(object));
     if (!object->property(kValueWidgetProperty).toBool())
         return nullptr;
     if (className == QLatin1String("QLabel"))
@@ -209,7 +256,8 @@ void markWidget(QWidget *widget, const char *property)
     // now through the factory above.
     QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
     if (existing && !dynamic_cast<ValueLabelAccessible *>(existing) && !dynamic_cast<ValuePickerAccessible *>(existing)
-        && !dynamic_cast<NotificationAccessible *>(existing))
+        && !dynamic_cast<NotificationAccessible *>(existing) && !dynamic_cast<ListAccessible *>(existing)
+        && !dynamic_cast<DisclosureAccessible *>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
@@ -225,6 +273,15 @@ void nameValueWidget(QComboBox *picker, const QString &heading)
 {
     picker->setAccessibleName(heading);
     markWidget(picker, kValueWidgetProperty);
+    // The text shown before each change, to say what the change replaced.
+    auto shown = std::make_shared<QString>(picker->currentText());
+    QObject::connect(picker, &QComboBox::currentTextChanged, picker, [picker, shown](const QString &text) {
+        if (text == *shown)
+            return;
+        QAccessibleTextUpdateEvent event(picker, 0, *shown, text);
+        *shown = text;
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
@@ -256,6 +313,36 @@ void showMessage(QLabel *line, const QString &text)
         QAccessible::updateAccessibility(&event);
     }
     announceAgain(line);
+}
+
+void announce(QWidget *within, const QString &text)
+{
+    auto *announcer = within->findChild<QLabel *>(QLatin1String(kAnnouncerName), Qt::FindDirectChildrenOnly);
+    if (!announcer) {
+        // Never shown: it only lends the notification a place in the window's tree.
+        announcer = new QLabel(within);
+        announcer->setObjectName(QLatin1String(kAnnouncerName));
+        announcer->hide();
+        announceWhenShown(announcer);
+    }
+    announcer->setText(text);
+    QAccessibleEvent event(announcer, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
+}
+
+void makeAccessibleList(QWidget *list)
+{
+    markWidget(list, kListProperty);
+}
+
+void makeDisclosure(QAbstractButton *button)
+{
+    markWidget(button, kDisclosureProperty);
+}
+
+void setDisclosureExpanded(QAbstractButton *button, bool expanded)
+{
+    button->setProperty(kExpandedProperty, expanded);
 }
 
 void announceAgain(QWidget *widget)

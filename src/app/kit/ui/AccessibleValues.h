@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QWidget;
@@ -18,6 +19,9 @@ class QWidget;
 // before anything asks for its accessible interface.
 void nameValueWidget(QLabel *value, QLabel *heading);
 void nameValueWidget(QComboBox *picker, const QString &heading);
+// A picker made with nameValueWidget also says its new choice when it changes: Qt's bridge only
+// sends a name change of the unchanged name and a selection change, which Orca reads as nothing
+// new, so the choice goes out as a change of the picker's text as well.
 
 // Sets the accessible name only when it differs, so that a refresh that changes nothing sends no
 // event over the accessibility bus (QWidget::setAccessibleName announces every call).
@@ -41,3 +45,17 @@ void makeMessageLine(QLabel *line);
 // out as a change of the line's text, old and new text included, and the line is spoken again
 // while in view. Does nothing when the text is the same.
 void showMessage(QLabel *line, const QString &text);
+// Speaks `text` at once, as a notification that comes into view, without showing anything: the
+// confirmation of an action whose result a screen-reader user would otherwise not hear (a row
+// that leaves the list with its task). `within` is the widget it speaks for.
+void announce(QWidget *within, const QString &text);
+
+// A widget whose children are the items of a list: a list to a screen reader, named by its
+// accessible name. Call once, when the widget is made.
+void makeAccessibleList(QWidget *list);
+
+// A button that opens and closes the part below it (a section's header): a push button that is
+// expandable, and expanded as setDisclosureExpanded says. Call makeDisclosure once, when the button
+// is made.
+void makeDisclosure(QAbstractButton *button);
+void setDisclosureExpanded(QAbstractButton *button, bool expanded);

@@ -90,6 +90,10 @@ void FocusBar::showHalf(Half &half, const FocusItemPresentation &item, const Foc
         setTextColor(half.title, AppTheme::color(item.titleColor));
     half.button->setVisible(item.taskID.has_value());
     half.button->setText(item.buttonTitle);
+    // "実行中の「…」を停止": whose it is, and apart from the row's own "「…」を停止".
+    setAccessibleNameIfChanged(half.button,
+                               item.label + QStringLiteral("の「") + item.title.left(ElidedLabel::kLongestShownText)
+                                   + QStringLiteral("」を") + item.buttonTitle);
     const bool showsFirstAction = item.taskID && !item.firstAction.isEmpty();
     half.firstActionLine->setVisible(showsFirstAction);
     half.firstAction->setText(item.firstAction);

@@ -403,7 +403,7 @@ void SummaryBar::fitDateAndAchievement()
         }
         // The check mark alone says it to a pointer and a screen reader.
         m_savedCheck->setToolTip(room ? QString() : m_savedText->text());
-        m_savedCheck->setAccessibleName(room ? QString() : m_savedText->text());
+        setAccessibleNameIfChanged(m_savedCheck, room ? QString() : m_savedText->text());
         if (!room)
             others -= savedText;
     }

@@ -10,6 +10,8 @@
 #include "app/today/TodaySummary.h"
 #include "model/TextHelpers.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -19,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -97,6 +100,61 @@ private:
     bool m_bordered;
 };
 
+// The row as a screen reader meets it: an item of the Today list, named by what the row shows,
+// selected while it is the selected row and focused while it carries the keyboard focus mark.
+class TaskRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit TaskRowAccessible(TaskRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+    TaskRow *row() const { return static_cast<TaskRow *>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return row()->presentation().accessibleName;
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->presentation().isSelected;
+        s.focusable = true;
+        s.focused = row()->isFocusMarked();
+        return s;
+    }
+};
+
+QAccessibleInterface *taskRowAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TaskRow") && object && object->isWidgetType())
+        return new TaskRowAccessible(static_cast<TaskRow *>(object));
+    return nullptr;
+}
+
+void sendAccessibleEvent(QWidget *widget, QAccessible::Event type)
+{
+    QAccessibleEvent event(widget, type);
+    QAccessible::updateAccessibility(&event);
+}
+
+// A menu opened from the keyboard starts on its first item, which a screen reader then reads.
+void focusFirstItemWhenShown(QMenu *menu)
+{
+    QTimer::singleShot(0, menu, [menu] {
+        if (menu->activeAction())
+            return;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
+                menu->setActiveAction(action);
+                return;
+            }
+        }
+    });
+}
+
 // A time cell: its text centred, cut with an ellipsis where it is wider than the cell.
 ElidedLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
 {
@@ -120,6 +178,11 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     : QWidget(parent)
     , m_taskID(taskID)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(taskRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     const QString name = QStringLiteral("row.task.") + uuidText(taskID);
     setObjectName(name);
     setFixedHeight(kHeight);
@@ -342,11 +405,19 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     const QString quoted = QStringLiteral("「") + p.title.left(ElidedLabel::kLongestShownText) + QStringLiteral("」");
     setAccessibleNameIfChanged(m_primary, quoted + QStringLiteral("を") + primary.help);
     setAccessibleNameIfChanged(m_more, quoted + QStringLiteral("のその他"));
+    setAccessibleNameIfChanged(m_moreMenu, quoted + QStringLiteral("のその他"));
     m_primary->setEnabled(primary.enabled);
     m_moreFrame->setFixedWidth(p.moreButtonFrameWidth);
 
     if (first || p.background != old.background || p.accentBar != old.accentBar)
         update();
+
+    // A screen reader hears what changed, and only that: a start, a stop or a new minute figure
+    // renames the row, a new selection changes its selected state.
+    if (!first && p.accessibleName != old.accessibleName)
+        sendAccessibleEvent(this, QAccessible::NameChanged);
+    if (!first && p.isSelected != old.isSelected)
+        sendAccessibleEvent(this, p.isSelected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
 }
 
 void TaskRow::startStatusAnimation(const TaskRowPresentation &old)
@@ -428,8 +499,20 @@ void TaskRow::triggerPrimary()
 
 void TaskRow::setFocusMarked(bool marked)
 {
-    if (std::exchange(m_focusMarked, marked) != marked)
-        update();
+    if (std::exchange(m_focusMarked, marked) == marked)
+        return;
+    update();
+    // The row takes the focus as a screen reader sees it. From the event loop: the list may be
+    // taking the keyboard focus right now, and its own focus event must not come after the row's.
+    if (marked) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_focusMarked)
+                    sendAccessibleEvent(this, QAccessible::Focus);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TaskRow::paintEvent(QPaintEvent *)
@@ -509,14 +592,19 @@ void TaskRow::startDrag()
 void TaskRow::contextMenuEvent(QContextMenuEvent *event)
 {
     QPointer<TaskRow> self(this);
-    execContextMenu(event->globalPos());
+    execContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
     if (self)
         event->accept();
 }
 
-void TaskRow::execContextMenu(const QPoint &globalPos)
+void TaskRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
 {
     TodayMenu menu;
+    // Named after its task, as the row's buttons are.
+    menu.setAccessibleName(QStringLiteral("「") + m_presentation.title.left(ElidedLabel::kLongestShownText)
+                           + QStringLiteral("」の操作"));
     populateContextMenu(&menu);
+    if (fromKeyboard)
+        focusFirstItemWhenShown(&menu);
     menu.exec(globalPos);
 }

@@ -43,8 +43,8 @@ public:
     // Fills a menu with the context menu's entries (what a secondary click shows).
     void populateContextMenu(QMenu *menu);
     // Shows the context menu at `globalPos` and returns once it is closed (the list opens it
-    // from the keyboard this way).
-    void execContextMenu(const QPoint &globalPos);
+    // from the keyboard this way); opened from the keyboard, it starts on its first item.
+    void execContextMenu(const QPoint &globalPos, bool fromKeyboard = true);
     // What the start-or-stop button does, when it shows and is enabled (Space in the list).
     void triggerPrimary();
     // Draws the keyboard focus mark: the list has the focus and this row is its current one.

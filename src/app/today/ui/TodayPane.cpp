@@ -128,6 +128,7 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_list = new QWidget(m_scroll);
     m_list->setObjectName(QStringLiteral("today.list"));
     m_list->setAccessibleName(QStringLiteral("今日のタスク"));
+    makeAccessibleList(m_list);
     m_list->setMinimumWidth(TodayTableHeader::minimumRowWidth());
     m_list->setAutoFillBackground(true);
     m_list->setPalette(pal);
@@ -508,6 +509,8 @@ void TodayPane::refresh()
         s.adjustedExpanded);
     m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
 
+    announceSelectedTaskChange();
+
     // The list is a Tab stop while it has rows to go through.
     m_list->setFocusPolicy(keyboardRows().empty() ? Qt::NoFocus : Qt::StrongFocus);
     if (focusLeftBar) {
@@ -613,6 +616,27 @@ void TodayPane::updateDropZones()
         zone->updateHighlight();
     if (m_endZone)
         m_endZone->updateHighlight();
+}
+
+void TodayPane::announceSelectedTaskChange()
+{
+    // Whatever started, stopped, completed or moved the task that was selected (a row's button or
+    // menu, Space, the toolbar's keys, the inspector), a screen reader hears what became of it: the
+    // row that did it may leave the list with its task, and nothing else in view says so.
+    if (m_spokenTaskID) {
+        if (const TaskItem *task = findTask(m_operations.day.todayTasks(), *m_spokenTaskID)) {
+            if (const std::optional<QString> text = taskStatusChangeAnnouncement(task->title(), m_spokenStatus,
+                                                                                 task->status()))
+                announce(this, *text);
+        }
+    }
+    m_spokenTaskID = m_state.selectedTaskID;
+    if (m_spokenTaskID) {
+        if (const TaskItem *task = findTask(m_operations.day.todayTasks(), *m_spokenTaskID))
+            m_spokenStatus = task->status();
+        else
+            m_spokenTaskID.reset();
+    }
 }
 
 void TodayPane::select(const QUuid &taskID)

@@ -95,6 +95,7 @@ private:
     bool handleListKey(QKeyEvent *event);
     void openSelectedRowMenu();
     void updateFocusMarks();
+    void announceSelectedTaskChange();
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
     TaskRow *makeRow(const QUuid &taskID);
     DropZone *makeZone(const TaskDropTarget &target);
@@ -131,4 +132,8 @@ private:
     QHash<QUuid, DropZone *> m_zones;
     DropZone *m_endZone = nullptr;
     std::vector<TodayCalendarBlockRow *> m_blockRows;
+
+    // The task selected at the last redraw and its status then, to say what became of it.
+    std::optional<QUuid> m_spokenTaskID;
+    TaskStatus m_spokenStatus = TaskStatus::planned;
 };

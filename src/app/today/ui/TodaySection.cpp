@@ -77,9 +77,11 @@ TodaySection::TodaySection(const QString &objectName, QWidget *parent)
     headerLayout->addWidget(m_count, 0, Qt::AlignVCenter);
     headerLayout->addStretch();
     connect(m_header, &QAbstractButton::clicked, this, &TodaySection::toggleRequested);
+    makeDisclosure(m_header);
     layout->addWidget(m_header);
 
     m_rowsBox = new QWidget(this);
+    makeAccessibleList(m_rowsBox);
     m_rowsLayout = flushColumn(m_rowsBox, 0);
     layout->addWidget(m_rowsBox);
     m_rowsBox->hide();
@@ -93,6 +95,8 @@ void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExp
     }
     m_title->setText(header.title);
     setAccessibleNameIfChanged(m_header, header.title);
+    setAccessibleNameIfChanged(m_rowsBox, header.title);
+    setDisclosureExpanded(m_header, isExpanded);
     if (m_count->text() != header.countText)
         m_count->setContent(header.countText, {}, AppTheme::primaryText(), AppTheme::subtlePanel(),
                             AppFonts::font(TextStyle::caption, QFont::DemiBold));

@@ -1,6 +1,9 @@
 #include "app/kit/WindowState.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
+#include "app/today/TodaySections.h"
+#include "app/today/ui/TaskRow.h"
+#include "app/today/ui/TodayPane.h"
 #include "review/ui/DisclosureSection.h"
 #include "settings/ui/SentryFeedbackView.h"
 #include "settings/ui/SettingsSheet.h"
@@ -12,6 +15,7 @@
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -23,8 +27,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -343,6 +349,53 @@ public:
             60000);
     }
 
+    // Whether an event of `type` (detail1 `detail`) from an object of `role` named `name` came after
+    // event `start`, waiting for it a while.
+    bool heard(qsizetype start, const QString &type, int detail, const QString &role, const QString &name,
+               int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = start; i < reader.events().size(); ++i) {
+                    const QJsonObject &event = reader.events()[i];
+                    if (event.value(QStringLiteral("event")).toString() == type
+                        && event.value(QStringLiteral("detail1")).toInt() == detail
+                        && event.value(QStringLiteral("role")).toString() == role
+                        && event.value(QStringLiteral("name")).toString() == name)
+                        return true;
+                }
+                return false;
+            },
+            timeoutMs);
+    }
+
+    TodayPane *todayPane() const { return window->findChild<TodayPane *>(); }
+
+    // The keyboard focus in the Today list, the window active as a user has it.
+    ::testing::AssertionResult focusTheTodayList()
+    {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return ::testing::AssertionFailure() << "the window did not become active";
+        todayPane()->list()->setFocus(Qt::TabFocusReason);
+        settle();
+        if (!todayPane()->list()->hasFocus())
+            return ::testing::AssertionFailure() << "the list did not take the focus";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The row of the selected task, in the timeline or an open section.
+    TaskRow *selectedRow() const
+    {
+        const std::optional<QUuid> id = root->day().selectedTaskID();
+        if (!id)
+            return nullptr;
+        for (TaskRow *row : window->findChildren<TaskRow *>())
+            if (row->taskID() == *id && row->isVisible())
+                return row;
+        return nullptr;
+    }
+
     void TearDown() override
     {
         WindowFixture::TearDown();
@@ -413,9 +466,23 @@ TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
     auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
     ASSERT_TRUE(handling);
     handling->setExpanded(true);
-    // One row's choice changed, so that the rows do not all read the same.
+    // One row's choice changed, so that the rows do not all read the same. The new choice goes out
+    // as the picker's new text, which a screen reader speaks.
+    const qsizetype start = listenFrom(sheet);
     pickers.front()->setCurrentIndex(1);
     settle();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (qsizetype i = start; i < reader.events().size(); ++i) {
+                const QJsonObject &event = reader.events()[i];
+                if (event.value(QStringLiteral("event")).toString() == QStringLiteral("object:text-changed:insert")
+                    && event.value(QStringLiteral("role")).toString() == QStringLiteral("combo box")
+                    && event.value(QStringLiteral("data")).toString() == pickers.front()->currentText())
+                    return true;
+            }
+            return false;
+        },
+        60000));
     const QList<AccessibleObject> tree = reader.tree();
     expectEveryControlNamedOnce(tree, "review");
     int read = 0;
@@ -715,4 +782,224 @@ TEST_F(ScreenReaderTest, AChangedMessageLineCarriesItsNewTextToTheBus)
             << object.role.toStdString() << " still reads " << object.name.toStdString();
     }
     EXPECT_TRUE(read) << "nothing on the bus reads " << failed.toStdString();
+// The Today list is a list of named items to a screen reader: the arrow keys move the focus from
+// item to item, each move heard as a focus event on the item it lands on, which is the selected one.
+TEST_F(ScreenReaderTest, TheTodayListIsAListTheArrowKeysMoveThrough)
+{
+    TodayPane *pane = todayPane();
+    ASSERT_TRUE(pane);
+    QList<AccessibleObject> tree = reader.tree();
+    const AccessibleObject *list = find(tree, QStringLiteral("list"), QStringLiteral("今日のタスク"));
+    ASSERT_TRUE(list);
+    QStringList items;
+    for (const AccessibleObject &object : tree)
+        if (object.role == QStringLiteral("list item") && object.path.section(u'/', 0, -2) == list->path)
+            items << object.name;
+    ASSERT_EQ(items.size(), pane->timelineTaskIDs().size());
+    // Named by what the row shows: its title first, then its status and figures.
+    const QString draft =
+        pane->timelineRow(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id())->presentation().accessibleName;
+    EXPECT_TRUE(draft.startsWith(QStringLiteral("企画書のドラフトを書く、実行中、"))) << draft.toStdString();
+    EXPECT_TRUE(items.contains(draft)) << items.join(u'\n').toStdString();
+
+    ASSERT_TRUE(focusTheTodayList());
+    const qsizetype start = listenFrom(window.get());
+    QStringList visited;
+    const QList<QUuid> order = pane->timelineTaskIDs();
+    // The list starts on its first task; Down three times and Home take it through four.
+    ASSERT_GE(order.size(), 4);
+    const std::pair<Qt::Key, QUuid> steps[] = {
+        {Qt::Key_Down, order[1]}, {Qt::Key_Down, order[2]}, {Qt::Key_Down, order[3]}, {Qt::Key_Home, order[0]}};
+    for (const auto &[key, expected] : steps) {
+        QTest::keyClick(pane->list(), key);
+        // The key reaches the list through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == expected; }, 60000)) << key;
+        settle();
+        TaskRow *row = selectedRow();
+        ASSERT_TRUE(row) << key;
+        const QString name = row->presentation().accessibleName;
+        EXPECT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list item"), name))
+            << name.toStdString();
+        visited << name;
+    }
+    EXPECT_EQ(QSet<QString>(visited.begin(), visited.end()).size(), 4) << visited.join(u'\n').toStdString();
+    // The focused item is the selected one, and the only one selected.
+    tree = reader.tree();
+    QStringList selected;
+    QStringList focused;
+    for (const AccessibleObject &object : tree) {
+        if (object.role != QStringLiteral("list item"))
+            continue;
+        if (object.states.contains(QStringLiteral("selected")))
+            selected << object.name;
+        if (object.states.contains(QStringLiteral("focused")))
+            focused << object.name;
+    }
+    EXPECT_EQ(selected, QStringList{visited.back()});
+    EXPECT_EQ(focused, QStringList{visited.back()});
+}
+
+// A section's header says it opens and closes, and whether it is open.
+TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
+{
+    for (const bool expanded : {false, true}) {
+        windowState->setCompletedExpanded(expanded);
+        windowState->setAdjustedExpanded(!expanded);
+        settle();
+        const QList<AccessibleObject> tree = reader.tree();
+        const AccessibleObject *completed = find(tree, QStringLiteral("push button"), kCompletedSectionTitle);
+        const AccessibleObject *adjusted = find(tree, QStringLiteral("push button"), kAdjustedSectionTitle);
+        ASSERT_TRUE(completed && adjusted);
+        EXPECT_TRUE(completed->states.contains(QStringLiteral("expandable")));
+        EXPECT_TRUE(adjusted->states.contains(QStringLiteral("expandable")));
+        EXPECT_EQ(completed->states.contains(QStringLiteral("expanded")), expanded);
+        EXPECT_EQ(adjusted->states.contains(QStringLiteral("expanded")), !expanded);
+        // An open section lists its tasks as a list of its own, named as its header.
+        EXPECT_EQ(find(tree, QStringLiteral("list"), kCompletedSectionTitle) != nullptr, expanded);
+    }
+}
+
+// The row menu opened from the keyboard is named after its task and starts on its first item.
+TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
+{
+    root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
+    ASSERT_TRUE(focusTheTodayList());
+    const qsizetype start = listenFrom(window.get());
+    bool named = false;
+    bool firstFocused = false;
+    bool done = false;
+    QString active;
+    // The menu runs an event loop of its own, which the key reaches the list in: a timer looks at
+    // it from inside that loop and closes it.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || done)
+            return;
+        poll.stop();
+        // Qt calls its menus popup menus.
+        named = heard(start, QStringLiteral("object:state-changed:showing"), 1, QStringLiteral("popup menu"),
+                      QStringLiteral("「経費精算」の操作"), 10000)
+            || heard(start, QStringLiteral("object:state-changed:showing"), 1, QStringLiteral("menu"),
+                     QStringLiteral("「経費精算」の操作"));
+        firstFocused = heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("menu item"),
+                             QStringLiteral("開始"));
+        active = menu->activeAction() ? menu->activeAction()->text() : QString();
+        menu->close();
+        done = true;
+    });
+    poll.start();
+    QTest::keyClick(todayPane()->list(), Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 180000));
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(firstFocused);
+    EXPECT_EQ(active, QStringLiteral("開始"));
+}
+
+// Space on the focused row starts its task: the row's name says so, and the start is spoken.
+TEST_F(ScreenReaderTest, StartingFromTheListIsHeard)
+{
+    TaskItem *expenses = taskNamed(QStringLiteral("経費精算"));
+    root->day().setSelectedTaskID(expenses->id());
+    ASSERT_TRUE(focusTheTodayList());
+    const qsizetype start = listenFrom(window.get());
+    QTest::keyClick(todayPane()->list(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, 60000));
+    settle();
+    TaskRow *row = selectedRow();
+    ASSERT_TRUE(row);
+    const QString name = row->presentation().accessibleName;
+    EXPECT_TRUE(name.startsWith(QStringLiteral("経費精算、実行中、"))) << name.toStdString();
+    EXPECT_TRUE(
+        heard(start, QStringLiteral("object:property-change:accessible-name"), 0, QStringLiteral("list item"), name));
+    EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を開始しました")));
+    const QList<AccessibleObject> tree = reader.tree();
+    const AccessibleObject *item = find(tree, QStringLiteral("list item"), name);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->states.contains(QStringLiteral("focused")));
+    EXPECT_TRUE(item->states.contains(QStringLiteral("selected")));
+
+    // Completed by another control (the toolbar's, the inspector's), it leaves the timeline; the
+    // completion is spoken all the same.
+    tick(5 * 60); // past the time a task must run to count as started
+    root->execution().complete(expenses);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isCompleted(); }, 60000));
+    EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を完了しました")));
+}
+
+// The inspector's buttons are named after their task, apart from the toolbar's and the rows'.
+TEST_F(ScreenReaderTest, TheInspectorsButtonsAreNamedAfterTheirTask)
+{
+    for (const QString &title : {QStringLiteral("経費精算"), QStringLiteral("企画書のドラフトを書く")}) {
+        root->day().setSelectedTaskID(taskNamed(title)->id());
+        windowState->setInspectorVisible(true);
+        settle();
+        const QList<AccessibleObject> tree = reader.tree();
+        expectEveryControlNamedOnce(tree, "today with the inspector");
+        for (const char *command : {"開始", "完了", "明日へ送る"})
+            EXPECT_TRUE(
+                find(tree, QStringLiteral("push button"),
+                     QStringLiteral("タスク詳細で「") + title + QStringLiteral("」を") + QString::fromUtf8(command)))
+                << command;
+        // The toolbar's commands are the only ones named by their command alone.
+        QHash<QString, int> plain;
+        for (const AccessibleObject &object : tree)
+            if (object.role == QStringLiteral("push button"))
+                ++plain[object.name];
+        for (const char *command : {"開始", "停止", "完了"})
+            EXPECT_LE(plain.value(QString::fromUtf8(command)), 1) << command;
+    }
+}
+
+// With a task running, the idle Today screen sends only the events of the running clock: every
+// other text stays, and so does the inspector's project picker, focused on a task whose project
+// was archived.
+TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
+{
+    TaskItem *draft = taskNamed(QStringLiteral("企画書のドラフトを書く"));
+    ASSERT_TRUE(draft->isRunning());
+    auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("片付いた案件")));
+    draft->setProjectId(project->id());
+    project->setIsArchived(true);
+    root->day().setSelectedTaskID(draft->id());
+    windowState->setInspectorVisible(true);
+    settle();
+    auto *picker = window->findChild<QComboBox *>(QStringLiteral("inspector.form.project"));
+    ASSERT_TRUE(picker);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    picker->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(reader.tree().isEmpty());
+    tick(1);
+    settle();
+    const qsizetype start = listenFrom(window.get());
+    for (int second = 0; second < 10; ++second) {
+        tick(1);
+        settle();
+    }
+    const qsizetype end = listenFrom(window.get()) - 1;
+    // A running clock: "12:10", "0:12:10" or "実行中 12:10".
+    static const QRegularExpression clock(QStringLiteral("^(実行中 )?(\\d+:)?\\d{2}:\\d{2}$"));
+    QStringList others;
+    QHash<QString, int> clockEvents;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (isMark(event))
+            continue;
+        const QString type = event.value(QStringLiteral("event")).toString();
+        const QString name = event.value(QStringLiteral("name")).toString();
+        if (clock.match(name).hasMatch()
+            && (type == QStringLiteral("object:property-change:accessible-name")
+                || type.startsWith(QStringLiteral("object:text-changed")))) {
+            ++clockEvents[event.value(QStringLiteral("object")).toString() + u' ' + type];
+            continue;
+        }
+        others << type + u' ' + event.value(QStringLiteral("role")).toString() + u' ' + name;
+    }
+    EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
+    // Each clock says each new second once.
+    EXPECT_FALSE(clockEvents.isEmpty());
+    for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
+        EXPECT_LE(it.value(), 10) << it.key().toStdString();
 }
