@@ -3,8 +3,11 @@
 #include "MeasureBodies.h"
 #include "MeasureSupport.h"
 
+#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
+#include "app/shell/ui/MainWindow.h"
 #include "engine/AppSettings.h"
+#include "engine/DailyLifecycle.h"
 #include "model/ModelContext.h"
 #include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveImportFlow.h"
@@ -140,7 +143,10 @@ private:
 // in and the day repaired on the window's thread), of the store's own archive onto a copy of the
 // store opened over its recent part: the longest time the event loop did not turn between the
 // press of "読み込む" and the end of the import, which is how long the window could not answer.
-void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir)
+// In the window: the main window is up (offscreen) with the settings sheet open, as when the user
+// imports, and the time runs on for kAfterImportMs after the end, while the window redraws and
+// reads again what changed.
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow)
 {
     Workspace workspace(workDir, QStringLiteral("import-stall"));
     copyStore(source, workspace.store());
@@ -157,6 +163,17 @@ void archiveImportStall(benchmark::State &state, const QString &source, const QS
     for (auto _ : state) {
         copyStore(source, workspace.store());
         auto root = makeRoot(openContext(workspace.store()), std::make_unique<AppSettings>(workspace.settings()));
+        std::unique_ptr<MainWindow> window;
+        if (inWindow) {
+            WindowState *windowState = root->findChild<WindowState *>();
+            if (!windowState)
+                fail(QStringLiteral("the root has no window state"));
+            root->lifecycle().runStartupSequence();
+            window = std::make_unique<MainWindow>(*root, *windowState);
+            window->show();
+            windowState->setShowingSettings(true);
+            turnEventLoopFor(std::chrono::milliseconds(500));
+        }
         ArchiveImportFlow &flow = root->archiveImport();
         flow.setDialogs(std::make_unique<ConfirmingDialogs>(archivePath));
         flow.setInBackground(true);
@@ -167,11 +184,16 @@ void archiveImportStall(benchmark::State &state, const QString &source, const QS
         QEventLoop loop;
         QTimer turn;
         turn.setInterval(0);
+        std::optional<SteadyClock::time_point> ended;
         QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
             const SteadyClock::time_point now = SteadyClock::now();
             longest = std::max(longest, now - last);
             last = now;
-            if (!flow.job() && !root->modelContext().savesHeld())
+            if (flow.job() || root->modelContext().savesHeld())
+                return;
+            if (!ended)
+                ended = now;
+            if (!inWindow || now - *ended >= std::chrono::milliseconds(kAfterImportMs))
                 loop.quit();
         });
         // Once the store is held, the import's own job runs (queued: it is made right after); its
@@ -194,6 +216,7 @@ void archiveImportStall(benchmark::State &state, const QString &source, const QS
         if (!line || !line->startsWith(QStringLiteral("読み込みました")))
             fail(QStringLiteral("the import of %1 ended with: %2")
                      .arg(source, line.value_or(QStringLiteral("nothing"))));
+        window.reset();
         root.reset();
         turnEventLoop();
         QDir(dataHome).removeRecursively();

@@ -372,8 +372,18 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "Launching the application under Xvfb ...\n");
     const bench::LaunchTimes launch = measureLaunches(stores, work.path(), options.launches);
 
+    std::fprintf(stderr, "Launching the application on days crowded with calendar events ...\n");
+    std::vector<bench::CrowdedDayLaunch> crowded;
+    {
+        VirtualDisplay display;
+        if (!display.display().isEmpty())
+            crowded = bench::crowdedDayLaunches(QStringLiteral(LUMENRAKE_APP_PATH), stores.empty, work.path(),
+                                                display.display());
+    }
+
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
-    const int missed = bench::printRatioTable(reporter, memory, launch, label);
+    int missed = bench::printRatioTable(reporter, memory, launch, label);
+    missed += bench::printWindowTable(reporter, crowded, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 
 namespace bench {
@@ -117,6 +118,21 @@ LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, 
         writeFile(collection.filePath(QString::fromLatin1(uid) + QStringLiteral(".ics")), calendar(event), modified);
     }
     return locations;
+}
+
+void writeCrowdedDayCalendar(const QString &calendarsFolder, const QString &file, int events, QDate day,
+                             const QDateTime &modified)
+{
+    QByteArray body;
+    body.reserve(qsizetype(events) * 180);
+    for (int i = 0; i < events; ++i) {
+        const int minute = int(qint64(i) * 24 * 60 / std::max(events, 1));
+        const QDateTime start(day, QTime(minute / 60, minute % 60));
+        body += "BEGIN:VEVENT\r\nUID:crowded-" + QByteArray::number(i) + "@example.com\r\nDTSTAMP:20261201T000000Z\r\n"
+            + tokyo("DTSTART", start) + tokyo("DTEND", start.addSecs(15 * 60)) + "SUMMARY:予定 " + QByteArray::number(i)
+            + "\r\nEND:VEVENT\r\n";
+    }
+    writeFile(QDir(calendarsFolder).filePath(file), calendar(body), modified);
 }
 
 LocalCalendarStore::Locations writeLargeCalendarFile(const QString &root, qsizetype bytes, int years, QDate today,

@@ -32,6 +32,12 @@ LocalCalendarStore::Locations writeSingleFileCalendar(const QString &root, int s
 // a full working day's calendar reads.
 LocalCalendarStore::Locations writeDayCalendar(const QString &root, int events, QDate today, const QDateTime &modified);
 
+// One calendar file of `events` one-off events of 15 minutes on `day`, their starts spread evenly
+// over the day (many at once when there are thousands), as a broken feed or a generated calendar
+// gives: written as `file` (a calendar of its own) in `calendarsFolder`.
+void writeCrowdedDayCalendar(const QString &calendarsFolder, const QString &file, int events, QDate day,
+                             const QDateTime &modified);
+
 // One calendar file of at least `bytes` bytes of short single events over the `years` years up to
 // `today` (about 140 bytes each, so 10 MB hold some 70,000), one in a thousand on `today`: the
 // size of calendar whose parsed form must not stay in memory.

@@ -7,6 +7,8 @@
 // processes (peak memory, the launch) are in ProcessMeasures.cpp. Measures.cpp names and registers
 // them. Each works on a copy of `source` in `workDir`.
 
+#include "Measures.h"
+
 #include "integration/LocalCalendarStore.h"
 
 #include <QString>
@@ -62,6 +64,13 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveRead(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveImport(benchmark::State &state, const QString &source, const QString &workDir, bool ontoItself);
-void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir);
+// `inWindow`: with the main window up, and on for kAfterImportMs after the import's end.
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow);
+
+// The main window over a working morning whose calendar holds `events` 15-minute events on the
+// bench day: the longest main-thread stall from the window's first show until the day is read,
+// mirrored and listed, and kCalendarSettleMs after.
+void calendarDayStall(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock,
+                      int events);
 
 } // namespace bench

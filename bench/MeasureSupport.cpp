@@ -58,6 +58,13 @@ void turnEventLoop()
     QCoreApplication::sendPostedEvents();
 }
 
+void turnEventLoopFor(std::chrono::milliseconds span)
+{
+    const auto begin = SteadyClock::now();
+    while (SteadyClock::now() - begin < span)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 std::unique_ptr<AppRoot> makeRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSettings> settings,
                                   std::unique_ptr<CalendarManager> calendar)
 {

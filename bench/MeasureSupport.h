@@ -52,6 +52,8 @@ std::unique_ptr<ModelContext> openContext(const QString &path, StoreLoading load
 // Delivers what the last operation posted (the coalesced change signals), as one turn of the
 // application's event loop does between two user actions or ticks.
 void turnEventLoop();
+// Turns the event loop for `span`, as the window's loop does while the user looks.
+void turnEventLoopFor(std::chrono::milliseconds span);
 
 // One place for the copies of a store and the settings file of its root.
 class Workspace

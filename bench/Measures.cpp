@@ -158,8 +158,9 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
          kArchiveIterations, 0},
         {"archive_import_matched", [workDir](auto &s, auto &p) { archiveImport(s, p, workDir, true); }, true,
          kArchiveIterations, 0},
-        {"archive_import_stall", [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir); }, true,
+        {"archive_import_stall", [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir, false); }, true,
          kArchiveIterations, 0},
+        {"window_import_stall", [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir, true); }, true, 1, 1},
     };
     for (const Entry &entry : entries) {
         const MeasureName *name = std::find_if(
@@ -283,6 +284,17 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
             else
                 b->MinTime(options.minSeconds);
         }
+    }
+
+    // A day crowded with calendar events, in the window, on the empty store.
+    for (const int events : kCrowdedDayEvents) {
+        const QString path = stores.empty;
+        auto *b = benchmark::RegisterBenchmark(("calendar_day_stall/" + std::to_string(events)).c_str(),
+                                               [path, workDir, events, &clock](benchmark::State &state) {
+                                                   clock.set(benchMorning());
+                                                   calendarDayStall(state, path, workDir, clock, events);
+                                               });
+        b->Unit(benchmark::kMillisecond)->Repetitions(options.repetitions)->UseManualTime()->Iterations(1);
     }
 
     for (const CalendarMeasureName &measure : kCalendarMeasures) {

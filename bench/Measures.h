@@ -159,6 +159,32 @@ struct ArchiveMeasureName
 };
 const ArchiveMeasureName *archiveMeasureNames(int *count);
 
+// How long the window's import measure goes on after the import's end, and the window's crowded
+// day after the day is listed.
+inline constexpr int kAfterImportMs = 4000;
+inline constexpr int kCalendarSettleMs = 2000;
+
+// The days crowded with calendar events (one .ics file of that many 15-minute events on one day):
+// measured in the window ("calendar_day_stall/<events>") and launched in the application.
+inline constexpr int kCrowdedDayEvents[] = {2000, 20000};
+
+// What a launch of the application on a store with a crowded calendar day measured: seconds to its
+// first window, the processor time (user and system) it spent over a minute once settled, and its
+// peak memory (VmHWM) at the end of that minute. One per number of events, 0 first (no calendar,
+// the reference).
+struct CrowdedDayLaunch
+{
+    int events = 0;
+    std::optional<double> windowSeconds;
+    std::optional<double> cpuSecondsPerMinute;
+    std::optional<qint64> peakKb;
+    std::optional<double> quitSeconds; // from SIGTERM to the end of the process
+};
+// How long a launch is left to settle before its minute of processor time is counted.
+inline constexpr int kCrowdedDaySettleMs = 10000;
+std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QString &store, const QString &workDir,
+                                                 const QString &display);
+
 // The screens drawn offscreen: the backlog at kScreenBacklogItems items over the history against
 // kReferenceBacklogItems items on the history's present without its past, and the project manager
 // on the same two stores, registered as "<stem>/reference" and "<stem>/history".

@@ -3,6 +3,7 @@
 #include "CalendarGenerator.h"
 #include "MeasureSupport.h"
 
+#include "integration/CalendarAccessConsent.h"
 #include "integration/CalendarManager.h"
 #include "model/Clock.h"
 #include "planning/PlanningSession.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimeZone>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -31,6 +33,7 @@
 #include <memory>
 
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace bench {
@@ -476,6 +479,87 @@ int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedCloc
     }
     std::printf("peak_kb=%lld\n", static_cast<long long>(peakResidentKb()));
     return 0;
+}
+
+} // namespace bench
+
+namespace bench {
+
+namespace {
+
+// User and system processor seconds a running process has spent, from /proc/<pid>/stat.
+std::optional<double> processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // The fields after the command's closing parenthesis: state is the first, utime the 12th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(ticks > 0 ? ticks : 100);
+}
+
+} // namespace
+
+std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QString &store, const QString &workDir,
+                                                 const QString &display)
+{
+    WindowWatch watch(display);
+    if (!watch.isOpen())
+        return {};
+    std::vector<CrowdedDayLaunch> launches;
+    std::vector<int> counts{0};
+    counts.insert(counts.end(), std::begin(kCrowdedDayEvents), std::end(kCrowdedDayEvents));
+    for (const int events : counts) {
+        LaunchHome home(store, workDir, display);
+        copyStore(home.source, home.target);
+        // The application runs on the real clock: the events are on the real today of the zone.
+        const QDate today = QDateTime::currentDateTime().toTimeZone(QTimeZone(kZone)).date();
+        if (events > 0)
+            writeCrowdedDayCalendar(home.home.filePath(QStringLiteral("data/calendars")), QStringLiteral("crowded.ics"),
+                                    events, today, QDateTime::currentDateTime().addDays(-1));
+        CalendarAccessConsent consent(home.home.filePath(QStringLiteral("config/Lumenrake/CalendarAccess.conf")), {});
+        if (!consent.setAnswer(CalendarAccessConsent::Answer::fullAccess))
+            return {};
+
+        CrowdedDayLaunch launch;
+        launch.events = events;
+        QProcess process;
+        process.setProcessEnvironment(home.environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        watch.drain();
+        QElapsedTimer timer;
+        timer.start();
+        process.start(app, {});
+        const auto gone = [&process] { return process.state() == QProcess::NotRunning; };
+        if (watch.waitForWindow(QDeadlineTimer(120000), gone)) {
+            launch.windowSeconds = double(timer.nsecsElapsed()) / 1e9;
+            // Settled: the day read, mirrored and listed, the day's backup written.
+            process.waitForFinished(kCrowdedDaySettleMs);
+            const std::optional<double> before = processorSeconds(process.processId());
+            process.waitForFinished(60000);
+            const std::optional<double> after = processorSeconds(process.processId());
+            if (before && after)
+                launch.cpuSecondsPerMinute = *after - *before;
+            if (const std::optional<LaunchMemory> memory = memoryOf(process.processId()))
+                launch.peakKb = memory->peakKb;
+        }
+        QElapsedTimer quitting;
+        quitting.start();
+        process.terminate();
+        if (process.waitForFinished(20000)) {
+            launch.quitSeconds = double(quitting.nsecsElapsed()) / 1e9;
+        } else {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        launches.push_back(launch);
+    }
+    return launches;
 }
 
 } // namespace bench

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 namespace bench {
 
@@ -377,6 +379,103 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
     archiveRow("peak memory (VmHWM): nlohmann tree of the same file (reference)",
                megabytes(memories.archiveParseReference.emptyKb), megabytes(memories.archiveParseReference.historyKb),
                "reference", "");
+    std::printf("\n");
+    return missed;
+}
+
+int printWindowTable(const CollectingReporter &results, const std::vector<CrowdedDayLaunch> &launches,
+                     const std::string &historyLabel)
+{
+    int missed = 0;
+    auto within = [&missed](std::optional<double> value, double limit) {
+        if (!value)
+            return std::string("not measured");
+        if (*value <= limit)
+            return std::string("pass");
+        ++missed;
+        return std::string("**miss**");
+    };
+    std::printf("\n| in the window | empty store | %s | target | result |\n", historyLabel.c_str());
+    std::printf("|---|---:|---:|---|---|\n");
+    const std::optional<double> importStall = results.bestSeconds("window_import_stall/history");
+    std::printf("| longest main-thread stall: import onto the store itself, 読み込む to %d s after its end | %s | %s | "
+                "≤ 100 ms | %s |\n",
+                kAfterImportMs / 1000, duration(results.bestSeconds("window_import_stall/empty")).c_str(),
+                duration(importStall).c_str(), within(importStall, 0.1).c_str());
+
+    // A day crowded with calendar events: in the window (offscreen, the bench's store and clock) and
+    // in the application launched on the empty store with the events on the real today.
+    const CrowdedDayLaunch *reference = nullptr;
+    for (const CrowdedDayLaunch &launch : launches) {
+        if (launch.events == 0)
+            reference = &launch;
+    }
+    std::printf("\n| a day of calendar events (one .ics, 15 minutes each) |");
+    for (const int events : kCrowdedDayEvents)
+        std::printf(" %d events |", events);
+    std::printf(" no calendar (reference) | target |\n|---|");
+    for (size_t i = 0; i <= std::size(kCrowdedDayEvents); ++i)
+        std::printf("---:|");
+    std::printf("---|\n");
+    auto launchOf = [&launches](int events) -> const CrowdedDayLaunch * {
+        for (const CrowdedDayLaunch &launch : launches) {
+            if (launch.events == events)
+                return &launch;
+        }
+        return nullptr;
+    };
+    // One row: each crowded day's figure and verdict, then the reference's figure.
+    auto crowdedRow = [&](const char *label, const std::function<std::string(int)> &figure,
+                          const std::function<std::string(int)> &verdictOf, const std::string &referenceFigure,
+                          const char *target) {
+        std::printf("| %s |", label);
+        for (const int events : kCrowdedDayEvents)
+            std::printf(" %s (%s) |", figure(events).c_str(), verdictOf(events).c_str());
+        std::printf(" %s | %s |\n", referenceFigure.c_str(), target);
+    };
+    auto stallOf = [&results](int events) {
+        return results.bestSeconds("calendar_day_stall/" + std::to_string(events));
+    };
+    crowdedRow(
+        "longest main-thread stall in the window, from its first show to 2 s after the day is listed",
+        [&](int events) { return duration(stallOf(events)); }, [&](int events) { return within(stallOf(events), 0.1); },
+        "", "≤ 100 ms");
+    const std::optional<double> referenceWindow = reference ? reference->windowSeconds : std::nullopt;
+    crowdedRow(
+        "launch: exec to the first window",
+        [&](int events) { return duration(launchOf(events) ? launchOf(events)->windowSeconds : std::nullopt); },
+        [&](int events) {
+            const std::optional<double> r = ratio(launchOf(events) ? launchOf(events)->windowSeconds : std::nullopt,
+                                                  referenceWindow);
+            return within(r, 1.2);
+        },
+        duration(referenceWindow), "≤ 1.2× the reference");
+    crowdedRow(
+        "processor time over a minute once settled (user + system)",
+        [&](int events) { return duration(launchOf(events) ? launchOf(events)->cpuSecondsPerMinute : std::nullopt); },
+        [&](int events) {
+            return within(launchOf(events) ? launchOf(events)->cpuSecondsPerMinute : std::nullopt, 1.0);
+        },
+        duration(reference ? reference->cpuSecondsPerMinute : std::nullopt), "≤ 1 s");
+    const std::optional<long long> referencePeak = reference ? reference->peakKb : std::nullopt;
+    crowdedRow(
+        "peak memory (VmHWM) after that minute",
+        [&](int events) {
+            const CrowdedDayLaunch *launch = launchOf(events);
+            return megabytes(launch && launch->peakKb ? std::optional<long long>(*launch->peakKb) : std::nullopt);
+        },
+        [&](int events) {
+            const CrowdedDayLaunch *launch = launchOf(events);
+            const std::optional<double> peak = launch && launch->peakKb ? std::optional<double>(*launch->peakKb)
+                                                                        : std::nullopt;
+            return within(ratio(peak, referencePeak ? std::optional<double>(*referencePeak) : std::nullopt), 1.3);
+        },
+        megabytes(referencePeak), "≤ 1.3× the reference");
+    crowdedRow(
+        "SIGTERM to the end of the process",
+        [&](int events) { return duration(launchOf(events) ? launchOf(events)->quitSeconds : std::nullopt); },
+        [&](int events) { return within(launchOf(events) ? launchOf(events)->quitSeconds : std::nullopt, 1.0); },
+        duration(reference ? reference->quitSeconds : std::nullopt), "≤ 1 s");
     std::printf("\n");
     return missed;
 }

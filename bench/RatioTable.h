@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Measures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -69,5 +71,11 @@ struct LaunchTimes
 // as they are). Returns the number of targets missed among those measured.
 int printRatioTable(const CollectingReporter &results, const PeakMemories &memory, const LaunchTimes &launch,
                     const std::string &historyLabel);
+
+// Prints the window's table: the longest stall of an import in the window, and the days crowded
+// with calendar events (in the window, and the application launched on them). Returns the number of
+// targets missed among those measured.
+int printWindowTable(const CollectingReporter &results, const std::vector<CrowdedDayLaunch> &launches,
+                     const std::string &historyLabel);
 
 } // namespace bench

@@ -2,19 +2,28 @@
 // project and tag managers. Each runs offscreen, its time from the first change to the end of the
 // layout and paint that the change posts.
 
+#include "CalendarGenerator.h"
 #include "MeasureBodies.h"
 #include "MeasureSupport.h"
 
 #include "analytics/ui/ClassificationManagerShell.h"
 #include "analytics/ui/ClassificationManagerView.h"
+#include "app/kit/WindowState.h"
 #include "app/kit/ui/SegmentedControl.h"
+#include "app/shell/ui/MainWindow.h"
 #include "backlog/ui/BacklogView.h"
+#include "engine/DailyLifecycle.h"
+#include "integration/CalendarControls.h"
+#include "integration/CalendarIntegration.h"
+#include "integration/CalendarManager.h"
 #include "model/BacklogItem.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace bench {
 
@@ -180,7 +189,8 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
     for (auto _ : state) {
         // A session of its own each time: the first すべて of a session reads the history in.
         Session session(source, workDir, clock);
-        ClassificationManagerView view(*session.root, kind);
+        AppRoot &root = *session.root;
+        ClassificationManagerView view(root.day(), root.classificationCatalog(), root, kind);
         view.resize(kScreenMeasureWidth, kScreenMeasureHeight);
         view.show();
         settleScreen();
@@ -195,6 +205,63 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
         rows = view.rows().size();
     }
     state.counters["rows"] = double(rows);
+}
+
+void calendarDayStall(benchmark::State &state, const QString &source, const QString &workDir, FixedClock &clock,
+                      int events)
+{
+    const QString folder = QDir(workDir).filePath(QStringLiteral("crowded-day-%1").arg(events));
+    const LocalCalendarStore::Locations locations = calendarLocationsUnder(folder);
+    const QString file = QStringLiteral("crowded.ics");
+    if (!QFileInfo::exists(QDir(locations.calendars.calendarsFolder).filePath(file)))
+        writeCrowdedDayCalendar(locations.calendars.calendarsFolder, file, events, benchToday(),
+                                benchMorning().addDays(-1));
+    qsizetype blocks = 0;
+    for (auto _ : state) {
+        clock.set(benchMorning());
+        Workspace workspace(workDir, QStringLiteral("crowded-day"));
+        copyStore(source, workspace.store());
+        std::unique_ptr<AppRoot> root = makeRoot(
+            openContext(workspace.store()), workspace.freshSettings(),
+            std::make_unique<CalendarManager>(std::make_unique<LocalCalendarStore>(locations),
+                                              CalendarManager::Reading::onWorker));
+        WindowState *windowState = root->findChild<WindowState *>();
+        if (!windowState)
+            fail(QStringLiteral("the root has no window state"));
+        SteadyClock::duration longest{};
+        SteadyClock::time_point last = SteadyClock::now();
+        QTimer turn;
+        turn.setInterval(0);
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            const SteadyClock::time_point now = SteadyClock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        // As the application starts: the start-up sequence asks for the day's events (read on the
+        // manager's worker), then the window is built and shown; from then on the window should
+        // answer. (Its building is the launch's, measured with the launch.)
+        root->setCalendarHooks(&root->calendarIntegration().controls());
+        root->lifecycle().runStartupSequence();
+        auto window = std::make_unique<MainWindow>(*root, *windowState);
+        window->resize(kScreenMeasureWidth, kScreenMeasureHeight);
+        window->show();
+        last = SteadyClock::now();
+        turn.start();
+        const CalendarManager &manager = root->calendarManager();
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(120);
+        while ((manager.isReading() || manager.blocks().isEmpty()) && SteadyClock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (manager.blocks().isEmpty())
+            fail(QStringLiteral("the crowded day of %1 events was not read").arg(events));
+        turnEventLoopFor(std::chrono::milliseconds(kCalendarSettleMs));
+        turn.stop();
+        state.SetIterationTime(seconds(longest));
+        blocks = manager.blocks().size();
+        window.reset();
+        root.reset();
+        turnEventLoop();
+    }
+    state.counters["blocks"] = double(blocks);
 }
 
 } // namespace bench

@@ -20,30 +20,59 @@ std::vector<const CalendarBlock *> workBlocks(const QDateTime &start, const QLis
     return kept;
 }
 
-QDateTime addWork(qint64 minutes, const QDateTime &from, const std::vector<const CalendarBlock *> &blocks)
+// Walks the blocks (by start) along a cursor that only moves forward, so that placing every task
+// of a day among its blocks reads each block once rather than once per step of every task.
+class BlockWalk
+{
+public:
+    explicit BlockWalk(const std::vector<const CalendarBlock *> &blocks)
+        : m_blocks(blocks)
+    {
+    }
+
+    // The first moment at or after `cursor` that no block covers.
+    QDateTime firstFreeFrom(QDateTime cursor)
+    {
+        for (;;) {
+            while (m_next < m_blocks.size() && m_blocks[m_next]->startDate <= cursor) {
+                if (!m_furthestEnd.isValid() || m_furthestEnd < m_blocks[m_next]->endDate)
+                    m_furthestEnd = m_blocks[m_next]->endDate;
+                ++m_next;
+            }
+            if (!m_furthestEnd.isValid() || !(cursor < m_furthestEnd))
+                return cursor;
+            cursor = m_furthestEnd;
+        }
+    }
+
+    // The first block starting after the last cursor given to firstFreeFrom(); null when none.
+    const CalendarBlock *nextBlock() const { return m_next < m_blocks.size() ? m_blocks[m_next] : nullptr; }
+
+private:
+    const std::vector<const CalendarBlock *> &m_blocks;
+    size_t m_next = 0;       // the blocks before it start at or before the cursor
+    QDateTime m_furthestEnd; // the latest end among them
+};
+
+// `minutes` of work from `from`, around the blocks: the work stops inside a block and goes on at
+// its end. `from` never goes back between calls on one walk.
+QDateTime addWork(qint64 minutes, const QDateTime &from, BlockWalk &walk)
 {
     QDateTime cursor = from;
     qint64 left = minutes;
     while (left > 0) {
-        const auto inside = std::find_if(blocks.begin(), blocks.end(), [&](const CalendarBlock *b) {
-            return b->startDate <= cursor && cursor < b->endDate;
-        });
-        if (inside != blocks.end()) {
-            cursor = (*inside)->endDate;
-            continue;
-        }
-        const auto next = std::find_if(blocks.begin(), blocks.end(),
-                                       [&](const CalendarBlock *b) { return b->startDate > cursor; });
-        if (next == blocks.end())
+        cursor = walk.firstFreeFrom(cursor);
+        const CalendarBlock *next = walk.nextBlock();
+        if (!next)
             return Projection::addingMinutes(cursor, left);
-        const qint64 gap = std::max<qint64>(0, Projection::wholeMinutesBetween(cursor, (*next)->startDate));
+        const qint64 gap = std::max<qint64>(0, Projection::wholeMinutesBetween(cursor, next->startDate));
         if (gap >= left)
             return Projection::addingMinutes(cursor, left);
         if (gap > 0) {
             cursor = Projection::addingMinutes(cursor, gap);
             left -= gap;
         }
-        cursor = std::max(cursor, (*next)->endDate);
+        cursor = std::max(cursor, next->endDate);
     }
     return cursor;
 }
@@ -104,11 +133,12 @@ QDateTime Projection::endTime(const QDateTime &start, const std::vector<TaskItem
                               const QList<CalendarBlock> &calendarBlocks)
 {
     const auto blocks = workBlocks(start, calendarBlocks);
+    BlockWalk walk(blocks);
     QDateTime cursor = start;
     for (const TaskItem *task : tasks) {
         if (!isOpen(*task))
             continue;
-        cursor = addWork(remainingMinutes(*task, start), cursor, blocks);
+        cursor = addWork(remainingMinutes(*task, start), cursor, walk);
     }
     return cursor;
 }

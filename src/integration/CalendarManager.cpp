@@ -92,9 +92,10 @@ void CalendarManager::setPermissionState(PermissionState state)
     Q_EMIT permissionStateChanged();
 }
 
-void CalendarManager::setBlocks(QList<CalendarBlock> blocks)
+void CalendarManager::setBlocks(QList<CalendarBlock> blocks, qsizetype leftOutEvents)
 {
     m_blocks = std::move(blocks);
+    m_leftOutEventCount = leftOutEvents;
     Q_EMIT blocksChanged();
 }
 
@@ -289,9 +290,20 @@ CalendarManager::ReadResult CalendarManager::readDay(CalendarStore &store, const
     QList<CalendarStoreEvent> events = store.events(request.start, request.end, queried);
     std::stable_sort(events.begin(), events.end(),
                      [](const auto &a, const auto &b) { return a.startDate < b.startDate; });
-    result.blocks.reserve(events.size());
-    for (const CalendarStoreEvent &event : events)
+    // The first events by start, timed and all-day counted apart: all-day events never become
+    // tasks, and a day full of them must not crowd out the timed ones.
+    qsizetype timed = 0;
+    qsizetype allDay = 0;
+    result.blocks.reserve(std::min(events.size(), 2 * kMaxEventsPerDay));
+    for (const CalendarStoreEvent &event : events) {
+        qsizetype &kept = event.isAllDay ? allDay : timed;
+        if (kept == kMaxEventsPerDay) {
+            ++result.leftOutEvents;
+            continue;
+        }
+        ++kept;
         result.blocks.append(makeBlock(event));
+    }
     result.skippedFiles = store.skippedFiles();
     return result;
 }
@@ -396,7 +408,7 @@ void CalendarManager::resetStore()
 void CalendarManager::publish(ReadResult result)
 {
     setAvailableCalendars(std::move(result.calendars));
-    setBlocks(std::move(result.blocks));
+    setBlocks(std::move(result.blocks), result.leftOutEvents);
 
     // The alert speaks again only of a file it has not named while the file stayed skipped; the
     // files a spent read budget leaves for later drop out one by one as later reads take them.

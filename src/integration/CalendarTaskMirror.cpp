@@ -15,7 +15,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,6 +41,61 @@ std::vector<TaskItem *> inTaskOrder(std::vector<TaskItem *> tasks)
     });
     return tasks;
 }
+
+// Where new calendar tasks go in the day's order, for one pass: today's calendar tasks with a start,
+// by start (ties in the day's order), and the day's next sort order. The tasks a pass creates join
+// it, as they join today's list, so that a pass of many new events costs a search and an insertion
+// each rather than a sort of the day's list each.
+class CalendarPlacement
+{
+public:
+    CalendarPlacement(const std::vector<TaskItem *> &todayTasks, std::function<double()> nextSortOrder)
+        : m_nextSortOrder(std::move(nextSortOrder))
+    {
+        for (const TaskItem *task : todayTasks) {
+            if (task->source() == TaskSource::calendar && task->scheduledStartAt())
+                m_byStart.push_back({*task->scheduledStartAt(), task->sortOrder()});
+        }
+        std::stable_sort(m_byStart.begin(), m_byStart.end(),
+                         [](const Placed &a, const Placed &b) { return compareKeys(a.start, b.start) < 0; });
+    }
+
+    // Just after the last calendar task starting at or before `start`, else the day's next order.
+    double sortOrderFor(const QDateTime &start)
+    {
+        const auto after = firstAfter(start);
+        if (after != m_byStart.begin())
+            return std::prev(after)->sortOrder + 0.01;
+        if (!m_next)
+            m_next = m_nextSortOrder();
+        return *m_next;
+    }
+
+    // A calendar task created at `sortOrder`: the last of those starting with it.
+    void add(const QDateTime &start, double sortOrder)
+    {
+        m_byStart.insert(firstAfter(start), {start, sortOrder});
+        // The day's largest live order grows with it.
+        if (m_next && !(sortOrder + 1 <= *m_next))
+            m_next = sortOrder + 1;
+    }
+
+private:
+    struct Placed
+    {
+        QDateTime start;
+        double sortOrder = 0;
+    };
+    std::vector<Placed>::iterator firstAfter(const QDateTime &start)
+    {
+        return std::upper_bound(m_byStart.begin(), m_byStart.end(), start,
+                                [](const QDateTime &s, const Placed &p) { return compareKeys(s, p.start) < 0; });
+    }
+
+    std::vector<Placed> m_byStart;
+    std::function<double()> m_nextSortOrder;
+    std::optional<double> m_next;
+};
 
 void writeBlock(TaskItem &task, const CalendarBlock &block, const QDateTime &date)
 {
@@ -130,15 +187,19 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
             byEvent.insert(*event, task);
     }
 
+    CalendarPlacement placement(m_day.todayTasks(), [this] { return m_listEditing.nextSortOrder(); });
     for (const CalendarBlock &block : blocks) {
         TaskItem *task = byEvent.value(block.id);
         if (task && task->calendarHiddenAt())
             continue;
         if (!task) {
+            const double sortOrder = placement.sortOrderFor(block.startDate);
             task = m_day.context.insert(
                 std::make_unique<TaskItem>(block.title, eventMinutes(block.startDate, block.endDate, 1, date), date,
-                                           TaskSource::calendar, nextCalendarSortOrder(block.startDate)));
+                                           TaskSource::calendar, sortOrder));
             byEvent.insert(block.id, task);
+            if (block.startDate.isValid())
+                placement.add(block.startDate, sortOrder);
         }
         writeBlock(*task, block, date);
         if (task->deletedAt() && isPlanned(*task))
@@ -173,19 +234,7 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
 
 double CalendarTaskMirror::nextCalendarSortOrder(const QDateTime &start)
 {
-    std::vector<TaskItem *> scheduled;
-    for (TaskItem *task : m_day.todayTasks()) {
-        if (task->source() == TaskSource::calendar && task->scheduledStartAt())
-            scheduled.push_back(task);
-    }
-    std::stable_sort(scheduled.begin(), scheduled.end(), [](const TaskItem *a, const TaskItem *b) {
-        return compareKeys(*a->scheduledStartAt(), *b->scheduledStartAt()) < 0;
-    });
-    for (auto it = scheduled.rbegin(); it != scheduled.rend(); ++it) {
-        if (*(*it)->scheduledStartAt() <= start)
-            return (*it)->sortOrder() + 0.01;
-    }
-    return m_listEditing.nextSortOrder();
+    return CalendarPlacement(m_day.todayTasks(), [this] { return m_listEditing.nextSortOrder(); }).sortOrderFor(start);
 }
 
 bool CalendarTaskMirror::completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at)

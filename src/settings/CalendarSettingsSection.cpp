@@ -22,6 +22,14 @@ QString description(bool integrationEnabled, CalendarManager::PermissionState pe
     return {};
 }
 
+QString leftOutEventsText(qsizetype kept, qsizetype leftOut)
+{
+    return QStringLiteral("今日のCalendar予定が多すぎるため、開始の早い%1件だけをタスクにしています。残りの%"
+                          "2件は読み込んでいません。")
+        .arg(kept)
+        .arg(leftOut);
+}
+
 bool isChecked(const QSet<QString> &selection, const QString &id)
 {
     return selection.isEmpty() || selection.contains(id);
@@ -37,6 +45,9 @@ CalendarSettingsSection section(const CalendarSettingsInputs &inputs)
     out.showsDisconnect = inputs.integrationEnabled;
     out.showsReconnect = !inputs.integrationEnabled;
     out.showsProgress = inputs.isRequestingAccess;
+    if (inputs.integrationEnabled && inputs.permission == CalendarManager::PermissionState::allowed
+        && inputs.leftOutEvents > 0)
+        out.leftOutEventsNote = leftOutEventsText(CalendarManager::kMaxEventsPerDay, inputs.leftOutEvents);
     out.showsCalendarList = inputs.integrationEnabled && !inputs.availableCalendars.isEmpty();
     if (out.showsCalendarList) {
         for (const CalendarSourceOption &option : inputs.availableCalendars)

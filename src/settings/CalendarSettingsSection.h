@@ -40,6 +40,8 @@ struct CalendarSettingsSection
     bool showsDisconnect = false;
     bool showsReconnect = false;
     bool showsProgress = false;
+    // Under the status line while the day holds more events than are read: how many were left out.
+    std::optional<QString> leftOutEventsNote;
     // The "読み込むCalendar" block: only while on and the manager lists calendars.
     bool showsCalendarList = false;
     std::vector<CalendarChoiceRow> calendars;
@@ -56,6 +58,8 @@ struct CalendarSettingsInputs
     bool integrationEnabled = true;
     CalendarManager::PermissionState permission = CalendarManager::PermissionState::unknown;
     bool isRequestingAccess = false;
+    // The events of the day left out over the manager's limit.
+    qsizetype leftOutEvents = 0;
     QList<CalendarSourceOption> availableCalendars;
     QSet<QString> selectedCalendarIDs;
     std::vector<HiddenCalendarTaskRow> hiddenTasks;
@@ -71,6 +75,9 @@ inline const QString kSelectionNote = QStringLiteral("未選択の状態では�
 QString description(bool integrationEnabled, CalendarManager::PermissionState permission);
 
 CalendarSettingsSection section(const CalendarSettingsInputs &inputs);
+
+// The note on a day with more events than the manager reads: `kept` read, `leftOut` not.
+QString leftOutEventsText(qsizetype kept, qsizetype leftOut);
 
 // Whether a calendar shows ticked: every calendar while the selection is empty (which means all).
 bool isChecked(const QSet<QString> &selection, const QString &id);

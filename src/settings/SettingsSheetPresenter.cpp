@@ -112,6 +112,7 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
         controls.integrationEnabled(),
         manager.permissionState(),
         manager.isRequestingAccess(),
+        manager.leftOutEventCount(),
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
         readable ? CalendarSettings::hiddenCalendarTasks(m_operations.day.tasks.records())

@@ -115,6 +115,13 @@ TEST_F(ProjectionTest, EndTimeStepsAroundCalendarBlocks)
          {60},
          {block(tokyoAt(10, 15), tokyoAt(10, 45)), block(tokyoAt(9, 30), tokyoAt(10, 0))},
          tokyoAt(11, 0)},
+        // Blocks inside a longer one, and a block the next task starts in.
+        {"blocks inside a longer one",
+         tokyoAt(9, 0),
+         {10, 10},
+         {block(tokyoAt(9, 5), tokyoAt(11, 0)), block(tokyoAt(9, 10), tokyoAt(9, 20)),
+          block(tokyoAt(9, 30), tokyoAt(9, 40)), block(tokyoAt(11, 5), tokyoAt(11, 10))},
+         tokyoAt(11, 20)},
         // A block that ends before it starts is dropped instead of stalling the walk.
         {"inverted block", tokyoAt(9, 0), {30}, {block(tokyoAt(9, 10, 30), tokyoAt(9, 10, 0))}, tokyoAt(9, 30)},
     };

@@ -225,8 +225,10 @@ TEST_F(CalendarBackgroundReadTest, TheMainThreadKeepsRunningWhileAHeavyFileIsRea
     ticker.stop();
 
     EXPECT_FALSE(manager->isReading());
-    // 1,500 series on a Monday in December, and the event of the other file.
-    EXPECT_EQ(manager->blocks().size(), 1501);
+    // 1,500 series on a Monday in December, and the event of the other file: more than a day
+    // keeps, so the first ones by start are published and the rest counted.
+    EXPECT_EQ(manager->blocks().size(), CalendarManager::kMaxEventsPerDay);
+    EXPECT_EQ(manager->blocks().size() + manager->leftOutEventCount(), 1501);
     EXPECT_GT(ticksWhileReading, 2);
 }
 

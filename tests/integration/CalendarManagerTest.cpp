@@ -393,6 +393,48 @@ TEST_F(CalendarManagerTest, BlocksAreSortedStablyByStartAndKeepTheirOwnTimes)
     EXPECT_EQ(state->queries.back().end, zonedTime(kZone, 2026, 12, 15));
 }
 
+TEST_F(CalendarManagerTest, ADayBeyondTheLimitKeepsItsFirstEventsByStartAndCountsTheRest)
+{
+    // More timed events than the limit, listed latest first, and a few all-day ones: the timed
+    // events kept are the earliest, whatever order the store gives them in; all-day events do
+    // not take their places.
+    const qsizetype limit = CalendarManager::kMaxEventsPerDay;
+    const qsizetype extra = 7;
+    QList<CalendarStoreEvent> events;
+    for (qsizetype i = limit + extra - 1; i >= 0; --i) {
+        const QByteArray id = "e" + QByteArray::number(i);
+        events.append(fakeEvent(id.constData(), work, zonedTime(kZone, 2026, 12, 14).addSecs(i * 60), 15));
+    }
+    for (const char *id : {"holiday", "birthday"}) {
+        events.append(fakeEvent(id, work, zonedTime(kZone, 2026, 12, 14), 24 * 60));
+        events.back().isAllDay = true;
+    }
+    state->events = events;
+    state->status = Status::fullAccess;
+    manager->refresh(now, std::nullopt);
+
+    QStringList expected{"holiday", "birthday"};
+    for (qsizetype i = 0; i < limit; ++i)
+        expected << QStringLiteral("e%1").arg(i);
+    QStringList ids = blockIds(manager->blocks());
+    // The all-day events start with the first timed one; the stable order puts them where the store had them.
+    ids.move(ids.indexOf(QStringLiteral("holiday")), 0);
+    ids.move(ids.indexOf(QStringLiteral("birthday")), 1);
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(manager->leftOutEventCount(), extra);
+
+    // A day within the limit leaves nothing out again, and so does a disconnect.
+    state->events = {fakeEvent("standup", work, zonedTime(kZone, 2026, 12, 14, 10, 0), 15)};
+    manager->refresh(now, std::nullopt);
+    EXPECT_EQ(manager->leftOutEventCount(), 0);
+    state->events = events;
+    manager->refresh(now, std::nullopt);
+    ASSERT_EQ(manager->leftOutEventCount(), extra);
+    manager->disconnect();
+    EXPECT_EQ(manager->leftOutEventCount(), 0);
+    EXPECT_TRUE(manager->blocks().isEmpty());
+}
+
 TEST_F(CalendarManagerTest, ADayOfTwentyThreeHoursEndsAtTheNextMidnight)
 {
     ScopedUserCalendar berlin("Europe/Berlin");

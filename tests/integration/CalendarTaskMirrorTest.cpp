@@ -388,3 +388,85 @@ TEST_F(CalendarTaskMirrorTest, RestoringAHiddenTaskLetsTheNextPassDecide)
     EXPECT_TRUE(task->isDeleted());
     EXPECT_FALSE(task->calendarHiddenAt());
 }
+
+TEST_F(CalendarTaskMirrorTest, ACrowdedDayMirrorsItsFirstEventsByStartInStartOrder)
+{
+    // More events than the manager reads, from 10:00 two minutes apart, listed out of order: the
+    // first ones by start become tasks, in the day's order by start, and the rest are counted.
+    const int limit = int(CalendarManager::kMaxEventsPerDay);
+    const int count = limit + 40;
+    QList<CalendarStoreEvent> events;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count; // every number once, scrambled
+        const QByteArray id = "event-" + QByteArray::number(n);
+        events.append(fakeEvent(id.constData(), work, at(14, 10).addSecs(n * 120), 15));
+    }
+    show(events);
+
+    const auto mirrored = [this] {
+        std::vector<TaskItem *> tasks;
+        for (TaskItem *t : root->day().todayTasks()) {
+            if (t->source() == TaskSource::calendar)
+                tasks.push_back(t);
+        }
+        return tasks;
+    };
+    std::vector<TaskItem *> tasks = mirrored();
+    ASSERT_EQ(int(tasks.size()), limit);
+    for (int n = 0; n < limit; ++n) {
+        ASSERT_EQ(tasks[size_t(n)]->calendarEventIdentifier(), QStringLiteral("event-%1").arg(n)) << n;
+        EXPECT_EQ(tasks[size_t(n)]->scheduledStartAt(), at(14, 10).addSecs(n * 120));
+    }
+    EXPECT_EQ(root->calendarManager().leftOutEventCount(), 40);
+    EXPECT_EQ(calendarTasks().size(), size_t(limit)); // no hidden or deleted extras either
+
+    // The next pass finds every task again.
+    show(events);
+    EXPECT_EQ(calendarTasks().size(), size_t(limit));
+
+    // Once the first fifty events are gone, the next fifty by start take their places after the
+    // tasks already there, and the gone ones leave the day.
+    events.erase(
+        std::remove_if(events.begin(), events.end(),
+                       [this](const CalendarStoreEvent &e) { return e.startDate < at(14, 10).addSecs(50 * 120); }),
+        events.end());
+    show(events);
+    tasks = mirrored();
+    ASSERT_EQ(int(tasks.size()), count - 50);
+    for (int n = 50; n < count; ++n)
+        ASSERT_EQ(tasks[size_t(n - 50)]->calendarEventIdentifier(), QStringLiteral("event-%1").arg(n)) << n;
+    EXPECT_EQ(root->calendarManager().leftOutEventCount(), 0);
+    EXPECT_TRUE(taskOfEvent(QStringLiteral("event-0"))->deletedAt());
+}
+
+TEST_F(CalendarTaskMirrorTest, NewEventsOfOnePassGoAmongTheDaysCalendarTasksByStart)
+{
+    // Tasks of an earlier pass at 9:00 (order 3) and 11:00 (order 5), one of the user's own (7):
+    // one pass brings events before, between, at and after them, out of order.
+    TaskItem *nine = addCalendarTask(QStringLiteral("nine"), 3);
+    nine->setScheduledStartAt(at(14, 9));
+    nine->setScheduledEndAt(at(14, 9, 30));
+    TaskItem *eleven = addCalendarTask(QStringLiteral("eleven"), 5);
+    eleven->setScheduledStartAt(at(14, 11));
+    eleven->setScheduledEndAt(at(14, 11, 30));
+    addTask(QStringLiteral("mine"), 30, 7);
+    show({event("nine", 9, 0, 30), event("eleven", 11, 0, 30), event("twelve", 12, 0, 30), event("ten", 10, 0, 30),
+          event("ten-too", 10, 0, 15), event("eight", 8, 0, 30), event("seven", 7, 0, 30)});
+
+    struct Case
+    {
+        const char *event;
+        double sortOrder;
+    };
+    // Blocks come by start: "seven" and "eight" start before every calendar task and go to the
+    // end (8, then just after "seven"); "ten" after "nine", "ten-too" after "ten"; "twelve" after
+    // "eleven".
+    const Case cases[] = {{"seven", 8},      {"eight", 8.01}, {"nine", 3},     {"ten", 3.01},
+                          {"ten-too", 3.02}, {"eleven", 5},   {"twelve", 5.01}};
+    for (const Case &c : cases) {
+        const TaskItem *task = taskOfEvent(QString::fromUtf8(c.event));
+        ASSERT_TRUE(task) << c.event;
+        EXPECT_DOUBLE_EQ(task->sortOrder(), c.sortOrder) << c.event;
+    }
+    EXPECT_EQ(calendarTasks().size(), 7u);
+}

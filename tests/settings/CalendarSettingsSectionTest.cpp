@@ -79,6 +79,38 @@ TEST(CalendarSettingsSection, ControlsByTheSwitchAndAPendingRequest)
     }
 }
 
+TEST(CalendarSettingsSection, SaysHowManyEventsOfACrowdedDayWereLeftOut)
+{
+    const struct
+    {
+        bool enabled;
+        Permission permission;
+        qsizetype leftOut;
+        bool note;
+    } cases[] = {
+        {true, Permission::allowed, 1700, true},
+        {true, Permission::allowed, 0, false},
+        {false, Permission::allowed, 1700, false}, // nothing is read while off
+        {true, Permission::denied, 1700, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.enabled << int(c.permission) << c.leftOut);
+        CalendarSettingsInputs inputs;
+        inputs.integrationEnabled = c.enabled;
+        inputs.permission = c.permission;
+        inputs.leftOutEvents = c.leftOut;
+        const CalendarSettingsSection section = CalendarSettings::section(inputs);
+        ASSERT_EQ(section.leftOutEventsNote.has_value(), c.note);
+        if (c.note) {
+            EXPECT_EQ(section.leftOutEventsNote->toStdString(),
+                      QStringLiteral("今日のCalendar予定が多すぎるため、開始の早い%1件だけをタスクにしています。"
+                                     "残りの1700件は読み込んでいません。")
+                          .arg(CalendarManager::kMaxEventsPerDay)
+                          .toStdString());
+        }
+    }
+}
+
 TEST(CalendarSettingsSection, SelectionWritesFromEmptySpellOutEveryCalendarFirst)
 {
     using Set = QSet<QString>;

@@ -57,6 +57,10 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
     m_description = SettingsCards::caption(QString(), this);
     m_description->setObjectName(QStringLiteral("calendar.description"));
     column->addWidget(m_description);
+    m_leftOutNote = SettingsCards::caption(QString(), this);
+    m_leftOutNote->setObjectName(QStringLiteral("calendar.leftOutEvents"));
+    m_leftOutNote->hide();
+    column->addWidget(m_leftOutNote);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -112,6 +116,8 @@ void CalendarSettingsCard::refresh()
         m_switch->setChecked(section.integrationEnabled);
     }
     m_description->setText(section.description);
+    m_leftOutNote->setText(section.leftOutEventsNote.value_or(QString()));
+    m_leftOutNote->setVisible(section.leftOutEventsNote.has_value());
     m_reload->setVisible(section.showsReload);
     m_reload->setEnabled(section.reloadEnabled);
     m_disconnect->setVisible(section.showsDisconnect);

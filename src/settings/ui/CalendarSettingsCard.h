@@ -43,6 +43,7 @@ private:
     SettingsSheetPresenter &m_presenter;
     QCheckBox *m_switch = nullptr;
     SettingsCards::WrappingLabel *m_description = nullptr;
+    SettingsCards::WrappingLabel *m_leftOutNote = nullptr;
     QPushButton *m_reload = nullptr;
     QPushButton *m_disconnect = nullptr;
     QPushButton *m_reconnect = nullptr;

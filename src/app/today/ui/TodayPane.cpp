@@ -471,9 +471,16 @@ void TodayPane::refresh()
         ids << item.id;
     if (!s.activeTasks.empty())
         ids << QStringLiteral("end");
+    bool rowsMissing = false;
+    int rowBudget = kNewRowsPerRedraw;
     if (ids != m_timelineIds) {
-        rebuildTimeline(items);
-        m_timelineIds = ids;
+        if (rebuildTimeline(items, rowBudget)) {
+            m_timelineIds = ids;
+        } else {
+            // Compared again next time, so that the rest of the rows follow.
+            m_timelineIds.clear();
+            rowsMissing = true;
+        }
     }
     size_t blockIndex = 0;
     for (const TodayTimelineItem &item : items) {
@@ -502,12 +509,14 @@ void TodayPane::refresh()
     m_completedSection->setHeader(
         presentSectionHeader(kCompletedSectionTitle, qsizetype(s.completedTasks.size()), s.completedExpanded),
         s.completedExpanded);
-    m_completedSection->setRows(sectionRows(s.completedTasks));
+    if (!m_completedSection->setRows(sectionRows(s.completedTasks), rowBudget))
+        rowsMissing = true;
     m_adjustedSection->setVisible(!s.adjustedTasks.empty());
     m_adjustedSection->setHeader(
         presentSectionHeader(kAdjustedSectionTitle, qsizetype(s.adjustedTasks.size()), s.adjustedExpanded),
         s.adjustedExpanded);
-    m_adjustedSection->setRows(sectionRows(s.adjustedTasks));
+    if (!m_adjustedSection->setRows(sectionRows(s.adjustedTasks), rowBudget))
+        rowsMissing = true;
 
     announceSelectedTaskChange();
 
@@ -529,6 +538,9 @@ void TodayPane::refresh()
     m_footerCount->update();
     m_footerMinutes->setText(footerMinutesText(s.remainingEstimate, s.totalActual));
     m_footerMinutes->update();
+    // The rows not made yet come with the next turns of the event loop.
+    if (rowsMissing)
+        scheduleRefresh();
     Q_EMIT refreshed();
 }
 
@@ -548,7 +560,7 @@ DropZone *TodayPane::makeZone(const TaskDropTarget &target)
     return zone;
 }
 
-void TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items)
+bool TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items, int &newRowBudget)
 {
     // Take the timeline's widgets out of the list (the sections and the stretch stay) and put
     // them back in the new order, reusing the widgets of tasks that stay.
@@ -560,7 +572,16 @@ void TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items)
     QHash<QUuid, DropZone *> zones;
     std::vector<TodayCalendarBlockRow *> blockRows;
     int at = 0;
+    bool complete = true;
     for (const TodayTimelineItem &item : items) {
+        // Only task rows wait: a block row takes the presentation of its place in the list.
+        if (item.kind == TodayTimelineItem::Kind::task && !m_rows.contains(item.task->id())) {
+            if (newRowBudget <= 0) {
+                complete = false;
+                continue;
+            }
+            --newRowBudget;
+        }
         if (item.kind == TodayTimelineItem::Kind::task) {
             const QUuid id = item.task->id();
             DropZone *zone = m_zones.take(id);
@@ -608,6 +629,7 @@ void TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items)
     m_rows = rows;
     m_zones = zones;
     m_blockRows = blockRows;
+    return complete;
 }
 
 void TodayPane::updateDropZones()

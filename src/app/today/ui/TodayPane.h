@@ -56,6 +56,11 @@ public:
     // What "計画を見直す" opens (the planning sheet). Until one is set the button is disabled.
     void setReviewPlanAction(std::function<void()> action);
 
+    // The most rows a redraw makes: a list of hundreds of rows (a day crowded with calendar
+    // events) is built over several turns of the event loop, each short enough for the window to
+    // answer in between, and shows its first rows meanwhile.
+    static constexpr int kNewRowsPerRedraw = 40;
+
     // Recomputes and redraws everything now; the pane also does this after every change. A redraw
     // asked for with scheduleRefresh() and not yet made is made by this one.
     void refresh();
@@ -85,7 +90,9 @@ protected:
 
 private:
     void placeHeader();
-    void rebuildTimeline(const std::vector<TodayTimelineItem> &items);
+    // Puts the timeline's widgets in the order of `items`, making at most `newRowBudget` new rows
+    // (each taken from it); false when it left out items whose rows it could not make yet.
+    bool rebuildTimeline(const std::vector<TodayTimelineItem> &items, int &newRowBudget);
     void updateDropZones();
     void perform(const QUuid &taskID, TaskAction action);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);

@@ -104,12 +104,21 @@ void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExp
     m_rowsBox->setVisible(isExpanded);
 }
 
-void TodaySection::setRows(const std::vector<Row> &rows)
+bool TodaySection::setRows(const std::vector<Row> &rows, int &newRowBudget)
 {
     std::vector<QUuid> order;
     order.reserve(rows.size());
-    for (const Row &row : rows)
+    bool complete = true;
+    for (const Row &row : rows) {
+        if (!m_rows.contains(row.taskID)) {
+            if (newRowBudget <= 0) {
+                complete = false;
+                continue;
+            }
+            --newRowBudget;
+        }
         order.push_back(row.taskID);
+    }
 
     if (order != m_order) {
         while (QLayoutItem *item = m_rowsLayout->takeAt(0))
@@ -129,6 +138,9 @@ void TodaySection::setRows(const std::vector<Row> &rows)
         m_rows = kept;
         m_order = order;
     }
-    for (const Row &row : rows)
-        m_rows.value(row.taskID)->setPresentation(row.presentation);
+    for (const Row &row : rows) {
+        if (TaskRow *widget = m_rows.value(row.taskID))
+            widget->setPresentation(row.presentation);
+    }
+    return complete;
 }

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <limits>
 #include <vector>
 
 class CapsuleLabel;
@@ -32,8 +33,17 @@ public:
     TodaySection(const QString &objectName, QWidget *parent = nullptr);
 
     void setHeader(const SectionHeaderPresentation &header, bool isExpanded);
-    // The rows in order; row widgets are kept by task id and rebuilt only when the ids change.
-    void setRows(const std::vector<Row> &rows);
+    // The rows in order; row widgets are kept by task id and rebuilt only when the ids change. At
+    // most `newRowBudget` row widgets are made in one call, each taken from it: the rows beyond
+    // are left out for now and the result is false, and a later call with the same rows makes
+    // more (a day of hundreds of rows is built over several turns of the event loop, never in
+    // one long stall).
+    bool setRows(const std::vector<Row> &rows, int &newRowBudget);
+    bool setRows(const std::vector<Row> &rows)
+    {
+        int unlimited = std::numeric_limits<int>::max();
+        return setRows(rows, unlimited);
+    }
 
     QAbstractButton *headerButton() const { return m_header; }
     bool isExpanded() const { return m_expanded; }

@@ -209,6 +209,51 @@ TEST_F(TodayPaneTest, RowsAreKeptByIdAndRebuiltOnlyWhenTheListChanges)
     EXPECT_EQ(rowText(a, "plannedStart"), QStringLiteral("9:11"));
 }
 
+TEST_F(TodayPaneTest, AListOfManyRowsIsBuiltOverSeveralTurnsInItsOrder)
+{
+    // More open and completed tasks than one redraw makes rows for (a day crowded with calendar
+    // events): the first redraw shows the first rows in order, and the rest follow from the
+    // event loop without anything else happening.
+    startDay();
+    const int perRedraw = TodayPane::kNewRowsPerRedraw;
+    QList<QUuid> open;
+    for (int i = 0; i < 2 * perRedraw + 5; ++i)
+        open << addTask(QStringLiteral("open %1").arg(i), 5, i)->id();
+    std::vector<TaskItem *> done;
+    for (int i = 0; i < perRedraw + 3; ++i) {
+        TaskItem *task = addTask(QStringLiteral("done %1").arg(i), 5, 1000 + i);
+        task->setStatus(TaskStatus::completed);
+        task->setCompletedAt(at(14, 8, i % 60));
+        done.push_back(task);
+    }
+    windowState->setCompletedExpanded(true);
+    pane = std::make_unique<TodayPane>(root->todayOperations(), *root, *windowState);
+    EXPECT_EQ(pane->timelineTaskIDs(), open.mid(0, perRedraw));
+    EXPECT_TRUE(pane->completedSection()->rowIDs().empty());
+
+    pane->resize(1180, 720);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return pane->timelineTaskIDs().size() == open.size()
+            && pane->completedSection()->rowIDs().size() == done.size();
+    }));
+    EXPECT_EQ(pane->timelineTaskIDs(), open);
+    for (const QUuid &id : open)
+        ASSERT_TRUE(pane->timelineRow(id)) << "a row for every task";
+    std::vector<QUuid> completedIDs;
+    for (const TaskItem *task : root->day().completedTasks())
+        completedIDs.push_back(task->id());
+    EXPECT_EQ(pane->completedSection()->rowIDs(), completedIDs);
+
+    // A new task at the top takes one new row; the others stay as they were.
+    TaskRow *last = pane->timelineRow(open.back());
+    TaskItem *first = addTask(QStringLiteral("first"), 5, -1);
+    settle();
+    EXPECT_EQ(pane->timelineTaskIDs().size(), open.size() + 1);
+    EXPECT_EQ(pane->timelineTaskIDs().front(), first->id());
+    EXPECT_EQ(pane->timelineRow(open.back()), last);
+}
+
 TEST_F(TodayPaneTest, SelectingARowSelectsTheTaskAndOpensTheInspector)
 {
     startDay();
