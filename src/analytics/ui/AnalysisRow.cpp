@@ -56,13 +56,15 @@ AnalysisRow::AnalysisRow(QWidget *parent)
 
 void AnalysisRow::setName(const QString &name)
 {
-    if (m_name->text() != name)
-        m_name->setText(name);
+    showStoredText(m_name, name);
+    // A name longer than the field shows whole on hover.
+    m_name->setToolTip(name);
     labelDeleteButton(name);
 }
 
 void AnalysisRow::nameChanged(const QString &name)
 {
+    m_name->setToolTip(name);
     labelDeleteButton(name);
     Q_EMIT nameEdited(name);
 }

@@ -126,7 +126,9 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A bar only where the sections are taller than the sheet: on an empty plan an ever-present
+    // bar showed a handle filling its whole track.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Its content takes the focus itself; the scroll area is no Tab stop of its own.
     scroll->setFocusPolicy(Qt::NoFocus);
     auto *column = new QWidget(scroll);

@@ -208,9 +208,9 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
             [this](int value) { edit([&](RoutineItem &r) { RoutineEdits::setDayOfMonth(r, value); }); });
     recurrenceBlock->addWidget(m_dayOfMonth, 0, Qt::AlignLeft);
     column->addLayout(recurrenceBlock);
-    line->addWidget(editor, 0, Qt::AlignVCenter);
-
-    line->addStretch(1);
+    // The name and the note take the card's width up to the estimate: a long name shows as much as
+    // the card has room for, not a field's default width beside an empty card.
+    line->addWidget(editor, 1, Qt::AlignVCenter);
 
     m_estimate = new MinuteInput(QStringLiteral("見積"), kEstimateWidth, content);
     m_estimate->setObjectName(QStringLiteral("routine.estimate"));
@@ -254,8 +254,9 @@ void RoutineManagerRow::sync()
     // next commit cannot write an old estimate back over it.
     if (m_shownEstimate != routine->estimatedMinutes())
         showStoredEstimate();
-    if (m_title->text() != row.title)
-        m_title->setText(row.title);
+    showStoredText(m_title, row.title);
+    // A name longer than the field shows whole on hover.
+    m_title->setToolTip(row.title);
     // Every row has the same controls: their names say whose they are.
     const QString owner = row.title.isEmpty() ? QStringLiteral("ルーチン") : row.title;
     setAccessibleNameIfChanged(m_switch, owner + QStringLiteral("を有効にする"));

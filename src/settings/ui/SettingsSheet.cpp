@@ -77,20 +77,29 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("設定"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(sizeOver(parent));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, AppTheme::background());
     setPalette(palette);
     setAutoFillBackground(true);
 
     auto *outer = flushColumn(this);
+    // The header stays above the scrolled cards, so that "閉じる" is in view however far they
+    // scroll.
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("settings.header"));
+    QHBoxLayout *headerRow = sheetHeader(this, header, QStringLiteral("設定"), QStringLiteral("sheet.close"));
+    headerRow->setContentsMargins(24, 24, 24, 12);
+    header->setLayout(headerRow);
+    outer->addWidget(header);
+
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("settings.scroll"));
     m_scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus themselves
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->viewport()->setAutoFillBackground(true);
     m_scroll->viewport()->setPalette(palette);
     outer->addWidget(m_scroll);
@@ -100,11 +109,8 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     content->setAutoFillBackground(true);
     content->setPalette(palette);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(24, 10, 24, 24);
     column->setSpacing(22);
-
-    // Header.
-    column->addLayout(sheetHeader(this, content, QStringLiteral("設定"), QStringLiteral("sheet.close")));
 
     // Day hours.
     buildDayHours(content);
@@ -127,11 +133,11 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
             caption(QStringLiteral("実行中に別のアプリへ移ると、操作だけをまとめた小さなパネルを表示します。"
                                    "位置は移動後も記憶されます。"),
                     panelCard));
-    column->addWidget(panelCard, 0, Qt::AlignLeft);
+    column->addWidget(panelCard);
 
     // Calendar.
     m_calendar = new CalendarSettingsCard(m_presenter, content);
-    column->addWidget(m_calendar, 0, Qt::AlignLeft);
+    column->addWidget(m_calendar);
 
     // Feedback: the form opens over the sheet, new and empty each time.
     SoftPanel *feedbackCard = SettingsCards::card(QStringLiteral("フィードバック"), 12, content);
@@ -149,7 +155,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     });
     addItem(feedbackCard, sendFeedback);
     addItem(feedbackCard, caption(QStringLiteral("バグや要望を開発チームへ送れます。"), feedbackCard));
-    column->addWidget(feedbackCard, 0, Qt::AlignLeft);
+    column->addWidget(feedbackCard);
 
     // The crash-report disclosure, as wide as the column.
     column->addWidget(new CrashReportPolicySection(content));
@@ -166,7 +172,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     replay->setObjectName(QStringLiteral("settings.replayOnboarding"));
     connect(replay, &QPushButton::clicked, this, [this] { m_presenter.showOnboarding(); });
     addItem(onboardingCard, replay);
-    column->addWidget(onboardingCard, 0, Qt::AlignLeft);
+    column->addWidget(onboardingCard);
 
     // Notifications: the box shows the manager's state only.
     SoftPanel *notifyCard = SettingsCards::card(QString(), 10, content);
@@ -189,7 +195,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     m_notifyStatus->setObjectName(QStringLiteral("settings.notifyStatus"));
     makeMessageLine(m_notifyStatus);
     addItem(notifyCard, m_notifyStatus);
-    column->addWidget(notifyCard, 0, Qt::AlignLeft);
+    column->addWidget(notifyCard);
 
     // Data.
     SoftPanel *dataCard = SettingsCards::card(QStringLiteral("データ共有"), 12, content);
@@ -270,7 +276,7 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     makeMessageLine(m_transfer);
     m_transfer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     addItem(dataCard, m_transfer);
-    column->addWidget(dataCard, 0, Qt::AlignLeft);
+    column->addWidget(dataCard);
 
     column->addStretch();
     m_scroll->setWidget(content);
@@ -293,6 +299,14 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
 }
 
 SettingsSheet::~SettingsSheet() = default;
+
+QSize SettingsSheet::sizeOver(const QWidget *parent)
+{
+    const QSize preferred(kWidth, kHeight);
+    if (!parent)
+        return preferred;
+    return preferred.boundedTo(parent->window()->size() - QSize(kWindowMargin, kWindowMargin));
+}
 
 SentryFeedbackView *SettingsSheet::feedbackForm() const
 {
@@ -321,7 +335,7 @@ void SettingsSheet::buildDayHours(QWidget *column)
     });
     connect(m_start, &QTimeEdit::editingFinished, this, &SettingsSheet::refresh);
     connect(m_end, &QTimeEdit::editingFinished, this, &SettingsSheet::refresh);
-    qobject_cast<QVBoxLayout *>(column->layout())->addWidget(card, 0, Qt::AlignLeft);
+    qobject_cast<QVBoxLayout *>(column->layout())->addWidget(card);
 }
 
 QLabel *SettingsSheet::notificationStatusLabel() const

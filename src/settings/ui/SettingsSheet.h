@@ -22,9 +22,10 @@ namespace SettingsCards {
 class WrappingLabel;
 }
 
-// The settings sheet: a window-modal dialog of 640 × 720 that scrolls over its cards (day hours,
-// floating panel, calendar, feedback, the crash-report disclosure, onboarding replay,
-// notifications, data). It is built afresh at every opening and keeps nothing but the data
+// The settings sheet: a window-modal dialog of 640 × 720, or less where the window it covers is
+// smaller, whose header (the title and "閉じる") stays put above its cards of one width, which
+// scroll when they do not fit (day hours, floating panel, calendar, feedback, the crash-report
+// disclosure, onboarding replay, notifications, data). It is built afresh at every opening and keeps nothing but the data
 // section's result line and the feedback form over it, both gone when it closes. Every change
 // takes effect at once through the presenter; the sheet redraws when the records, the settings, the
 // tick, the calendar manager or the notification manager change.
@@ -34,6 +35,12 @@ class SettingsSheet : public QDialog
 public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 720;
+    // What the sheet leaves of the window it covers on each side together.
+    static constexpr int kWindowMargin = 40;
+
+    // kWidth × kHeight within `parent`'s window less the margin (as the planning sheet sizes
+    // itself): the window's own size keeps it on the screen.
+    static QSize sizeOver(const QWidget *parent);
 
     // `notifications` may be null (no notification service): the switch then stays off and disabled.
     // `data` defaults to the operations' export, import and backups.

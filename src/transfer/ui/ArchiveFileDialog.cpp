@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QListView>
 #include <QMimeDatabase>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
@@ -18,14 +21,21 @@
 
 namespace {
 
-// Qt's own dialog sizes its detail view's columns for short Latin texts ("128.88 GB",
-// "mp3Folder"): a backup's name was cut in its middle, where the backups differ, and the Japanese
-// sizes and types were cut too. Once the dialog's layout is known, as it shows, the columns get
-// the width of the longest texts a folder of backups shows, and the dialog grows by what its list
-// then lacks, within the screen. The desktop's own dialog has no such view and is left alone.
+// Qt's own dialog opens at a size of its own (841 × 421 here) and sizes its detail view's columns
+// for short Latin texts ("128.88 GB", "mp3Folder"): a backup's name was cut in its middle, where
+// the backups differ, the Japanese sizes and types were cut too, and so was コンピュータ in the
+// places beside the list. As it shows, the dialog takes a size from its screen, the places column
+// the width of its longest entry, the size, type and date columns the width of the longest texts a
+// folder of backups shows, and the name column the width of the longest name or the list's spare
+// width, whichever is more (again as the dialog is resized). Once the folder's files are read, the
+// dialog grows, within the screen, by what its list lacks for the longest name. The desktop's own dialog has no such view and is left alone.
 class BackupColumnsFit final : public QObject
 {
 public:
+    // The size the dialog asks of a large screen, and what it leaves of a small one on each side.
+    static constexpr QSize kPreferredSize{1040, 640};
+    static constexpr int kScreenMargin = 24;
+
     explicit BackupColumnsFit(QFileDialog &dialog)
         : QObject(&dialog)
         , m_dialog(dialog)
@@ -39,18 +49,79 @@ protected:
         if (watched == &m_dialog && event->type() == QEvent::Show) {
             m_dialog.removeEventFilter(this);
             fit();
-            deleteLater();
+        } else if (event->type() == QEvent::Resize) {
+            // The list's width changed (the dialog was resized): the names take the spare width.
+            if (QTreeView *list = this->list(); list && watched == list->viewport())
+                fitNameColumn(*list);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void fit()
+    QTreeView *list() const
     {
         auto *list = m_dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
-        if (!list || list->header()->count() < 4)
+        return list && list->header()->count() >= 4 ? list : nullptr;
+    }
+
+    // The screen's room for the dialog, less `margin` on each side.
+    QRect screenRoom(int margin) const
+    {
+        const QScreen *screen = m_dialog.screen();
+        return screen ? screen->availableGeometry().marginsRemoved(QMargins(margin, margin, margin, margin))
+                      : QRect(m_dialog.pos(), m_dialog.size().expandedTo(kPreferredSize));
+    }
+
+    // Resizes the dialog within `room` and keeps it centred where it was.
+    void resizeWithin(QSize size, const QRect &room)
+    {
+        size = size.boundedTo(room.size()).expandedTo(m_dialog.minimumSize());
+        if (size == m_dialog.size())
             return;
-        const QFontMetrics metrics(list->font());
+        QRect frame(QPoint(), size);
+        frame.moveCenter(m_dialog.geometry().center());
+        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
+        m_dialog.setGeometry(frame);
+    }
+
+    void fit()
+    {
+        QTreeView *list = this->list();
+        if (!list)
+            return;
+        // The preferred size leaves a margin of the screen free; what the names lack may take it.
+        resizeWithin(m_dialog.size().expandedTo(kPreferredSize), screenRoom(kScreenMargin));
+        fitPlaces();
+        fitColumns(*list);
+        list->viewport()->installEventFilter(this);
+        // The names are read on a thread of Qt's: measured again once a folder is read.
+        if (auto *model = m_dialog.findChild<QFileSystemModel *>())
+            connect(model, &QFileSystemModel::directoryLoaded, this, [this] {
+                if (QTreeView *list = this->list()) {
+                    // QTreeView hides its own override; it is the view's public measure all the same.
+                    growFor(*list, static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(0));
+                }
+            });
+    }
+
+    // The places beside the list as wide as their widest entry.
+    void fitPlaces()
+    {
+        auto *places = m_dialog.findChild<QListView *>(QStringLiteral("sidebar"));
+        auto *splitter = m_dialog.findChild<QSplitter *>(QStringLiteral("splitter"));
+        if (!places || !splitter || splitter->indexOf(places) != 0 || splitter->count() != 2)
+            return;
+        const int needed = places->sizeHintForColumn(0) + 2 * places->frameWidth()
+            + places->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, places);
+        const int total = splitter->width() - splitter->handleWidth();
+        if (places->width() < needed && total > needed)
+            splitter->setSizes({needed, total - needed});
+    }
+
+    void fitColumns(QTreeView &list)
+    {
+        const QFontMetrics metrics(list.font());
         const QLocale locale = QLocale::system();
         const auto widest = [&metrics](std::initializer_list<QString> texts) {
             int width = 0;
@@ -58,14 +129,10 @@ private:
                 width = std::max(width, metrics.horizontalAdvance(text));
             return width;
         };
-        // A cell's margins on both sides, and for the name the file's icon before it.
+        // A cell's margins on both sides.
         const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
-        const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
         const QDateTime longDate(QDate(2026, 12, 28), QTime(23, 59));
-        const int widths[4] = {
-            icon + padding
-                + widest({BackupManager::baseName(longDate) + QStringLiteral("-99.json"),
-                          QStringLiteral("Lumenrake-2026-12-28.json")}),
+        const int widths[3] = {
             padding
                 + widest({locale.formattedDataSize(1023), locale.formattedDataSize(1023 * 1024 + 1000),
                           locale.formattedDataSize(qint64(1023) * 1024 * 1024 + 1000 * 1024)}),
@@ -74,19 +141,43 @@ private:
                           QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms")}),
             padding + widest({locale.toString(longDate, QLocale::ShortFormat)}),
         };
-        int needed = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-        for (int column = 0; column < 4; ++column) {
-            list->header()->resizeSection(column, widths[column]);
-            needed += widths[column];
-        }
-        const int missing = needed - list->viewport()->width();
-        if (missing <= 0)
-            return;
-        const QScreen *screen = m_dialog.screen();
-        const int room = screen ? screen->availableGeometry().width() : m_dialog.width() + missing;
-        m_dialog.resize(std::max(m_dialog.width(), std::min(m_dialog.width() + missing, room)), m_dialog.height());
+        QHeaderView *header = list.header();
+        header->setStretchLastSection(false);
+        for (int column = 1; column < 4; ++column)
+            header->resizeSection(column, widths[column - 1]);
+        // The dialog's own automatic backups, before their folder has been read.
+        const int icon = list.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &list);
+        growFor(list, icon + padding + widest({BackupManager::baseName(longDate) + QStringLiteral("-99.json")}));
     }
 
+    int otherColumnsWidth(const QTreeView &list) const
+    {
+        const QHeaderView *header = list.header();
+        int others = 0;
+        for (int column = 1; column < header->count(); ++column)
+            others += header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+        return others;
+    }
+
+    // The name column as wide as the longest name, and as the list's spare width: where the screen
+    // leaves too little room, the list scrolls sideways rather than cut a name.
+    void fitNameColumn(QTreeView &list)
+    {
+        const int spare = list.viewport()->width() - otherColumnsWidth(list);
+        list.header()->resizeSection(0, std::max(m_nameWidth, spare));
+    }
+
+    // Grows the dialog, within the screen, until the name column holds a name `nameWidth` wide.
+    void growFor(QTreeView &list, int nameWidth)
+    {
+        m_nameWidth = std::max(m_nameWidth, nameWidth);
+        const int missing = m_nameWidth + otherColumnsWidth(list) - list.viewport()->width();
+        if (missing > 0)
+            resizeWithin(m_dialog.size() + QSize(missing, 0), screenRoom(0));
+        fitNameColumn(list);
+    }
+
+    int m_nameWidth = 0;
     QFileDialog &m_dialog;
 };
 

@@ -13,6 +13,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/LongNames.h"
 #include "support/UnreadableHistory.h"
 
 #include <QAbstractButton>
@@ -136,6 +137,33 @@ TEST_F(ManagerViewTest, AddingTrimsRefusesDuplicatesAndAlwaysClearsTheField)
     EXPECT_EQ(field->text(), QStringLiteral("   "));
     EXPECT_EQ(root->day().projects.records().size(), 1u);
     EXPECT_FALSE(root->modelContext().hasChanges());
+}
+
+// A 40-character project name shows from its first character in its row, as the row opens and
+// when it is renamed elsewhere; typing in the field keeps the cursor where the user puts it.
+TEST_F(ManagerViewTest, ALongNameShowsFromItsFirstCharacter)
+{
+    ProjectItem *project = addProject(LongNames::kProject);
+    show(ClassificationKind::project);
+    view->resize(900, 900);
+    settle();
+    ASSERT_EQ(view->rows().size(), 1);
+    QLineEdit *name = view->rows()[0]->nameField();
+    EXPECT_TRUE(LongNames::showsItsBeginning(name, LongNames::kProject));
+    EXPECT_EQ(name->toolTip(), LongNames::kProject);
+
+    const QString renamed = QStringLiteral("改名：") + LongNames::kProject;
+    project->setName(renamed);
+    settle();
+    EXPECT_TRUE(LongNames::showsItsBeginning(view->rows()[0]->nameField(), renamed));
+
+    name = view->rows()[0]->nameField();
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral("X"));
+    settle();
+    EXPECT_EQ(project->name(), renamed + QStringLiteral("X"));
+    EXPECT_EQ(view->rows()[0]->nameField()->cursorPosition(), renamed.size() + 1);
 }
 
 TEST_F(ManagerViewTest, TypingInARowRenamesAndStampsOncePerKeystroke)

@@ -9,6 +9,7 @@
 #include "backlog/ui/BacklogRowList.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/LongNames.h"
 #include "support/QStringPrinter.h"
 #include "support/StoreFixture.h"
 
@@ -327,6 +328,29 @@ TEST_F(BacklogViewTest, TagNamesShowAsTypedOnChipsAndInTheMenu)
     EXPECT_EQ(entries.at(0)->text(), QStringLiteral("Q&&A"));
 }
 
+// In the inspector a 40-character title shows from its first character, a 40-character tag is
+// cut at its end with "…" in its chip and whole in its tooltip and accessible name, and the
+// project's whole name is the picker's tooltip.
+TEST_F(BacklogViewTest, LongNamesShowTheirBeginningInTheInspector)
+{
+    housework->setName(LongNames::kProject);
+    shopping->setName(LongNames::kTag);
+    BacklogItem *item = addItem(LongNames::kTitle, housework->id(), {shopping->id()});
+    BacklogItem *other = addItem(QStringLiteral("牛乳"));
+    show();
+    for (BacklogItem *shown : {item, other, item}) {
+        click(row(shown));
+        ASSERT_EQ(view->inspector()->item(), shown);
+        if (shown == other)
+            continue;
+        EXPECT_TRUE(LongNames::showsItsBeginning(
+            child(QStringLiteral("backlogInspector.titleField"))->findChild<QLineEdit *>(), LongNames::kTitle));
+        EXPECT_TRUE(LongNames::elidesAtItsEnd(
+            child<QPushButton>(QStringLiteral("backlogInspector.tag.") + uuidText(shopping->id())), LongNames::kTag));
+        EXPECT_EQ(child(QStringLiteral("backlogInspector.project"))->toolTip(), LongNames::kProject);
+    }
+}
+
 TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
 {
     BacklogItem *eggs = addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});
@@ -411,8 +435,10 @@ TEST_F(BacklogViewTest, InspectorEditsStampAsTheTableSaysAndReachTheStoreByAutos
     } edits[] = {
         {"title",
          [&] {
-             typeText(child<InspectorTextField>(QStringLiteral("backlogInspector.titleField"))->lineEdit(),
-                      QStringLiteral("と卵"));
+             // The stored title shows from its start; the user types after its end.
+             QLineEdit *title = child<InspectorTextField>(QStringLiteral("backlogInspector.titleField"))->lineEdit();
+             title->end(false);
+             typeText(title, QStringLiteral("と卵"));
          },
          false},
         {"estimate typed, focus left",

@@ -216,6 +216,26 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
 
 // Each task added from the entry shows its row at once, although the list has grown past the
 // bottom of the sheet: at the narrowest sheet (the flow below the other sections) and a wide one.
+// A sheet whose sections fit shows no scroll bar (an empty plan at full size showed one whose
+// handle filled its track); once they no longer fit, it does.
+TEST_F(PlanningSheetTest, AScrollBarOnlyWhereTheSectionsDoNotFit)
+{
+    ASSERT_TRUE(launch());
+    auto *scroll = part<QScrollArea>("planning.scroll");
+    ASSERT_TRUE(scroll);
+    sheet()->resize(1080, 760);
+    settle();
+    ASSERT_LE(scroll->widget()->minimumSizeHint().height(), scroll->viewport()->height())
+        << "an empty plan's sections fit the sheet";
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+    for (int i = 0; i < 12; ++i)
+        addTask(QStringLiteral("朝からある作業 %1").arg(i + 1), 10, i);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000));
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
 TEST_F(PlanningSheetTest, AnAddedTaskScrollsItsRowIntoView)
 {
     for (int i = 0; i < 12; ++i)

@@ -3,6 +3,7 @@
 #include "app/kit/ui/InspectorInputs.h"
 #include "support/ButtonOperations.h"
 #include "support/EngineFixture.h"
+#include "support/LongNames.h"
 #include "support/QStringPrinter.h"
 #include "support/StoreFixture.h"
 
@@ -284,6 +285,8 @@ TEST_F(RoutineManagerViewTest, TitleAndNoteWriteEveryChange)
     const QUuid id = routine->id();
     show();
     clock.advanceSeconds(60);
+    // The stored title shows from its start; the user types after its end.
+    row(routine)->titleField()->end(false);
     type(row(routine)->titleField(), QStringLiteral("の整理"));
     EXPECT_EQ(routine->title(), QStringLiteral("朝の整理"));
     EXPECT_EQ(routine->updatedAt(), clock.current());
@@ -292,6 +295,34 @@ TEST_F(RoutineManagerViewTest, TitleAndNoteWriteEveryChange)
     const RoutineItem *saved = stored(id);
     EXPECT_EQ(saved->title(), QStringLiteral("朝の整理"));
     EXPECT_EQ(saved->defaultNoteStorage(), std::optional<QString>(QStringLiteral(" ")));
+}
+
+// A 40-character name shows from its first character, in a field as wide as its card leaves
+// beside the estimate (it was 256 px beside 500 px of empty card).
+TEST_F(RoutineManagerViewTest, ALongNameShowsFromItsFirstCharacterAcrossTheCard)
+{
+    RoutineItem *routine = addRoutine(LongNames::kRoutine);
+    show();
+    // At 1000 px the name fits the field whole; narrower, it does not.
+    EXPECT_LE(row(routine)->titleField()->fontMetrics().horizontalAdvance(LongNames::kRoutine),
+              row(routine)->titleField()->width());
+    view->resize(760, 700);
+    settle();
+    QLineEdit *name = row(routine)->titleField();
+    EXPECT_TRUE(LongNames::showsItsBeginning(name, LongNames::kRoutine));
+    EXPECT_EQ(name->toolTip(), LongNames::kRoutine);
+    // The field reaches up to the estimate, but for the row's spacing.
+    const QWidget *estimate = row(routine)->estimateInput();
+    const int fieldRight = name->mapTo(row(routine), QPoint(name->width(), 0)).x();
+    const int estimateLeft = estimate->mapTo(row(routine), QPoint()).x();
+    EXPECT_GE(fieldRight, estimateLeft - 24) << "a field " << name->width() << " px wide";
+
+    // Renamed elsewhere, it shows the new name from its start too.
+    const QString renamed = QStringLiteral("改名：") + LongNames::kRoutine;
+    routine->setTitle(renamed);
+    view->refresh();
+    settle();
+    EXPECT_TRUE(LongNames::showsItsBeginning(row(routine)->titleField(), renamed));
 }
 
 TEST_F(RoutineManagerViewTest, InactiveRowIsFadedAndStillEditable)

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -81,7 +82,7 @@ TEST_F(SettingsSheetTest, OpensAtItsFixedSizeAndEachOpeningStartsWithoutAResultL
     show();
     SettingsSheet *first = open();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->size(), QSize(640, 720));
+    EXPECT_EQ(first->size(), QSize(640, 720).boundedTo(window->size() - QSize(40, 40)));
     EXPECT_TRUE(first->isModal() || first->windowModality() == Qt::WindowModal);
     EXPECT_FALSE(first->latestBackupRow()->isVisibleTo(first)) << "no backup yet";
 
@@ -488,6 +489,53 @@ TEST_F(SettingsSheetTest, EveryInteractiveWidgetHasAnAccessibleName)
     EXPECT_GE(checked, 15);
 }
 
+// At the window's smallest size the sheet lies within the window (640 × 720 would hang below
+// it), its "閉じる" stays in view however far its cards scroll, and its cards are one width, side
+// to side of the column; at a larger window it keeps its size of 640 × 720.
+TEST_F(SettingsSheetTest, FitsTheSmallestWindowWithItsCloseButtonAlwaysInView)
+{
+    show();
+    for (const QSize windowSize : {window->minimumSize(), QSize(1366, 900)}) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(windowSize.width()).arg(windowSize.height()).toStdString());
+        window->resize(windowSize);
+        settle();
+        ASSERT_EQ(window->size(), windowSize);
+        SettingsSheet *settings = open();
+        ASSERT_TRUE(settings);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+        EXPECT_EQ(settings->size(), QSize(640, 720).boundedTo(windowSize - QSize(40, 40)));
+        EXPECT_TRUE(window->frameGeometry().contains(settings->frameGeometry()))
+            << "sheet at " << settings->frameGeometry().x() << ", " << settings->frameGeometry().y() << " "
+            << settings->frameGeometry().width() << "×" << settings->frameGeometry().height();
+
+        auto *close = part<QPushButton>("sheet.close");
+        ASSERT_TRUE(close);
+        EXPECT_FALSE(settings->scrollArea()->isAncestorOf(close)) << "閉じる scrolls with the cards";
+        QScrollBar *bar = settings->scrollArea()->verticalScrollBar();
+        for (const int value : {bar->minimum(), bar->maximum()}) {
+            bar->setValue(value);
+            settle();
+            EXPECT_TRUE(close->isVisible());
+            EXPECT_TRUE(settings->rect().contains(QRect(close->mapTo(settings, QPoint()), close->size())))
+                << "scrolled to " << value;
+        }
+
+        // Every card as wide as the column's content.
+        const QWidget *column = settings->findChild<QWidget *>(u"settings.column"_s);
+        ASSERT_TRUE(column);
+        const QMargins margins = column->layout()->contentsMargins();
+        const int width = column->width() - margins.left() - margins.right();
+        for (const char *name : {"settings.dayHours", "settings.panel", "settings.feedback", "settings.onboarding",
+                                 "settings.notifications", "settings.data"})
+            EXPECT_EQ(part<QWidget>(name)->width(), width) << name;
+        EXPECT_FALSE(settings->scrollArea()->horizontalScrollBar()->isVisible());
+
+        part<QPushButton>("sheet.close")->click();
+        settle();
+        ASSERT_FALSE(window->openSheet());
+    }
+}
+
 // The sheet at the top and scrolled to the bottom, over a connected calendar with a removed task
 // and a backup; written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
 TEST_F(SettingsSheetTest, Screenshots)
@@ -507,7 +555,7 @@ TEST_F(SettingsSheetTest, Screenshots)
     bar->setValue(bar->maximum());
     settle();
     const QImage bottom = settings->grab().toImage();
-    EXPECT_EQ(top.size(), QSize(640, 720) * top.devicePixelRatio());
+    EXPECT_EQ(top.size(), settings->size() * top.devicePixelRatio());
     EXPECT_NE(top, bottom);
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {

@@ -194,6 +194,9 @@ void InspectorProjectPicker::setOptions(const QList<InspectorProjectOption> &opt
     // read the focused picker out again.
     if (currentIndex() != index)
         setCurrentIndex(index);
+    // A long project name is cut in the picker: the whole of it shows on hover.
+    if (toolTip() != currentText())
+        setToolTip(currentText());
 }
 
 InspectorTagPicker::InspectorTagPicker(const QString &namePrefix, QWidget *parent)
@@ -225,10 +228,9 @@ void InspectorTagPicker::setChips(const QList<InspectorTagChip> &chips)
         m_buttons.clear();
         QList<QPushButton *> buttons;
         for (const InspectorTagChip &chip : chips) {
-            auto *button = new QPushButton;
+            // A long name is cut at its end in a narrow cell, whole in the tooltip.
+            auto *button = new NameChip(chip.name);
             button->setObjectName(m_namePrefix + QStringLiteral("tag.") + uuidText(chip.id));
-            button->setText(plainMnemonicText(chip.name));
-            button->setAccessibleName(chip.name);
             button->setFont(AppFonts::font(TextStyle::subheadline));
             const QUuid id = chip.id;
             connect(button, &QPushButton::clicked, this, [this, id] { Q_EMIT tagToggled(id); });

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QPushButton>
+#include <QString>
 #include <QWidget>
-
-class QPushButton;
 
 // Chips (small buttons) in an adaptive grid: as many columns as fit at a minimum width of 64 each,
 // 6 apart both ways, each chip centred in its cell. The grid's height follows its width.
@@ -33,4 +33,33 @@ private:
     int arrange(int width, bool move) const;
 
     QList<QPushButton *> m_chips;
+};
+
+// A chip that shows a name (a tag's) as typed, "&" included. Narrower than the name, as a grid's
+// cell may make it, it cuts the name at its end with "…" instead of clipping both ends, and then
+// carries the whole name in its tooltip; its accessible name is always the whole name. Its size
+// hint is the size the whole name needs.
+class NameChip : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit NameChip(const QString &name, QWidget *parent = nullptr);
+
+    QString name() const { return m_name; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The width of `text` as the button lays it out (its "&&" shown as one "&").
+    int textWidth(const QString &text) const;
+    // What the style draws around the text (frame and padding).
+    int frameWidth() const;
+    // Shows as much of the name as the chip's width holds.
+    void showName();
+
+    QString m_name;
 };

@@ -1,5 +1,7 @@
 #include "AppStyle.h"
 
+#include "app/kit/ui/ScrollBarShades.h"
+
 #include <QPainter>
 #include <QStyleOption>
 
@@ -12,10 +14,10 @@ QColor AppStyle::scrollHandleColor(const QStyleOptionComplex &option)
 {
     const bool onHandle = option.activeSubControls & SC_ScrollBarSlider;
     if (onHandle && option.state & State_Sunken)
-        return option.palette.color(QPalette::Shadow);
+        return ScrollBarShades::dragged(option.palette);
     if (onHandle && option.state & State_MouseOver)
-        return option.palette.color(QPalette::Dark);
-    return option.palette.color(QPalette::Mid);
+        return ScrollBarShades::hovered(option.palette);
+    return ScrollBarShades::rest(option.palette);
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,

@@ -117,10 +117,9 @@ QString InspectorTextField::text() const
 
 void InspectorTextField::setText(const QString &text)
 {
-    // The field holds at most maxLength() characters; a longer text counts as shown when the
-    // field holds its beginning, or every refresh would set it again and move the cursor.
-    if (m_edit->text() != QStringView(text).left(m_edit->maxLength()))
-        m_edit->setText(text);
+    // From its beginning; a text the field already shows is not set again, or every refresh would
+    // move the cursor.
+    showStoredText(m_edit, text);
 }
 
 // ---- DirectMinuteField

@@ -10,12 +10,14 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +58,14 @@ void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor 
         return;
     }
     label->setPixmap(symbolPixmap(symbolName, size, color, label->devicePixelRatioF()));
+}
+
+void showStoredText(QLineEdit *field, const QString &text)
+{
+    if (field->text() == QStringView(text).left(field->maxLength()))
+        return;
+    field->setText(text);
+    field->setCursorPosition(0);
 }
 
 // ---- ElidedLabel
@@ -169,6 +179,19 @@ QString ElidedLabel::shownText() const
     // A text cut before the end always ends in an ellipsis, even where its first part fits.
     const QString shown = shownLine.cut ? shownLine.text + QChar(0x2026) : shownLine.text;
     return QFontMetrics(shownFont()).elidedText(shown, Qt::ElideRight, contentsRect().width());
+}
+
+bool ElidedLabel::event(QEvent *event)
+{
+    // The whole text where the line shows less of it, unless the caller gave a tooltip of its own.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString shown = shownText();
+        if (shown != text()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+            return true;
+        }
+    }
+    return QLabel::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)

@@ -28,6 +28,14 @@ QString plainMnemonicText(const QString &text);
 // A symbol drawn in one colour, `size` pixels square, into a label; an empty name clears it.
 void setSymbol(QLabel *label, const QString &symbolName, int size, const QColor &color);
 
+// Shows a stored value (a title, a name) in a one-line field from its beginning. QLineEdit puts
+// the cursor after a text it is given, and scrolls a text longer than the field to its end: the
+// field then showed the end of a long name and hid its start. Only for a value set from outside;
+// what the user types keeps its cursor. A field that already shows the value is left alone, so
+// that a refresh while the user types does not move the cursor (a value longer than the field's
+// maximum length counts as shown when the field holds its beginning).
+void showStoredText(QLineEdit *field, const QString &text);
+
 // A one-line text field that is never narrower than its placeholder: a plain line edit measures
 // seventeen "x" whatever the placeholder says, and cuts a longer one with an ellipsis. (Set the
 // placeholder before the field is laid out, or call updateGeometry() after changing it.)
@@ -45,7 +53,8 @@ private:
 
 // One line of plain text that never wraps: when it does not fit, it first shrinks down to
 // `minimumScaleFactor` of its font size, then is cut with an ellipsis. text() keeps the whole
-// text.
+// text, which is also its accessible name and, while it is cut and the label has no tooltip of
+// its own, its tooltip.
 //
 // Only the part of the text that a line can ever show is laid out, and only once for each text and
 // font: a title may be megabytes long, and layouts ask for the size hint again and again.
@@ -73,6 +82,7 @@ public:
     QString shownText() const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

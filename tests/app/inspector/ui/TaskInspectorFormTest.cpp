@@ -113,8 +113,10 @@ TEST_F(TaskInspectorFormTest, EditsStampTheChangeTimeOnlyThroughTypedMembersAndR
     } edits[] = {
         {"title",
          [](TaskInspectorFormTest &f) {
-             typeText(f.child<InspectorTextField>(QStringLiteral("inspector.form.title"))->lineEdit(),
-                      QStringLiteral("と直す"));
+             // The stored title shows from its start; the user types after its end.
+             QLineEdit *title = f.child<InspectorTextField>(QStringLiteral("inspector.form.title"))->lineEdit();
+             title->end(false);
+             typeText(title, QStringLiteral("と直す"));
          },
          false},
         {"project",

@@ -4,7 +4,9 @@
 #include "app/kit/ui/DesignSystem.h"
 #include "app/kit/ui/InspectorInputs.h"
 #include "app/kit/ui/StatusPill.h"
+#include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/LongNames.h"
 #include "support/QStringPrinter.h"
 
 #include <QApplication>
@@ -275,5 +277,31 @@ TEST_F(TaskInspectorPanelTest, HidingACalendarTaskGoesThroughTheRootAndIsSaved)
             EXPECT_TRUE(t->deletedAt());
             EXPECT_TRUE(t->calendarHiddenAt());
         }
+    }
+}
+
+// A 40-character title shows from its first character (its end was shown, with half a character
+// at the left edge); a 40-character tag is cut at its end with "…" in its chip and whole in its
+// tooltip and accessible name; the chosen project's whole name is the picker's tooltip.
+TEST_F(TaskInspectorPanelTest, LongNamesShowTheirBeginning)
+{
+    auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(LongNames::kProject));
+    auto *tag = root->modelContext().insert(std::make_unique<TagItem>(LongNames::kTag));
+    TaskItem *task = addTask(LongNames::kTitle, 25, 0);
+    task->setProjectId(project->id());
+    task->setTagIDs({tag->id()});
+    TaskItem *other = addTask(QStringLiteral("資料を書く"), 25, 1);
+    show();
+    // Shown again after another task: each binding starts the field anew.
+    for (const TaskItem *shown : {task, other, task}) {
+        select(shown);
+        if (shown == other)
+            continue;
+        EXPECT_TRUE(LongNames::showsItsBeginning(child<QWidget>("inspector.form.title")->findChild<QLineEdit *>(),
+                                                 LongNames::kTitle));
+        EXPECT_TRUE(LongNames::elidesAtItsEnd(
+            panel->findChild<QPushButton *>(QStringLiteral("inspector.form.tag.") + uuidText(tag->id())),
+            LongNames::kTag));
+        EXPECT_EQ(child<QWidget>("inspector.form.project")->toolTip(), LongNames::kProject);
     }
 }

@@ -1,4 +1,6 @@
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/AppStyle.h"
+#include "app/kit/ui/ScrollBarShades.h"
 #include "app/kit/ui/SoftPanel.h"
 #include "app/kit/ui/StatusPill.h"
 #include "app/kit/ui/SymbolIcons.h"
@@ -19,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -211,7 +214,9 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
 }
 
 // The handle of a scroll area's bars must read against its track in the pinned palette, at
-// either end of the bar: Fusion alone fills it with the white button colour, on a near-white track.
+// either end of the bar, at 3:1 at least (a control's least contrast), as painted: Fusion alone
+// fills it with the white button colour, on a near-white track, and the palette's plain `Mid` gave
+// 1.79:1. Under the pointer and while dragged it is darker still, and reads as well.
 TEST(LightPalette, ScrollBarHandlesStandOutFromTheirTracks)
 {
     applyLightPalette(*qApp);
@@ -234,10 +239,47 @@ TEST(LightPalette, ScrollBarHandlesStandOutFromTheirTracks)
             ASSERT_FALSE(handle.isEmpty());
             ASSERT_FALSE(handle.contains(track));
             const QImage painted = bar->grab().toImage();
-            EXPECT_GE(channelDistance(painted.pixel(handle.center()), painted.pixel(track)), 40)
-                << QColor(painted.pixel(handle.center())).name().toStdString() << " on "
-                << QColor(painted.pixel(track)).name().toStdString();
+            const QColor handleColor(painted.pixel(handle.center()));
+            const QColor trackColor(painted.pixel(track));
+            EXPECT_GE(ScrollBarShades::contrastRatio(handleColor, trackColor), 3.0)
+                << handleColor.name().toStdString() << " on " << trackColor.name().toStdString();
+
+            // The pointer's and the drag's shades, as the style picks them for this bar.
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.subControls = QStyle::SC_All;
+            option.activeSubControls = QStyle::SC_ScrollBarSlider;
+            const QColor rest = AppStyle::scrollHandleColor(option);
+            option.state |= QStyle::State_MouseOver;
+            const QColor hovered = AppStyle::scrollHandleColor(option);
+            option.state |= QStyle::State_Sunken;
+            const QColor dragged = AppStyle::scrollHandleColor(option);
+            EXPECT_EQ(rest.rgb(), handleColor.rgb()) << "the painted handle is the rest shade";
+            EXPECT_GT(ScrollBarShades::contrastRatio(hovered, trackColor),
+                      ScrollBarShades::contrastRatio(rest, trackColor));
+            EXPECT_GT(ScrollBarShades::contrastRatio(dragged, trackColor),
+                      ScrollBarShades::contrastRatio(hovered, trackColor));
         }
+    }
+}
+
+// The contrast ratio of two colours, checked against known pairs: the palette's former handle on
+// its track (1.79:1) among them.
+TEST(LightPalette, ContrastRatiosOfKnownPairs)
+{
+    const struct
+    {
+        QColor a, b;
+        double ratio;
+    } table[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(0xB8, 0xB8, 0xB8), QColor(0xF3, 0xF3, 0xF3), 1.79},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+    };
+    for (const auto &row : table) {
+        EXPECT_NEAR(ScrollBarShades::contrastRatio(row.a, row.b), row.ratio, 0.01) << row.a.name().toStdString();
+        EXPECT_NEAR(ScrollBarShades::contrastRatio(row.b, row.a), row.ratio, 0.01) << "either order";
     }
 }
 

@@ -1,9 +1,10 @@
-// On a real X server the handle of every scroll bar the window shows stands out from its track:
-// read back from the server, not from the widgets, since the handle vanished in what the user saw
-// (white on a near-white track) while the widget tree knew exactly where it was.
+// On a real X server the handle of every scroll bar the window shows stands out from its track (at
+// 3:1 at least): read back from the server, not from the widgets, since the handle vanished in
+// what the user saw (white on a near-white track) while the widget tree knew exactly where it was.
 
 #include "app/kit/WindowState.h"
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/ScrollBarShades.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/BusyDay.h"
 #include "support/ScrollBarParts.h"
@@ -40,12 +41,10 @@ public:
                 continue;
             const QRgb handle = shown.pixel(parts.handle.center());
             const QRgb track = shown.pixel(parts.farTrack);
-            const int distance = std::max({std::abs(qRed(handle) - qRed(track)),
-                                           std::abs(qGreen(handle) - qGreen(track)),
-                                           std::abs(qBlue(handle) - qBlue(track))});
-            EXPECT_GE(distance, 40) << step << ", " << bar->parentWidget()->metaObject()->className() << ": handle "
-                                    << QColor(handle).name().toStdString() << " on the track's "
-                                    << QColor(track).name().toStdString();
+            // 3:1 at least, the contrast a control needs to be seen.
+            EXPECT_GE(ScrollBarShades::contrastRatio(QColor(handle), QColor(track)), 3.0)
+                << step << ", " << bar->parentWidget()->metaObject()->className() << ": handle "
+                << QColor(handle).name().toStdString() << " on the track's " << QColor(track).name().toStdString();
             ++checked;
         }
         return checked;

@@ -309,7 +309,8 @@ TEST_F(MainWindowTest, SheetsOpenFromTheirFlagsAndClearThemWhenClosed)
     windowState->setShowingSettings(true);
     settle();
     ASSERT_TRUE(window->openSheet());
-    EXPECT_EQ(window->openSheet()->size(), QSize(640, 720));
+    // 640 × 720 within the window less 40 on each axis.
+    EXPECT_EQ(window->openSheet()->size(), QSize(640, 720).boundedTo(window->size() - QSize(40, 40)));
     EXPECT_TRUE(window->openSheet()->isVisible());
     window->openSheet()->findChild<QAbstractButton *>(QStringLiteral("sheet.close"))->click();
     settle();
