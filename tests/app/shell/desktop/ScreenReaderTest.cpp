@@ -782,6 +782,8 @@ TEST_F(ScreenReaderTest, AChangedMessageLineCarriesItsNewTextToTheBus)
             << object.role.toStdString() << " still reads " << object.name.toStdString();
     }
     EXPECT_TRUE(read) << "nothing on the bus reads " << failed.toStdString();
+}
+
 // The Today list is a list of named items to a screen reader: the arrow keys move the focus from
 // item to item, each move heard as a focus event on the item it lands on, which is the selected one.
 TEST_F(ScreenReaderTest, TheTodayListIsAListTheArrowKeysMoveThrough)
