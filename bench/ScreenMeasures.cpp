@@ -180,7 +180,8 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
     for (auto _ : state) {
         // A session of its own each time: the first すべて of a session reads the history in.
         Session session(source, workDir, clock);
-        ClassificationManagerView view(*session.root, kind);
+        AppRoot &root = *session.root;
+        ClassificationManagerView view(root.day(), root.classificationCatalog(), root, kind);
         view.resize(kScreenMeasureWidth, kScreenMeasureHeight);
         view.show();
         settleScreen();
