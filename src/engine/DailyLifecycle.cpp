@@ -5,6 +5,7 @@
 
 #include "engine/AppSettings.h"
 #include "engine/CarryOverPlanning.h"
+#include "engine/Estimates.h"
 #include "engine/Orderings.h"
 #include "engine/RoutineOperations.h"
 #include "engine/TaskExecution.h"
@@ -488,7 +489,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
             task->setUpdatedAt(clock);
             continue;
         }
-        const qint64 minutes = std::max<qint64>(1, action.nextEstimateMinutes);
+        const qint64 minutes = boundedEstimate(action.nextEstimateMinutes);
         tomorrowEstimates[task->id()] = minutes;
         if (action.updateRoutine && task->routineId()) {
             if (RoutineItem *routine = m_routines.routineWithId(task->routineId())) {
@@ -517,8 +518,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
             auto it = tomorrowEstimates.find(*task->carriedOverFromTaskId());
             if (it == tomorrowEstimates.end())
                 continue;
-            task->setEstimatedMinutes(it->second);
-            task->setUpdatedAt(clock);
+            writeTaskEstimate(*task, it->second, EstimateEntry::submitted, clock);
         }
     }
 

@@ -32,10 +32,9 @@ TaskListEditing::TaskListEditing(DayState &day, TaskExecution &execution, Execut
 {
 }
 
-void TaskListEditing::setEstimate(TaskItem &task, qint64 minutes)
+void TaskListEditing::setEstimate(TaskItem &task, qint64 minutes, EstimateEntry entry)
 {
-    task.setEstimatedMinutes(std::max<qint64>(minutes, 1));
-    task.setUpdatedAt(Clock::now());
+    writeTaskEstimate(task, minutes, entry, Clock::now());
 }
 
 double TaskListEditing::nextSortOrder(const std::optional<QDateTime> &day)

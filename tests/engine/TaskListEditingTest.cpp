@@ -39,6 +39,34 @@ TEST_F(ListEditing, AnEstimateIsAtLeastOneMinuteAndAlwaysStamped)
     }
 }
 
+// A number left in the inspector's field without Return is the user's until the next submit: kept
+// as typed, 0 included, and no change. Putting an estimate back keeps it as it was, stamped.
+TEST_F(ListEditing, ATypedEstimateIsKeptAsTypedAndARestoredOneAsItWas)
+{
+    TaskItem *task = addTask(QStringLiteral("a"), 25, 0);
+    const struct
+    {
+        EstimateEntry entry;
+        qint64 given;
+        qint64 kept;
+        bool stamps;
+    } cases[] = {
+        {EstimateEntry::typed, 0, 0, false},     {EstimateEntry::typed, -5, -5, false},
+        {EstimateEntry::typed, 40, 40, false},   {EstimateEntry::restored, 0, 0, true},
+        {EstimateEntry::restored, 30, 30, true}, {EstimateEntry::submitted, 0, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const QDateTime before = task->updatedAt();
+        clock.advanceSeconds(10);
+        root->listEditing().setEstimate(*task, c.given, c.entry);
+        EXPECT_EQ(task->estimatedMinutes(), c.kept);
+        EXPECT_EQ(task->updatedAt(), c.stamps ? clock.current() : before);
+    }
+    EXPECT_EQ(boundedEstimate(std::numeric_limits<qint64>::min()), 1);
+    EXPECT_EQ(boundedEstimate(kShortestEstimateMinutes + 1), 2);
+}
+
 TEST_F(ListEditing, CarryingATaskToTomorrowByHand)
 {
     clock.set(at(14, 21, 30));

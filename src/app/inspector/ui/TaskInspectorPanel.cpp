@@ -83,9 +83,9 @@ TaskInspectorPanel::TaskInspectorPanel(DayState &day, TaskExecution &execution, 
         // The picker shows the routine the operations find now.
         refresh();
     };
-    actions.commitEstimate = [this] {
+    actions.setEstimate = [this](qint64 minutes, EstimateEntry entry) {
         if (m_task)
-            m_listEditing.setEstimate(*m_task, m_task->estimatedMinutes());
+            m_listEditing.setEstimate(*m_task, minutes, entry);
     };
     m_form->setActions(std::move(actions));
 
