@@ -4,6 +4,7 @@
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 #include "transfer/TransferJob.h"
@@ -29,7 +30,7 @@ protected:
 
 TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChanges)
 {
-    SystemReduceMotion::setReader([] { return true; });
+    const ScopedReduceMotion motion(true);
     startDay();
     TaskItem *task = addTask(QStringLiteral("B"), 30, 1);
     ASSERT_TRUE(root->modelContext().save());
@@ -115,7 +116,6 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(today->isRunning());
     window.reset();
-    SystemReduceMotion::setReader({});
 }
 
 } // namespace

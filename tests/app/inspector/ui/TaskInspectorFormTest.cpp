@@ -5,6 +5,7 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
 
 #include <QApplication>
@@ -189,7 +190,7 @@ TEST_F(TaskInspectorFormTest, EditsStampTheChangeTimeOnlyThroughTypedMembersAndR
 
 TEST_F(TaskInspectorFormTest, EstimateCommitsOnReturnAndKeepsTheCallersBounds)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     show();
     const struct
     {
@@ -227,7 +228,6 @@ TEST_F(TaskInspectorFormTest, EstimateCommitsOnReturnAndKeepsTheCallersBounds)
         EXPECT_EQ(s(edit->text()), c.shown);
         EXPECT_EQ(task->updatedAt(), c.stamps ? clock.current() : before);
     }
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(TaskInspectorFormTest, ButtonsRunTheRootsOperationsWithinTheirGates)

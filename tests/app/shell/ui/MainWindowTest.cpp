@@ -18,6 +18,7 @@
 #include "platform/InstanceLock.h"
 #include "settings/ui/OnboardingView.h"
 #include "support/AccessibleNames.h"
+#include "support/ScopedProcessState.h"
 #include "support/TabOrder.h"
 #include "support/WindowFixture.h"
 
@@ -241,7 +242,7 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     EXPECT_TRUE(QTest::qWaitFor([toast] { return !toast->isVisible(); }, 2000));
 
     // A message that arrives while the toast leaves brings it back.
-    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    const ScopedMotionPolicy policy(AppMotionPolicy{false});
     windowState->showFeedback(QStringLiteral("今日を始めました"));
     settle();
     delayed.back().second();
@@ -459,8 +460,8 @@ TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
 
 TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
 {
-    SystemReduceMotion::setReader([] { return false; });
-    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    const ScopedReduceMotion motion(false);
+    const ScopedMotionPolicy policy(AppMotionPolicy{false});
     windowState->setInspectorVisible(true);
     settle();
     EXPECT_TRUE(window->inspectorColumn()->isVisible());

@@ -10,6 +10,7 @@
 #include "support/DrawnPicture.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/TextFit.h"
 
 #include <QCoreApplication>
@@ -23,19 +24,16 @@ namespace {
 class ReplanningBannerTest : public EngineFixture
 {
 public:
+    // Declared before the pane, so that it goes after it.
+    ScopedReduceMotion reducedMotion{true};
     std::unique_ptr<TodayPane> pane;
 
     void SetUp() override
     {
         EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
         startDay();
     }
-    void TearDown() override
-    {
-        pane.reset();
-        SystemReduceMotion::setReader({});
-    }
+    void TearDown() override { pane.reset(); }
     void settle()
     {
         for (int i = 0; i < 4; ++i)

@@ -10,6 +10,7 @@
 #include "app/today/ui/TodaySection.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -475,8 +476,9 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
     TaskRowPresentation later = running;
     later.statusText = QStringLiteral("実行中 00:02");
 
+    ScopedMotionPolicy policy(AppMotionPolicy{});
     for (const bool reduced : {false, true}) {
-        setCurrentAppMotionPolicy(AppMotionPolicy{reduced});
+        policy.set(AppMotionPolicy{reduced});
         TaskRow row(QUuid::createUuid());
         row.setPresentation(planned);
         row.show();
@@ -499,5 +501,4 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
         EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
         EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
     }
-    setCurrentAppMotionPolicy(AppMotionPolicy{});
 }
