@@ -1,9 +1,9 @@
 #include "model/TextHelpers.h"
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 
 #include <limits>
 
-using ListEditing = EngineFixture;
+using ListEditing = EngineDayFixture;
 
 TEST_F(ListEditing, NextSortOrderCountsTheDaysLiveTasks)
 {
@@ -179,7 +179,7 @@ TEST_F(ListEditing, DeletingHandsTheSelectionOn)
     root->listEditing().deleteTask(calendar);
     EXPECT_TRUE(calendar->calendarHiddenAt());
     EXPECT_TRUE(calendar->isDeleted());
-    EXPECT_TRUE(windowState->persistenceErrorMessage()->startsWith(QStringLiteral("Calendar予定を非表示を保存")));
+    EXPECT_TRUE(presentation.persistenceErrorMessage()->startsWith(QStringLiteral("Calendar予定を非表示を保存")));
 }
 
 TEST_F(ListEditing, MovingATaskBackToTheBacklog)
@@ -208,7 +208,7 @@ TEST_F(ListEditing, MovingATaskBackToTheBacklog)
     EXPECT_EQ(item->tagIDs(), QList<QUuid>{tag});
     EXPECT_TRUE(b->isDeleted());
     EXPECT_EQ(root->day().selectedTaskID(), a->id());
-    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("「戻す」をバックログへ戻しました"));
+    EXPECT_EQ(presentation.lastFeedback(), QStringLiteral("「戻す」をバックログへ戻しました"));
 
     // A task that was started and stopped below 60 seconds is planned again and may go.
     TaskItem *c = addTask(QStringLiteral("c"), 5, 3);
