@@ -217,29 +217,29 @@ void DailyLifecycle::insertDefaultPlan(const QDateTime &date)
 
 void DailyLifecycle::ensureTodayPlan()
 {
-    if (!m_day.persistedPlan(m_day.now))
-        insertDefaultPlan(m_day.now);
+    if (!m_day.persistedPlan(m_day.now()))
+        insertDefaultPlan(m_day.now());
 }
 
 void DailyLifecycle::runStartupSequence()
 {
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
-    reconcilePastExecution(m_day.now);
-    closeEntriesOfRestingTasks(m_day.now);
-    applyCarryOver(m_day.now);
+    reconcilePastExecution(m_day.now());
+    closeEntriesOfRestingTasks(m_day.now());
+    applyCarryOver(m_day.now());
     ensureTodayPlan();
-    generateRoutineTasks(m_day.now);
+    generateRoutineTasks(m_day.now());
     if (m_day.services.backup)
         m_day.services.backup->createAutomaticBackupIfNeeded(false);
     if (m_day.services.calendar) {
-        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
-        if (m_day.services.calendar->completeElapsedCalendarTasks(m_day.todayTasks(), m_day.now))
+        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now());
+        if (m_day.services.calendar->completeElapsedCalendarTasks(m_day.todayTasks(), m_day.now()))
             m_day.saveChanges(QStringLiteral("Calendar予定の自動完了"));
     }
     if (m_day.services.statusSurfaces) {
-        m_day.services.statusSurfaces->updateMenuBarStatus(m_day.now);
-        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
+        m_day.services.statusSurfaces->updateMenuBarStatus(m_day.now());
+        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now());
     }
     selectRunningOrFirstActiveTask();
     m_day.queue([this] {
@@ -260,7 +260,7 @@ void DailyLifecycle::selectRunningOrFirstActiveTask()
 
 void DailyLifecycle::repairAfterImport()
 {
-    const QDateTime day = m_day.now;
+    const QDateTime day = m_day.now();
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
     reconcilePastExecution(day);
@@ -279,7 +279,7 @@ void DailyLifecycle::applicationBecameActive()
     if (m_day.context.savesHeld())
         return;
     if (m_day.services.calendar)
-        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
+        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now());
 }
 
 void DailyLifecycle::handleTick(const QDateTime &time)
@@ -291,12 +291,12 @@ void DailyLifecycle::handleTick(const QDateTime &time)
         return;
     // The machine may have moved to another zone since the last tick; days follow it from now on.
     UserCalendar::refreshSystem();
-    const QDateTime previous = m_day.now;
+    const QDateTime previous = m_day.now();
     const UserCalendar &calendar = UserCalendar::current();
     if (!calendar.isSameDay(time, previous))
         transitionToNewDay(time);
     const bool minuteChanged = calendar.toLocal(time).time().minute() != calendar.toLocal(previous).time().minute();
-    m_day.now = time;
+    m_day.setNow(time);
     if (m_nowChanged)
         m_nowChanged();
     m_execution.updateRunningQualification(time);
@@ -334,14 +334,14 @@ QDateTime DailyLifecycle::dayStartTime()
 {
     if (const DayPlan *plan = m_day.todayPlan())
         return plan->startTime();
-    return defaultPlanTimes(m_day.now).start;
+    return defaultPlanTimes(m_day.now()).start;
 }
 
 QDateTime DailyLifecycle::dayEndTime()
 {
     if (const DayPlan *plan = m_day.todayPlan())
         return plan->targetEndTime();
-    return defaultPlanTimes(m_day.now).end;
+    return defaultPlanTimes(m_day.now()).end;
 }
 
 void DailyLifecycle::setDayStartTime(const QDateTime &time)
@@ -369,7 +369,7 @@ void DailyLifecycle::updateDayPlan(const std::optional<QDateTime> &start, const 
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    DayPlan *plan = m_day.persistedPlan(m_day.now);
+    DayPlan *plan = m_day.persistedPlan(m_day.now());
     if (!plan)
         return;
     if (start)
@@ -395,7 +395,7 @@ void DailyLifecycle::setDayCondition(DayCondition condition)
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    if (DayPlan *plan = m_day.persistedPlan(m_day.now))
+    if (DayPlan *plan = m_day.persistedPlan(m_day.now()))
         plan->setCondition(condition);
 }
 
@@ -404,7 +404,7 @@ void DailyLifecycle::saveTodayPlan()
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    if (DayPlan *plan = m_day.persistedPlan(m_day.now)) {
+    if (DayPlan *plan = m_day.persistedPlan(m_day.now())) {
         const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
             plan->setPlannedAt(clock);
@@ -423,7 +423,7 @@ void DailyLifecycle::startToday()
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    DayPlan *plan = m_day.persistedPlan(m_day.now);
+    DayPlan *plan = m_day.persistedPlan(m_day.now());
     if (plan) {
         const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
@@ -449,7 +449,7 @@ void DailyLifecycle::startToday()
 
 void DailyLifecycle::requestCloseDay()
 {
-    if (m_day.hasClosedReview(m_day.now))
+    if (m_day.hasClosedReview(m_day.now()))
         m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::review);
     else
         m_day.presentation.setShowingReview(true);
@@ -499,7 +499,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
         }
     }
 
-    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_day.now), reviewText, postponed,
+    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_day.now()), reviewText, postponed,
                                               estimated, actual, varianceSummary);
     review->setClosedAt(clock);
     m_day.context.insert(std::move(review));
@@ -507,7 +507,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
     if (m_day.services.notifications)
         m_day.services.notifications->removePendingRequests({QStringLiteral("lumenrake.day-end")});
 
-    const QDateTime tomorrow = addingDays(m_day.now, 1);
+    const QDateTime tomorrow = addingDays(m_day.now(), 1);
     applyCarryOver(tomorrow);
 
     if (!tomorrowEstimates.empty()) {

@@ -8,7 +8,7 @@
 
 TodayReplanning TodayReplanning::make(DayState &day, DailyLifecycle &lifecycle)
 {
-    const QDateTime now = day.now;
+    const QDateTime now = day.now();
     const QDateTime target = lifecycle.dayEndTime();
     const std::vector<TaskItem *> &active = day.activeTasks();
     TodayReplanning result;

@@ -200,7 +200,7 @@ TEST_F(ShortenForReplanning, RefusesWhatDoesNotQualify)
     for (TaskItem *task : {paused, started, calendar, removed})
         shortenEstimateForReplanning(root->day(), root->listEditing(), task);
     shortenSuggestedTaskEstimate(root->day(), root->listEditing(), QUuid::createUuid());
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     shortenSuggestedTaskEstimate(root->day(), root->listEditing(), planned->id());
@@ -324,7 +324,7 @@ TEST_F(TodayReplanningTest, ReadsTodaysTargetOrTheDefaultDayEnd)
 
     // Today's plan ends at 10:00: the day fits, the interruptions still speak.
     root->lifecycle().ensureTodayPlan();
-    root->day().persistedPlan(root->day().now)->setTargetEndTime(at(14, 10));
+    root->day().persistedPlan(root->day().now())->setTargetEndTime(at(14, 10));
     replanning = TodayReplanning::make(root->day(), root->lifecycle());
     EXPECT_FALSE(replanning.suggestion);
     EXPECT_EQ(replanning.trigger, (ReplanningTriggerSummary{0, 0, 35, 0}));

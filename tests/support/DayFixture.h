@@ -83,14 +83,14 @@ public:
                       TaskSource source = TaskSource::planned)
     {
         return dayRoot().modelContext().insert(
-            std::make_unique<TaskItem>(title, estimate, day.value_or(dayRoot().day().now), source, sortOrder));
+            std::make_unique<TaskItem>(title, estimate, day.value_or(dayRoot().day().now()), source, sortOrder));
     }
 
     // Today's plan, started.
     void startDay()
     {
         dayRoot().lifecycle().ensureTodayPlan();
-        dayRoot().day().persistedPlan(dayRoot().day().now)->setDayStartedAt(clock.current());
+        dayRoot().day().persistedPlan(dayRoot().day().now())->setDayStartedAt(clock.current());
     }
 
     TaskItem *taskNamed(const QString &title)

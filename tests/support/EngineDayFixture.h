@@ -26,10 +26,9 @@ public:
         auto context = ModelContext::open(storePath(), &error, loading);
         ASSERT_TRUE(context) << error.message().toStdString();
         context->setAutosaveDelay(60 * 60 * 1000);
-        root = std::make_unique<EngineDay>(std::move(context),
-                                           std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
-                                           presentation,
-                                           [this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
+        root = std::make_unique<EngineDay>(
+            std::move(context), std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
+            presentation, [this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
         root->setNotificationScheduler(&notifications);
     }
 

@@ -231,7 +231,7 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     show();
     SettingsSheet *settings = open();
     CalendarSettingsCard *card = settings->calendarCard();
@@ -294,7 +294,7 @@ TEST_F(SettingsSheetTest, CalendarBoxesShowTheNamesAsTyped)
 {
     services.calendar->calendars = {{QStringLiteral("rd"), QStringLiteral("R&D"), QStringLiteral("Lab & Co")}};
     startDay();
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     show();
     SettingsSheet *settings = open();
     auto *box = settings->calendarCard()->calendarList()->findChild<QCheckBox *>(u"calendar.choice.rd"_s);
@@ -371,7 +371,7 @@ TEST_F(SettingsSheetTest, NotificationBoxActsTheSameWhicheverWayItIsOperated)
 TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
 {
     startDay();
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     show();
     SettingsSheet *settings = open();
     CalendarSettingsCard *card = settings->calendarCard();
@@ -404,7 +404,7 @@ TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
 TEST_F(SettingsSheetTest, OnboardingReplayClosesTheSheetAndFeedbackOpensOverIt)
 {
     root->lifecycle().ensureTodayPlan();
-    root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); // no planning sheet at launch
+    root->day().persistedPlan(root->day().now())->setPlannedAt(clock.current()); // no planning sheet at launch
     show();
     runQueued();
     SettingsSheet *settings = open();
@@ -473,7 +473,7 @@ TEST_F(SettingsSheetTest, EveryInteractiveWidgetHasAnAccessibleName)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     TaskItem *hidden = addTask(u"消した予定"_s, 30, 50, at(12, 9), TaskSource::calendar);
     hidden->setDeletedAt(at(12, 10));
     show();
@@ -494,7 +494,7 @@ TEST_F(SettingsSheetTest, Screenshots)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     TaskItem *hidden = addTask(u"先週のレビュー会"_s, 30, 50, at(10, 9), TaskSource::calendar);
     hidden->setDeletedAt(at(10, 10));
     show();

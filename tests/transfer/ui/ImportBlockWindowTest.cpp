@@ -83,9 +83,9 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     ASSERT_TRUE(button);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, button->mapTo(window.get(), button->rect().center()));
     // The day's tick, a day later: the new day waits for the import.
-    const QDateTime before = root->day().now;
+    const QDateTime before = root->day().now();
     tick(24 * 60 * 60);
-    EXPECT_EQ(root->day().now, before);
+    EXPECT_EQ(root->day().now(), before);
     // Escape does not take the box away.
     QTest::keyClick(block->windowHandle(), Qt::Key_Escape);
     QCoreApplication::processEvents();

@@ -173,7 +173,7 @@ void TaskInspectorPanel::refresh()
                 inputs.projects.push_back(project);
         }
         inputs.tags = m_day.tags.records();
-        inputs.now = m_day.now;
+        inputs.now = m_day.now();
         inputs.executionEnabled = m_day.canExecuteToday();
         m_form->setInputs(std::move(inputs));
         m_form->setEnabled(m_presentation.formEnabled);

@@ -267,7 +267,7 @@ TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
                 return;
             AppRoot *root = app.root();
             added = root->modelContext()
-                        .insert(std::make_unique<TaskItem>(QStringLiteral("終了の直前"), 10, root->day().now,
+                        .insert(std::make_unique<TaskItem>(QStringLiteral("終了の直前"), 10, root->day().now(),
                                                            TaskSource::planned, root->listEditing().nextSortOrder()))
                         ->id();
             // Well within the autosave's delay: only the orderly quit can have written it.

@@ -984,7 +984,7 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
     ASSERT_TRUE(tabTo(startDay));
     QTest::keyClick(startDay, Qt::Key_Space);
     settle();
-    ASSERT_TRUE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    ASSERT_TRUE(root->day().persistedPlan(root->day().now())->dayStartedAt());
     // The buttons that replace the pressed one keep the focus.
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith(QStringLiteral("summary.")));

@@ -371,7 +371,7 @@ TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
     settle();
     EXPECT_TRUE(interruption->isEnabled());
 
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     settle();
