@@ -86,7 +86,7 @@ void newDay(benchmark::State &state, const QString &source, const QString &workD
             root.execution().start(open.front());
         root.day().saveChanges(QStringLiteral("今日の作業"));
         turnEventLoop();
-        const QDateTime midnight = UserCalendar::current().startOfNextDay(root.day().now);
+        const QDateTime midnight = UserCalendar::current().startOfNextDay(root.day().now());
         clock.set(midnight.addSecs(9 * 3600));
         const QDateTime morning = clock.current();
         const auto begin = SteadyClock::now();

@@ -195,7 +195,7 @@ TEST_F(GeneratedHistory, StartUpOnTheNextMorningOnlyMovesTheWaitingCopies)
     EXPECT_GT(carried, 0);
     const size_t afterStartUp = root.modelContext().records<TaskItem>().size();
     EXPECT_GT(afterStartUp, before);
-    root.lifecycle().applyCarryOver(root.day().now);
+    root.lifecycle().applyCarryOver(root.day().now());
     EXPECT_EQ(root.modelContext().records<TaskItem>().size(), afterStartUp);
 }
 

@@ -21,7 +21,7 @@ void planningHints(benchmark::State &state, const QString &source, const QString
     qint64 taskSuggestions = 0;
     qint64 routineSuggestions = 0;
     for (auto _ : state) {
-        const auto history = LearningInsights::EstimateHistory::fromContext(root.modelContext(), root.day().now);
+        const auto history = LearningInsights::EstimateHistory::fromContext(root.modelContext(), root.day().now());
         routineSuggestions = qint64(history.routineEstimates(root.day().routines.records()).size());
         taskSuggestions = 0;
         for (const TaskItem *task : today)

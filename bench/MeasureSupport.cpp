@@ -87,7 +87,7 @@ void prepareWorkingDay(AppRoot &root, FixedClock &clock)
     static const qint64 estimates[] = {25, 30, 45, 60, 15, 90};
     for (int i = int(root.day().todayTasks().size()); i < kTodayTaskCount; ++i) {
         root.modelContext().insert(std::make_unique<TaskItem>(QStringLiteral("今日のタスク %1").arg(i + 1),
-                                                              estimates[i % 6], root.day().now, TaskSource::planned,
+                                                              estimates[i % 6], root.day().now(), TaskSource::planned,
                                                               root.listEditing().nextSortOrder()));
     }
     root.day().saveChanges(QStringLiteral("今日のタスク"));

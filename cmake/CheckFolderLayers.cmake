@@ -1,27 +1,57 @@
-# Fails when the includes between the folders of SOURCE_DIR stop running one way: when a source
-# outside the composition root's folder (app/shell/) includes a header of it, or when folders
-# include each other in a circle (planning/ includes learning/, which includes planning/, directly
-# or through other folders). A folder is as IncludeChecks.cmake's source_folder says: a first-level
-# folder of SOURCE_DIR with its ui/ and other subfolders, except that app/'s subfolders (app/kit/,
-# app/shell/, app/today/ …) are folders of their own; sources directly in SOURCE_DIR (main.cpp)
-# sit above everything and are left alone.
-# Includes are read as the compiler finds them (see IncludeChecks.cmake); one whose first folder
-# is no folder of SOURCE_DIR (Qt, the standard library) is left alone.
+# Fails when an include between the folders of SOURCE_DIR runs along an edge the map does not list,
+# or against the direction of the folders: when a source includes a header of another folder that
+# the map's row for its folder does not name, when a source outside the composition root's folder
+# (app/shell/) includes a header of it, or when folders include each other in a circle (planning/
+# includes learning/, which includes planning/, directly or through other folders). Each offending
+# include is named with its file and line.
 #
-#   cmake -DSOURCE_DIR=… -P CheckFolderLayers.cmake
+# The map is the table of MAP (docs/architecture.md) whose rows read
+#   | <layer> | `src/<folder>/` | `<folder>/`, `<folder>/` … |
+# the third column listing the folders that folder may include, "—" for none or "everything".
+# Every folder of SOURCE_DIR must have its row, and every row its folder.
+#
+# A folder is as IncludeChecks.cmake's source_folder says: a first-level folder of SOURCE_DIR with
+# its ui/ and other subfolders, except that app/'s subfolders (app/kit/, app/shell/, app/today/ …)
+# are folders of their own; sources directly in SOURCE_DIR (main.cpp) sit above everything and
+# are left alone. Includes are read as the compiler finds them (see IncludeChecks.cmake); one
+# whose first folder is no folder of SOURCE_DIR (Qt, the standard library) is left alone.
+#
+#   cmake -DSOURCE_DIR=… -DMAP=… -P CheckFolderLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/IncludeChecks.cmake)
 
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")
   message(FATAL_ERROR "SOURCE_DIR is no folder: '${SOURCE_DIR}'")
 endif()
+if(NOT EXISTS "${MAP}")
+  message(FATAL_ERROR "MAP names no file: '${MAP}'")
+endif()
 cmake_path(ABSOLUTE_PATH SOURCE_DIR NORMALIZE OUTPUT_VARIABLE source_root)
 set(shell_folder app/shell)
 
+# The map's rows: allowed_<folder> lists what the folder may include, "*" for everything.
+file(STRINGS "${MAP}" rows ENCODING UTF-8 REGEX "^\\|[^|]*\\| *`src/[^`]+/` *\\|[^|]*\\| *$")
+set(mapped "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^\\|[^|]*\\| *`src/([^`]+)/` *\\|([^|]*)\\| *$" "\\1;\\2" parts "${row}")
+  list(GET parts 0 folder)
+  list(GET parts 1 targets)
+  list(APPEND mapped "${folder}")
+  if(targets MATCHES "everything")
+    set(allowed_${folder} "*")
+  else()
+    string(REGEX MATCHALL "`[^`]+/`" names "${targets}")
+    list(TRANSFORM names REPLACE "^`(.+)/`$" "\\1")
+    set(allowed_${folder} "${names}")
+  endif()
+endforeach()
+if(NOT mapped)
+  message(FATAL_ERROR "${MAP} lists no folder and what it may include")
+endif()
+
 file(GLOB_RECURSE sources RELATIVE "${source_root}" "${source_root}/*.cpp" "${source_root}/*.h")
 set(folders "")
-set(edges "") # "from|to|source: header", one per include from one folder into another
-set(offenders "")
+set(edges "") # "from|to|source|header", one per include from one folder into another
 foreach(source IN LISTS sources)
   source_folder("${source_root}" "${source}" from)
   if(NOT from)
@@ -35,17 +65,26 @@ foreach(source IN LISTS sources)
     if(NOT to OR to STREQUAL from)
       continue()
     endif()
-    set(include "${source}: ${header}")
-    if(to STREQUAL shell_folder)
-      list(APPEND offenders "${include} (into ${shell_folder}/)")
-    else()
-      list(APPEND folders "${to}")
-      list(APPEND edges "${from}|${to}|${include}")
+    list(APPEND folders "${to}")
+    list(APPEND edges "${from}|${to}|${source}|${header}")
+    if(NOT to STREQUAL shell_folder)
       list(APPEND deps_${from} "${to}")
     endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES folders)
+
+set(offenders "")
+foreach(folder IN LISTS folders)
+  if(NOT folder IN_LIST mapped)
+    list(APPEND offenders "src/${folder}/ has no row on the map (${MAP})")
+  endif()
+endforeach()
+foreach(folder IN LISTS mapped)
+  if(NOT IS_DIRECTORY "${source_root}/${folder}")
+    list(APPEND offenders "src/${folder}/ is on the map (${MAP}) but is no folder")
+  endif()
+endforeach()
 
 # The folders each folder reaches through its includes.
 foreach(folder IN LISTS folders)
@@ -61,19 +100,29 @@ foreach(folder IN LISTS folders)
   set(reaches_${folder} "${reached}")
 endforeach()
 
-# An include from one folder into another that leads back to it closes a circle.
+# Each offending include once, with the first reason that applies: into the root, closing a
+# circle (an include from one folder into another that leads back to it), not on the map.
 foreach(edge IN LISTS edges)
   string(REPLACE "|" ";" parts "${edge}")
   list(GET parts 0 from)
   list(GET parts 1 to)
-  list(GET parts 2 include)
-  if(from IN_LIST reaches_${to})
-    list(APPEND offenders "${include} (${to}/ leads back to ${from}/)")
+  list(GET parts 2 source)
+  list(GET parts 3 header)
+  if(to STREQUAL shell_folder)
+    set(reason "into ${shell_folder}/")
+  elseif(from IN_LIST reaches_${to})
+    set(reason "${to}/ leads back to ${from}/")
+  elseif(DEFINED allowed_${from} AND NOT allowed_${from} STREQUAL "*" AND NOT to IN_LIST allowed_${from})
+    set(reason "${from}/ may not include ${to}/: not on the map")
+  else()
+    continue()
   endif()
+  include_line("${source_root}" "${source}" "${header}" line)
+  list(APPEND offenders "${source}:${line}: ${header} (${reason})")
 endforeach()
 
 list(SORT offenders)
 list(LENGTH sources count)
 report_includes(${count} "${offenders}"
-                "Includes run against the direction of the folders (into ${shell_folder}/ or in a circle)"
-                "sources include nothing of ${shell_folder}/ from outside it and no folder in a circle")
+                "Includes run along edges the map does not list or against the direction of the folders"
+                "sources include only along the map's edges, nothing of ${shell_folder}/ from outside it and no folder in a circle")

@@ -12,6 +12,24 @@ function(included_headers source_dir source out)
   set(${out} "${headers}" PARENT_SCOPE)
 endfunction()
 
+# Sets OUT to the number of the line (from 1) where SOURCE_DIR/SOURCE first includes HEADER.
+function(include_line source_dir source header out)
+  file(READ "${source_dir}/${source}" content)
+  string(REGEX MATCH "(^|\n)[ \t]*#[ \t]*include[ \t]*[<\"]${header}[>\"]" found "${content}")
+  string(FIND "${content}" "${found}" position)
+  set(line 0)
+  if(position GREATER_EQUAL 0)
+    if(found MATCHES "^\n")
+      math(EXPR position "${position} + 1")
+    endif()
+    string(SUBSTRING "${content}" 0 ${position} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+    math(EXPR line "${line} + 1")
+  endif()
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Sets OUT to the path, relative to SOURCE_ROOT (absolute), of HEADER as SOURCE (relative to
 # SOURCE_ROOT) includes it: read as the compiler finds it, beside the source first ("Foo.h",
 # "../planning/Foo.h"), then from SOURCE_ROOT ("planning/Foo.h").

@@ -1,7 +1,9 @@
-# Runs CheckFolderLayers.cmake on small source trees written under WORK_DIR: one whose includes run
-# one way, which must pass; one with an include into the composition root's folder and two
-# circles (between two subsystems, and between two folders of the application layer), which must
-# fail and name exactly those includes.
+# Runs CheckFolderLayers.cmake on small source trees written under WORK_DIR, each with a map of its
+# own: one whose includes run one way along the map's edges, which must pass; one with an include
+# into the composition root's folder, two circles (between two subsystems, and between two
+# folders of the application layer) and an include along an edge the map does not list, which
+# must fail and name exactly those includes with their lines; and one with a folder that has no
+# row on the map.
 #
 #   cmake -DWORK_DIR=… -P TestFolderLayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -32,6 +34,16 @@ function(write_layer_tree name)
        "#pragma once\n#include \"planning/PlanningSession.h\"\n#include \"app/today/TodayPane.h\"\n")
   file(WRITE "${root}/app/shell/ui/MainWindow.cpp" "#include \"../AppRoot.h\"\n")
   file(WRITE "${root}/main.cpp" "#include \"app/shell/AppRoot.h\"\n")
+  # The map as docs/architecture.md writes it: other tables and prose around it are skipped.
+  file(WRITE "${root}.md" "# Map\n\n| layer | may include |\n|---|---|\n| model | the model |\n\n"
+       "| layer | folder | may include |\n|---|---|---|\n"
+       "| model | `src/model/` | — |\n"
+       "| engine | `src/engine/` | `model/` |\n"
+       "| kit | `src/app/kit/` | `engine/`, `model/` |\n"
+       "| screens | `src/app/today/` | `app/kit/`, `engine/`, `model/` |\n"
+       "| subsystems | `src/learning/` | `engine/`, `model/` |\n"
+       "| subsystems | `src/planning/` | `learning/`, `app/kit/`, `engine/`, `model/` |\n"
+       "| root | `src/app/shell/` | everything |\n\nText after the table.\n")
 endfunction()
 
 # Adds the offending includes to the tree under WORK_DIR/NAME.
@@ -40,10 +52,13 @@ function(add_offending_includes name)
   file(APPEND "${root}/planning/ui/PlanningView.cpp" "#include \"app/shell/AppRoot.h\"\n")
   file(APPEND "${root}/learning/Insights.cpp" "#include \"../planning/PlanningSession.h\"\n")
   file(APPEND "${root}/app/kit/ui/Widgets.cpp" "#include <app/today/TodayPane.h>\n")
+  # No circle, but learning/ does not build on the Today pane.
+  file(APPEND "${root}/learning/Insights.h" "\n#include \"app/today/TodayPane.h\"\n")
 endfunction()
 
 function(run_check name out_result out_output)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/${name} -P ${check}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR}/${name} -DMAP=${WORK_DIR}/${name}.md
+                          -P ${check}
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(${out_result} "${result}" PARENT_SCOPE)
   set(${out_output} "${output}" PARENT_SCOPE)
@@ -55,7 +70,7 @@ function(expect_named result output)
   if(result EQUAL 0)
     message(FATAL_ERROR "The check passed a tree with offending includes:\n${output}")
   endif()
-  string(REGEX MATCHALL "[a-z/]+/[A-Za-z]+\\.(h|cpp): [^\n]+" listed "${output}")
+  string(REGEX MATCHALL "(src/[a-z/]+/ [^\n]+|[a-z/]+/[A-Za-z]+\\.(h|cpp):[0-9]+: [^\n]+)" listed "${output}")
   if(NOT listed STREQUAL expected)
     list(JOIN expected "\n  " expected_text)
     message(FATAL_ERROR "The check named other includes than\n  ${expected_text}\n:\n${output}")
@@ -72,10 +87,17 @@ write_layer_tree(offending)
 add_offending_includes(offending)
 run_check(offending result output)
 expect_named("${result}" "${output}"
-             "app/kit/ui/Widgets.cpp: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
-             "app/today/TodayPane.h: app/kit/Labels.h (app/kit/ leads back to app/today/)"
-             "learning/Insights.cpp: ../planning/PlanningSession.h (planning/ leads back to learning/)"
-             "planning/PlanningSession.h: learning/Insights.h (learning/ leads back to planning/)"
-             "planning/ui/PlanningView.cpp: app/shell/AppRoot.h (into app/shell/)")
+             "app/kit/ui/Widgets.cpp:3: app/today/TodayPane.h (app/today/ leads back to app/kit/)"
+             "app/today/TodayPane.h:2: app/kit/Labels.h (app/kit/ leads back to app/today/)"
+             "learning/Insights.cpp:3: ../planning/PlanningSession.h (planning/ leads back to learning/)"
+             "learning/Insights.h:4: app/today/TodayPane.h (learning/ may not include app/today/: not on the map)"
+             "planning/PlanningSession.h:2: learning/Insights.h (learning/ leads back to planning/)"
+             "planning/ui/PlanningView.cpp:3: app/shell/AppRoot.h (into app/shell/)")
+
+# A new folder needs its row on the map before anything includes it or it includes anything.
+write_layer_tree(unmapped)
+file(WRITE "${WORK_DIR}/unmapped/review/Review.h" "#pragma once\n#include \"engine/DayState.h\"\n")
+run_check(unmapped result output)
+expect_named("${result}" "${output}" "src/review/ has no row on the map (${WORK_DIR}/unmapped.md)")
 
 message(STATUS "The folder layer check passes the clean tree and names each offending include")

@@ -103,14 +103,14 @@ void ClassificationManager::refresh()
         take(m_day.projects.records());
     else
         take(m_day.tags.records());
-    m_stats.update(m_ids, m_period, m_day.now);
+    m_stats.update(m_ids, m_period, m_day.now());
     fillStats();
     Q_EMIT changed();
 }
 
 void ClassificationManager::nowMoved()
 {
-    if (!m_stats.update(m_ids, m_period, m_day.now))
+    if (!m_stats.update(m_ids, m_period, m_day.now()))
         return;
     fillStats();
     Q_EMIT changed();

@@ -34,7 +34,7 @@ void BacklogOperations::moveBacklogItem(BacklogItem *item, const QDateTime &date
     if (!item || !item->isInContext())
         return;
     // One decision picks the label, the switch to Today and the word of the message.
-    const bool toToday = UserCalendar::current().isSameDay(date, m_day.now);
+    const bool toToday = UserCalendar::current().isSameDay(date, m_day.now());
     const QString title = item->title();
     TaskItem *task = m_day.context.insert(m_listEditing.makeTask(*item, date));
     const QUuid taskID = task->id();
@@ -55,12 +55,12 @@ void BacklogOperations::moveBacklogItem(BacklogItem *item, const QDateTime &date
 
 void BacklogOperations::moveToToday(BacklogItem *item)
 {
-    moveBacklogItem(item, m_day.now);
+    moveBacklogItem(item, m_day.now());
 }
 
 void BacklogOperations::moveToTomorrow(BacklogItem *item)
 {
-    moveBacklogItem(item, addingDays(m_day.now, 1));
+    moveBacklogItem(item, addingDays(m_day.now(), 1));
 }
 
 void BacklogOperations::deleteBacklogItem(BacklogItem *item)

@@ -1,5 +1,6 @@
 #include "BacklogPresenter.h"
 
+#include "engine/Estimates.h"
 #include "model/BacklogItem.h"
 #include "model/Clock.h"
 #include "model/DateHelpers.h"
@@ -158,7 +159,7 @@ void setBacklogNote(BacklogItem &item, const QString &note)
 
 void commitBacklogEstimate(BacklogItem &item)
 {
-    item.setEstimatedMinutes(std::max<qint64>(item.estimatedMinutes(), 1));
+    item.setEstimatedMinutes(boundedEstimate(item.estimatedMinutes()));
     item.setUpdatedAt(Clock::now());
 }
 

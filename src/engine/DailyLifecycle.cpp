@@ -5,6 +5,7 @@
 
 #include "engine/AppSettings.h"
 #include "engine/CarryOverPlanning.h"
+#include "engine/Estimates.h"
 #include "engine/Orderings.h"
 #include "engine/RoutineOperations.h"
 #include "engine/TaskExecution.h"
@@ -223,29 +224,29 @@ void DailyLifecycle::insertDefaultPlan(const QDateTime &date)
 
 void DailyLifecycle::ensureTodayPlan()
 {
-    if (!m_day.persistedPlan(m_day.now))
-        insertDefaultPlan(m_day.now);
+    if (!m_day.persistedPlan(m_day.now()))
+        insertDefaultPlan(m_day.now());
 }
 
 void DailyLifecycle::runStartupSequence()
 {
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
-    reconcilePastExecution(m_day.now);
-    closeEntriesOfRestingTasks(m_day.now);
-    applyCarryOver(m_day.now);
+    reconcilePastExecution(m_day.now());
+    closeEntriesOfRestingTasks(m_day.now());
+    applyCarryOver(m_day.now());
     ensureTodayPlan();
-    generateRoutineTasks(m_day.now);
+    generateRoutineTasks(m_day.now());
     if (m_day.services.backup)
         m_day.services.backup->createAutomaticBackupIfNeeded(false);
     if (m_day.services.calendar) {
-        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
-        if (m_day.services.calendar->completeElapsedCalendarTasks(m_day.todayTasks(), m_day.now))
+        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now());
+        if (m_day.services.calendar->completeElapsedCalendarTasks(m_day.todayTasks(), m_day.now()))
             m_day.saveChanges(QStringLiteral("Calendar予定の自動完了"));
     }
     if (m_day.services.statusSurfaces) {
-        m_day.services.statusSurfaces->updateMenuBarStatus(m_day.now);
-        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
+        m_day.services.statusSurfaces->updateMenuBarStatus(m_day.now());
+        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now());
     }
     selectRunningOrFirstActiveTask();
     m_day.queue([this] {
@@ -266,7 +267,7 @@ void DailyLifecycle::selectRunningOrFirstActiveTask()
 
 void DailyLifecycle::repairAfterImport()
 {
-    const QDateTime day = m_day.now;
+    const QDateTime day = m_day.now();
     if (m_day.services.planning)
         m_day.services.planning->reconcileInterruptedPlanningBacklogMoves();
     reconcilePastExecution(day);
@@ -285,7 +286,7 @@ void DailyLifecycle::applicationBecameActive()
     if (m_day.context.savesHeld())
         return;
     if (m_day.services.calendar)
-        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now);
+        m_day.services.calendar->refreshCalendarIfEnabled(m_day.now());
 }
 
 void DailyLifecycle::handleTick(const QDateTime &time)
@@ -297,12 +298,12 @@ void DailyLifecycle::handleTick(const QDateTime &time)
         return;
     // The machine may have moved to another zone since the last tick; days follow it from now on.
     UserCalendar::refreshSystem();
-    const QDateTime previous = m_day.now;
+    const QDateTime previous = m_day.now();
     const UserCalendar &calendar = UserCalendar::current();
     if (!calendar.isSameDay(time, previous))
         transitionToNewDay(time);
     const bool minuteChanged = calendar.toLocal(time).time().minute() != calendar.toLocal(previous).time().minute();
-    m_day.now = time;
+    m_day.setNow(time);
     if (m_nowChanged)
         m_nowChanged();
     m_execution.updateRunningQualification(time);
@@ -340,14 +341,14 @@ QDateTime DailyLifecycle::dayStartTime()
 {
     if (const DayPlan *plan = m_day.todayPlan())
         return plan->startTime();
-    return defaultPlanTimes(m_day.now).start;
+    return defaultPlanTimes(m_day.now()).start;
 }
 
 QDateTime DailyLifecycle::dayEndTime()
 {
     if (const DayPlan *plan = m_day.todayPlan())
         return plan->targetEndTime();
-    return defaultPlanTimes(m_day.now).end;
+    return defaultPlanTimes(m_day.now()).end;
 }
 
 void DailyLifecycle::setDayStartTime(const QDateTime &time)
@@ -375,7 +376,7 @@ void DailyLifecycle::updateDayPlan(const std::optional<QDateTime> &start, const 
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    DayPlan *plan = m_day.persistedPlan(m_day.now);
+    DayPlan *plan = m_day.persistedPlan(m_day.now());
     if (!plan)
         return;
     if (start)
@@ -401,7 +402,7 @@ void DailyLifecycle::setDayCondition(DayCondition condition)
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    if (DayPlan *plan = m_day.persistedPlan(m_day.now))
+    if (DayPlan *plan = m_day.persistedPlan(m_day.now()))
         plan->setCondition(condition);
 }
 
@@ -410,7 +411,7 @@ void DailyLifecycle::saveTodayPlan()
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    if (DayPlan *plan = m_day.persistedPlan(m_day.now)) {
+    if (DayPlan *plan = m_day.persistedPlan(m_day.now())) {
         const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
             plan->setPlannedAt(clock);
@@ -429,7 +430,7 @@ void DailyLifecycle::startToday()
     if (!m_day.canModifyToday())
         return;
     ensureTodayPlan();
-    DayPlan *plan = m_day.persistedPlan(m_day.now);
+    DayPlan *plan = m_day.persistedPlan(m_day.now());
     if (plan) {
         const QDateTime clock = Clock::now();
         if (!plan->plannedAt())
@@ -455,7 +456,7 @@ void DailyLifecycle::startToday()
 
 void DailyLifecycle::requestCloseDay()
 {
-    if (m_day.hasClosedReview(m_day.now))
+    if (m_day.hasClosedReview(m_day.now()))
         m_day.presentation.setSelectedSidebarItem(TodaySidebarItem::review);
     else
         m_day.presentation.setShowingReview(true);
@@ -495,7 +496,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
             task->setUpdatedAt(clock);
             continue;
         }
-        const qint64 minutes = std::max<qint64>(1, action.nextEstimateMinutes);
+        const qint64 minutes = boundedEstimate(action.nextEstimateMinutes);
         tomorrowEstimates[task->id()] = minutes;
         if (action.updateRoutine && task->routineId()) {
             if (RoutineItem *routine = m_routines.routineWithId(task->routineId())) {
@@ -505,7 +506,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
         }
     }
 
-    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_day.now), reviewText, postponed,
+    auto review = std::make_unique<DayReview>(UserCalendar::current().startOfDay(m_day.now()), reviewText, postponed,
                                               estimated, actual, varianceSummary);
     review->setClosedAt(clock);
     m_day.context.insert(std::move(review));
@@ -513,7 +514,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
     if (m_day.services.notifications)
         m_day.services.notifications->removePendingRequests({QStringLiteral("lumenrake.day-end")});
 
-    const QDateTime tomorrow = addingDays(m_day.now, 1);
+    const QDateTime tomorrow = addingDays(m_day.now(), 1);
     applyCarryOver(tomorrow);
 
     if (!tomorrowEstimates.empty()) {
@@ -524,8 +525,7 @@ bool DailyLifecycle::closeDay(const QString &reviewText, const QString &variance
             auto it = tomorrowEstimates.find(*task->carriedOverFromTaskId());
             if (it == tomorrowEstimates.end())
                 continue;
-            task->setEstimatedMinutes(it->second);
-            task->setUpdatedAt(clock);
+            writeTaskEstimate(*task, it->second, EstimateEntry::submitted, clock);
         }
     }
 

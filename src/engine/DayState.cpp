@@ -23,7 +23,7 @@ DayState::DayState(ModelContext &context, AppSettings &settings, Presentation &p
     , tags(context, TagItem::Attr::name, &LiveQuery<TagItem>::by<&TagItem::name>)
     , backlogItems(context, BacklogItem::Attr::updatedAt, &LiveQuery<BacklogItem>::by<&BacklogItem::updatedAt>,
                    SortDirection::descending)
-    , now(Clock::now())
+    , m_now(Clock::now())
 {
 }
 
@@ -39,7 +39,7 @@ QDateTime DayState::readClock()
     // displayed day is still yesterday; the new day is entered first, as the tick would, so work
     // begun after midnight never lands on yesterday's task.
     const QDateTime clock = Clock::now();
-    if (!UserCalendar::current().isSameDay(clock, now) && services.ticker)
+    if (!UserCalendar::current().isSameDay(clock, m_now) && services.ticker)
         services.ticker->handleTick(clock);
     return clock;
 }
@@ -82,7 +82,7 @@ void DayState::reportSaveFailure(const QString &label, const QString &error)
 
 void DayState::refreshTodayCache()
 {
-    const qint64 day = index.dayOf(now);
+    const qint64 day = index.dayOf(m_now);
     const std::vector<TaskItem *> &onDay = index.tasksOn(day); // may rebuild the index first
     if (m_todayCache.generation == index.taskGeneration() && m_todayCache.day == day)
         return;
@@ -162,7 +162,7 @@ std::vector<TaskItem *> DayState::startedTasks()
 
 std::vector<TimeEntry *> DayState::todayEntries()
 {
-    std::vector<TimeEntry *> out = index.entriesOn(index.dayOf(now));
+    std::vector<TimeEntry *> out = index.entriesOn(index.dayOf(m_now));
     Orderings::stableSort(out, Orderings::timeEntryOrder);
     return out;
 }
@@ -171,7 +171,7 @@ qint64 DayState::remainingEstimate()
 {
     qint64 total = 0;
     for (const TaskItem *task : activeTasks())
-        total = saturatingAdd(total, Projection::remainingMinutes(*task, now));
+        total = saturatingAdd(total, Projection::remainingMinutes(*task, m_now));
     return total;
 }
 
@@ -186,7 +186,7 @@ qint64 DayState::totalActual()
 QString DayState::formattedToday() const
 {
     return QLocale(QStringLiteral("ja_JP"))
-        .toString(UserCalendar::current().toLocal(now), QStringLiteral("yyyy年M月d日（ddd）"));
+        .toString(UserCalendar::current().toLocal(m_now), QStringLiteral("yyyy年M月d日（ddd）"));
 }
 
 TaskItem *DayState::selectedTask()
@@ -240,7 +240,7 @@ DayPlan *DayState::todayPlan()
 {
     // The first of the day's plans in the plan query's order: earliest date, then arrival.
     DayPlan *first = nullptr;
-    for (DayPlan *plan : index.plansOn(index.dayOf(now))) {
+    for (DayPlan *plan : index.plansOn(index.dayOf(m_now))) {
         if (!first || plan->date() < first->date())
             first = plan;
     }
@@ -256,7 +256,7 @@ DayPlan *DayState::persistedPlan(const QDateTime &date)
 DailyInteractionPolicy DayState::todayPolicy()
 {
     const DayPlan *plan = todayPlan();
-    return DailyInteractionPolicy{plan ? plan->dayStartedAt() : std::nullopt, hasClosedReview(now)};
+    return DailyInteractionPolicy{plan ? plan->dayStartedAt() : std::nullopt, hasClosedReview(m_now)};
 }
 
 // The gates of the operations that run or change the day's tasks are both shut while an import

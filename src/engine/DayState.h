@@ -55,7 +55,9 @@ public:
     LiveQuery<BacklogItem> backlogItems;
 
     // ---- The displayed moment and the selection
-    QDateTime now;
+    // The moment the window shows, which the lifecycle's tick moves (an operation's own moment is
+    // readClock()'s).
+    const QDateTime &now() const { return m_now; }
     const std::optional<QUuid> &selectedTaskID() const { return m_selectedTaskID; }
     void setSelectedTaskID(std::optional<QUuid> id);
 
@@ -114,6 +116,11 @@ public:
     bool canModifyToday();
 
 private:
+    // Only the lifecycle's tick moves the displayed moment.
+    friend class DailyLifecycle;
+    void setNow(const QDateTime &time) { m_now = time; }
+
+    QDateTime m_now;
     std::optional<QUuid> m_selectedTaskID;
 
     // Today's lists are derived from the task index; they are rebuilt when a task changed or the

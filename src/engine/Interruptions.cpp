@@ -49,7 +49,7 @@ TaskItem *Interruptions::addInterruptionAndStart(const QString &titleText, const
         if (!std::isnan(task->sortOrder()) && (!smallest || task->sortOrder() < *smallest))
             smallest = task->sortOrder();
     }
-    auto task = std::make_unique<TaskItem>(title, estimate, m_day.now, TaskSource::interruption,
+    auto task = std::make_unique<TaskItem>(title, estimate, m_day.now(), TaskSource::interruption,
                                            smallest ? *smallest - 1 : -1);
     task->setInterruptedTaskId(interrupted);
     TaskItem *inserted = m_day.context.insert(std::move(task));

@@ -2,6 +2,7 @@
 
 #include "engine/RoutineOperations.h"
 
+#include "engine/Estimates.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
@@ -94,15 +95,14 @@ std::optional<RoutineEstimateAdoption> RoutineOperations::applyRoutineEstimate(c
     if (!routine)
         return std::nullopt;
     RoutineEstimateAdoption adoption{routineID, routine->estimatedMinutes(), {}};
-    const qint64 v = std::max<qint64>(1, minutes);
+    const qint64 v = boundedEstimate(minutes);
     const QDateTime now = Clock::now();
     routine->setEstimatedMinutes(v);
     routine->setUpdatedAt(now);
     for (TaskItem *task : m_day.todayTasks()) {
         if (task->routineId() == routineID && !task->hasStarted()) {
             adoption.previousTaskMinutes.emplace_back(task->id(), task->estimatedMinutes());
-            task->setEstimatedMinutes(v);
-            task->setUpdatedAt(now);
+            writeTaskEstimate(*task, v, EstimateEntry::submitted, now);
         }
     }
     m_day.saveChanges(QStringLiteral("実績からの見積更新"));
@@ -124,8 +124,7 @@ bool RoutineOperations::undoRoutineEstimate(const RoutineEstimateAdoption &adopt
             continue;
         for (const auto &[id, minutes] : adoption.previousTaskMinutes) {
             if (task->id() == id) {
-                task->setEstimatedMinutes(minutes);
-                task->setUpdatedAt(now);
+                writeTaskEstimate(*task, minutes, EstimateEntry::restored, now);
                 break;
             }
         }

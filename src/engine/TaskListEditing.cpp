@@ -32,15 +32,14 @@ TaskListEditing::TaskListEditing(DayState &day, TaskExecution &execution, Execut
 {
 }
 
-void TaskListEditing::setEstimate(TaskItem &task, qint64 minutes)
+void TaskListEditing::setEstimate(TaskItem &task, qint64 minutes, EstimateEntry entry)
 {
-    task.setEstimatedMinutes(std::max<qint64>(minutes, 1));
-    task.setUpdatedAt(Clock::now());
+    writeTaskEstimate(task, minutes, entry, Clock::now());
 }
 
 double TaskListEditing::nextSortOrder(const std::optional<QDateTime> &day)
 {
-    const QDateTime d = day.value_or(m_day.now);
+    const QDateTime d = day.value_or(m_day.now());
     const double largest = CarryOverPlanning::largestLiveSortOrder(m_day.index.tasksOn(m_day.index.dayOf(d)));
     // No live task gives -1, so the first task of a day gets 0.
     return largest + 1;
@@ -66,7 +65,7 @@ void TaskListEditing::carryOverTomorrow(TaskItem *task)
     const TaskStatus status = task->status();
     if (status == TaskStatus::completed || isAdjustedFromToday(status))
         return;
-    const QDateTime tomorrow = addingDays(m_day.now, 1);
+    const QDateTime tomorrow = addingDays(m_day.now(), 1);
     auto copy = std::make_unique<TaskItem>(task->title(), task->estimatedMinutes(), tomorrow, TaskSource::carryOver,
                                            nextSortOrder(tomorrow));
     copy->setCarriedOverFromTaskId(task->id());

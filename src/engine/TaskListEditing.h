@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DayState.h"
+#include "engine/Estimates.h"
 
 #include <memory>
 
@@ -16,10 +17,11 @@ public:
 
     double nextSortOrder(const std::optional<QDateTime> &day = std::nullopt);
     std::unique_ptr<TaskItem> makeTask(const BacklogItem &item, const QDateTime &plannedDate);
-    // An estimate the user gave a task (the planning sheet's row, the inspector's Return): at least
-    // 1 minute, and the change time stamped even when the number is the same. No save: the
-    // context's autosave writes it, or the planning session's end.
-    void setEstimate(TaskItem &task, qint64 minutes);
+    // An estimate the user gave a task on a screen (the planning sheet's row, the inspector's
+    // field, the replanning banner's shortening), written as `entry` says (see Estimates.h) and
+    // stamped now. Screens never write a task's estimate themselves. No save: the context's
+    // autosave writes it, or the planning session's end, or the caller.
+    void setEstimate(TaskItem &task, qint64 minutes, EstimateEntry entry = EstimateEntry::submitted);
     void carryOverTomorrow(TaskItem *task);
     void removeFromToday(TaskItem *task);
     void restoreToToday(TaskItem *task);

@@ -76,7 +76,7 @@ bool CalendarControls::completeElapsedCalendarTasks(const std::vector<TaskItem *
 
 void CalendarControls::reconnectCalendar()
 {
-    const QDateTime now = m_day.now;
+    const QDateTime now = m_day.now();
     m_day.settings.setCalendarIntegrationEnabled(true);
     m_connection.requestAccess(now, selectedCalendarIDs());
     // While the user's answer is pending this finds no access and changes nothing; the events of a
@@ -91,7 +91,7 @@ void CalendarControls::refreshCalendarFromSettings()
         reconnectCalendar();
         return;
     }
-    const QDateTime now = m_day.now;
+    const QDateTime now = m_day.now();
     m_connection.refresh(now, selectedCalendarIDs());
     if (m_connection.isReading()) {
         // Saying "reloaded" now would claim a read that has not ended; its publication confirms it.
@@ -112,7 +112,7 @@ void CalendarControls::readPublished(bool saved)
 
 void CalendarControls::disconnectCalendar()
 {
-    const QDateTime now = m_day.now;
+    const QDateTime now = m_day.now();
     m_day.settings.setCalendarIntegrationEnabled(false);
     m_reloadAwaitsRead = false;
     m_connection.disconnect();

@@ -45,7 +45,7 @@ void CalendarIntegration::mirrorPublished()
 {
     m_publishedWhileHeld = m_day.context.savesHeld();
     if (!m_publishedWhileHeld)
-        m_controls.readPublished(m_mirror.syncCalendarTasks(m_day.now));
+        m_controls.readPublished(m_mirror.syncCalendarTasks(m_day.now()));
 }
 
 QList<CalendarBlock> CalendarIntegration::visibleCalendarBlocks() const

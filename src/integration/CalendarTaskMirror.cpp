@@ -2,6 +2,7 @@
 
 #include "engine/AppSettings.h"
 #include "engine/DayState.h"
+#include "engine/Estimates.h"
 #include "engine/TaskExecution.h"
 #include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
@@ -149,7 +150,7 @@ qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime 
                                         const QDateTime &date)
 {
     if (!start.isValid() || !end.isValid())
-        return std::max<qint64>(current, 1);
+        return boundedEstimate(current);
     const UserCalendar &calendar = UserCalendar::current();
     QDateTime from = start;
     QDateTime to = end;
@@ -158,7 +159,7 @@ qint64 CalendarTaskMirror::eventMinutes(const QDateTime &start, const QDateTime 
     if (const QDateTime dayEnd = calendar.startOfNextDay(date); dayEnd.isValid())
         to = std::min(to, dayEnd);
     // Whole minutes towards zero: an event that ends before it starts counts as none.
-    return std::max<qint64>(from.msecsTo(to) / 60'000, 1);
+    return boundedEstimate(from.msecsTo(to) / 60'000);
 }
 
 bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)

@@ -17,5 +17,5 @@ void CompactPanelSetting::setCompactPanelDisplayMode(CompactPanelDisplayMode mod
 {
     m_day.settings.setCompactPanelDisplayMode(compactPanelDisplayModeRawValue(mode));
     if (m_day.services.statusSurfaces)
-        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now);
+        m_day.services.statusSurfaces->updateCompactPanelStatus(m_day.now());
 }

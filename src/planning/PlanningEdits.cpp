@@ -83,7 +83,7 @@ void PlanningEdits::addBacklogItemToPlan(const BacklogItem &item)
 {
     if (!m_day.presentation.showingPlan() || !m_session.notePendingMove(item.id()))
         return;
-    std::unique_ptr<TaskItem> task = m_listEditing.makeTask(item, m_day.now);
+    std::unique_ptr<TaskItem> task = m_listEditing.makeTask(item, m_day.now());
     task->setPlanningBacklogSourceId(item.id());
     TaskItem *inserted = m_day.context.insert(std::move(task));
     m_day.setSelectedTaskID(inserted->id());

@@ -166,7 +166,7 @@ void PlanningSession::launchPresentationCheck()
         m_day.presentation.setShowingOnboarding(true);
         return;
     }
-    const DayPlan *plan = m_day.persistedPlan(m_day.now);
+    const DayPlan *plan = m_day.persistedPlan(m_day.now());
     if (plan && plan->plannedAt())
         return;
     settings.setHasCompletedOnboarding(true);

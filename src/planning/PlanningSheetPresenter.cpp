@@ -19,7 +19,7 @@ Inputs gather(const PlanningOperations &operations)
 {
     DayState &day = operations.day;
     Inputs in;
-    in.now = day.now;
+    in.now = day.now();
     in.tasks = day.activeTasks();
     in.calendarBlocks = operations.calendar.visibleCalendarBlocks();
     in.targetEndTime = operations.lifecycle.dayEndTime();

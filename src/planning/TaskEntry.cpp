@@ -47,7 +47,7 @@ TaskItem *TaskEntry::addPlannedTask(QStringView titleText, QStringView estimateT
     if (!minutes)
         return nullptr;
     TaskItem *task = m_day.context.insert(
-        std::make_unique<TaskItem>(title, *minutes, m_day.now, TaskSource::planned, m_listEditing.nextSortOrder()));
+        std::make_unique<TaskItem>(title, *minutes, m_day.now(), TaskSource::planned, m_listEditing.nextSortOrder()));
     m_day.setSelectedTaskID(task->id());
     return task;
 }

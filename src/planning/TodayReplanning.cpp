@@ -3,12 +3,12 @@
 #include "engine/DailyLifecycle.h"
 #include "engine/DayState.h"
 #include "engine/Projection.h"
-#include "model/Clock.h"
+#include "engine/TaskListEditing.h"
 #include "model/UserCalendar.h"
 
 TodayReplanning TodayReplanning::make(DayState &day, DailyLifecycle &lifecycle)
 {
-    const QDateTime now = day.now;
+    const QDateTime now = day.now();
     const QDateTime target = lifecycle.dayEndTime();
     const std::vector<TaskItem *> &active = day.activeTasks();
     TodayReplanning result;
@@ -18,22 +18,21 @@ TodayReplanning TodayReplanning::make(DayState &day, DailyLifecycle &lifecycle)
     return result;
 }
 
-void shortenEstimateForReplanning(DayState &day, TaskItem *task)
+void shortenEstimateForReplanning(DayState &day, TaskListEditing &editing, TaskItem *task)
 {
     if (!task || !day.canModifyToday() || task->status() != TaskStatus::planned || task->hasStarted()
         || task->source() == TaskSource::calendar)
         return;
-    task->setEstimatedMinutes(Replanning::shortenedEstimate(task->estimatedMinutes()));
-    task->setUpdatedAt(Clock::now());
+    editing.setEstimate(*task, Replanning::shortenedEstimate(task->estimatedMinutes()));
     day.setSelectedTaskID(task->id());
     day.saveChanges(QStringLiteral("見積の短縮"));
 }
 
-void shortenSuggestedTaskEstimate(DayState &day, const QUuid &id)
+void shortenSuggestedTaskEstimate(DayState &day, TaskListEditing &editing, const QUuid &id)
 {
     for (TaskItem *task : day.activeTasks()) {
         if (task->id() == id) {
-            shortenEstimateForReplanning(day, task);
+            shortenEstimateForReplanning(day, editing, task);
             return;
         }
     }

@@ -10,6 +10,7 @@
 class DailyLifecycle;
 class DayState;
 class TaskItem;
+class TaskListEditing;
 
 // What the Today pane offers for rethinking the rest of the day, from the day's state: the
 // suggestion and the trigger summary against today's target end (today's plan's, or the default
@@ -27,8 +28,9 @@ struct TodayReplanning
 };
 
 // The banner's "見積を短く": shortens the estimate of a planned task that has not started (see
-// Replanning::shortenedEstimate), selects it and saves. Refuses calendar tasks, whose estimate the
-// calendar sync owns, and does nothing once today's review is closed.
-void shortenEstimateForReplanning(DayState &day, TaskItem *task);
+// Replanning::shortenedEstimate) through the list's estimate operation, selects it and saves.
+// Refuses calendar tasks, whose estimate the calendar sync owns, and does nothing once today's
+// review is closed.
+void shortenEstimateForReplanning(DayState &day, TaskListEditing &editing, TaskItem *task);
 // The same for the active task of today with the id; nothing when there is none.
-void shortenSuggestedTaskEstimate(DayState &day, const QUuid &id);
+void shortenSuggestedTaskEstimate(DayState &day, TaskListEditing &editing, const QUuid &id);

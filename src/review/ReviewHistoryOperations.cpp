@@ -12,12 +12,12 @@ ReviewHistoryOperations::ReviewHistoryOperations(DayState &day)
 
 std::vector<DayReview *> ReviewHistoryOperations::closedReviews()
 {
-    return ReviewLearning::closedReviews(m_day.dayReviews.records(), m_day.now, UserCalendar::current());
+    return ReviewLearning::closedReviews(m_day.dayReviews.records(), m_day.now(), UserCalendar::current());
 }
 
 LearningInsights::WeeklyComparison ReviewHistoryOperations::weeklyComparison()
 {
-    return LearningInsights::weeklyComparison(m_day.index, m_day.now);
+    return LearningInsights::weeklyComparison(m_day.index, m_day.now());
 }
 
 void ReviewHistoryOperations::saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary)

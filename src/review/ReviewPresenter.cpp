@@ -1,5 +1,6 @@
 #include "ReviewPresenter.h"
 
+#include "engine/Estimates.h"
 #include "model/DateHelpers.h"
 #include "model/Saturating.h"
 
@@ -105,7 +106,7 @@ std::vector<ReviewTaskAction> seedActions(const std::vector<TaskItem *> &todayTa
         const bool alreadyClosed = status == TaskStatus::closedToday;
         const ReviewTaskAction action{task->id(),
                                       alreadyClosed ? ReviewDisposition::closeToday : ReviewDisposition::tomorrow,
-                                      std::max<qint64>(task->estimatedMinutes(), 1), false};
+                                      boundedEstimate(task->estimatedMinutes()), false};
         // A task listed twice keeps one decision, made from its first listing.
         if (std::none_of(out.begin(), out.end(), [&](const ReviewTaskAction &a) { return a.taskID == task->id(); }))
             out.push_back(action);

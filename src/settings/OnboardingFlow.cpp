@@ -27,7 +27,7 @@ void OnboardingFlow::completeOnboarding(bool shouldStartPlanning)
             planning->presentPlanning();
             return;
         }
-        const DayPlan *plan = m_day.persistedPlan(m_day.now);
+        const DayPlan *plan = m_day.persistedPlan(m_day.now());
         if (!plan || !plan->plannedAt())
             planning->presentPlanning();
     });

@@ -68,7 +68,7 @@ QDateTime SettingsSheetPresenter::endTime() const
 
 QDateTime SettingsSheetPresenter::onRootDay(const QTime &time) const
 {
-    return settingTime(m_operations.day.now, time.hour(), time.minute());
+    return settingTime(m_operations.day.now(), time.hour(), time.minute());
 }
 
 void SettingsSheetPresenter::chooseStartTime(const QTime &time)

@@ -90,7 +90,7 @@ bool AutomaticBackup::backedUpOnDayOf(const QDateTime &moment) const
 
 std::optional<QString> AutomaticBackup::createAutomaticBackupIfNeeded(bool force)
 {
-    if (!force && (m_background || backedUpOnDayOf(m_day.now)))
+    if (!force && (m_background || backedUpOnDayOf(m_day.now())))
         return latestBackupDescription();
     if (!force && m_backgroundContext) {
         QString saveError;

@@ -108,13 +108,13 @@ TEST_F(BacklogOperationsTest, MovesMakeATaskOfTheDayAndLeaveTheBacklog)
             root->modelContext().remove(task);
         for (BacklogItem *item : std::vector<BacklogItem *>(root->day().backlogItems.records()))
             root->modelContext().remove(item);
-        const QDateTime day = c.today ? root->day().now : addingDays(root->day().now, 1);
+        const QDateTime day = c.today ? root->day().now() : addingDays(root->day().now(), 1);
         for (double order : c.live)
             addTask(QStringLiteral("既存"), 10, order, day);
         if (c.deleted)
-            addTask(QStringLiteral("削除済み"), 10, *c.deleted, day)->softDelete(root->day().now);
+            addTask(QStringLiteral("削除済み"), 10, *c.deleted, day)->softDelete(root->day().now());
         // Another day's higher order is not counted either.
-        addTask(QStringLiteral("別の日"), 10, 50, addingDays(root->day().now, 3));
+        addTask(QStringLiteral("別の日"), 10, 50, addingDays(root->day().now(), 3));
         BacklogItem *item = addItem(QStringLiteral("牛乳"));
         addItem(QStringLiteral("卵"));
         ASSERT_TRUE(root->modelContext().save());
@@ -216,7 +216,7 @@ TEST_F(BacklogDaylightSavingTest, TomorrowKeepsTheTimeOfDayAndItsDaysOrder)
     const TaskItem *task = taskNamed(QStringLiteral("牛乳"));
     ASSERT_TRUE(task);
     EXPECT_EQ(task->plannedDate(), tomorrow);
-    EXPECT_EQ(task->plannedDate().secsTo(root->day().now), -23 * 3600);
+    EXPECT_EQ(task->plannedDate().secsTo(root->day().now()), -23 * 3600);
     EXPECT_EQ(task->sortOrder(), 7);
 }
 

@@ -127,7 +127,7 @@ TEST_F(Lifecycle, ARunAcrossMidnightMovesTheDayInOrder)
     tick(2); // 00:00:01 of the 15th
     EXPECT_EQ(hooks.calls,
               (QStringList{"reconcilePlanning", "menuBar", "panel", "refreshCalendar", "completeCalendar"}));
-    EXPECT_EQ(root->day().now, at(15, 0, 0, 1));
+    EXPECT_EQ(root->day().now(), at(15, 0, 0, 1));
     // The entry was closed at midnight, the task paused and carried into the new day.
     EXPECT_EQ(task->status(), TaskStatus::carriedOver);
     EXPECT_EQ(task->actualSeconds(), 2);

@@ -21,7 +21,7 @@ TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
          [](EngineFixture &f) {
              f.startDay();
              f.root->modelContext().insert(
-                 std::make_unique<DayReview>(f.root->day().now, QString(), 0, 0, 0, QString()));
+                 std::make_unique<DayReview>(f.root->day().now(), QString(), 0, 0, 0, QString()));
          },
          true, true},
         {"closed yesterday, started today",
@@ -58,8 +58,8 @@ TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheRevie
 {
     auto *later = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 12), at(14, 9), at(14, 18)));
     auto *earlier = root->modelContext().insert(std::make_unique<DayPlan>(at(14, 0), at(14, 10), at(14, 19)));
-    EXPECT_EQ(root->day().todayPlan(), earlier);                  // the plan query's order
-    EXPECT_EQ(root->day().persistedPlan(root->day().now), later); // the fetch order
+    EXPECT_EQ(root->day().todayPlan(), earlier);                    // the plan query's order
+    EXPECT_EQ(root->day().persistedPlan(root->day().now()), later); // the fetch order
 
     root->lifecycle().requestCloseDay();
     EXPECT_TRUE(windowState->showingReview());

@@ -1,7 +1,7 @@
 #include "model/TextHelpers.h"
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 
-using ExecutionOrderTest = EngineFixture;
+using ExecutionOrderTest = EngineDayFixture;
 
 TEST_F(ExecutionOrderTest, ToolbarMovesSwapAndRenumberOnlyWhatChanged)
 {
@@ -63,13 +63,13 @@ TEST_F(ExecutionOrderTest, DropsReorderAsTheTargetSays)
         ASSERT_TRUE(root->day().saveChanges(QStringLiteral("x")));
         const TaskDropTarget target = c.before < 0 ? TaskDropTarget::end()
                                                    : TaskDropTarget::before(tasks[size_t(c.before)]->id());
-        windowState->setActiveDropTarget(target);
+        presentation.setActiveDropTarget(target);
         clock.advanceSeconds(1);
         root->executionOrder().reorder(
             c.dragged < 0 ? QStringLiteral("not-a-uuid") : uuidText(tasks[size_t(c.dragged)]->id()), target);
         EXPECT_EQ(titles(root->day().activeTasks()).join(u' '), QLatin1String(c.order));
         EXPECT_EQ(root->modelContext().hasChanges(), c.changed);
-        EXPECT_EQ(windowState->activeDropTarget().has_value(), !c.changed);
+        EXPECT_EQ(presentation.dropTarget.has_value(), !c.changed);
         if (c.changed) {
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(root->day().activeTasks()[i]->sortOrder(), double(i));

@@ -1,7 +1,7 @@
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 #include "support/UnreadableHistory.h"
 
-using RoutineOperationsTest = EngineFixture;
+using RoutineOperationsTest = EngineDayFixture;
 
 TEST_F(RoutineOperationsTest, MakingAndUndoingARoutineFromATask)
 {
@@ -126,7 +126,7 @@ TEST_F(RoutineOperationsTest, UndoingAnAdoptedEstimateRestoresEachTasksOwnEstima
     failSaves(QStringLiteral("disk full"));
     EXPECT_TRUE(root->routineOperations().applyRoutineEstimate(routine->id(), 40));
     EXPECT_EQ(routine->estimatedMinutes(), 40);
-    EXPECT_TRUE(windowState->persistenceErrorMessage());
+    EXPECT_TRUE(presentation.persistenceErrorMessage());
     failSaves(std::nullopt);
 
     // Refusals: no such routine, a deleted routine, a closed day.
@@ -174,17 +174,17 @@ TEST_F(RoutineOperationsTest, DeletingARoutineWaitsForAHistoryThatCannotBeRead)
     EXPECT_EQ(root->day().routines.records().size(), 1u);
     EXPECT_EQ(routineTasks(), QStringList{QStringLiteral("0日前")});
     EXPECT_FALSE(root->modelContext().hasChanges());
-    EXPECT_EQ(windowState->persistenceErrorMessage(),
+    EXPECT_EQ(presentation.persistenceErrorMessage(),
               QStringLiteral("ルーチンを保存できませんでした。\n保存されている過去の記録を読み込めません"));
 
     // Once the history can be read again (the failure is kept for a minute), every task is released.
     entries.restore();
-    windowState->setPersistenceErrorMessage(std::nullopt);
+    presentation.setPersistenceErrorMessage(std::nullopt);
     clock.advanceSeconds(ModelContext::kHistoryRetrySeconds);
     root->routineOperations().deleteRoutine(root->routineOperations().routineWithId(routineID));
     EXPECT_TRUE(root->day().routines.records().empty());
     EXPECT_TRUE(root->modelContext().isHistoryComplete());
     EXPECT_TRUE(routineTasks().isEmpty());
     EXPECT_EQ(root->modelContext().records<TaskItem>().size(), 2u);
-    EXPECT_FALSE(windowState->persistenceErrorMessage());
+    EXPECT_FALSE(presentation.persistenceErrorMessage());
 }

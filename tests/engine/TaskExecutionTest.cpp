@@ -132,7 +132,7 @@ TEST_F(TaskExecutionTest, RefusedCallsChangeAndSaveNothing)
 
     // After the day is closed nothing runs, stops or completes.
     root->modelContext()
-        .insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()))
+        .insert(std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->execution().stop(task);
     EXPECT_EQ(task->status(), TaskStatus::running);
@@ -299,7 +299,7 @@ TEST_F(TaskExecutionTest, AStartOrStopAfterMidnightBeforeTheNextTickActsOnTheNew
     // is entered first. Yesterday's task is carried over instead of started.
     clock.set(at(15, 0, 0, 1));
     root->execution().start(late);
-    EXPECT_EQ(root->day().now, at(15, 0, 0, 1));
+    EXPECT_EQ(root->day().now(), at(15, 0, 0, 1));
     EXPECT_EQ(late->status(), TaskStatus::carriedOver);
     EXPECT_TRUE(entriesOf(late).empty());
     EXPECT_EQ(late->actualSeconds(), 0);

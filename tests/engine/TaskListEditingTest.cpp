@@ -1,9 +1,9 @@
 #include "model/TextHelpers.h"
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 
 #include <limits>
 
-using ListEditing = EngineFixture;
+using ListEditing = EngineDayFixture;
 
 TEST_F(ListEditing, NextSortOrderCountsTheDaysLiveTasks)
 {
@@ -37,6 +37,34 @@ TEST_F(ListEditing, AnEstimateIsAtLeastOneMinuteAndAlwaysStamped)
         EXPECT_EQ(task->updatedAt(), clock.current());
         EXPECT_NE(task->updatedAt(), before);
     }
+}
+
+// A number left in the inspector's field without Return is the user's until the next submit: kept
+// as typed, 0 included, and no change. Putting an estimate back keeps it as it was, stamped.
+TEST_F(ListEditing, ATypedEstimateIsKeptAsTypedAndARestoredOneAsItWas)
+{
+    TaskItem *task = addTask(QStringLiteral("a"), 25, 0);
+    const struct
+    {
+        EstimateEntry entry;
+        qint64 given;
+        qint64 kept;
+        bool stamps;
+    } cases[] = {
+        {EstimateEntry::typed, 0, 0, false},     {EstimateEntry::typed, -5, -5, false},
+        {EstimateEntry::typed, 40, 40, false},   {EstimateEntry::restored, 0, 0, true},
+        {EstimateEntry::restored, 30, 30, true}, {EstimateEntry::submitted, 0, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const QDateTime before = task->updatedAt();
+        clock.advanceSeconds(10);
+        root->listEditing().setEstimate(*task, c.given, c.entry);
+        EXPECT_EQ(task->estimatedMinutes(), c.kept);
+        EXPECT_EQ(task->updatedAt(), c.stamps ? clock.current() : before);
+    }
+    EXPECT_EQ(boundedEstimate(std::numeric_limits<qint64>::min()), 1);
+    EXPECT_EQ(boundedEstimate(kShortestEstimateMinutes + 1), 2);
 }
 
 TEST_F(ListEditing, CarryingATaskToTomorrowByHand)
@@ -151,7 +179,7 @@ TEST_F(ListEditing, DeletingHandsTheSelectionOn)
     root->listEditing().deleteTask(calendar);
     EXPECT_TRUE(calendar->calendarHiddenAt());
     EXPECT_TRUE(calendar->isDeleted());
-    EXPECT_TRUE(windowState->persistenceErrorMessage()->startsWith(QStringLiteral("Calendar予定を非表示を保存")));
+    EXPECT_TRUE(presentation.persistenceErrorMessage()->startsWith(QStringLiteral("Calendar予定を非表示を保存")));
 }
 
 TEST_F(ListEditing, MovingATaskBackToTheBacklog)
@@ -180,7 +208,7 @@ TEST_F(ListEditing, MovingATaskBackToTheBacklog)
     EXPECT_EQ(item->tagIDs(), QList<QUuid>{tag});
     EXPECT_TRUE(b->isDeleted());
     EXPECT_EQ(root->day().selectedTaskID(), a->id());
-    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("「戻す」をバックログへ戻しました"));
+    EXPECT_EQ(presentation.lastFeedback(), QStringLiteral("「戻す」をバックログへ戻しました"));
 
     // A task that was started and stopped below 60 seconds is planned again and may go.
     TaskItem *c = addTask(QStringLiteral("c"), 5, 3);

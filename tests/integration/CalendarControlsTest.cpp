@@ -4,6 +4,7 @@
 #include "engine/AppSettings.h"
 #include "engine/DayState.h"
 #include "integration/CalendarControls.h"
+#include "model/Clock.h"
 
 #include <QTemporaryDir>
 
@@ -74,16 +75,16 @@ class CalendarControlsTest : public ::testing::Test
 {
 public:
     QTemporaryDir dir;
+    const QDateTime now = zonedTime("UTC", 2026, 12, 14, 9, 30);
+    // The day takes its `now` from the clock when it is made.
+    FixedClock clock{now};
     AppSettings settings{dir.filePath(QStringLiteral("settings.conf"))};
     std::unique_ptr<ModelContext> context = ModelContext::open(QStringLiteral(":memory:"));
     Recorder recorder;
     CalendarControlsWindow window{recorder.toasts};
     DayState day{*context, settings, window, [](int, std::function<void()>) {}};
-    const QDateTime now = zonedTime("UTC", 2026, 12, 14, 9, 30);
     CalendarControls controls{day, recorder, recorder};
     const QString nowText = now.toString(Qt::ISODate);
-
-    void SetUp() override { day.now = now; }
 
     QStringList take()
     {

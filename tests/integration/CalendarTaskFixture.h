@@ -42,7 +42,7 @@ public:
     void show(QList<CalendarStoreEvent> events)
     {
         calendarState->events = std::move(events);
-        root->calendarManager().refresh(root->day().now, std::nullopt);
+        root->calendarManager().refresh(root->day().now(), std::nullopt);
     }
 
     // Every calendar task in the order of the list of all tasks.

@@ -25,7 +25,7 @@ TEST_F(CalendarTaskMirrorTest, CreatesOneTaskPerEventWithTheEventsFields)
     ASSERT_TRUE(task);
     EXPECT_EQ(task->title(), QStringLiteral("standup"));
     EXPECT_EQ(task->estimatedMinutes(), 30);
-    EXPECT_EQ(task->plannedDate(), root->day().now); // the time passed, not the start of the day
+    EXPECT_EQ(task->plannedDate(), root->day().now()); // the time passed, not the start of the day
     EXPECT_EQ(task->status(), TaskStatus::planned);
     EXPECT_EQ(task->scheduledStartAt(), at(14, 10));
     EXPECT_EQ(task->scheduledEndAt(), at(14, 10, 30));
@@ -74,7 +74,7 @@ TEST_F(CalendarTaskMirrorTest, UpdatesTheTaskOfAnEventAndKeepsTheUsersOrderAndWo
 TEST_F(CalendarTaskMirrorTest, TwoPassesInARowCreateNoSecondTask)
 {
     show({event("standup", 10, 0, 30)});
-    mirror().syncCalendarTasks(root->day().now);
+    mirror().syncCalendarTasks(root->day().now());
     show({event("standup", 10, 0, 30)});
     EXPECT_EQ(calendarTasks().size(), 1u);
 }
@@ -339,11 +339,11 @@ TEST_F(CalendarTaskMirrorTest, APassCompletesTodaysElapsedEvents)
 TEST_F(CalendarTaskMirrorTest, EveryPassSavesUnlessTheIntegrationIsOffOrAccessMissing)
 {
     EXPECT_EQ(saveLabelOf([this] { show({}); }), kSync);
-    EXPECT_EQ(saveLabelOf([this] { mirror().syncCalendarTasks(root->day().now); }), kSync);
+    EXPECT_EQ(saveLabelOf([this] { mirror().syncCalendarTasks(root->day().now()); }), kSync);
 
     root->settings().setCalendarIntegrationEnabled(false);
     calendarState->events = {event("standup", 10, 0, 30)};
-    EXPECT_EQ(saveLabelOf([this] { mirror().syncCalendarTasks(root->day().now); }), QString());
+    EXPECT_EQ(saveLabelOf([this] { mirror().syncCalendarTasks(root->day().now()); }), QString());
     root->settings().setCalendarIntegrationEnabled(true);
     calendarState->status = CalendarAuthorizationStatus::denied;
     EXPECT_EQ(saveLabelOf([this] { show({event("standup", 10, 0, 30)}); }), QString());
@@ -362,7 +362,7 @@ TEST_F(CalendarTaskMirrorTest, RemovingTakesTheDaysPlannedUnstartedCalendarTasks
     TaskItem *tomorrow = addCalendarTask(QStringLiteral("tomorrow"), 1, at(15, 9));
     TaskItem *mine = addTask(QStringLiteral("mine"), 30, 5);
 
-    EXPECT_EQ(saveLabelOf([this] { mirror().removeUnstartedCalendarTasks(root->day().now); }),
+    EXPECT_EQ(saveLabelOf([this] { mirror().removeUnstartedCalendarTasks(root->day().now()); }),
               QStringLiteral("Calendar解除"));
     EXPECT_EQ(planned->deletedAt(), clock.current());
     EXPECT_EQ(deleted->deletedAt(), at(14, 8));

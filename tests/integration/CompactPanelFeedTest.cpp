@@ -60,7 +60,7 @@ const DayCase kDayCases[] = {
      [](CompactPanelFeedTest &t) {
          t.startDay();
          t.root->modelContext()
-             .insert(std::make_unique<DayReview>(t.root->day().now, QString(), 0, 0, 0, QString()))
+             .insert(std::make_unique<DayReview>(t.root->day().now(), QString(), 0, 0, 0, QString()))
              ->setClosedAt(t.clock.current());
      },
      false},

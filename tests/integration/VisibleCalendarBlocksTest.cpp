@@ -31,7 +31,7 @@ TEST_F(VisibleCalendarBlocksTest, OnlyWithTheIntegrationOnAndAccessAllowedAndNev
 
     const QStringList timed{QStringLiteral("a"), QStringLiteral("b")};
     state->status = Status::fullAccess;
-    manager.refresh(calendarRoot.day().now, std::nullopt);
+    manager.refresh(calendarRoot.day().now(), std::nullopt);
     ASSERT_EQ(manager.blocks().size(), 3);
     EXPECT_EQ(blockIds(calendarRoot.calendarIntegration().visibleCalendarBlocks()), timed);
 
@@ -41,7 +41,7 @@ TEST_F(VisibleCalendarBlocksTest, OnlyWithTheIntegrationOnAndAccessAllowedAndNev
     EXPECT_EQ(blockIds(calendarRoot.calendarIntegration().visibleCalendarBlocks()), timed);
 
     state->status = Status::denied;
-    manager.requestAccess(calendarRoot.day().now, std::nullopt); // keeps what it read
+    manager.requestAccess(calendarRoot.day().now(), std::nullopt); // keeps what it read
     ASSERT_EQ(manager.permissionState(), CalendarManager::PermissionState::denied);
     ASSERT_EQ(manager.blocks().size(), 3);
     EXPECT_TRUE(calendarRoot.calendarIntegration().visibleCalendarBlocks().isEmpty());
@@ -66,5 +66,5 @@ TEST_F(VisibleCalendarBlocksTest, AChangedAnswerReadsTheCalendarAgainAsOnReturni
     calendarRoot.setCalendarHooks(&hooks);
     Q_EMIT fake->authorizationChanged();
     ASSERT_EQ(hooks.refreshed.size(), 1u);
-    EXPECT_EQ(hooks.refreshed[0], calendarRoot.day().now);
+    EXPECT_EQ(hooks.refreshed[0], calendarRoot.day().now());
 }

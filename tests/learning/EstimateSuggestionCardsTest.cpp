@@ -5,6 +5,7 @@
 
 #include "model/UserCalendar.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/TokyoDay.h"
 
 #include <gtest/gtest.h>
@@ -160,14 +161,12 @@ TEST(SuggestionSettingsTest, TodaysDismissedSetSplitsAtTheFirstBarOnly)
 TEST(SuggestionSettingsTest, TheDayKeyHasLatinDigitsInTheUsersZone)
 {
     ScopedUserCalendar tokyo(kTokyo);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt)); // digits of its own
+    const ScopedDefaultLocale arabic(QLocale(QLocale::Arabic, QLocale::Egypt)); // digits of its own
     EXPECT_EQ(dayKey(tokyoOn(14, 23, 59), UserCalendar::current()), QStringLiteral("2026-12-14"));
     EXPECT_EQ(dayKey(tokyoOn(15, 0, 0), UserCalendar::current()), QStringLiteral("2026-12-15"));
     // 15:00 UTC is already the next day in Tokyo.
     EXPECT_EQ(dayKey(QDateTime(QDate(2026, 3, 4), QTime(15, 0), QTimeZone::utc()), UserCalendar::current()),
               QStringLiteral("2026-03-05"));
-    QLocale::setDefault(before);
 }
 
 TEST_F(CardsTest, HiddenAndTodaysDismissedSuggestionsAreSetAside)

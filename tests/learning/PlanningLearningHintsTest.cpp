@@ -6,6 +6,7 @@
 #include "model/Models.h"
 #include "model/UserCalendar.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/TokyoDay.h"
 
 #include <QLocale>
@@ -87,13 +88,12 @@ TEST(PreviousReviewCardTest, WrittenPartsAndNumbers)
 TEST(PreviousReviewCardTest, TheDayReadsInJapaneseWhateverTheLanguage)
 {
     ScopedUserCalendar tokyo(kTokyo);
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::optional<ScopedDefaultLocale> english(std::in_place, QLocale(QLocale::English, QLocale::UnitedStates));
     const auto march = previousReviewCard(summary(QString(), QString(), 0, 0, zonedTime(kTokyo, 2026, 3, 5)),
                                           UserCalendar::current());
     const auto november = previousReviewCard(summary(QString(), QString(), 0, 0, zonedTime(kTokyo, 2026, 11, 12)),
                                              UserCalendar::current());
-    QLocale::setDefault(before);
+    english.reset();
     EXPECT_EQ(s(march->day), "3月5日");
     EXPECT_EQ(s(november->day), "11月12日");
 }

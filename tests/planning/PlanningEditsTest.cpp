@@ -15,7 +15,7 @@ protected:
 
     void closeToday()
     {
-        auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+        auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
         review->setClosedAt(clock.current());
         root->modelContext().insert(std::move(review));
     }
@@ -190,7 +190,7 @@ TEST_F(PlanningEditsTest, ABacklogItemBecomesALinkedTaskOncePerSessionWhileTheSh
     EXPECT_EQ(task->projectId(), project);
     EXPECT_EQ(task->tagIDs(), tags);
     EXPECT_EQ(task->sortOrder(), 5.0);
-    EXPECT_EQ(task->plannedDate(), root->day().now);
+    EXPECT_EQ(task->plannedDate(), root->day().now());
     EXPECT_EQ(root->day().selectedTaskID(), task->id());
     EXPECT_EQ(root->planningSession().planningBacklogMoves().pendingItemIDs.count(item->id()), 1u);
 

@@ -49,7 +49,7 @@ protected:
     }
     void closeToday()
     {
-        auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+        auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
         review->setClosedAt(clock.current());
         root->modelContext().insert(std::move(review));
     }
@@ -84,7 +84,7 @@ TEST_P(LaunchCheck, ChoosesBetweenOnboardingAndPlanning)
         addTask(QStringLiteral("既存"), 30, 0);
     root->lifecycle().ensureTodayPlan(); // the plan start-up makes is no data of the user's own
     if (c.todayPlanned)
-        root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current());
+        root->day().persistedPlan(root->day().now())->setPlannedAt(clock.current());
     if (c.todayClosed)
         closeToday();
     save();
@@ -135,14 +135,14 @@ TEST_F(PlanningSessionTest, TheUsersOwnDataIsAnyRecordButADefaultPlanOrADeletedT
              c.insert(std::make_unique<RoutineItem>(QStringLiteral("日報"), 10, RecurrenceType::daily, 2));
          }},
         {"planned plan",
-         [this](ModelContext &) { root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); }},
+         [this](ModelContext &) { root->day().persistedPlan(root->day().now())->setPlannedAt(clock.current()); }},
         {"started plan",
-         [this](ModelContext &) { root->day().persistedPlan(root->day().now)->setDayStartedAt(clock.current()); }},
+         [this](ModelContext &) { root->day().persistedPlan(root->day().now())->setDayStartedAt(clock.current()); }},
         {"plan with a note of spaces",
-         [this](ModelContext &) { root->day().persistedPlan(root->day().now)->setReviewNote(QStringLiteral(" ")); }},
+         [this](ModelContext &) { root->day().persistedPlan(root->day().now())->setReviewNote(QStringLiteral(" ")); }},
         {"review",
          [this](ModelContext &c) {
-             c.insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()));
+             c.insert(std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString()));
          }},
         {"project", [](ModelContext &c) { c.insert(std::make_unique<ProjectItem>(QStringLiteral("仕事"))); }},
         {"tag", [](ModelContext &c) { c.insert(std::make_unique<TagItem>(QStringLiteral("急ぎ"))); }},

@@ -173,7 +173,7 @@ TEST_F(ShortenForReplanning, ShortensSelectsAndSavesAnUnstartedPlannedTask)
         TaskItem *task = addTask(QStringLiteral("見積%1").arg(before), before, double(ids.size()));
         task->setUpdatedAt(at(14, 8));
         clock.advanceSeconds(1);
-        shortenSuggestedTaskEstimate(root->day(), task->id());
+        shortenSuggestedTaskEstimate(root->day(), root->listEditing(), task->id());
         EXPECT_EQ(task->estimatedMinutes(), after) << before;
         EXPECT_EQ(task->updatedAt(), clock.current()) << before; // also when 1 stays 1
         EXPECT_EQ(root->day().selectedTaskID(), task->id()) << before;
@@ -198,12 +198,12 @@ TEST_F(ShortenForReplanning, RefusesWhatDoesNotQualify)
 
     failSaves(QStringLiteral("disk full")); // any save would show up as the alert
     for (TaskItem *task : {paused, started, calendar, removed})
-        shortenEstimateForReplanning(root->day(), task);
-    shortenSuggestedTaskEstimate(root->day(), QUuid::createUuid());
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+        shortenEstimateForReplanning(root->day(), root->listEditing(), task);
+    shortenSuggestedTaskEstimate(root->day(), root->listEditing(), QUuid::createUuid());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
-    shortenSuggestedTaskEstimate(root->day(), planned->id());
+    shortenSuggestedTaskEstimate(root->day(), root->listEditing(), planned->id());
     for (TaskItem *task : {paused, started, calendar, removed, planned})
         EXPECT_EQ(task->estimatedMinutes(), 40) << task->title().toStdString();
     EXPECT_EQ(windowState->persistenceErrorMessage(), std::nullopt);
@@ -324,7 +324,7 @@ TEST_F(TodayReplanningTest, ReadsTodaysTargetOrTheDefaultDayEnd)
 
     // Today's plan ends at 10:00: the day fits, the interruptions still speak.
     root->lifecycle().ensureTodayPlan();
-    root->day().persistedPlan(root->day().now)->setTargetEndTime(at(14, 10));
+    root->day().persistedPlan(root->day().now())->setTargetEndTime(at(14, 10));
     replanning = TodayReplanning::make(root->day(), root->lifecycle());
     EXPECT_FALSE(replanning.suggestion);
     EXPECT_EQ(replanning.trigger, (ReplanningTriggerSummary{0, 0, 35, 0}));

@@ -37,7 +37,7 @@ TEST_F(TaskEntryTest, AddsAPlannedTaskAfterTheDaysOthersAndResetsTheEntry)
     EXPECT_EQ(task->sortOrder(), 5.0);
     EXPECT_EQ(task->source(), TaskSource::planned);
     EXPECT_EQ(task->status(), TaskStatus::planned);
-    EXPECT_EQ(task->plannedDate(), root->day().now);
+    EXPECT_EQ(task->plannedDate(), root->day().now());
     EXPECT_EQ(root->day().selectedTaskID(), task->id());
     EXPECT_EQ(windowState->newTaskTitle(), QString());
     EXPECT_EQ(windowState->newTaskEstimateText(), QStringLiteral("25"));
@@ -68,7 +68,7 @@ TEST_F(TaskEntryTest, RefusedInputChangesNothing)
     for (const Case &c :
          {Case{"", "25", false}, Case{"資料", "0", false}, Case{"資料", "abc", false}, Case{"資料", "25", true}}) {
         if (c.closeDay) {
-            auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+            auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
             review->setClosedAt(clock.current());
             root->modelContext().insert(std::move(review));
         }

@@ -20,7 +20,7 @@ public:
         });
     }
 
-    void planToday() { root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); }
+    void planToday() { root->day().persistedPlan(root->day().now())->setPlannedAt(clock.current()); }
 };
 
 TEST_F(OnboardingFlowTest, LeavingOnboardingLeadsIntoPlanningOnTheNextTurn)
@@ -52,7 +52,7 @@ TEST_F(OnboardingFlowTest, LeavingOnboardingLeadsIntoPlanningOnTheNextTurn)
         if (c.planned)
             planToday();
         if (c.closedReview) {
-            auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+            auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
             review->setClosedAt(clock.current());
             root->modelContext().insert(std::move(review));
         }

@@ -51,7 +51,7 @@ public:
     void closeToday()
     {
         root->modelContext()
-            .insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()))
+            .insert(std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString()))
             ->setClosedAt(clock.current());
     }
 };
@@ -81,7 +81,7 @@ TEST_F(SettingsSheetPresenterTest, PickersShowTodaysPlanOrElseTheDefaultsAndNeve
         root->settings().setDefaultDayEndMinutes(c.endDefault);
         if (c.plan) {
             root->lifecycle().ensureTodayPlan();
-            DayPlan *plan = root->day().persistedPlan(root->day().now);
+            DayPlan *plan = root->day().persistedPlan(root->day().now());
             plan->setStartTime(at(14, c.plan->first / 60, c.plan->first % 60));
             plan->setTargetEndTime(at(14, c.plan->second / 60, c.plan->second % 60));
         }
@@ -90,7 +90,7 @@ TEST_F(SettingsSheetPresenterTest, PickersShowTodaysPlanOrElseTheDefaultsAndNeve
         EXPECT_EQ(hm(sheet.endTime()), QString::fromUtf8(c.end));
         EXPECT_EQ(UserCalendar::current().toLocal(sheet.endTime()).date(), QDate(2026, 12, 14));
         // Reading made no plan and kept the stored defaults.
-        EXPECT_EQ(root->day().persistedPlan(root->day().now) != nullptr, c.plan.has_value());
+        EXPECT_EQ(root->day().persistedPlan(root->day().now()) != nullptr, c.plan.has_value());
         root->settings().sync();
         EXPECT_EQ(QSettings(root->settings().fileName(), QSettings::NativeFormat)
                       .value(QStringLiteral("defaultDayStartMinutes"))
@@ -141,7 +141,7 @@ TEST_F(SettingsSheetPresenterTest, PickingATimeStoresTheDefaultAndRewritesTodays
         EXPECT_EQ(root->settings().defaultDayEndMinutes(), c.storedEnd);
         EXPECT_EQ(hm(sheet.startTime()), QString::fromUtf8(c.shownStart));
         EXPECT_EQ(hm(sheet.endTime()), QString::fromUtf8(c.shownEnd));
-        EXPECT_EQ(root->day().persistedPlan(root->day().now) != nullptr, c.planAfter);
+        EXPECT_EQ(root->day().persistedPlan(root->day().now()) != nullptr, c.planAfter);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(SettingsSheetPresenterTest, PanelPickerReadsOnlyOffAsOffAndAChoiceUpdates
     SettingsSheetPresenter sheet = presenter();
     sheet.choosePanelMode(CompactPanelDisplayMode::off);
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("off"));
-    EXPECT_EQ(services.surfaces.panelUpdates, std::vector<QDateTime>{root->day().now});
+    EXPECT_EQ(services.surfaces.panelUpdates, std::vector<QDateTime>{root->day().now()});
     sheet.choosePanelMode(CompactPanelDisplayMode::runningOnly);
     EXPECT_EQ(root->settings().compactPanelDisplayMode(), QStringLiteral("runningOnly"));
     EXPECT_EQ(services.surfaces.panelUpdates.size(), 2u);
@@ -180,7 +180,7 @@ TEST_F(SettingsSheetPresenterTest, PanelPickerReadsOnlyOffAsOffAndAChoiceUpdates
 
 TEST_F(SettingsSheetPresenterTest, TickingCalendarsStoresTheSelectionAndReloadsForEachWrite)
 {
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     SettingsSheetPresenter sheet = presenter();
     auto checked = [&sheet] {
         QStringList out;
@@ -216,7 +216,7 @@ TEST_F(SettingsSheetPresenterTest, SwitchingOffRemovesUnstartedCalendarTasksWhic
     startDay();
     services.calendar->events = {fakeEvent("standup", SettingsSheetServices::kWork, at(14, 13), 30),
                                  fakeEvent("review", SettingsSheetServices::kWork, at(14, 15), 60)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     ASSERT_EQ(root->day().activeTasks().size(), 2u);
     // A calendar task of an earlier day that the user hid.
     TaskItem *older = addTask(QStringLiteral("old event"), 30, 100, at(10, 9), TaskSource::calendar);

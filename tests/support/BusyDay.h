@@ -88,7 +88,7 @@ inline void fillABusyDay(EngineFixture &f)
 // Today's review closed: the day buttons show "保存済み" and "今日の記録を見る", the widest form.
 inline void closeTheDay(EngineFixture &f)
 {
-    auto review = std::make_unique<DayReview>(f.root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(f.root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(f.clock.current());
     f.root->modelContext().insert(std::move(review));
 }

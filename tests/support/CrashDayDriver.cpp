@@ -135,7 +135,7 @@ int main(int argc, char **argv)
         if (action < 8) {
             TaskItem *task = root.modelContext().insert(
                 std::make_unique<TaskItem>(QStringLiteral("作業 %1").arg(step), 5 + qint64(random() % 55),
-                                           root.day().now, TaskSource::planned, root.listEditing().nextSortOrder()));
+                                           root.day().now(), TaskSource::planned, root.listEditing().nextSortOrder()));
             facts += " T:" + uuidText(task->id()).toLatin1();
             commit(saveAs("追加"));
         } else if (action < 28) {
@@ -175,8 +175,8 @@ int main(int argc, char **argv)
             // Late in the evening: start pressed just after midnight, before the tick has come.
             TaskItem *task = pick(active);
             if (task && task->source() != TaskSource::calendar
-                && UserCalendar::current().toLocal(root.day().now).time().hour() >= 20) {
-                const QDateTime midnight = UserCalendar::current().startOfNextDay(root.day().now);
+                && UserCalendar::current().toLocal(root.day().now()).time().hour() >= 20) {
+                const QDateTime midnight = UserCalendar::current().startOfNextDay(root.day().now());
                 clock.set(midnight.addMSecs(1 + qint64(random() % 900)));
                 commit([&] { root.execution().start(task); });
             }
@@ -185,9 +185,9 @@ int main(int argc, char **argv)
                 commit([&] { root.listEditing().carryOverTomorrow(task); });
         } else if (action < 81) {
             // An evening's close, and the next morning.
-            if (UserCalendar::current().toLocal(root.day().now).time().hour() >= 18) {
+            if (UserCalendar::current().toLocal(root.day().now()).time().hour() >= 18) {
                 commit([&] { root.lifecycle().closeDay(QStringLiteral("ふりかえり"), QString(), {}); });
-                clock.set(UserCalendar::current().startOfNextDay(root.day().now).addSecs(8 * 3600));
+                clock.set(UserCalendar::current().startOfNextDay(root.day().now()).addSecs(8 * 3600));
                 root.lifecycle().handleTick(clock.current());
             }
         } else {

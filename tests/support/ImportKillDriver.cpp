@@ -45,7 +45,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     });
     store.insert(
-        std::make_unique<TaskItem>(QStringLiteral("読み込み前の追加"), 30, root.day().now, TaskSource::planned, 0));
+        std::make_unique<TaskItem>(QStringLiteral("読み込み前の追加"), 30, root.day().now(), TaskSource::planned, 0));
     root.archiveImport().importData();
     return app.exec();
 }

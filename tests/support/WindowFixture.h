@@ -3,6 +3,7 @@
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -25,19 +26,11 @@ inline const std::pair<const char *, void (WindowState::*)(bool)> kEverySheetOfT
 class WindowFixture : public EngineFixture
 {
 public:
+    // Declared before the window, so that it goes after it.
+    ScopedReduceMotion reducedMotion{true};
     std::unique_ptr<MainWindow> window;
 
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SystemReduceMotion::setReader({});
-        setCurrentAppMotionPolicy(AppMotionPolicy{});
-    }
+    void TearDown() override { window.reset(); }
     void showWindow()
     {
         window = std::make_unique<MainWindow>(*root, *windowState);

@@ -107,7 +107,7 @@ TEST_F(AutomaticBackupTest, TheRuleComparesWithTheDisplayedMomentAndTheBackupTak
     root->lifecycle().handleTick(clock.current());
     // Midnight has passed on the clock, not yet on the screen: still the day of the last backup.
     clock.set(at(15, 0, 0, 10));
-    const QDateTime displayed = root->day().now;
+    const QDateTime displayed = root->day().now();
     ASSERT_EQ(displayed, at(14, 23, 59, 30));
     EXPECT_EQ(backup().createAutomaticBackupIfNeeded(false), std::nullopt); // no file to describe
     EXPECT_TRUE(home.names().isEmpty());

@@ -4,6 +4,7 @@
 
 #include "BackupFolder.h"
 #include "FileSizeLimit.h"
+#include "support/ScopedProcessState.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -38,26 +39,21 @@ class ScopedZoneAndLocale
 {
 public:
     ScopedZoneAndLocale(const char *zone, const QLocale &locale)
-        : m_zone(qgetenv("TZ"))
-        , m_hadZone(qEnvironmentVariableIsSet("TZ"))
+        : m_zone(std::in_place, "TZ", zone)
+        , m_locale(locale)
     {
-        qputenv("TZ", zone);
         tzset();
-        QLocale::setDefault(locale);
     }
     ~ScopedZoneAndLocale()
     {
-        if (m_hadZone)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
+        // The zone goes back after this body; the C library reads it again then.
+        m_zone.reset();
         tzset();
-        QLocale::setDefault(QLocale::c());
     }
 
 private:
-    QByteArray m_zone;
-    bool m_hadZone;
+    std::optional<ScopedEnvironmentVariable> m_zone;
+    ScopedDefaultLocale m_locale;
 };
 
 class BackupManagerTest : public ::testing::Test

@@ -21,7 +21,7 @@ TodayPaneState makeTodayPaneState(const TodayOperations &operations, const Windo
 {
     DayState &day = operations.day;
     TodayPaneState s;
-    s.now = day.now;
+    s.now = day.now();
     s.todayTitle = day.formattedToday();
     s.calendarConnected = calendarIntegrationEnabled
         && calendar.permission == CalendarAccessStatus::Permission::allowed;

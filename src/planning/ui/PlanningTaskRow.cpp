@@ -5,6 +5,7 @@
 #include "app/kit/ui/SheetParts.h"
 #include "app/kit/ui/SymbolIcons.h"
 #include "app/kit/ui/Widgets.h"
+#include "engine/Estimates.h"
 #include "model/TextHelpers.h"
 
 #include <QEvent>
@@ -145,7 +146,7 @@ void PlanningTaskRow::commitEstimate()
         showEstimate();
         return;
     }
-    const qint64 minutes = std::max<qint64>(*typed, 1);
+    const qint64 minutes = boundedEstimate(*typed);
     m_row.estimate = minutes;
     showEstimate();
     Q_EMIT estimateCommitted(minutes);

@@ -108,7 +108,7 @@ ReviewHistoryView::ReviewHistoryView(DayState &day, ReviewHistoryOperations &his
     connect(&context, &ModelContext::changed, this, &ReviewHistoryView::refresh);
     connect(&now, &NowSignal::nowChanged, this, [this] {
         // The list ends with today and the weeks are whole days: only a new day changes them.
-        if (m_day.index.dayOf(m_day.now) == m_shownDay)
+        if (m_day.index.dayOf(m_day.now()) == m_shownDay)
             return;
         m_listStale = true;
         m_weeklyStale = true;
@@ -198,7 +198,7 @@ void ReviewHistoryView::refresh()
     // A hidden history reads nothing; its next showing catches up.
     if (!isVisible())
         return;
-    m_shownDay = m_day.index.dayOf(m_day.now);
+    m_shownDay = m_day.index.dayOf(m_day.now());
     if (m_weeklyStale)
         refreshWeekly();
     if (m_listStale)

@@ -629,7 +629,7 @@ void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)
 
 void ReviewView::refreshEntryLog(const std::vector<TaskItem *> &todayTasks)
 {
-    std::vector<EntryLogRow> rows = entryLog(todayTasks, m_day.todayEntries(), m_day.now);
+    std::vector<EntryLogRow> rows = entryLog(todayTasks, m_day.todayEntries(), m_day.now());
     if (rows == m_shownEntries)
         return;
     const bool sameEntries = rows.size() == m_shownEntries.size()

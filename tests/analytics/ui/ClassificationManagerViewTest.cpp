@@ -14,6 +14,7 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
+#include "support/ScopedProcessState.h"
 #include "support/UnreadableHistory.h"
 
 #include <QAbstractButton>
@@ -32,13 +33,12 @@ namespace {
 class ManagerViewTest : public EngineFixture
 {
 public:
+    // The system's setting as the desktop's files give it in the tests, until a test says
+    // otherwise; declared before the view, so that it goes after it.
+    ScopedReduceMotion reducedMotion{false};
     std::unique_ptr<ClassificationManagerView> view;
 
-    void TearDown() override
-    {
-        view.reset();
-        SystemReduceMotion::setReader({});
-    }
+    void TearDown() override { view.reset(); }
 
     ClassificationManagerView &show(ClassificationKind kind)
     {
@@ -349,7 +349,7 @@ TEST_F(ManagerViewTest, AnotherMetricFadesTheChartInUnlessMotionIsReduced)
 {
     addProject(QStringLiteral("Alpha"));
     for (const bool reduced : {false, true}) {
-        SystemReduceMotion::setReader([reduced] { return reduced; });
+        reducedMotion.set(reduced);
         show(ClassificationKind::project);
         QWidget *first = shell().chartSlot()->chart();
         ASSERT_TRUE(first);
@@ -383,7 +383,7 @@ TEST_F(ManagerViewTest, EveryControlHasAnAccessibleName)
 
 TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
 {
-    SystemReduceMotion::setReader([] { return true; });
+    reducedMotion.set(true);
     auto window = std::make_unique<MainWindow>(*root, *windowState);
     window->show();
     settle();
@@ -420,7 +420,7 @@ TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
 TEST_F(ManagerViewTest, TheManagersInTheWindow)
 {
     applyDesignSystem(*qApp);
-    SystemReduceMotion::setReader([] { return true; });
+    reducedMotion.set(true);
     const QStringList names{QStringLiteral("新製品の企画"), QStringLiteral("採用"), QStringLiteral("社内勉強会")};
     QList<QUuid> tagIds;
     for (const QString &name : {QStringLiteral("集中"), QStringLiteral("会議"), QStringLiteral("連絡")})
@@ -465,7 +465,7 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
 
 TEST_F(ManagerViewTest, RenamingAnItemUpdatesTheChartShownInPlace)
 {
-    SystemReduceMotion::setReader([] { return true; });
+    reducedMotion.set(true);
     ProjectItem *project = addProject(QStringLiteral("Alpha"));
     TaskItem *task = addTask(QStringLiteral("t"), 30, 0);
     task->setProjectId(project->id());
@@ -493,7 +493,7 @@ TEST_F(ManagerViewTest, RenamingAnItemUpdatesTheChartShownInPlace)
 TEST_F(ManagerViewTest, EveryMetricsChartOverTwelveProjects)
 {
     applyDesignSystem(*qApp);
-    SystemReduceMotion::setReader([] { return true; });
+    reducedMotion.set(true);
     for (int p = 0; p < 12; ++p) {
         const bool twin = p == 0 || p == 11;
         ProjectItem *project = addProject(twin ? QStringLiteral("新製品の企画")

@@ -1,5 +1,6 @@
 #include "app/kit/ThemeTokens.h"
 #include "app/kit/MotionSystem.h"
+#include "support/ScopedProcessState.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,13 +179,13 @@ TEST(SystemReduceMotion, ReaderCanBeInjectedAndRestored)
     EXPECT_FALSE(SystemReduceMotion::isOn());
     EXPECT_EQ(systemMotionPolicy(), AppMotionPolicy{false});
 
-    bool setting = true;
-    SystemReduceMotion::setReader([&setting] { return setting; });
-    EXPECT_TRUE(SystemReduceMotion::isOn());
-    EXPECT_EQ(systemMotionPolicy(), AppMotionPolicy{true});
-    setting = false; // a change is seen at the next read, without a restart
-    EXPECT_EQ(systemMotionPolicy(), AppMotionPolicy{false});
-
-    SystemReduceMotion::setReader({});
+    {
+        ScopedReduceMotion reduced(true);
+        EXPECT_TRUE(SystemReduceMotion::isOn());
+        EXPECT_EQ(systemMotionPolicy(), AppMotionPolicy{true});
+        reduced.set(false); // a change is seen at the next read, without a restart
+        EXPECT_EQ(systemMotionPolicy(), AppMotionPolicy{false});
+    }
+    // The guard's end puts the desktop's files back as the reader.
     EXPECT_FALSE(SystemReduceMotion::isOn());
 }

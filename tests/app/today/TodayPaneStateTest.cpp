@@ -30,7 +30,7 @@ TEST_F(TodayPaneStateTest, GatesAndDayFormFollowTheDay)
     EXPECT_TRUE(s.dayStarted);
     EXPECT_TRUE(s.executionEnabled);
 
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     s = state(*root, *windowState);
@@ -77,7 +77,7 @@ TEST_F(TodayPaneStateTest, TheReplanningOfferFollowsTodaysTarget)
     EXPECT_FALSE(state(*root, *windowState).replanning.hasContent()); // 9:50 fits the default day end
 
     // Ending at 9:40, the day is 10 minutes late: B, the last task, is proposed.
-    root->day().persistedPlan(root->day().now)->setTargetEndTime(at(14, 9, 40));
+    root->day().persistedPlan(root->day().now())->setTargetEndTime(at(14, 9, 40));
     const auto s = state(*root, *windowState);
     ASSERT_TRUE(s.replanning.suggestion);
     ASSERT_EQ(s.replanning.suggestion->candidates.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(TodayPaneStateTest, InterruptionOfferOnlyWhileTheDayRuns)
     EXPECT_EQ(s.interruptionRecovery->taskTitle, QStringLiteral("A"));
 
     // Once the day is closed there is no offer.
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     EXPECT_FALSE(state(*root, *windowState).interruptionRecovery);

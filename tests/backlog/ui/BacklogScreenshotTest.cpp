@@ -5,6 +5,7 @@
 #include "backlog/ui/BacklogRow.h"
 #include "backlog/ui/BacklogView.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,7 @@ class BacklogScreenshot : public EngineFixture
 TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
 {
     applyDesignSystem(*qApp);
-    SystemReduceMotion::setReader([] { return true; });
+    const ScopedReduceMotion motion(true);
     auto &context = root->modelContext();
     auto *home = context.insert(std::make_unique<ProjectItem>(QStringLiteral("家事")));
     auto *work = context.insert(std::make_unique<ProjectItem>(QStringLiteral("仕事")));
@@ -63,5 +64,4 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
         QCoreApplication::processEvents();
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("backlog-window-minimum.png"))));
     }
-    SystemReduceMotion::setReader({});
 }

@@ -11,6 +11,7 @@
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ void focusOut(QWidget *widget)
 class BacklogViewTest : public EngineFixture
 {
 public:
+    // Declared before the view, so that it goes after it.
+    ScopedMotionPolicy motionPolicy{AppMotionPolicy{true}};
     std::unique_ptr<BacklogView> view;
     ProjectItem *housework = nullptr;
     TagItem *urgent = nullptr;
@@ -61,17 +64,12 @@ public:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        setCurrentAppMotionPolicy(AppMotionPolicy{true});
         housework = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("家事")));
         urgent = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("急ぎ")));
         shopping = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("買い物")));
     }
 
-    void TearDown() override
-    {
-        view.reset();
-        setCurrentAppMotionPolicy(AppMotionPolicy{});
-    }
+    void TearDown() override { view.reset(); }
 
     BacklogItem *addItem(const QString &title, OptionalUuid projectId = {}, QList<QUuid> tags = {})
     {

@@ -7,6 +7,7 @@
 #include "integration/CalendarIntegration.h"
 #include "integration/ui/CalendarConsentPage.h"
 
+#include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,8 @@ QByteArray event(const char *uid, const char *title, const char *start, const ch
 class CalendarTasksInTheWindowTest : public CalendarFolderFixture
 {
 public:
+    // Every change shows at once; declared first, so that it goes after the window.
+    ScopedReduceMotion reducedMotion{true};
     std::unique_ptr<WindowState> windowState;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<MainWindow> window;
@@ -40,8 +43,6 @@ public:
         window.reset();
         root.reset();
         windowState.reset();
-        SystemReduceMotion::setReader({});
-        setCurrentAppMotionPolicy(AppMotionPolicy{});
     }
 
     void open()
@@ -55,7 +56,6 @@ public:
                                          std::make_unique<AppSettings>(dir.filePath(QStringLiteral("settings.conf"))),
                                          std::move(manager), *windowState);
         root->setCalendarHooks(&root->calendarIntegration().controls());
-        SystemReduceMotion::setReader([] { return true; });
         window = std::make_unique<MainWindow>(*root, *windowState);
         CalendarConsentPage::install(window.get());
         window->resize(1400, 900);

@@ -26,7 +26,7 @@ TEST_F(CompactPanelScreenshot, ARunningTaskWithAFirstActionAndANextTask)
     tick(12 * 60 + 5);
 
     const auto state = CompactExecutionPanelState::make(root->day().runningTask(), root->day().activeTasks(),
-                                                        root->day().now);
+                                                        root->day().now());
     ASSERT_TRUE(state);
     CompactExecutionPanelWindow window(dir.filePath(QStringLiteral("settings.conf")));
     window.setContent(*state, {});

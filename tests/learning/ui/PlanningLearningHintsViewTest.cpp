@@ -9,8 +9,10 @@
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/ui/PlanningWorkspaceView.h"
+#include "support/DrawnPicture.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/TextFit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -221,15 +223,39 @@ TEST_F(PlanningLearningHintsViewTest, PutOffUntilTheDayChangesAndHiddenAcrossARe
     EXPECT_EQ(root->settings().hiddenRoutineEstimateSuggestionIDs(), uuidText(routineID));
 }
 
-// The panel with both cards and the task row open; written only when LUMENRAKE_SCREENSHOT_DIR
-// names a folder.
+// The panel with the previous review, both cards and the task row open, and checks on the picture:
+// each of them drawn inside it, the routine row closed, no text cut. The pictures are written only
+// when LUMENRAKE_SCREENSHOT_DIR names a folder.
 TEST_F(PlanningLearningHintsViewTest, Screenshot)
 {
     ASSERT_TRUE(launch());
     sheet()->resize(860, 1100);
     settle();
-    const QImage image = hints()->grab().toImage();
-    EXPECT_FALSE(image.isNull());
+    PlanningLearningHintsView *panel = hints();
+    const QImage image = panel->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    auto *heading = panel->findChild<QWidget *>(QStringLiteral("learning.heading"));
+    auto *previousReview = panel->findChild<QWidget *>(QStringLiteral("learning.previousReview"));
+    ASSERT_TRUE(heading && previousReview);
+    ASSERT_EQ(rows(panel->taskCard()).size(), 1);
+    ASSERT_EQ(rows(panel->routineCard()).size(), 1);
+    SuggestionRowView *taskRow = rows(panel->taskCard())[0];
+    SuggestionRowView *routineRow = rows(panel->routineCard())[0];
+    ASSERT_TRUE(taskRow->details()->isVisibleTo(panel));
+    EXPECT_FALSE(routineRow->details()->isVisibleTo(panel));
+    const std::vector<const QWidget *> drawn{heading,
+                                             previousReview,
+                                             panel->taskCard(),
+                                             taskRow,
+                                             taskRow->details(),
+                                             panel->routineCard(),
+                                             routineRow,
+                                             routineRow->toggleButton()};
+    for (const QWidget *part : drawn) {
+        EXPECT_TRUE(part->isVisibleTo(panel)) << s(part->objectName());
+        EXPECT_TRUE(drawsSomethingAt(image, panel, part)) << s(part->objectName());
+    }
+    EXPECT_EQ(labelsShowingLessThanTheirText(panel), QStringList());
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("planning-learning-hints.png"))));

@@ -335,9 +335,9 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     EXPECT_FALSE(windowState->showingPlan());
     EXPECT_FALSE(sheet());
     reopen();
-    ASSERT_TRUE(root->day().persistedPlan(root->day().now));
-    EXPECT_EQ(root->day().persistedPlan(root->day().now)->plannedAt(), std::optional<QDateTime>(clock.current()));
-    EXPECT_FALSE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    ASSERT_TRUE(root->day().persistedPlan(root->day().now()));
+    EXPECT_EQ(root->day().persistedPlan(root->day().now())->plannedAt(), std::optional<QDateTime>(clock.current()));
+    EXPECT_FALSE(root->day().persistedPlan(root->day().now())->dayStartedAt());
     ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
     EXPECT_EQ(root->day().backlogItems.records()[0]->title(), QStringLiteral("古い項目"));
     EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目"}));
@@ -463,7 +463,7 @@ TEST_F(PlanningSheetTest, ReturnOnAFocusedFooterButtonPressesThatButton)
         QTest::keyClick(button, c.key);
         settle();
         EXPECT_FALSE(windowState->showingPlan());
-        const DayPlan *plan = root->day().persistedPlan(root->day().now);
+        const DayPlan *plan = root->day().persistedPlan(root->day().now());
         EXPECT_EQ(plan && plan->plannedAt(), c.planned);
         EXPECT_EQ(plan && plan->dayStartedAt(), c.started);
     }
@@ -479,7 +479,7 @@ TEST_F(PlanningSheetTest, StartingTheDayFromTheFooter)
     EXPECT_EQ(root->day().todayPlan()->dayStartedAt(), std::optional<QDateTime>(clock.current()));
     EXPECT_TRUE(root->day().todayPlan()->plannedAt());
     reopen();
-    EXPECT_TRUE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    EXPECT_TRUE(root->day().persistedPlan(root->day().now())->dayStartedAt());
 }
 
 TEST_F(PlanningSheetTest, SectionsFollowTheStoreAndTheTick)
@@ -579,7 +579,7 @@ TEST_F(PlanningSheetTest, CalendarEventsListedAboveTheRowsAndTheirTaskEstimateIs
              std::make_unique<CalendarManager>(std::make_unique<FakeCalendarStore>(state)));
     root->setScheduler([this](int, std::function<void()> work) { queued.push_back(std::move(work)); });
     root->settings().setHasCompletedOnboarding(true);
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     settle();
     ASSERT_TRUE(launch());
 
@@ -632,7 +632,7 @@ TEST_F(PlanningSheetTest, Screenshot)
     addTask(QStringLiteral("企画書を書く"), 90, 1);
     addTask(QStringLiteral("メールの返信"), 20, 2);
     addBacklog(QStringLiteral("読みたい記事"), QStringLiteral("URLあり"), 30);
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     settle();
     ASSERT_TRUE(launch());
     sheet()->resize(860, 980);

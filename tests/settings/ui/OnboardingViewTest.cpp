@@ -4,6 +4,7 @@
 #include "settings/OnboardingContent.h"
 #include "support/ButtonOperations.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/TextFit.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,8 @@ class OnboardingViewTest : public ::testing::Test
 public:
     int skips = 0;
     int starts = 0;
+    // Declared before the sheet, so that it goes after it.
+    ScopedMotionPolicy motionPolicy{AppMotionPolicy{}};
     std::unique_ptr<OnboardingSheet> sheet;
 
     void SetUp() override
@@ -34,7 +37,6 @@ public:
     {
         sheet->release();
         sheet.reset();
-        setCurrentAppMotionPolicy(AppMotionPolicy{});
     }
 
     OnboardingView *view() const { return sheet->view(); }
@@ -165,7 +167,7 @@ TEST_F(OnboardingViewTest, CardChangesAnimateByTheMotionPolicy)
 {
     view()->forwardButton()->click();
     EXPECT_EQ(view()->lastAnimationMs(), 160);
-    setCurrentAppMotionPolicy(AppMotionPolicy{true});
+    motionPolicy.set(AppMotionPolicy{true});
     view()->forwardButton()->click();
     EXPECT_EQ(view()->lastAnimationMs(), 120);
 }

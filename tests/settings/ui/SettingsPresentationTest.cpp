@@ -66,7 +66,7 @@ TEST_F(SettingsPresentationTest, FirstLaunchSkipClosesTheSheetThenOpensPlanning)
 TEST_F(SettingsPresentationTest, StartOnAPlannedDayStillOpensPlanning)
 {
     root->lifecycle().ensureTodayPlan();
-    root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current());
+    root->day().persistedPlan(root->day().now())->setPlannedAt(clock.current());
     root->onboarding().presentOnboardingFromSettings();
     runQueued();
     settle();

@@ -232,7 +232,7 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     show();
     SettingsSheet *settings = open();
     CalendarSettingsCard *card = settings->calendarCard();
@@ -295,7 +295,7 @@ TEST_F(SettingsSheetTest, CalendarBoxesShowTheNamesAsTyped)
 {
     services.calendar->calendars = {{QStringLiteral("rd"), QStringLiteral("R&D"), QStringLiteral("Lab & Co")}};
     startDay();
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     show();
     SettingsSheet *settings = open();
     auto *box = settings->calendarCard()->calendarList()->findChild<QCheckBox *>(u"calendar.choice.rd"_s);
@@ -372,7 +372,7 @@ TEST_F(SettingsSheetTest, NotificationBoxActsTheSameWhicheverWayItIsOperated)
 TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
 {
     startDay();
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     show();
     SettingsSheet *settings = open();
     CalendarSettingsCard *card = settings->calendarCard();
@@ -405,7 +405,7 @@ TEST_F(SettingsSheetTest, CalendarBoxesActTheSameWhicheverWayTheyAreOperated)
 TEST_F(SettingsSheetTest, OnboardingReplayClosesTheSheetAndFeedbackOpensOverIt)
 {
     root->lifecycle().ensureTodayPlan();
-    root->day().persistedPlan(root->day().now)->setPlannedAt(clock.current()); // no planning sheet at launch
+    root->day().persistedPlan(root->day().now())->setPlannedAt(clock.current()); // no planning sheet at launch
     show();
     runQueued();
     SettingsSheet *settings = open();
@@ -474,7 +474,7 @@ TEST_F(SettingsSheetTest, EveryInteractiveWidgetHasAnAccessibleName)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     TaskItem *hidden = addTask(u"消した予定"_s, 30, 50, at(12, 9), TaskSource::calendar);
     hidden->setDeletedAt(at(12, 10));
     show();
@@ -542,7 +542,7 @@ TEST_F(SettingsSheetTest, Screenshots)
 {
     startDay();
     services.calendar->events = {fakeEvent("朝会", SettingsSheetServices::kWork, at(14, 13), 30)};
-    root->calendarManager().refresh(root->day().now, std::nullopt);
+    root->calendarManager().refresh(root->day().now(), std::nullopt);
     TaskItem *hidden = addTask(u"先週のレビュー会"_s, 30, 50, at(10, 9), TaskSource::calendar);
     hidden->setDeletedAt(at(10, 10));
     show();

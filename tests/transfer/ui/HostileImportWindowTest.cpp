@@ -4,6 +4,7 @@
 #include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
@@ -21,7 +22,7 @@ protected:
 
 TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
 {
-    SystemReduceMotion::setReader([] { return true; });
+    const ScopedReduceMotion motion(true);
     auto window = std::make_unique<MainWindow>(*root, *windowState);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -50,7 +51,6 @@ TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->grab().isNull());
     window.reset();
-    SystemReduceMotion::setReader({});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 #include "transfer/TransferJob.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -33,6 +35,7 @@ protected:
     QDialog *block = nullptr;
     std::promise<void> release;
     bool released = false;
+    std::optional<ScopedReduceMotion> motion;
 
     void TearDown() override
     {
@@ -42,7 +45,6 @@ protected:
         if (root && root->archiveImport().job())
             root->archiveImport().job()->waitForFinished();
         window.reset();
-        SystemReduceMotion::setReader({});
     }
 
     // The window over a day with one planned task "B", and an import of an archive that renames it
@@ -50,7 +52,7 @@ protected:
     // and its box is up.
     void holdAnImport()
     {
-        SystemReduceMotion::setReader([] { return true; });
+        motion.emplace(true);
         startDay();
         task = addTask(QStringLiteral("B"), 30, 1);
         ASSERT_TRUE(root->modelContext().save());
@@ -137,9 +139,9 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     root->execution().toggleSelectedTask();
     root->listEditing().deleteTask(task);
     // The day's tick, a day later: the new day waits for the import.
-    const QDateTime before = root->day().now;
+    const QDateTime before = root->day().now();
     tick(24 * 60 * 60);
-    EXPECT_EQ(root->day().now, before);
+    EXPECT_EQ(root->day().now(), before);
     EXPECT_TRUE(block->isVisible());
     EXPECT_EQ(task->statusRaw(), QStringLiteral("planned"));
     EXPECT_FALSE(task->isDeleted());

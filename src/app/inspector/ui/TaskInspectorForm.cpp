@@ -158,11 +158,10 @@ TaskInspectorForm::TaskInspectorForm(QWidget *parent)
         if (m_boundTask)
             m_boundTask->setProjectId(option.id);
     });
-    connect(m_estimate, &DirectMinuteField::valueEdited, this, [this](qint64 minutes) {
-        if (m_boundTask)
-            m_boundTask->setEstimatedMinutes(minutes);
-    });
-    connect(m_estimate, &DirectMinuteField::committed, this, [this] { commitEstimate(); });
+    connect(m_estimate, &DirectMinuteField::valueEdited, this,
+            [this](qint64 minutes) { setEstimate(minutes, EstimateEntry::typed); });
+    connect(m_estimate, &DirectMinuteField::committed, this,
+            [this] { setEstimate(m_estimate->value(), EstimateEntry::submitted); });
     connect(m_firstAction, &InspectorGrowingTextField::textEdited, this, [this](const QString &text) {
         if (m_boundTask)
             m_boundTask->setFirstAction(text);
@@ -217,12 +216,12 @@ void TaskInspectorForm::setInputs(TaskInspectorFormInputs inputs)
     apply();
 }
 
-void TaskInspectorForm::commitEstimate()
+void TaskInspectorForm::setEstimate(qint64 minutes, EstimateEntry entry)
 {
     if (!m_boundTask)
         return;
-    if (m_actions.commitEstimate)
-        m_actions.commitEstimate();
+    if (m_actions.setEstimate)
+        m_actions.setEstimate(minutes, entry);
     apply();
 }
 

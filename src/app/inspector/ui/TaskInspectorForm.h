@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/inspector/TaskInspectorPresenter.h"
+#include "engine/Estimates.h"
 
 #include <QDateTime>
 #include <QScrollArea>
@@ -43,18 +44,20 @@ struct TaskInspectorFormActions
     std::function<void()> carryOverTomorrow;
     std::function<void(RecurrenceType)> makeRoutine;
     std::function<void()> unmakeRoutine;
-    // Return in the estimate field, after the typed number was written: the estimate's bounds.
-    std::function<void()> commitEstimate;
+    // The estimate field's number when its editing ends: `typed` when the focus left it,
+    // `submitted` on Return (also when the text was no number: the shown one is submitted again).
+    std::function<void(qint64 minutes, EstimateEntry entry)> setEstimate;
 };
 
 // The editable body of the task inspector. Its fields write straight into the shown task as the
-// user types (title, project, first action, memo, tags, variance comment; the estimate when its
-// editing ends) and never save: the model context's autosave writes the edits. Title, project,
-// estimate and variance comment are plain writes that leave the change time alone; the first
-// action, the memo and the tags go through the task's typed members, which stamp it, and the
-// estimate's commit on Return goes through the list's estimate operation, which bounds and stamps
-// it. The three buttons and the repeat picker go through the root's operations. The form keeps no
-// state of its own beyond the task it is bound to.
+// user types (title, project, first action, memo, tags, variance comment) and never save: the
+// model context's autosave writes the edits. Title, project and variance comment are plain writes
+// that leave the change time alone; the first action, the memo and the tags go through the task's
+// typed members, which stamp it. The estimate is the list's estimate operation's to write: the
+// field hands it the number when its editing ends, as typed when the focus leaves (kept as it
+// is, not stamped) and as submitted on Return (bounded and stamped). The three buttons and the
+// repeat picker go through the root's operations. The form keeps no state of its own beyond the
+// task it is bound to.
 class TaskInspectorForm : public QScrollArea
 {
     Q_OBJECT
@@ -69,7 +72,7 @@ public:
 
 private:
     void apply();
-    void commitEstimate();
+    void setEstimate(qint64 minutes, EstimateEntry entry);
 
     TaskInspectorFormInputs m_inputs;
     TaskInspectorFormActions m_actions;

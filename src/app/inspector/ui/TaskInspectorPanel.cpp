@@ -83,9 +83,9 @@ TaskInspectorPanel::TaskInspectorPanel(DayState &day, TaskExecution &execution, 
         // The picker shows the routine the operations find now.
         refresh();
     };
-    actions.commitEstimate = [this] {
+    actions.setEstimate = [this](qint64 minutes, EstimateEntry entry) {
         if (m_task)
-            m_listEditing.setEstimate(*m_task, m_task->estimatedMinutes());
+            m_listEditing.setEstimate(*m_task, minutes, entry);
     };
     m_form->setActions(std::move(actions));
 
@@ -175,7 +175,7 @@ void TaskInspectorPanel::refresh()
                 inputs.projects.push_back(project);
         }
         inputs.tags = m_day.tags.records();
-        inputs.now = m_day.now;
+        inputs.now = m_day.now();
         inputs.executionEnabled = m_day.canExecuteToday();
         m_form->setInputs(std::move(inputs));
         m_form->setEnabled(m_presentation.formEnabled);

@@ -671,7 +671,9 @@ void TodayPane::performReplanning(const QUuid &taskID, ReplanningBanner::Action 
 {
     switch (action) {
     case ReplanningBanner::Action::moveLater: m_operations.listEditing.moveSuggestedTaskLater(taskID); break;
-    case ReplanningBanner::Action::shortenEstimate: shortenSuggestedTaskEstimate(m_operations.day, taskID); break;
+    case ReplanningBanner::Action::shortenEstimate:
+        shortenSuggestedTaskEstimate(m_operations.day, m_operations.listEditing, taskID);
+        break;
     case ReplanningBanner::Action::removeFromToday:
         m_operations.listEditing.removeSuggestedTaskFromToday(taskID);
         break;

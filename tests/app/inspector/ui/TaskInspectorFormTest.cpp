@@ -5,6 +5,7 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
 
 #include <QApplication>
@@ -191,7 +192,7 @@ TEST_F(TaskInspectorFormTest, EditsStampTheChangeTimeOnlyThroughTypedMembersAndR
 
 TEST_F(TaskInspectorFormTest, EstimateCommitsOnReturnAndKeepsTheCallersBounds)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     show();
     const struct
     {
@@ -229,7 +230,6 @@ TEST_F(TaskInspectorFormTest, EstimateCommitsOnReturnAndKeepsTheCallersBounds)
         EXPECT_EQ(s(edit->text()), c.shown);
         EXPECT_EQ(task->updatedAt(), c.stamps ? clock.current() : before);
     }
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(TaskInspectorFormTest, ButtonsRunTheRootsOperationsWithinTheirGates)

@@ -75,8 +75,8 @@ protected:
     void closeToday()
     {
         root->modelContext()
-            .insert(std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString()))
-            ->setClosedAt(root->day().now);
+            .insert(std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString()))
+            ->setClosedAt(root->day().now());
         settle();
     }
 };

@@ -1,4 +1,5 @@
 #include "app/kit/ui/InspectorInputs.h"
+#include "support/ScopedProcessState.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -62,7 +63,7 @@ TEST(InspectorTextField, ReportsTypingAndLeavesTheCursorAloneForTheSameText)
 
 TEST(DirectMinuteField, WritesWhenEditingEndsAndCommitsOnlyOnReturn)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     const struct
     {
         const char *typed;
@@ -110,7 +111,6 @@ TEST(DirectMinuteField, WritesWhenEditingEndsAndCommitsOnlyOnReturn)
         EXPECT_EQ(field.value(), c.written.value_or(25));
         EXPECT_EQ(field.lineEdit()->text(), QString::fromUtf8(c.shown));
     }
-    QLocale::setDefault(QLocale::c());
 }
 
 TEST(DirectMinuteField, ReadsNumbersInTheGivenLocale)

@@ -128,15 +128,15 @@ public:
         AppRoot root(std::move(context), std::make_unique<AppSettings>(), state);
         root.settings().setHasCompletedOnboarding(true);
         root.lifecycle().ensureTodayPlan();
-        DayPlan *plan = root.day().persistedPlan(root.day().now);
+        DayPlan *plan = root.day().persistedPlan(root.day().now());
         ASSERT_TRUE(plan);
         plan->setPlannedAt(clock.current());
         plan->setDayStartedAt(clock.current());
         firstTask = root.modelContext()
-                        .insert(std::make_unique<TaskItem>(kFirstTitle, 25, root.day().now, TaskSource::planned, 0))
+                        .insert(std::make_unique<TaskItem>(kFirstTitle, 25, root.day().now(), TaskSource::planned, 0))
                         ->id();
         secondTask = root.modelContext()
-                         .insert(std::make_unique<TaskItem>(kSecondTitle, 30, root.day().now, TaskSource::planned, 1))
+                         .insert(std::make_unique<TaskItem>(kSecondTitle, 30, root.day().now(), TaskSource::planned, 1))
                          ->id();
         QString saveError;
         ASSERT_TRUE(root.modelContext().save(&saveError)) << saveError.toStdString();
@@ -322,7 +322,7 @@ TEST_F(ClosingTheWindowTest, WithoutATrayClosingQuitsWithEverythingSaved)
         ASSERT_TRUE(startFirstTask(app));
         added = app.root()
                     ->modelContext()
-                    .insert(std::make_unique<TaskItem>(QStringLiteral("閉じる直前"), 10, app.root()->day().now,
+                    .insert(std::make_unique<TaskItem>(QStringLiteral("閉じる直前"), 10, app.root()->day().now(),
                                                        TaskSource::planned, 2))
                     ->id();
         app.window()->activateWindow(); // no window manager does it here
@@ -442,7 +442,7 @@ TEST_P(QuittingWhileClosedTest, EndsInOrderWithTheStoreWhole)
         app.root()->modelContext().setAutosaveDelay(60 * 60 * 1000);
         added = app.root()
                     ->modelContext()
-                    .insert(std::make_unique<TaskItem>(QStringLiteral("隠れている間"), 10, app.root()->day().now,
+                    .insert(std::make_unique<TaskItem>(QStringLiteral("隠れている間"), 10, app.root()->day().now(),
                                                        TaskSource::planned, 2))
                     ->id();
         if (way == u"tray")

@@ -4,6 +4,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/ReplanningSupportView.h"
 #include "support/BusyDay.h"
+#include "support/ScopedProcessState.h"
 #include "support/TodayScreenChecks.h"
 #include "support/WindowFixture.h"
 
@@ -231,7 +232,7 @@ TEST_F(WindowOnScreenTest, TheTodayScreenBesideTheInspectorOnALaptop)
 // it is.
 TEST_F(WindowOnScreenTest, EveryDestinationAfterItsFade)
 {
-    SystemReduceMotion::setReader([] { return false; });
+    const ScopedReduceMotion motion(false);
     openTheWindow();
     visitEveryDestination(QStringLiteral("motion"));
 }

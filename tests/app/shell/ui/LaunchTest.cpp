@@ -4,6 +4,7 @@
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
 #include "platform/InstanceLock.h"
+#include "support/ScopedProcessState.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -219,10 +220,11 @@ TEST(Launch, ASigtermEndsASecondLaunchWhileItWaitsForAStoppedOwner)
     InstanceLock owner;
     ASSERT_EQ(owner.acquire(InstanceLock::lockPathFor(home.store())), InstanceLock::Result::acquired);
     // The launch finds the owner's socket in its own runtime folder.
-    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.dir.filePath(QStringLiteral("runtime"))));
-    const QByteArray socketPath = QFile::encodeName(LumenrakeApp::instanceSocketPath(home.store()));
-    qputenv("XDG_RUNTIME_DIR", previousRuntime);
+    const QByteArray socketPath = [&home] {
+        const ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR",
+                                                QFile::encodeName(home.dir.filePath(QStringLiteral("runtime"))));
+        return QFile::encodeName(LumenrakeApp::instanceSocketPath(home.store()));
+    }();
     const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listening, 0);
     sockaddr_un address{};
@@ -255,10 +257,9 @@ TEST(Launch, ASigtermEndsASecondLaunchWhileItWaitsForAStoppedOwner)
 TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
 {
     QTemporaryDir runtime;
-    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     QUuid added;
     {
+        const ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         LumenrakeApp app;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -266,7 +267,7 @@ TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
                 return;
             AppRoot *root = app.root();
             added = root->modelContext()
-                        .insert(std::make_unique<TaskItem>(QStringLiteral("終了の直前"), 10, root->day().now,
+                        .insert(std::make_unique<TaskItem>(QStringLiteral("終了の直前"), 10, root->day().now(),
                                                            TaskSource::planned, root->listEditing().nextSortOrder()))
                         ->id();
             // Well within the autosave's delay: only the orderly quit can have written it.
@@ -275,7 +276,6 @@ TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
         poll.start(10);
         EXPECT_EQ(app.run(), 0);
     }
-    qputenv("XDG_RUNTIME_DIR", previousRuntime);
     ASSERT_FALSE(added.isNull());
     const QByteArray sql = "SELECT count(*) FROM TaskItem WHERE id = '"
         + added.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "'";
@@ -287,10 +287,8 @@ TEST(Launch, ATaskAddedJustBeforeSigtermIsOnDisk)
 TEST(Launch, ASignalEndsTheLaunchWhileItsStartUpMessageShows)
 {
     QTemporaryDir home;
-    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
-    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    const ScopedEnvironmentVariable dataHome("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+    const ScopedEnvironmentVariable runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
     const QString store = ModelContext::defaultStorePath();
     QDir().mkpath(QFileInfo(store).path());
     const QByteArray notAStore("not a database, and it stays so\n");
@@ -328,6 +326,4 @@ TEST(Launch, ASignalEndsTheLaunchWhileItsStartUpMessageShows)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), notAStore);
     }
-    qputenv("XDG_DATA_HOME", previousData);
-    qputenv("XDG_RUNTIME_DIR", previousRuntime);
 }

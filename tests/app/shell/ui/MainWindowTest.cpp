@@ -18,6 +18,7 @@
 #include "platform/InstanceLock.h"
 #include "settings/ui/OnboardingView.h"
 #include "support/AccessibleNames.h"
+#include "support/ScopedProcessState.h"
 #include "support/TabOrder.h"
 #include "support/WindowFixture.h"
 
@@ -241,7 +242,7 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     EXPECT_TRUE(QTest::qWaitFor([toast] { return !toast->isVisible(); }, 2000));
 
     // A message that arrives while the toast leaves brings it back.
-    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    const ScopedMotionPolicy policy(AppMotionPolicy{false});
     windowState->showFeedback(QStringLiteral("今日を始めました"));
     settle();
     delayed.back().second();
@@ -460,8 +461,8 @@ TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
 
 TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
 {
-    SystemReduceMotion::setReader([] { return false; });
-    setCurrentAppMotionPolicy(AppMotionPolicy{false});
+    const ScopedReduceMotion motion(false);
+    const ScopedMotionPolicy policy(AppMotionPolicy{false});
     windowState->setInspectorVisible(true);
     settle();
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
@@ -984,7 +985,7 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
     ASSERT_TRUE(tabTo(startDay));
     QTest::keyClick(startDay, Qt::Key_Space);
     settle();
-    ASSERT_TRUE(root->day().persistedPlan(root->day().now)->dayStartedAt());
+    ASSERT_TRUE(root->day().persistedPlan(root->day().now())->dayStartedAt());
     // The buttons that replace the pressed one keep the focus.
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith(QStringLiteral("summary.")));

@@ -4,6 +4,7 @@
 #include "app/today/ui/TaskRow.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,7 +19,7 @@ class WindowScreenshot : public EngineFixture
 TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
 {
     applyDesignSystem(*qApp);
-    SystemReduceMotion::setReader([] { return true; });
+    const ScopedReduceMotion motion(true);
     startDay();
     TaskItem *running = addTask(QStringLiteral("企画書のドラフトを書く"), 45, 0);
     running->setFirstAction(QStringLiteral("見出しだけ並べる"));
@@ -59,5 +60,4 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
             QCoreApplication::processEvents();
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("today-window-minimum.png"))));
     }
-    SystemReduceMotion::setReader({});
 }

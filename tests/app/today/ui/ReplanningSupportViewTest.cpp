@@ -7,8 +7,11 @@
 #include "app/today/ui/TodayPane.h"
 #include "model/BacklogItem.h"
 #include "planning/TodayReplanning.h"
+#include "support/DrawnPicture.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
+#include "support/ScopedProcessState.h"
+#include "support/TextFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,19 +24,16 @@ namespace {
 class ReplanningBannerTest : public EngineFixture
 {
 public:
+    // Declared before the pane, so that it goes after it.
+    ScopedReduceMotion reducedMotion{true};
     std::unique_ptr<TodayPane> pane;
 
     void SetUp() override
     {
         EngineFixture::SetUp();
-        SystemReduceMotion::setReader([] { return true; });
         startDay();
     }
-    void TearDown() override
-    {
-        pane.reset();
-        SystemReduceMotion::setReader({});
-    }
+    void TearDown() override { pane.reset(); }
     void settle()
     {
         for (int i = 0; i < 4; ++i)
@@ -207,13 +207,14 @@ TEST_F(ReplanningBannerTest, NothingReactsOnceTheReviewIsClosed)
     EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("閉じる"));
     // The operations themselves refuse as well.
     root->listEditing().removeSuggestedTaskFromToday(taskNamed(QStringLiteral("候補"))->id());
-    shortenSuggestedTaskEstimate(root->day(), taskNamed(QStringLiteral("候補"))->id());
+    shortenSuggestedTaskEstimate(root->day(), root->listEditing(), taskNamed(QStringLiteral("候補"))->id());
     EXPECT_EQ(taskNamed(QStringLiteral("候補"))->status(), TaskStatus::planned);
     EXPECT_EQ(taskNamed(QStringLiteral("候補"))->estimatedMinutes(), 60);
 }
 
-// Draws the expanded banner over a day that runs late; written only when LUMENRAKE_SCREENSHOT_DIR
-// names a folder.
+// Draws the expanded banner over a day that runs late and checks the picture: the banner open
+// inside it, its reasons, every candidate row and every action drawn, and no text cut. The picture
+// is written only when LUMENRAKE_SCREENSHOT_DIR names a folder.
 TEST_F(ReplanningBannerTest, Screenshot)
 {
     overfullDay();
@@ -225,7 +226,29 @@ TEST_F(ReplanningBannerTest, Screenshot)
     banner()->toggleButton()->click();
     settle();
     const QImage image = pane->grab().toImage();
-    EXPECT_FALSE(image.isNull());
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(bannerShown());
+    auto *expanded = banner()->findChild<QWidget *>(QStringLiteral("replanning.expanded"));
+    auto *reasons = banner()->findChild<QWidget *>(QStringLiteral("replanning.reasons"));
+    ASSERT_TRUE(expanded && reasons);
+    ASSERT_TRUE(expanded->isVisibleTo(pane.get()));
+    std::vector<QWidget *> drawn{banner(), banner()->toggleButton(), reasons};
+    QStringList rowTitles;
+    for (QWidget *row : banner()->findChildren<QWidget *>(QStringLiteral("replanning.row"))) {
+        if (!row->isVisibleTo(pane.get()))
+            continue;
+        drawn.push_back(row);
+        rowTitles << row->findChild<ElidedLabel *>(QStringLiteral("replanning.row.title"))->text();
+    }
+    EXPECT_TRUE(rowTitles.contains(QStringLiteral("候補"))) << s(rowTitles.join(u'|'));
+    for (QPushButton *action : banner()->findChildren<QPushButton *>(QStringLiteral("replanning.action"))) {
+        if (action->isVisibleTo(pane.get()))
+            drawn.push_back(action);
+    }
+    ASSERT_GT(drawn.size(), 4U); // at least one row and one of its actions
+    for (const QWidget *part : drawn)
+        EXPECT_TRUE(drawsSomethingAt(image, pane.get(), part)) << s(part->objectName());
+    EXPECT_EQ(labelsShowingLessThanTheirText(banner()), QStringList());
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         ASSERT_TRUE(image.save(QDir(folder).filePath(QStringLiteral("replanning-banner.png"))));

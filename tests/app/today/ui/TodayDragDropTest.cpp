@@ -201,7 +201,7 @@ TEST_F(TodayDragDropTest, RefusedDropsChangeNothing)
     EXPECT_EQ(order(), (QStringList{"A", "B", "C"}));
 
     // On a closed day the zones still light up, but the drop is refused and the highlight clears.
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     settle();

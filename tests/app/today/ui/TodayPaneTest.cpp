@@ -10,6 +10,7 @@
 #include "app/today/ui/TodaySection.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/ScopedProcessState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -415,7 +416,7 @@ TEST_F(TodayPaneTest, QuickAddFollowsTheEntryAndTheDay)
     settle();
     EXPECT_TRUE(interruption->isEnabled());
 
-    auto review = std::make_unique<DayReview>(root->day().now, QString(), 0, 0, 0, QString());
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
     review->setClosedAt(clock.current());
     root->modelContext().insert(std::move(review));
     settle();
@@ -520,8 +521,9 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
     TaskRowPresentation later = running;
     later.statusText = QStringLiteral("実行中 00:02");
 
+    ScopedMotionPolicy policy(AppMotionPolicy{});
     for (const bool reduced : {false, true}) {
-        setCurrentAppMotionPolicy(AppMotionPolicy{reduced});
+        policy.set(AppMotionPolicy{reduced});
         TaskRow row(QUuid::createUuid());
         row.setPresentation(planned);
         row.show();
@@ -544,5 +546,4 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
         EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
         EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
     }
-    setCurrentAppMotionPolicy(AppMotionPolicy{});
 }
