@@ -26,11 +26,11 @@ namespace {
 // The text laid out in lines of `width`, cut after `lines` lines with an ellipsis at the end of the
 // last one, the way a label limited to a number of lines shows a long message. A line that would
 // end inside a phrase of Japanese text (which may break between any two characters, "ありませ／ん")
-// ends instead after the last comma or full stop in its second half, so a cut message still
-// reads whole up to there. A message that fits its lines is broken where it fits.
+// ends instead after the last comma, full stop or "・" (between the items of what was achieved)
+// in its second half, so a cut message still reads whole up to there. A message that fits its lines is broken where it fits.
 QString linesOf(const QString &text, const QFont &font, int width, int lines, bool atPhrases, bool *cut)
 {
-    static const QString kPhraseEnds = QStringLiteral("、。，．！？!?");
+    static const QString kPhraseEnds = QStringLiteral("、。・，．！？!?");
     *cut = false;
     QStringList kept;
     QString rest = text;

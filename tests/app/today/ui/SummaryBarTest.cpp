@@ -11,7 +11,7 @@
 
 // The achievement line holds two lines at most: a message that fits them is shown whole, a longer
 // one is cut at the end of the second line with an ellipsis, its first line ending at the end of a
-// sentence rather than inside a word. Each message is set twice in a row and
+// sentence or an item rather than inside a word. Each message is set twice in a row and
 // between others, since a layout that measures what it already cut shrinks a little more each time.
 TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerOne)
 {
@@ -32,6 +32,7 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
         {QStringLiteral(
              "まだ記録はありません。まず1分だけ触れることから始めよう。小さな一歩が今日の流れをつくります。"),
          false},
+        {QStringLiteral("12件に着手・8件を完了・割り込み3件を記録・今日から2件を調整・4件を明日へ送りました"), false},
         {QStringLiteral("1件に着手・1件を完了・1件を調整"), true},
     };
     auto *label = bar.findChild<QLabel *>(QStringLiteral("summary.achievement"));
@@ -52,7 +53,7 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
             } else {
                 EXPECT_EQ(lines.size(), 2) << shown.toStdString();
                 EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
-                EXPECT_TRUE(lines.front().endsWith(u'。')) << shown.toStdString();
+                EXPECT_TRUE(lines.front().endsWith(u'。') || lines.front().endsWith(u'・')) << shown.toStdString();
             }
             EXPECT_EQ(label->toolTip(), c.message); // the whole message stays reachable
         }
