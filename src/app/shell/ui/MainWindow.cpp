@@ -661,8 +661,9 @@ void MainWindow::animateWidth(QWidget *column, int target, bool visible)
 
 // Where the window is too narrow for the sidebar, the Today screen and the open inspector side by
 // side, the sidebar folds away while the inspector is open rather than squeezing the Today screen:
-// the day's title, the day buttons and every row's controls stay in view beside the task being
-// edited, and the sidebar is one click away (its toolbar button closes the inspector again).
+// the day's whole title, the day buttons, every row's controls and a readable part of every title
+// stay in view beside the task being edited, and the sidebar is one click away (its toolbar button
+// closes the inspector again).
 void MainWindow::syncSidebar()
 {
     const int besideBoth = width() - (Sidebar::kWidth + 1) - (kInspectorWidth + 1);

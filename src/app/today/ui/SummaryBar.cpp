@@ -1,5 +1,7 @@
 #include "SummaryBar.h"
 
+#include "TaskRow.h"
+
 #include "app/kit/ui/AccessibleValues.h"
 #include "app/kit/ui/ControlColors.h"
 #include "app/kit/ui/DesignSystem.h"
@@ -22,26 +24,47 @@
 namespace {
 
 // The text laid out in lines of `width`, cut after `lines` lines with an ellipsis at the end of the
-// last one, the way a label limited to a number of lines shows a long message.
-QString elidedToLines(const QString &text, const QFont &font, int width, int lines)
+// last one, the way a label limited to a number of lines shows a long message. A line that would
+// end inside a phrase of Japanese text (which may break between any two characters, "ありませ／ん")
+// ends instead after the last comma, full stop or "・" (between the items of what was achieved)
+// in its second half, so a cut message still reads whole up to there. A message that fits its lines is broken where it fits.
+QString linesOf(const QString &text, const QFont &font, int width, int lines, bool atPhrases, bool *cut)
 {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
+    static const QString kPhraseEnds = QStringLiteral("、。・，．！？!?");
+    *cut = false;
     QStringList kept;
-    for (int i = 0; i < lines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (i == lines - 1 && line.textStart() + line.textLength() < text.size()) {
-            const QString rest = text.mid(line.textStart());
+    QString rest = text;
+    for (int i = 0; i < lines && !rest.isEmpty(); ++i) {
+        if (i == lines - 1) {
             kept << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            *cut = kept.back() != rest;
             break;
         }
-        kept << text.mid(line.textStart(), line.textLength());
+        QTextLayout layout(rest, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        qsizetype length = std::max(1, line.textLength());
+        layout.endLayout();
+        if (atPhrases && length < rest.size() && !kPhraseEnds.contains(rest.at(length - 1))) {
+            for (qsizetype at = length - 2; at >= length / 2; --at) {
+                if (kPhraseEnds.contains(rest.at(at))) {
+                    length = at + 1;
+                    break;
+                }
+            }
+        }
+        kept << rest.left(length);
+        rest = rest.mid(length);
     }
-    layout.endLayout();
     return kept.join(u'\n');
+}
+
+QString elidedToLines(const QString &text, const QFont &font, int width, int lines)
+{
+    bool cut = false;
+    const QString plain = linesOf(text, font, width, lines, false, &cut);
+    return cut ? linesOf(text, font, width, lines, true, &cut) : plain;
 }
 
 // A label that shows at most a number of lines of its text, the last one ending in an ellipsis when
@@ -193,7 +216,7 @@ SummaryBar::SummaryBar(QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 10, 18, 10);
-    layout->setSpacing(18);
+    layout->setSpacing(kGroupSpacing);
 
     // 1. The date group: it yields width to the others, down to the least of the title that stays
     // (fitDateAndAchievement()).
@@ -279,7 +302,7 @@ SummaryBar::SummaryBar(QWidget *parent)
     // 4. The projected end.
     auto *projected = new QWidget(this);
     m_projected = projected;
-    projected->setFixedWidth(132);
+    projected->setFixedWidth(kProjectedWidth);
     auto *projectedLayout = flushColumn(projected, 1);
     auto *projectedTitle = plainLabel(projected, AppFonts::font(TextStyle::caption2), AppTheme::secondaryText());
     projectedTitle->setText(QStringLiteral("終了予定時刻"));
@@ -351,37 +374,15 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
     fitDateAndAchievement();
 }
 
-QSize SummaryBar::minimumSizeHint() const
+SummaryBar::Room SummaryBar::measureRoom() const
 {
-    QSize least = QWidget::minimumSizeHint();
-    if (m_savedText && !m_savedText->isHidden())
-        least.rwidth() -= kSavedSpacing + m_savedText->sizeHint().width();
-    return least;
-}
-
-void SummaryBar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fitDateAndAchievement();
-}
-
-// The day's title comes before what was achieved: the achievement group gives up its width (its
-// message taking a second line, then cut) until the title shows whole at its smallest size; the
-// title then shrinks and is cut, but never below what tells the day (titleKeptText), and the
-// calendar symbol before it always shows whole. Where even that leaves too little room (a laptop's
-// screen beside the inspector), "保存済み" keeps only its check mark, the word as its tool tip.
-void SummaryBar::fitDateAndAchievement()
-{
+    Room room;
     const QFontMetrics smallest(m_title->smallestFont());
     const int symbol = m_calendarSymbol->sizeHint().width() + kDateSpacing;
-    const int kept = symbol + smallest.horizontalAdvance(m_presentation.titleKeptText + QChar(0x2026)) + 1;
-    const int whole = symbol + smallest.horizontalAdvance(m_presentation.titleText) + 1;
-    if (m_dateGroup->minimumWidth() != kept)
-        m_dateGroup->setMinimumWidth(kept);
-
-    const auto *row = static_cast<QHBoxLayout *>(layout());
+    room.keptTitle = symbol + smallest.horizontalAdvance(m_presentation.titleKeptText + QChar(0x2026)) + 1;
+    room.wholeTitle = symbol + smallest.horizontalAdvance(m_presentation.titleText) + 1;
+    const auto *row = static_cast<const QHBoxLayout *>(layout());
     const QMargins margins = row->contentsMargins();
-    const int least = m_achievementGroup->minimumSizeHint().width();
     // Measured from the parts rather than from the row of day buttons, whose hint lags while its
     // freshly built or just hidden parts wait for the next layout pass.
     int buttons = 0;
@@ -390,24 +391,72 @@ void SummaryBar::fitDateAndAchievement()
         buttons += (i > 0 ? m_dayButtonsLayout->spacing() : 0)
             + (part == m_saved ? m_savedCheck->sizeHint().width() : part->sizeHint().width());
     }
-    const int savedText = m_saved ? kSavedSpacing + m_savedText->sizeHint().width() : 0;
-    int others = margins.left() + margins.right() + 4 * row->spacing() + m_metrics->sizeHint().width()
-        + m_projected->width() + buttons + savedText;
+    room.fixed = margins.left() + margins.right() + m_metrics->sizeHint().width() + buttons;
+    room.savedText = m_saved ? kSavedSpacing + m_savedText->sizeHint().width() : 0;
+    room.achievement = m_achievementGroup->minimumSizeHint().width();
+    room.projectedLeast = std::min(kProjectedWidth, m_projected->layout()->sizeHint().width());
+    return room;
+}
+
+QSize SummaryBar::minimumSizeHint() const
+{
+    const Room room = measureRoom();
+    return {room.fixed + kGroupGaps * kLeastGroupSpacing + room.achievement + room.projectedLeast + room.keptTitle,
+            QWidget::minimumSizeHint().height()};
+}
+
+int SummaryBar::wholeTitleWidth() const
+{
+    const Room room = measureRoom();
+    return room.fixed + kGroupGaps * kGroupSpacing + room.achievement + room.projectedLeast + room.wholeTitle;
+}
+
+void SummaryBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitDateAndAchievement();
+}
+
+// The day's title is the last to give way. Where the bar is short of room, first the achievement
+// group gives up its width (its message taking a second line, then ending in "…", whole in its
+// tool tip and accessible name) down to its heading's; then "保存済み" keeps only its check mark,
+// the word as its tool tip and accessible name; then the projected end narrows to its texts, and
+// the gaps between the groups narrow. Only then does the title shrink and lose its weekday, never
+// what tells the day (titleKeptText); the calendar symbol before it always shows whole.
+void SummaryBar::fitDateAndAchievement()
+{
+    const Room room = measureRoom();
+    if (m_dateGroup->minimumWidth() != room.keptTitle)
+        m_dateGroup->setMinimumWidth(room.keptTitle);
+
+    const int shortBy = room.fixed + kGroupGaps * kGroupSpacing + room.achievement + room.projectedLeast
+        + room.wholeTitle - width();
+    const int spacing = std::clamp(kGroupSpacing - (shortBy + kGroupGaps - 1) / kGroupGaps, kLeastGroupSpacing,
+                                   kGroupSpacing);
+    if (layout()->spacing() != spacing)
+        layout()->setSpacing(spacing);
+    const int beside = room.fixed + kGroupGaps * spacing + room.achievement + room.wholeTitle;
     if (m_saved) {
-        const bool room = width() >= others + kept + least;
-        if (m_savedText->isHidden() == room) {
-            m_savedText->setHidden(!room);
+        const bool fits = width() >= beside + room.savedText + kProjectedWidth;
+        if (m_savedText->isHidden() == fits) {
+            m_savedText->setHidden(!fits);
             // The rows around it measure again now, not at their next pass.
             for (QLayout *around : {m_saved->layout(), static_cast<QLayout *>(m_dayButtonsLayout), layout()})
                 around->invalidate();
+            m_saved->layout()->activate();
+            m_dayButtonsLayout->activate();
         }
         // The check mark alone says it to a pointer and a screen reader.
-        m_savedCheck->setToolTip(room ? QString() : m_savedText->text());
-        setAccessibleNameIfChanged(m_savedCheck, room ? QString() : m_savedText->text());
-        if (!room)
-            others -= savedText;
+        m_savedCheck->setToolTip(fits ? QString() : m_savedText->text());
+        setAccessibleNameIfChanged(m_savedCheck, fits ? QString() : m_savedText->text());
     }
-    const int achievement = std::clamp(width() - others - whole, least, std::max(least, kAchievementWidth));
+    const int saved = m_savedText && !m_savedText->isHidden() ? room.savedText : 0;
+    const int projected = std::clamp(width() - beside - saved, room.projectedLeast, kProjectedWidth);
+    if (m_projected->width() != projected || m_projected->minimumWidth() != projected)
+        m_projected->setFixedWidth(projected);
+    const int achievement = std::clamp(width() - room.fixed - kGroupGaps * spacing - saved - projected
+                                           - room.wholeTitle,
+                                       room.achievement, std::max(room.achievement, kAchievementWidth));
     if (m_achievementGroup->maximumWidth() != achievement) {
         m_achievementGroup->setMaximumWidth(achievement);
         m_achievement->setMaximumWidth(achievement);
@@ -501,11 +550,18 @@ TodayTableHeader::TodayTableHeader(QWidget *parent)
     }
 }
 
+int TodayTableHeader::minimumTitleWidth()
+{
+    // A full-width character is the widest a title's characters get; Latin letters take about half.
+    const QFontMetrics metrics(TaskRow::titleFont());
+    return kMinimumTitleCharacters * metrics.horizontalAdvance(QChar(0x56FD)) + TaskRow::kTitleGap;
+}
+
 int TodayTableHeader::minimumRowWidth()
 {
     int width = 2 * 18;
     for (const TableHeaderColumn &column : todayTableHeaderColumns())
-        width += column.width > 0 ? column.width : kMinimumTitleWidth;
+        width += column.width > 0 ? column.width : minimumTitleWidth();
     return width;
 }
 

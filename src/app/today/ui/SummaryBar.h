@@ -24,8 +24,13 @@ public:
     const TodaySummaryPresentation &presentation() const { return m_presentation; }
     // Which day actions have something behind them; the others' buttons are disabled.
     void setAvailableActions(bool reviewPlan, bool requestCalendarAccess);
-    // The least width: the title up to the day, the achievement at its heading's width and
-    // "保存済み" as its check mark alone, whatever the bar shows at its present width.
+    // The least width that shows the whole title (weekday included, at its smallest size): the
+    // achievement at its heading's width, "保存済み" as its check mark alone and the projected end
+    // as narrow as its texts, whatever the bar shows at its present width. Narrower than this, the
+    // gaps between the groups narrow, then the title gives up its weekday, never what tells the
+    // day.
+    int wholeTitleWidth() const;
+    // The least width the bar lays out in: as above with the title cut after the day.
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
@@ -39,9 +44,26 @@ private:
     static constexpr int kDateSpacing = 10;
     static constexpr int kAchievementWidth = 180;
     static constexpr int kSavedSpacing = 4;
+    static constexpr int kProjectedWidth = 132;
+    // The gaps between the five groups, and the least they narrow to where room is short.
+    static constexpr int kGroupGaps = 4;
+    static constexpr int kGroupSpacing = 18;
+    static constexpr int kLeastGroupSpacing = 10;
 
     void rebuildDayButtons();
     void fitDateAndAchievement();
+    // The room the groups beside the date take at their least, and what the date group needs to
+    // show the whole title (see fitDateAndAchievement()).
+    struct Room
+    {
+        int fixed = 0;       // margins, counters and day buttons without the word "保存済み"
+        int savedText = 0;   // the word "保存済み" and its spacing, while the closed form shows
+        int achievement = 0; // the achievement group at its heading's width
+        int projectedLeast = 0;
+        int wholeTitle = 0; // the date group with the whole title at its smallest size
+        int keptTitle = 0;  // the date group with the title cut after the day (titleKeptText)
+    };
+    Room measureRoom() const;
 
     TodaySummaryPresentation m_presentation;
     bool m_hasPresentation = false;
@@ -75,9 +97,11 @@ class TodayTableHeader : public QWidget
     Q_OBJECT
 public:
     static constexpr int kHeight = 40;
-    // The title column never gets narrower than this (room for about ten characters of a title);
-    // a narrower list scrolls sideways instead.
-    static constexpr int kMinimumTitleWidth = 160;
+    // The title column never gets narrower than this many full-width characters of a row's title
+    // (and the gap after them): the most that fits beside the fixed columns at the window's
+    // minimum size with the inspector open. Where the window cannot keep it, it folds its sidebar.
+    static constexpr int kMinimumTitleCharacters = 15;
+    static int minimumTitleWidth();
     // The narrowest the header and the rows under it become: the padding, the fixed columns and
     // the title column at its minimum.
     static int minimumRowWidth();

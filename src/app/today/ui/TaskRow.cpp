@@ -174,6 +174,11 @@ QFont rowFont()
 
 } // namespace
 
+QFont TaskRow::titleFont()
+{
+    return AppFonts::systemFont(14, QFont::DemiBold);
+}
+
 TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     : QWidget(parent)
     , m_taskID(taskID)
@@ -230,11 +235,11 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     auto *titleLayout = new QVBoxLayout(titleCell);
     titleLayout->setSizeConstraint(QLayout::SetNoConstraint);
     m_titleLayout = titleLayout;
-    titleLayout->setContentsMargins(0, 0, 8, 0);
+    titleLayout->setContentsMargins(0, 0, kTitleGap, 0);
     titleLayout->setSpacing(5);
     m_title = new ElidedLabel(titleCell);
     m_title->setObjectName(name + QStringLiteral(".title"));
-    m_title->setFont(AppFonts::systemFont(14, QFont::DemiBold));
+    m_title->setFont(titleFont());
     setTextColor(m_title, AppTheme::primaryText());
 
     m_firstActionLine = new QWidget(titleCell);

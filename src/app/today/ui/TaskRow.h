@@ -2,6 +2,7 @@
 
 #include "app/today/TaskRowPresenter.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QUuid>
 #include <QWidget>
@@ -27,6 +28,10 @@ class TaskRow : public QWidget
     Q_OBJECT
 public:
     static constexpr int kHeight = 60;
+    // The gap the title cell keeps after its texts, before the estimate.
+    static constexpr int kTitleGap = 8;
+    // The font of a row's title.
+    static QFont titleFont();
 
     explicit TaskRow(const QUuid &taskID, QWidget *parent = nullptr);
 

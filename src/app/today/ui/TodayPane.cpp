@@ -276,7 +276,7 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
 
 int TodayPane::neededWidth() const
 {
-    return std::max(m_summary->minimumSizeHint().width(),
+    return std::max(m_summary->wholeTitleWidth(),
                     TodayTableHeader::minimumRowWidth() + m_scroll->verticalScrollBar()->sizeHint().width());
 }
 

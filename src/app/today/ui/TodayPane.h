@@ -45,8 +45,8 @@ class TodayPane : public QWidget
     Q_OBJECT
 public:
     TodayPane(TodayOperations operations, NowSignal &now, WindowState &window, QWidget *parent = nullptr);
-    // The width the pane needs to show all of its summary bar (the day's title at least up to the
-    // day) and every row's columns, the titles at their narrowest.
+    // The width the pane needs to show its summary bar with the day's whole title (the others
+    // having given up what they can) and every row's columns, the titles at their narrowest.
     int neededWidth() const;
     ~TodayPane() override;
 

@@ -507,7 +507,7 @@ TEST_F(MainWindowTest, EveryInteractiveWidgetHasAnAccessibleName)
 }
 
 // At the window's minimum size, opening the inspector folds the sidebar away: the Today list keeps
-// room for about ten characters of every title beside it, with no sideways scroll bar, the header
+// room for fifteen characters of every title beside it, with no sideways scroll bar, the header
 // over the cells. The sidebar's button brings the sidebar back by closing the inspector, and so
 // does closing it. No label is clipped mid-character: huge numbers are cut with an ellipsis.
 TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidCharacter)

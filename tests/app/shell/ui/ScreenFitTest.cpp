@@ -2,6 +2,7 @@
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/ReplanningSupportView.h"
+#include "app/today/ui/SummaryBar.h"
 #include "app/today/ui/TaskRow.h"
 #include "review/ui/DisclosureSection.h"
 #include "support/BusyDay.h"
@@ -181,6 +182,108 @@ TEST_F(ScreenFitTest, TheTodayScreenOnALaptop)
             }
         }
     }
+}
+
+namespace {
+
+// The Today screen swept through the widths of laptop screens, in one window resized from width to
+// width: every 20 px from the minimum to 1600 and the common 1366 exactly, at heights from 720 to
+// 900, with the inspector closed and open, on a day not yet started, then running, then closed.
+class TodayScreenSweepTest : public WindowFixture
+{
+public:
+    // Titles long enough to fill any title column, as a planned day has them.
+    void planADayOfLongTitles()
+    {
+        const QString titles[] = {
+            QStringLiteral("四半期の振り返り資料をまとめて関係者全員に共有し、来期の目標設定に向けた論点を整理する"),
+            QStringLiteral("Prepare the quarterly review deck and share it with every stakeholder"),
+            QStringLiteral("取引先への見積書の送付"),
+            QStringLiteral("新しい提案資料の構成を考えて、週明けの定例で議論できるところまで下書きを進める"),
+        };
+        double order = 0;
+        for (const QString &title : titles)
+            addTask(title, 45, order++)->setFirstAction(QStringLiteral("見出しだけ並べる"));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
+    }
+
+    // Every width and state of the sweep at this state of the day; each problem with its place.
+    QStringList sweep(const QString &day)
+    {
+        std::vector<int> widths;
+        for (int width = MainWindow::kMinimumWidth; width <= 1600; width += 20)
+            widths.push_back(width);
+        widths.push_back(1366);
+        const int heights[] = {720, 768, 800, 900};
+        QStringList problems;
+        for (const bool inspector : {false, true}) {
+            if (inspector)
+                root->day().setSelectedTaskID(root->day().todayTasks().front()->id());
+            windowState->setInspectorVisible(inspector);
+            for (size_t i = 0; i < widths.size(); ++i) {
+                const QSize size(widths[i], heights[i % std::size(heights)]);
+                window->resize(size);
+                settle();
+                const QString step = QStringLiteral("%1 %2×%3%4")
+                                         .arg(day)
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(inspector ? QStringLiteral(" with the inspector") : QString());
+                if (window->size() != size)
+                    problems << step
+                            + QStringLiteral(": the window is %1×%2").arg(window->width()).arg(window->height());
+                for (const QString &problem : todayScreenProblems(window.get()) + everythingNotFitting(window.get()))
+                    problems << step + QStringLiteral(": ") + problem;
+            }
+        }
+        return problems;
+    }
+};
+
+} // namespace
+
+TEST_F(TodayScreenSweepTest, EveryLaptopWidthShowsTheWholeDateAndReadableTitles)
+{
+    planADayOfLongTitles();
+    showWindow();
+    QStringList problems = sweep(QStringLiteral("not started"));
+    // The three day forms: each asks the summary bar for a different width.
+    ASSERT_EQ(window->findChild<SummaryBar *>()->presentation().dayForm, DayButtonsForm::notStarted);
+
+    startDay();
+    root->execution().start(root->day().todayTasks().at(1));
+    tick(25 * 60);
+    settle();
+    ASSERT_EQ(window->findChild<SummaryBar *>()->presentation().dayForm, DayButtonsForm::started);
+    problems += sweep(QStringLiteral("running"));
+
+    closeTheDay(*this);
+    settle();
+    ASSERT_EQ(window->findChild<SummaryBar *>()->presentation().dayForm, DayButtonsForm::closed);
+    problems += sweep(QStringLiteral("closed"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n  "
+                                    << problems.mid(0, 40).join(QStringLiteral("\n  ")).toStdString();
+}
+
+// At 1366 × 768, the commonest laptop screen, the inspector open on a closed day: the sidebar
+// folds, since beside it the titles would keep less than their minimum.
+TEST_F(TodayScreenSweepTest, TheSidebarFoldsBesideTheInspectorAt1366)
+{
+    planADayOfLongTitles();
+    closeTheDay(*this);
+    showWindow();
+    window->resize(1366, 768);
+    root->day().setSelectedTaskID(root->day().todayTasks().front()->id());
+    windowState->setInspectorVisible(true);
+    settle();
+    EXPECT_TRUE(window->isSidebarFolded());
+    EXPECT_FALSE(window->sidebarColumn()->isVisible());
+    EXPECT_EQ(window->todayPane()->width(), 1366 - MainWindow::kInspectorWidth - 1);
+    // Closing the inspector brings the sidebar back, beside which there is room again.
+    windowState->setInspectorVisible(false);
+    settle();
+    EXPECT_FALSE(window->isSidebarFolded());
+    EXPECT_TRUE(window->sidebarColumn()->isVisible());
 }
 
 // The review's left column scrolls for what it holds, no further: collapsed, its tiles, summary and

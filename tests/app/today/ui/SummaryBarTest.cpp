@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 // The achievement line holds two lines at most: a message that fits them is shown whole, a longer
-// one is cut at the end of the second line with an ellipsis. Each message is set twice in a row and
+// one is cut at the end of the second line with an ellipsis, its first line ending at the end of a
+// sentence or an item rather than inside a word. Each message is set twice in a row and
 // between others, since a layout that measures what it already cut shrinks a little more each time.
 TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerOne)
 {
@@ -31,6 +32,7 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
         {QStringLiteral(
              "まだ記録はありません。まず1分だけ触れることから始めよう。小さな一歩が今日の流れをつくります。"),
          false},
+        {QStringLiteral("12件に着手・8件を完了・割り込み3件を記録・今日から2件を調整・4件を明日へ送りました"), false},
         {QStringLiteral("1件に着手・1件を完了・1件を調整"), true},
     };
     auto *label = bar.findChild<QLabel *>(QStringLiteral("summary.achievement"));
@@ -51,6 +53,7 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
             } else {
                 EXPECT_EQ(lines.size(), 2) << shown.toStdString();
                 EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+                EXPECT_TRUE(lines.front().endsWith(u'。') || lines.front().endsWith(u'・')) << shown.toStdString();
             }
             EXPECT_EQ(label->toolTip(), c.message); // the whole message stays reachable
         }
@@ -79,7 +82,7 @@ TEST(SummaryBar, TheCalendarLinkIsCutWithAnEllipsisWhereItHasNoRoom)
     EXPECT_EQ(link->accessibleName(), full);
     // Narrower until the link has about half the room its text needs.
     int width = 1400;
-    while (link->width() > metrics.horizontalAdvance(full) / 2 && width > 400) {
+    while (link->width() > metrics.horizontalAdvance(full) / 2 && width > 200) {
         width -= 10;
         bar.resize(width, 90);
         QCoreApplication::processEvents();
@@ -94,9 +97,11 @@ TEST(SummaryBar, TheCalendarLinkIsCutWithAnEllipsisWhereItHasNoRoom)
 }
 
 // Narrowed step by step to its least width on a closed day, the bar gives room in this order: the
-// achievement line first (down to its heading, the message on two lines), then the title (shrunk,
-// then cut, never before the day of the month), and last the word "保存済み", whose check mark
-// stays with the word as its tool tip. The day button is whole at every width, at once.
+// achievement line first (down to its heading, the message on two lines), then the word "保存済み",
+// whose check mark stays with the word as its tool tip, then the projected end's spare width and
+// some of the gaps between the groups, and only then the title (shrunk, then cut, never before the
+// day of the month). The title is whole at least down to the width the bar reports for it. The day button is whole at every width, at
+// once.
 TEST(SummaryBar, TheTitleKeepsTheDayAndTheButtonsStayWholeDownToTheLeastWidth)
 {
     applyDesignSystem(*qApp);
@@ -125,9 +130,13 @@ TEST(SummaryBar, TheTitleKeepsTheDayAndTheButtonsStayWholeDownToTheLeastWidth)
     auto *button = bar.findChild<QPushButton *>(QStringLiteral("summary.closeDay"));
     ASSERT_TRUE(title && achievement && savedText && button);
 
+    auto *projected = bar.findChild<QLabel *>(QStringLiteral("summary.projectedEnd"))->parentWidget();
     const int least = bar.minimumSizeHint().width();
+    const int whole = bar.wholeTitleWidth();
+    ASSERT_LT(least, whole);
     bool titleCut = false;
     bool savedCut = false;
+    int achievementLeast = 1000;
     for (int width = 1400; width >= least; width -= 4) {
         bar.resize(width, 90);
         QCoreApplication::processEvents();
@@ -136,17 +145,25 @@ TEST(SummaryBar, TheTitleKeepsTheDayAndTheButtonsStayWholeDownToTheLeastWidth)
         EXPECT_TRUE(shown.startsWith(presentation.titleKeptText)) << at << " " << shown.toStdString();
         EXPECT_GE(button->width(), button->sizeHint().width()) << at;
         EXPECT_LE(button->geometry().right(), button->parentWidget()->width()) << at;
-        const bool whole = shown == presentation.titleText;
-        if (!whole && !titleCut) {
+        if (width >= whole) {
+            EXPECT_EQ(shown, presentation.titleText) << at;
+        }
+        achievementLeast = std::min(achievementLeast, achievement->width());
+        if (shown != presentation.titleText && !titleCut) {
             titleCut = true;
-            // The title gives way only once the achievement line has given all it can.
-            EXPECT_LT(achievement->width(), 180) << at;
+            // The title gives way only once the others have given all they can: the achievement
+            // line its width, "保存済み" its word, the projected end its spare width.
+            EXPECT_EQ(achievement->width(), achievementLeast) << at;
+            EXPECT_LT(achievement->width(), 80) << at;
+            EXPECT_TRUE(savedText->isHidden()) << at;
+            EXPECT_LT(projected->width(), 132) << at;
+            EXPECT_LT(bar.layout()->spacing(), 18) << at;
         }
         if (savedText->isHidden()) {
             savedCut = true;
-            EXPECT_TRUE(titleCut) << at;
         } else {
             EXPECT_FALSE(savedCut) << at;
+            EXPECT_EQ(projected->width(), 132) << at;
         }
     }
     EXPECT_TRUE(titleCut);
