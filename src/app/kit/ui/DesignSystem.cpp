@@ -2,6 +2,7 @@
 
 #include "AppStyle.h"
 #include "ControlColors.h"
+#include "FocusFollowing.h"
 #include "SymbolIcons.h"
 
 #include <QApplication>
@@ -426,4 +427,5 @@ void applyDesignSystem(QApplication &app)
     applyLightPalette(app);
     AppFonts::applyApplicationFont(app);
     installSymbolIconTheme();
+    keepFocusedWidgetsInView(app);
 }

@@ -112,5 +112,6 @@ void loadCommonFonts(const std::function<bool()> &wanted);
 
 } // namespace AppFonts
 
-// Everything at once: the light palette, the Fusion style and the application font.
+// Everything at once: the light palette, the Fusion style, the application font, and scroll areas
+// that keep the focused control in view (`keepFocusedWidgetsInView`).
 void applyDesignSystem(QApplication &app);

@@ -261,6 +261,14 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
                                     });
             if (reason != Qt::MouseFocusReason && !hasCurrent && !rows.empty())
                 m_operations.day.setSelectedTaskID(rows.front()->taskID());
+            // The row with the focus mark comes into view, wherever the list was scrolled.
+            if (reason != Qt::MouseFocusReason) {
+                const std::optional<QUuid> current = m_operations.day.selectedTaskID();
+                for (TaskRow *row : rows) {
+                    if (current && row->taskID() == *current)
+                        m_scroll->ensureWidgetVisible(row, 0, 0);
+                }
+            }
             updateFocusMarks();
             break;
         }
