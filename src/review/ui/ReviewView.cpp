@@ -348,6 +348,7 @@ QWidget *ReviewView::buildNoteBlock(const QString &title, const QString &caption
     stack->addWidget(captionLabel);
     auto *frame = new FilledShape(AppTheme::subtlePanel(), 8, true, block);
     frame->setFixedHeight(height + 20);
+    frame->setMarksFocusWithin(true); // the field inside draws no edge of its own
     auto *inset = new QVBoxLayout(frame);
     inset->setContentsMargins(10, 10, 10, 10);
     auto *edit = new QPlainTextEdit(frame);

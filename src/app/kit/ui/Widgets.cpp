@@ -272,6 +272,12 @@ void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius)
     painter.restore();
 }
 
+QString focusBorderRule(const QString &selectors, const QString &padding)
+{
+    return QStringLiteral(" %1 { border: 2px solid %2; padding: %3; outline: none; }")
+        .arg(selectors, AppTheme::styleSheetColor(AppTheme::focusRing()), padding);
+}
+
 void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last)
 {
     QList<QWidget *> order;
@@ -340,10 +346,8 @@ namespace {
 // extra pixel taken from the padding so that the label stays where it is.
 QString focusRule(int vertical, int horizontal)
 {
-    return QStringLiteral(" QPushButton:focus, QToolButton:focus { border: 2px solid %1; padding: %2px %3px; }")
-        .arg(AppTheme::styleSheetColor(AppTheme::focusRing()))
-        .arg(std::max(vertical - 1, 0))
-        .arg(horizontal - 1);
+    return focusBorderRule(QStringLiteral("QPushButton:focus, QToolButton:focus"),
+                           QStringLiteral("%1px %2px").arg(std::max(vertical - 1, 0)).arg(horizontal - 1));
 }
 
 } // namespace
@@ -384,8 +388,9 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
             + focusRule(vertical, horizontal);
     }
     case ButtonLook::link:
+        // The padding keeps the text clear of the focus ring drawn on the button's edge.
         return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
-                              " padding: 0; text-align: left; }"
+                              " padding: 0px 2px; text-align: left; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %2; }")
             .arg(AppTheme::styleSheetColor(tint ? *tint : AppTheme::link()),
                  AppTheme::styleSheetColor(AppTheme::disabledText()));

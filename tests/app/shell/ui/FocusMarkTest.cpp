@@ -46,6 +46,90 @@ public:
 
 } // namespace
 
+// The checks themselves: a 2-pixel ring in the kit's focus colour passes, a 1-pixel ring or a pale
+// one fails, and a filled change without a ring (a selection) fails too.
+TEST(FocusRingCheck, TellsARingThatStandsOutFromOneThatDoesNot)
+{
+    struct RingCase
+    {
+        const char *name;
+        QColor colour;
+        int width; // 0: the whole box filled instead of a ring
+        bool passes;
+    };
+    const RingCase cases[] = {
+        {"2 px in the focus colour", QColor(0x00, 0x28, 0x6E), 2, true},
+        {"3 px in the focus colour", QColor(0x00, 0x28, 0x6E), 3, true},
+        {"1 px in the focus colour", QColor(0x00, 0x28, 0x6E), 1, false},
+        {"2 px in Fusion's pale blue", QColor(0xBF, 0xD5, 0xF2), 2, false},
+        {"a dark fill", QColor(0x00, 0x28, 0x6E), 0, true},
+        {"a fill in a light tint", QColor(0xB3, 0xD7, 0xFF), 0, false},
+    };
+    for (const RingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage unfocused(60, 30, QImage::Format_RGB32);
+        unfocused.fill(QColor(0xEC, 0xEC, 0xEC));
+        {
+            QPainter p(&unfocused);
+            p.fillRect(QRect(6, 6, 48, 18), Qt::white);
+        }
+        QImage focused = unfocused.copy();
+        {
+            QPainter p(&focused);
+            if (c.width == 0) {
+                p.fillRect(QRect(6, 6, 48, 18), c.colour);
+            } else {
+                for (int i = 0; i < c.width; ++i)
+                    p.fillRect(QRect(6 + i, 6 + i, 48 - 2 * i, 18 - 2 * i), c.colour);
+                p.fillRect(QRect(6 + c.width, 6 + c.width, 48 - 2 * c.width, 18 - 2 * c.width), Qt::white);
+            }
+        }
+        EXPECT_EQ(focusRingProblem(unfocused, focused).isEmpty(), c.passes)
+            << focusRingProblem(unfocused, focused).toStdString();
+    }
+    // A filled box is a mark that stands out (a chosen row), as long as it contrasts with what is
+    // around it.
+    QImage plain(40, 40, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    EXPECT_FALSE(focusRingProblem(plain, plain).isEmpty());
+}
+
+// Every Tab stop of each destination (Today with the inspector open, the history, the managers and
+// the backlog) shows the kit's focus mark and lies in sight when Tab reaches it.
+TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
+{
+    root->day().setSelectedTaskID(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id());
+    windowState->setInspectorVisible(true);
+    for (const TodaySidebarItem item : SidebarModel::kItems) {
+        windowState->setSelectedSidebarItem(item);
+        settle();
+        const std::string where = SidebarModel::title(item).toStdString();
+        QWidget *start = firstTabStop(window.get());
+        ASSERT_TRUE(start) << where;
+        expectEveryStopMarked(start, where.c_str());
+    }
+}
+
+// Every Tab stop of each sheet shows the kit's focus mark and lies in sight when Tab reaches it.
+TEST_F(FocusMarkWalk, EveryStopOfEachSheetShowsItsMarkInSight)
+{
+    for (const auto &[name, show] : kEverySheetOfTheWindow) {
+        SCOPED_TRACE(name);
+        ((*windowState).*show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        ASSERT_TRUE(sheet);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        settle();
+        QWidget *start = sheet->focusWidget() ? sheet->focusWidget() : firstTabStop(sheet);
+        ASSERT_TRUE(start);
+        expectEveryStopMarked(start, name);
+        ((*windowState).*show)(false);
+        settle();
+    }
+}
+
 // Tab into the inspector of a task with many tags, from its header's "タスク詳細を閉じる" on through
 // its fields: each field the focus reaches scrolls into view (the title field lay far above the
 // scrolled content), and so does a field given the focus by code.
