@@ -10,6 +10,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -185,6 +186,31 @@ TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay
     EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
     EXPECT_EQ(s(sheet.transferMessageLabel()->text()), s(u"終わりました"_s));
     EXPECT_TRUE(sheet.findChild<QPushButton *>(u"settings.export"_s)->isEnabled());
+}
+
+// Space on "今すぐバックアップ" leaves the focus on it once the backup is over: not on the cancel
+// button that shows meanwhile, nor on the sheet's "閉じる", where a second Space would close the
+// sheet. The second Space backs up again.
+TEST_F(SettingsSheetTest, TheFocusStaysOnTheDataActionThatRanATransfer)
+{
+    show();
+    SettingsSheet *settings = open();
+    ASSERT_TRUE(settings);
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    auto *backup = part<QPushButton>("settings.backup");
+    backup->setFocus(Qt::TabFocusReason);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        settings->transferMessageLabel()->hide();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return backup->isEnabled() && settings->transferMessageLabel()->isVisibleTo(settings); }));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), backup)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(windowState->showingSettings());
+    }
 }
 
 TEST_F(SettingsSheetTest, TimePickersShowThePlanAfterAWrite)
