@@ -413,6 +413,8 @@ void ReviewView::refresh()
     // The rows are made after the notes beside them; the Tab order goes through the left column
     // first, as it is drawn.
     keepLastInTabOrder(this, {m_reviewText, m_varianceSummary});
+    // The rows come right after their section's header, before "詳しいログを見る" drawn below them.
+    placeTabStopsAfter(m_taskHandling->header(), m_taskHandling->body());
     refreshTick();
 }
 

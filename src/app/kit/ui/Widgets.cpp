@@ -294,6 +294,33 @@ void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void placeTabStopsAfter(QWidget *anchor, QWidget *container)
+{
+    QWidget *window = container->window();
+    QList<QWidget *> inside;
+    QList<QWidget *> afterAnchor; // the stops that follow the anchor now, as many as are inside
+    bool pastAnchor = false;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w == anchor) {
+            pastAnchor = true;
+            continue;
+        }
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !window->isAncestorOf(w))
+            continue;
+        if (container->isAncestorOf(w))
+            inside << w;
+        if (pastAnchor)
+            afterAnchor << w;
+    }
+    if (inside.isEmpty() || afterAnchor.mid(0, inside.size()) == inside)
+        return;
+    QWidget *previous = anchor;
+    for (QWidget *w : std::as_const(inside)) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
 {
     auto *header = new QHBoxLayout;

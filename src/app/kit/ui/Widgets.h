@@ -140,6 +140,11 @@ QString focusBorderRule(const QString &selectors, const QString &padding);
 // Does nothing when they stand there already.
 void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last);
 
+// Puts the Tab stops inside `container`, in their present order, right after `anchor` (a section's
+// header before its rows, when rows made later would otherwise follow what is drawn below them).
+// Does nothing when they stand there already.
+void placeTabStopsAfter(QWidget *anchor, QWidget *container);
+
 // A menu whose destructive entries draw their text in red. Mark an action destructive with
 // setDestructive().
 class TodayMenu : public QMenu
