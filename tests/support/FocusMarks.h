@@ -234,3 +234,55 @@ QStringList focusWalkProblems(QWidget *start, Settle settle, QList<QWidget *> *v
         *visited = seen;
     return problems;
 }
+
+// Whether `a` is drawn before `b` as a reader goes through the window: below their nearest common
+// ancestor, the two children that hold them are compared by their places there (a scroll area's
+// content unscrolled): one beside the other, the left one first; else the upper one.
+inline bool drawnBefore(const QWidget *a, const QWidget *b)
+{
+    if (a == b)
+        return false;
+    const auto path = [](const QWidget *w) {
+        QList<const QWidget *> chain;
+        for (; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            chain.prepend(w);
+        return chain;
+    };
+    const QList<const QWidget *> pa = path(a);
+    const QList<const QWidget *> pb = path(b);
+    qsizetype i = 0;
+    while (i < pa.size() && i < pb.size() && pa[i] == pb[i])
+        ++i;
+    if (i == pa.size())
+        return true; // a holds b
+    if (i == pb.size())
+        return false;
+    const QRect ra = pa[i]->geometry();
+    const QRect rb = pb[i]->geometry();
+    const bool sideBySide = ra.bottom() >= rb.top() && rb.bottom() >= ra.top()
+        && (ra.right() < rb.left() || rb.right() < ra.left());
+    if (sideBySide)
+        return ra.left() < rb.left();
+    return ra.top() < rb.top() || (ra.top() == rb.top() && ra.left() < rb.left());
+}
+
+// The stops of a Tab round that come out of the drawn order: after the round is turned to start at
+// the stop drawn first, each stop that is drawn before the one Tab reached just before it.
+inline QStringList tabOrderAgainstDrawing(const QList<QWidget *> &round)
+{
+    QStringList problems;
+    if (round.isEmpty())
+        return problems;
+    qsizetype first = 0;
+    for (qsizetype i = 1; i < round.size(); ++i) {
+        if (drawnBefore(round[i], round[first]))
+            first = i;
+    }
+    QList<QWidget *> turned = round.mid(first) + round.mid(0, first);
+    for (qsizetype i = 1; i < turned.size(); ++i) {
+        if (drawnBefore(turned[i], turned[i - 1]))
+            problems << QStringLiteral("%1 comes after %2 but is drawn before it")
+                            .arg(focusMarkWidgetName(turned[i]), focusMarkWidgetName(turned[i - 1]));
+    }
+    return problems;
+}

@@ -193,6 +193,9 @@ void BacklogRow::applyTags()
             // After the chips already there, before the tag menu.
             m_secondLayout->insertWidget(m_secondLayout->indexOf(m_tagMenu), chip);
             m_chips.append(chip);
+            // In the Tab order too (a widget made later joins the end of the window's chain).
+            QWidget::setTabOrder(m_tagMenu->previousInFocusChain(), chip);
+            QWidget::setTabOrder(chip, m_tagMenu);
         }
         chip->setObjectName(QStringLiteral("backlogRow.tag.") + uuidText(tag.id));
         const QString text = plainMnemonicText(tag.name);

@@ -33,7 +33,8 @@ public:
     }
 
     // Walks the Tab stops from `start` and expects each to show its focus mark and to be in sight.
-    void expectEveryStopMarked(QWidget *start, const char *where)
+    // With `drawnOrder`, Tab must also go through the stops in the order they are drawn.
+    void expectEveryStopMarked(QWidget *start, const char *where, bool drawnOrder = false)
     {
         QList<QWidget *> visited;
         const QStringList problems = focusWalkProblems(
@@ -41,6 +42,10 @@ public:
         EXPECT_GE(visited.size(), 2) << where;
         for (const QString &problem : problems)
             ADD_FAILURE() << where << ": " << problem.toStdString();
+        if (!drawnOrder)
+            return;
+        for (const QString &problem : tabOrderAgainstDrawing(visited))
+            ADD_FAILURE() << where << ": Tab order: " << problem.toStdString();
     }
 };
 
@@ -94,8 +99,30 @@ TEST(FocusRingCheck, TellsARingThatStandsOutFromOneThatDoesNot)
     EXPECT_FALSE(focusRingProblem(plain, plain).isEmpty());
 }
 
+// The drawn order the Tab order is held to: a column before the one to its right, each from the
+// top, whatever stop a round starts at.
+TEST(TabOrderCheck, GoesDownEachColumnFromTheLeft)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *left = new QWidget(&window);
+    left->setGeometry(0, 0, 100, 200);
+    auto *right = new QWidget(&window);
+    right->setGeometry(150, 10, 100, 190);
+    auto *a = new QPushButton(left);
+    a->setGeometry(0, 0, 50, 20);
+    auto *b = new QPushButton(left);
+    b->setGeometry(0, 150, 50, 20);
+    auto *c = new QPushButton(right);
+    c->setGeometry(0, 0, 50, 20); // above b on the screen, but in the next column
+    EXPECT_TRUE(tabOrderAgainstDrawing({a, b, c}).isEmpty());
+    EXPECT_TRUE(tabOrderAgainstDrawing({b, c, a}).isEmpty()) << "the same round from b";
+    EXPECT_EQ(tabOrderAgainstDrawing({a, c, b}).size(), 1);
+}
+
 // Every Tab stop of each destination (Today with the inspector open, the history, the managers and
-// the backlog) shows the kit's focus mark and lies in sight when Tab reaches it.
+// the backlog) shows the kit's focus mark and lies in sight when Tab reaches it; away from Today,
+// Tab goes through them in the order they are drawn.
 TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
 {
     root->day().setSelectedTaskID(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id());
@@ -106,11 +133,14 @@ TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
         const std::string where = SidebarModel::title(item).toStdString();
         QWidget *start = firstTabStop(window.get());
         ASSERT_TRUE(start) << where;
-        expectEveryStopMarked(start, where.c_str());
+        // Tab follows the drawing too, except on Today, where the inspector's tag chips still
+        // come after the fields below them.
+        expectEveryStopMarked(start, where.c_str(), item != TodaySidebarItem::today);
     }
 }
 
-// Every Tab stop of each sheet shows the kit's focus mark and lies in sight when Tab reaches it.
+// Every Tab stop of each sheet shows the kit's focus mark and lies in sight when Tab reaches it, and
+// Tab goes through them in the order they are drawn (columns left to right, each from the top).
 TEST_F(FocusMarkWalk, EveryStopOfEachSheetShowsItsMarkInSight)
 {
     for (const auto &[name, show] : kEverySheetOfTheWindow) {
@@ -124,7 +154,7 @@ TEST_F(FocusMarkWalk, EveryStopOfEachSheetShowsItsMarkInSight)
         settle();
         QWidget *start = sheet->focusWidget() ? sheet->focusWidget() : firstTabStop(sheet);
         ASSERT_TRUE(start);
-        expectEveryStopMarked(start, name);
+        expectEveryStopMarked(start, name, true);
         ((*windowState).*show)(false);
         settle();
     }
