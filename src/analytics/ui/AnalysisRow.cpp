@@ -25,7 +25,11 @@ AnalysisRow::AnalysisRow(QWidget *parent)
     m_name->setPlaceholderText(QStringLiteral("名前"));
     m_name->setAccessibleName(QStringLiteral("名前"));
     m_name->setFrame(false);
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // A frameless field: the sheet draws its focus, with the edge kept (transparent) while unfocused
+    // so that the text stays put.
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 2px solid transparent;"
+                                         " border-radius: 4px; padding: 0px; }")
+                          + focusBorderRule(QStringLiteral("QLineEdit:focus"), QStringLiteral("0px")));
     m_name->setFont(AppFonts::font(TextStyle::body, QFont::Medium));
     row->addWidget(m_name, 1);
     connect(m_name, &QLineEdit::textEdited, this, &AnalysisRow::nameChanged);

@@ -102,8 +102,10 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     m_tagMenu->setObjectName(QStringLiteral("backlogRow.tagMenu"));
     m_tagMenu->setAutoRaise(true);
     m_tagMenu->setPopupMode(QToolButton::InstantPopup);
-    m_tagMenu->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px; }"
-                                            " QToolButton::menu-indicator { image: none; width: 0; }"));
+    // The sheet draws the button, focus included: the style's focus mark never reaches it.
+    m_tagMenu->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; }"
+                                            " QToolButton::menu-indicator { image: none; width: 0; }")
+                             + focusBorderRule(QStringLiteral("QToolButton:focus"), QStringLiteral("0px")));
     m_tagMenu->setIcon(QIcon(symbolPixmap(QStringLiteral("tag.badge.plus"), 12, AppTheme::secondaryText(), 2.0)));
     m_tagMenu->setIconSize(QSize(12, 12));
     m_tagMenu->setToolTip(QStringLiteral("タグを追加"));
@@ -191,6 +193,9 @@ void BacklogRow::applyTags()
             // After the chips already there, before the tag menu.
             m_secondLayout->insertWidget(m_secondLayout->indexOf(m_tagMenu), chip);
             m_chips.append(chip);
+            // In the Tab order too (a widget made later joins the end of the window's chain).
+            QWidget::setTabOrder(m_tagMenu->previousInFocusChain(), chip);
+            QWidget::setTabOrder(chip, m_tagMenu);
         }
         chip->setObjectName(QStringLiteral("backlogRow.tag.") + uuidText(tag.id));
         const QString text = plainMnemonicText(tag.name);
@@ -271,13 +276,8 @@ void BacklogRow::paintEvent(QPaintEvent *)
     painter.fillPath(path, fill);
     painter.setPen(QPen(stroke, 1));
     painter.drawPath(path);
-    if (m_current) {
-        // The keyboard's place: a ring in the accent colour inside the card's edge.
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), kCornerRadius - 1, kCornerRadius - 1);
-        painter.setPen(QPen(accent, 2));
-        painter.drawPath(ring);
-    }
+    if (m_current)
+        paintFocusRing(painter, rect(), kCornerRadius); // the keyboard's place
 }
 
 void BacklogRow::mousePressEvent(QMouseEvent *event)

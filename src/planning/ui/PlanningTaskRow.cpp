@@ -28,8 +28,10 @@ QToolButton *plainToolButton(const QString &symbol, const QString &objectName, Q
     button->setIcon(symbolIcon(symbol));
     button->setIconSize(QSize(14, 14));
     button->setAutoRaise(true);
+    // The sheet draws the button, focus included: the style's focus mark never reaches it.
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"
-                                         " QToolButton::menu-indicator { image: none; width: 0; }"));
+                                         " QToolButton::menu-indicator { image: none; width: 0; }")
+                          + focusBorderRule(QStringLiteral("QToolButton:focus"), QStringLiteral("0px")));
     return button;
 }
 

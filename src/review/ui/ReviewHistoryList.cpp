@@ -1,6 +1,7 @@
 #include "review/ui/ReviewHistoryList.h"
 
 #include "app/kit/ui/DesignSystem.h"
+#include "app/kit/ui/Widgets.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"
 #include "review/ReviewHistoryPresenter.h"
@@ -71,6 +72,9 @@ void ReviewHistoryDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         + index.data(ReviewHistoryModel::VarianceRole).toString();
     painter->drawText(lineRect, Qt::AlignLeft | Qt::AlignVCenter,
                       lineMetrics.elidedText(line, Qt::ElideRight, lineRect.width()));
+    // The keyboard's place while the list has the focus.
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(*painter, r, 4);
     painter->restore();
 }
 

@@ -348,6 +348,7 @@ QWidget *ReviewView::buildNoteBlock(const QString &title, const QString &caption
     stack->addWidget(captionLabel);
     auto *frame = new FilledShape(AppTheme::subtlePanel(), 8, true, block);
     frame->setFixedHeight(height + 20);
+    frame->setMarksFocusWithin(true); // the field inside draws no edge of its own
     auto *inset = new QVBoxLayout(frame);
     inset->setContentsMargins(10, 10, 10, 10);
     auto *edit = new QPlainTextEdit(frame);
@@ -412,6 +413,8 @@ void ReviewView::refresh()
     // The rows are made after the notes beside them; the Tab order goes through the left column
     // first, as it is drawn.
     keepLastInTabOrder(this, {m_reviewText, m_varianceSummary});
+    // The rows come right after their section's header, before "詳しいログを見る" drawn below them.
+    placeTabStopsAfter(m_taskHandling->header(), m_taskHandling->body());
     refreshTick();
 }
 

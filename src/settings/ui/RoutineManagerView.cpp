@@ -59,11 +59,8 @@ protected:
         const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
         painter.setBrush(AppTheme::onAccent());
         painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-        if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(AppTheme::blue(), 1));
-            painter.drawRoundedRect(track, radius, radius);
-        }
+        if (hasFocus())
+            paintFocusRing(painter, rect(), radius);
     }
 };
 
@@ -134,7 +131,11 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     m_title->setAccessibleName(QStringLiteral("ルーチン名"));
     m_title->setFrame(false);
     m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
-    m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    // A frameless field: the sheet draws its focus, with the edge kept (transparent) while unfocused
+    // so that the text stays put.
+    m_title->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 2px solid transparent;"
+                                          " border-radius: 4px; padding: 0px; }")
+                           + focusBorderRule(QStringLiteral("QLineEdit:focus"), QStringLiteral("0px")));
     connect(m_title, &QLineEdit::textEdited, this,
             [this](const QString &text) { edit([&](RoutineItem &r) { RoutineEdits::setTitle(r, text); }); });
     column->addWidget(m_title);

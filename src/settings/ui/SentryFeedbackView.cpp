@@ -63,8 +63,10 @@ SentryFeedbackView::SentryFeedbackView(CrashReporter *reporter, QWidget *parent,
     m_comments->setTabChangesFocus(true);
     m_comments->setObjectName(QStringLiteral("feedback.comments"));
     m_comments->setAccessibleName(QStringLiteral("内容（必須）"));
-    m_comments->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
-                                  .arg(AppTheme::styleSheetColor(ThemeColor::border)));
+    m_comments->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 1px; }")
+            .arg(AppTheme::styleSheetColor(ThemeColor::border))
+        + focusBorderRule(QStringLiteral("QPlainTextEdit:focus"), QStringLiteral("0px")));
     connect(m_comments, &QPlainTextEdit::textChanged, this, &SentryFeedbackView::refresh);
     commentBlock->addWidget(m_comments);
     cardColumn->addLayout(commentBlock);

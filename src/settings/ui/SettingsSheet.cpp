@@ -28,6 +28,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using SettingsCards::addItem;
 using SettingsCards::caption;
 
@@ -389,12 +391,41 @@ void SettingsSheet::refreshDataSection()
     m_transfer->setVisible(message.has_value());
 
     const std::optional<SettingsSheetPresenter::TransferProgress> progress = m_presenter.transferProgress();
+    // Qt hands the focus of a widget that is disabled or hidden to the next one in the chain: from a
+    // data action to the cancel button, then on to the sheet's "閉じる", where a second Space would
+    // close the sheet. While a transfer runs the focus waits on its progress bar instead (not on the
+    // cancel button, where that second Space would cancel it; the screen reader reads the bar's
+    // progress), and goes back to the action once the actions are enabled again.
+    const bool enabled = m_presenter.dataActionsEnabled();
+    QWidget *focused = focusWidget();
+    auto *focusedAction = qobject_cast<QPushButton *>(focused);
+    if (std::find(m_dataButtons.begin(), m_dataButtons.end(), focusedAction) == m_dataButtons.end())
+        focusedAction = nullptr;
+    const bool parked = focused && m_progressRow->isAncestorOf(focused);
+    if (enabled) {
+        for (QPushButton *button : m_dataButtons)
+            button->setEnabled(true);
+        if (m_focusReturn && (parked || !focused))
+            m_focusReturn->setFocus(Qt::OtherFocusReason);
+        m_focusReturn = nullptr;
+    }
     // The progress line goes out of view on its own before its row does, so that a screen reader
     // hears that it went, and does not keep reading "書き出し中…" after the outcome has come.
     m_progressText->setVisible(progress.has_value());
     m_progressRow->setVisible(progress.has_value());
-    for (QPushButton *button : m_dataButtons)
-        button->setEnabled(m_presenter.dataActionsEnabled());
+    if (progress) {
+        if (focused == m_progressCancel && !progress->cancellable)
+            m_progress->setFocus(Qt::OtherFocusReason);
+        m_progressCancel->setVisible(progress->cancellable);
+        if (focusedAction && !enabled) {
+            m_focusReturn = focusedAction;
+            m_progress->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (!enabled) {
+        for (QPushButton *button : m_dataButtons)
+            button->setEnabled(false);
+    }
     if (!progress)
         return;
     if (m_progressText->text() != progress->text)
@@ -407,6 +438,5 @@ void SettingsSheet::refreshDataSection()
     setAccessibleNameIfChanged(m_progress, progress->accessible);
     if (m_progress->accessibleDescription() != progress->text)
         m_progress->setAccessibleDescription(progress->text);
-    m_progressCancel->setVisible(progress->cancellable);
     setAccessibleNameIfChanged(m_progressCancel, progress->cancelAccessible);
 }

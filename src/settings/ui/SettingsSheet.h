@@ -89,5 +89,8 @@ private:
     QLabel *m_progressText = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_progressCancel = nullptr;
+    // The data action that had the focus when its transfer began: the focus goes back to it when the
+    // actions are enabled again, unless the user has taken it elsewhere meanwhile.
+    QPointer<QPushButton> m_focusReturn;
     QPointer<SentryFeedbackView> m_feedback;
 };

@@ -392,7 +392,8 @@ TEST_F(ReviewSheet, Screenshot)
 }
 
 // Tab follows what is drawn: the per-task controls of the left column come before the two note
-// fields of the right one, although the rows are made after the notes.
+// fields of the right one, although the rows are made after the notes, and right after their
+// section's header "残ったものを調整", before "詳しいログを見る" drawn below them.
 TEST_F(ReviewSheet, TabGoesThroughTheTasksBeforeTheNotes)
 {
     TaskItem *first = addTask(QStringLiteral("資料のレビュー"), 30, 0);
@@ -415,5 +416,16 @@ TEST_F(ReviewSheet, TabGoesThroughTheTasksBeforeTheNotes)
         auto *disposition = rowPart<QWidget>(sheet, task, "review.row.disposition");
         ASSERT_TRUE(disposition) << task->title().toStdString();
         EXPECT_GT(order.indexOf(disposition), save) << task->title().toStdString();
+    }
+    const qsizetype handling = order.indexOf(sheet->taskHandling()->header());
+    const qsizetype logs = order.indexOf(sheet->detailedLogs()->header());
+    ASSERT_GT(handling, save);
+    ASSERT_GT(logs, handling);
+    for (qsizetype i = handling + 1; i < logs; ++i)
+        EXPECT_TRUE(sheet->taskHandling()->body()->isAncestorOf(order[i])) << order[i]->objectName().toStdString();
+    for (const TaskItem *task : {first, second}) {
+        const qsizetype at = order.indexOf(rowPart<QWidget>(sheet, task, "review.row.disposition"));
+        EXPECT_GT(at, handling) << task->title().toStdString();
+        EXPECT_LT(at, logs) << task->title().toStdString();
     }
 }

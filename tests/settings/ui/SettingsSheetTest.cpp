@@ -10,6 +10,7 @@
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -186,6 +187,46 @@ TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay
     EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
     EXPECT_EQ(s(sheet.transferMessageLabel()->text()), s(u"終わりました"_s));
     EXPECT_TRUE(sheet.findChild<QPushButton *>(u"settings.export"_s)->isEnabled());
+}
+
+// Space on a data action leaves the focus on it once its transfer is over. Meanwhile the focus waits
+// on the progress bar: not on the cancel button that shows (a second Space would cancel), nor, once
+// that hides, on the sheet's "閉じる" (a second Space would close the sheet).
+TEST_F(SettingsSheetTest, TheFocusStaysOnTheDataActionThatRanATransfer)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::unique_ptr<TransferJob> job;
+    auto start = [&](TransferJob::Kind kind) {
+        job = std::make_unique<TransferJob>(kind, true,
+                                            [released](TransferControl &control) -> TransferJob::Completion {
+                                                control.setTotal(2);
+                                                released.wait();
+                                                return [] { return std::optional<QString>(u"終わりました"_s); };
+                                            });
+        job->start();
+        return std::optional<QString>();
+    };
+    SettingsDataActions data{[&] { return start(TransferJob::Kind::exportArchive); },
+                             [&] { return start(TransferJob::Kind::importArchive); },
+                             [&] { return start(TransferJob::Kind::backup); }, [] { return std::optional<QString>(); },
+                             [&] { return job.get(); }};
+    SettingsSheet sheet(root->settingsOperations(), *root, nullptr, nullptr, data);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto *backup = sheet.findChild<QPushButton *>(u"settings.backup"_s);
+    ASSERT_TRUE(backup);
+    backup->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(backup, Qt::Key_Space);
+    ASSERT_TRUE(sheet.transferProgressRow()->isVisibleTo(&sheet));
+    EXPECT_FALSE(backup->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), sheet.transferProgressBar());
+    release.set_value();
+    job->waitForFinished();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backup->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), backup)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 }
 
 TEST_F(SettingsSheetTest, TimePickersShowThePlanAfterAWrite)

@@ -2,6 +2,8 @@
 
 #include "AppStyle.h"
 #include "ControlColors.h"
+#include "FocusFollowing.h"
+#include "FocusStyle.h"
 #include "SymbolIcons.h"
 
 #include <QApplication>
@@ -277,7 +279,7 @@ private:
 void applyLightPalette(QApplication &app)
 {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(new AppStyle(fusion));
+        QApplication::setStyle(new AppStyle(new FocusStyle(fusion)));
     pinLightPalette();
 
     static QPointer<PalettePin> pin;
@@ -426,4 +428,5 @@ void applyDesignSystem(QApplication &app)
     applyLightPalette(app);
     AppFonts::applyApplicationFont(app);
     installSymbolIconTheme();
+    keepFocusedWidgetsInView(app);
 }

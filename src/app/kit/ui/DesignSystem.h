@@ -62,11 +62,11 @@ QColor over(const QColor &top, const QColor &under);
 // colours above, a blue selection (#0063E1) and blue links (#0068DA).
 QPalette lightPalette();
 
-// Pins the Fusion style (with `AppStyle`'s scroll bar handle) and `lightPalette()` for the whole
-// application, whatever the desktop's theme: per-class palettes that a platform theme hands out
-// (dark menus, dark item views …) are dropped, and when the desktop's theme changes while the
-// application runs the light palette is applied again. Call once, after constructing the
-// QApplication.
+// Pins the Fusion style (with `FocusStyle`'s focus mark and `AppStyle`'s scroll bar handle) and
+// `lightPalette()` for the whole application, whatever the desktop's theme: per-class palettes
+// that a platform theme hands out (dark menus, dark item views …) are dropped, and when the
+// desktop's theme changes while the application runs the light palette is applied again. Call
+// once, after constructing the QApplication.
 void applyLightPalette(QApplication &app);
 
 // Text styles and fonts.
@@ -112,5 +112,6 @@ void loadCommonFonts(const std::function<bool()> &wanted);
 
 } // namespace AppFonts
 
-// Everything at once: the light palette, the Fusion style and the application font.
+// Everything at once: the light palette, the Fusion style, the application font, and scroll areas
+// that keep the focused control in view (`keepFocusedWidgetsInView`).
 void applyDesignSystem(QApplication &app);

@@ -2,6 +2,7 @@
 
 #include "ControlColors.h"
 #include "DesignSystem.h"
+#include "Widgets.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -20,10 +21,10 @@ QString segmentStyleSheet()
 {
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid transparent;"
                           " border-radius: 5px; padding: 2px 8px; }"
-                          " QPushButton:checked { background: %3; border: 1px solid %4; }"
-                          " QPushButton:focus { border: 2px solid %2; padding: 1px 7px; }")
-        .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(AppTheme::focusRing()),
-             AppTheme::styleSheetColor(ThemeColor::panel), AppTheme::segmentBorder().name(QColor::HexArgb));
+                          " QPushButton:checked { background: %2; border: 1px solid %3; }")
+               .arg(AppTheme::styleSheetColor(ThemeColor::primaryText), AppTheme::styleSheetColor(ThemeColor::panel),
+                    AppTheme::segmentBorder().name(QColor::HexArgb))
+        + focusBorderRule(QStringLiteral("QPushButton:focus"), QStringLiteral("1px 7px"));
 }
 
 } // namespace

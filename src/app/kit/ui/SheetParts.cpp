@@ -3,6 +3,7 @@
 #include "app/kit/ui/Layouts.h"
 #include "app/kit/ui/Widgets.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,4 +75,26 @@ void FilledShape::paintEvent(QPaintEvent *)
     painter.setPen(m_outlined ? QPen(AppTheme::border(), 1) : Qt::NoPen);
     painter.setBrush(m_fill);
     painter.drawRoundedRect(box, m_radius, m_radius);
+    if (m_marksFocusWithin && focusWithin())
+        paintFocusRing(painter, rect(), m_radius);
+}
+
+void FilledShape::setMarksFocusWithin(bool marks)
+{
+    if (m_marksFocusWithin == marks)
+        return;
+    m_marksFocusWithin = marks;
+    if (marks) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if ((old && isAncestorOf(old)) || (now && isAncestorOf(now)))
+                update();
+        });
+    }
+    update();
+}
+
+bool FilledShape::focusWithin() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused && isAncestorOf(focused);
 }

@@ -32,11 +32,18 @@ class FilledShape : public QWidget
 public:
     FilledShape(const QColor &fill, qreal radius, bool outlined, QWidget *parent = nullptr);
 
+    // Draws the keyboard focus mark on its edge while a widget inside it has the focus: the box of a
+    // borderless text field shows the field's focus.
+    void setMarksFocusWithin(bool marks);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool focusWithin() const;
+
     QColor m_fill;
     qreal m_radius;
     bool m_outlined;
+    bool m_marksFocusWithin = false;
 };

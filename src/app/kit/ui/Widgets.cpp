@@ -295,6 +295,12 @@ void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius)
     painter.restore();
 }
 
+QString focusBorderRule(const QString &selectors, const QString &padding)
+{
+    return QStringLiteral(" %1 { border: 2px solid %2; padding: %3; outline: none; }")
+        .arg(selectors, AppTheme::styleSheetColor(AppTheme::focusRing()), padding);
+}
+
 void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last)
 {
     QList<QWidget *> order;
@@ -309,6 +315,33 @@ void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last)
     order << last;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void placeTabStopsAfter(QWidget *anchor, QWidget *container)
+{
+    QWidget *window = container->window();
+    QList<QWidget *> inside;
+    QList<QWidget *> afterAnchor; // the stops that follow the anchor now, as many as are inside
+    bool pastAnchor = false;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w == anchor) {
+            pastAnchor = true;
+            continue;
+        }
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !window->isAncestorOf(w))
+            continue;
+        if (container->isAncestorOf(w))
+            inside << w;
+        if (pastAnchor)
+            afterAnchor << w;
+    }
+    if (inside.isEmpty() || afterAnchor.mid(0, inside.size()) == inside)
+        return;
+    QWidget *previous = anchor;
+    for (QWidget *w : std::as_const(inside)) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
@@ -363,10 +396,8 @@ namespace {
 // extra pixel taken from the padding so that the label stays where it is.
 QString focusRule(int vertical, int horizontal)
 {
-    return QStringLiteral(" QPushButton:focus, QToolButton:focus { border: 2px solid %1; padding: %2px %3px; }")
-        .arg(AppTheme::styleSheetColor(AppTheme::focusRing()))
-        .arg(std::max(vertical - 1, 0))
-        .arg(horizontal - 1);
+    return focusBorderRule(QStringLiteral("QPushButton:focus, QToolButton:focus"),
+                           QStringLiteral("%1px %2px").arg(std::max(vertical - 1, 0)).arg(horizontal - 1));
 }
 
 } // namespace
@@ -407,8 +438,9 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
             + focusRule(vertical, horizontal);
     }
     case ButtonLook::link:
+        // The padding keeps the text clear of the focus ring drawn on the button's edge.
         return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
-                              " padding: 0; text-align: left; }"
+                              " padding: 0px 2px; text-align: left; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %2; }")
             .arg(AppTheme::styleSheetColor(tint ? *tint : AppTheme::link()),
                  AppTheme::styleSheetColor(AppTheme::disabledText()));

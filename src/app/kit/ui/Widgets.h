@@ -139,10 +139,21 @@ void paintOutlinedBox(QWidget *widget, const QColor &fill, qreal radius);
 // inside `rect`, rounded by `radius`.
 void paintFocusRing(QPainter &painter, const QRect &rect, qreal radius = 4);
 
+// The same mark as a style-sheet rule, for a control drawn by a style sheet: a 2-pixel edge in the
+// focus colour on `selectors` ("QPushButton:focus"), with `padding` (style-sheet text, "1px 7px")
+// taking the extra width so that the content stays put, and without the style's own focus
+// rectangle, which would draw a second ring inside.
+QString focusBorderRule(const QString &selectors, const QString &padding);
+
 // Puts `last`, in this order, at the end of `window`'s Tab order, after every other Tab stop in it
 // (widgets made later, such as rows, join the end of the chain, after a footer drawn below them).
 // Does nothing when they stand there already.
 void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last);
+
+// Puts the Tab stops inside `container`, in their present order, right after `anchor` (a section's
+// header before its rows, when rows made later would otherwise follow what is drawn below them).
+// Does nothing when they stand there already.
+void placeTabStopsAfter(QWidget *anchor, QWidget *container);
 
 // A menu whose destructive entries draw their text in red. Mark an action destructive with
 // setDestructive().

@@ -264,6 +264,14 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
                                     });
             if (reason != Qt::MouseFocusReason && !hasCurrent && !rows.empty())
                 m_operations.day.setSelectedTaskID(rows.front()->taskID());
+            // The row with the focus mark comes into view, wherever the list was scrolled.
+            if (reason != Qt::MouseFocusReason) {
+                const std::optional<QUuid> current = m_operations.day.selectedTaskID();
+                for (TaskRow *row : rows) {
+                    if (current && row->taskID() == *current)
+                        m_scroll->ensureWidgetVisible(row, 0, 0);
+                }
+            }
             updateFocusMarks();
             break;
         }
@@ -341,6 +349,34 @@ void TodayPane::openSelectedRowMenu()
             return;
         }
     }
+}
+
+void TodayPane::keepSelectionOnAKeyboardRow()
+{
+    const std::vector<TaskRow *> rows = keyboardRows();
+    QList<QUuid> order;
+    for (const TaskRow *row : rows)
+        order << row->taskID();
+    const QList<QUuid> before = std::exchange(m_keyboardOrder, order);
+    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusInList = focused && (focused == m_list || m_list->isAncestorOf(focused));
+    if (!focusInList || !selected || order.isEmpty() || order.contains(*selected) || !before.contains(*selected))
+        return;
+    // The row that took its place: the first one after it that stayed, else the last one before it.
+    const qsizetype at = before.indexOf(*selected);
+    std::optional<QUuid> next;
+    for (qsizetype i = at + 1; i < before.size() && !next; ++i) {
+        if (order.contains(before[i]))
+            next = before[i];
+    }
+    for (qsizetype i = at - 1; i >= 0 && !next; --i) {
+        if (order.contains(before[i]))
+            next = before[i];
+    }
+    const QUuid chosen = next.value_or(order.front());
+    m_operations.day.setSelectedTaskID(chosen);
+    m_scroll->ensureWidgetVisible(rows[size_t(order.indexOf(chosen))], 0, 0);
 }
 
 void TodayPane::updateFocusMarks()
@@ -531,6 +567,7 @@ void TodayPane::refresh()
             target = m_list;
         target->setFocus(Qt::OtherFocusReason);
     }
+    keepSelectionOnAKeyboardRow();
     updateFocusMarks();
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),

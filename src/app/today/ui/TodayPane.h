@@ -101,6 +101,9 @@ private:
     std::vector<TaskRow *> keyboardRows() const;
     bool handleListKey(QKeyEvent *event);
     void openSelectedRowMenu();
+    // Moves the selection off a row that has left the rows the keyboard goes through (carried over,
+    // finished into a closed section, its section closed) while the focus is in the list.
+    void keepSelectionOnAKeyboardRow();
     void updateFocusMarks();
     void announceSelectedTaskChange();
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
@@ -135,6 +138,8 @@ private:
 
     // The timeline's widgets, kept by id while they stay in the list.
     QStringList m_timelineIds;
+    // The tasks of keyboardRows() as the last refresh left them.
+    QList<QUuid> m_keyboardOrder;
     QHash<QUuid, TaskRow *> m_rows;
     QHash<QUuid, DropZone *> m_zones;
     DropZone *m_endZone = nullptr;

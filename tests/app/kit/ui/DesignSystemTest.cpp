@@ -183,7 +183,7 @@ TEST(LightPalette, IsPinnedEvenWhenTheEnvironmentAsksForDark)
     applyLightPalette(*qApp);
 
     const QStyle *style = QApplication::style();
-    if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
+    while (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
         style = proxy->baseStyle();
     EXPECT_EQ(style->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive), 0);
     const auto expectLight = [](const QPalette &palette, const char *what) {

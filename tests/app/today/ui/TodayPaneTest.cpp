@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
+
+#include <functional>
 
 // The Today pane over a real root and store, driven through its widgets.
 class TodayPaneTest : public EngineFixture
@@ -99,6 +102,16 @@ protected:
             out << (a->isSeparator() ? QStringLiteral("-")
                                      : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
         return out;
+    }
+
+    QString selectedTitle()
+    {
+        const std::optional<QUuid> id = root->day().selectedTaskID();
+        for (const TaskItem *task : root->day().tasks.records()) {
+            if (id && task->id() == *id)
+                return task->title();
+        }
+        return QStringLiteral("(none)");
     }
 
     static QAction *action(const QMenu *menu, const QString &text)
@@ -545,5 +558,76 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
             QTest::qWaitFor([&row] { return row.statusAnimation()->state() != QAbstractAnimation::Running; }, 2000));
         EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
         EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
+    }
+}
+
+// While the focus is in the list, a chosen row that leaves the rows the keyboard goes through (sent
+// to tomorrow, finished while the finished ones are closed away, its section closed) hands the
+// selection to the row that took its place, else the one before it, so that the focus mark stays in
+// the list; with the focus elsewhere the selection stays on its task.
+TEST_F(TodayPaneTest, TheSelectionMovesToARowStillInTheListWhenItsRowLeaves)
+{
+    struct LeavingCase
+    {
+        const char *how;
+        const char *chosen;
+        std::function<void(TodayPaneTest &, TaskItem *)> leave;
+        const char *expected; // the selection afterwards
+        bool focusInList = true;
+    };
+    const LeavingCase cases[] = {
+        {"sent to tomorrow", "b",
+         [](TodayPaneTest &t, TaskItem *task) { t.root->listEditing().carryOverTomorrow(task); }, "c"},
+        {"the last open row sent to tomorrow", "c",
+         [](TodayPaneTest &t, TaskItem *task) { t.root->listEditing().carryOverTomorrow(task); }, "done"},
+        {"finished with the finished ones closed", "a",
+         [](TodayPaneTest &t, TaskItem *task) {
+             t.windowState->setCompletedExpanded(false);
+             task->setStatus(TaskStatus::completed);
+             task->setHasStarted(true);
+         },
+         "b"},
+        {"its section closed", "done", [](TodayPaneTest &t, TaskItem *) { t.windowState->setCompletedExpanded(false); },
+         "c"},
+        {"sent to tomorrow from elsewhere", "b",
+         [](TodayPaneTest &t, TaskItem *task) { t.root->listEditing().carryOverTomorrow(task); }, "b", false},
+    };
+    for (const LeavingCase &c : cases) {
+        SCOPED_TRACE(c.how);
+        pane.reset();
+        const std::vector<TaskItem *> earlier = root->day().tasks.records();
+        for (TaskItem *task : earlier)
+            root->modelContext().remove(task);
+        windowState->setCompletedExpanded(true);
+        startDay();
+        // Removed tasks may linger in the live lists until their change is told: found by name here.
+        QHash<QString, TaskItem *> named;
+        for (const char *title : {"a", "b", "c", "done"})
+            named.insert(QString::fromLatin1(title), addTask(QString::fromLatin1(title), 10, double(named.size())));
+        named[QStringLiteral("done")]->setStatus(TaskStatus::completed);
+        named[QStringLiteral("done")]->setHasStarted(true);
+        makePane();
+        pane->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        TaskItem *chosen = named.value(QString::fromLatin1(c.chosen));
+        root->day().setSelectedTaskID(chosen->id());
+        settle();
+        if (c.focusInList)
+            pane->list()->setFocus(Qt::TabFocusReason);
+        else
+            child<QLineEdit>(QStringLiteral("quickAdd.title"))->setFocus(Qt::TabFocusReason);
+        settle();
+        c.leave(*this, chosen);
+        settle();
+        settle();
+        const TaskItem *expected = named.value(QString::fromLatin1(c.expected));
+        EXPECT_EQ(root->day().selectedTaskID(), std::optional<QUuid>(expected->id()))
+            << "selected: " << selectedTitle().toStdString();
+        if (c.focusInList) {
+            auto *row = pane->findChild<TaskRow *>(rowName(expected));
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->isVisibleTo(pane.get()));
+            EXPECT_TRUE(row->isFocusMarked());
+        }
     }
 }

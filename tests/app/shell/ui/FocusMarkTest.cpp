@@ -1,0 +1,204 @@
+#include "app/kit/ui/DesignSystem.h"
+#include "app/shell/SidebarModel.h"
+#include "app/shell/ui/MainWindow.h"
+#include "model/Models.h"
+#include "support/BusyDay.h"
+#include "support/FocusMarks.h"
+#include "support/WindowFixture.h"
+
+#include <QDialog>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+
+namespace {
+
+class FocusMarkWalk : public WindowFixture
+{
+public:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        // The application's look: Fusion with the kit's focus mark, the light palette and the font.
+        applyDesignSystem(*qApp);
+        fillABusyDay(*this);
+        showWindow();
+        window->resize(1280, 820);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+    }
+
+    // Walks the Tab stops from `start` and expects each to show its focus mark and to be in sight.
+    // With `drawnOrder`, Tab must also go through the stops in the order they are drawn.
+    void expectEveryStopMarked(QWidget *start, const char *where, bool drawnOrder = false)
+    {
+        QList<QWidget *> visited;
+        const QStringList problems = focusWalkProblems(
+            start, [this] { settle(); }, &visited);
+        EXPECT_GE(visited.size(), 2) << where;
+        for (const QString &problem : problems)
+            ADD_FAILURE() << where << ": " << problem.toStdString();
+        if (!drawnOrder)
+            return;
+        for (const QString &problem : tabOrderAgainstDrawing(visited))
+            ADD_FAILURE() << where << ": Tab order: " << problem.toStdString();
+    }
+};
+
+} // namespace
+
+// The checks themselves: a 2-pixel ring in the kit's focus colour passes, a 1-pixel ring or a pale
+// one fails, and a filled change without a ring (a selection) fails too.
+TEST(FocusRingCheck, TellsARingThatStandsOutFromOneThatDoesNot)
+{
+    struct RingCase
+    {
+        const char *name;
+        QColor colour;
+        int width; // 0: the whole box filled instead of a ring
+        bool passes;
+    };
+    const RingCase cases[] = {
+        {"2 px in the focus colour", QColor(0x00, 0x28, 0x6E), 2, true},
+        {"3 px in the focus colour", QColor(0x00, 0x28, 0x6E), 3, true},
+        {"1 px in the focus colour", QColor(0x00, 0x28, 0x6E), 1, false},
+        {"2 px in Fusion's pale blue", QColor(0xBF, 0xD5, 0xF2), 2, false},
+        {"a dark fill", QColor(0x00, 0x28, 0x6E), 0, true},
+        {"a fill in a light tint", QColor(0xB3, 0xD7, 0xFF), 0, false},
+    };
+    for (const RingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage unfocused(60, 30, QImage::Format_RGB32);
+        unfocused.fill(QColor(0xEC, 0xEC, 0xEC));
+        {
+            QPainter p(&unfocused);
+            p.fillRect(QRect(6, 6, 48, 18), Qt::white);
+        }
+        QImage focused = unfocused.copy();
+        {
+            QPainter p(&focused);
+            if (c.width == 0) {
+                p.fillRect(QRect(6, 6, 48, 18), c.colour);
+            } else {
+                for (int i = 0; i < c.width; ++i)
+                    p.fillRect(QRect(6 + i, 6 + i, 48 - 2 * i, 18 - 2 * i), c.colour);
+                p.fillRect(QRect(6 + c.width, 6 + c.width, 48 - 2 * c.width, 18 - 2 * c.width), Qt::white);
+            }
+        }
+        EXPECT_EQ(focusRingProblem(unfocused, focused).isEmpty(), c.passes)
+            << focusRingProblem(unfocused, focused).toStdString();
+    }
+    // A filled box is a mark that stands out (a chosen row), as long as it contrasts with what is
+    // around it.
+    QImage plain(40, 40, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    EXPECT_FALSE(focusRingProblem(plain, plain).isEmpty());
+}
+
+// The drawn order the Tab order is held to: a column before the one to its right, each from the
+// top, whatever stop a round starts at.
+TEST(TabOrderCheck, GoesDownEachColumnFromTheLeft)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *left = new QWidget(&window);
+    left->setGeometry(0, 0, 100, 200);
+    auto *right = new QWidget(&window);
+    right->setGeometry(150, 10, 100, 190);
+    auto *a = new QPushButton(left);
+    a->setGeometry(0, 0, 50, 20);
+    auto *b = new QPushButton(left);
+    b->setGeometry(0, 150, 50, 20);
+    auto *c = new QPushButton(right);
+    c->setGeometry(0, 0, 50, 20); // above b on the screen, but in the next column
+    EXPECT_TRUE(tabOrderAgainstDrawing({a, b, c}).isEmpty());
+    EXPECT_TRUE(tabOrderAgainstDrawing({b, c, a}).isEmpty()) << "the same round from b";
+    EXPECT_EQ(tabOrderAgainstDrawing({a, c, b}).size(), 1);
+}
+
+// Every Tab stop of each destination (Today with the inspector open, the history, the managers and
+// the backlog) shows the kit's focus mark and lies in sight when Tab reaches it; away from Today,
+// Tab goes through them in the order they are drawn.
+TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
+{
+    root->day().setSelectedTaskID(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id());
+    windowState->setInspectorVisible(true);
+    for (const TodaySidebarItem item : SidebarModel::kItems) {
+        windowState->setSelectedSidebarItem(item);
+        settle();
+        const std::string where = SidebarModel::title(item).toStdString();
+        QWidget *start = firstTabStop(window.get());
+        ASSERT_TRUE(start) << where;
+        // Tab follows the drawing too, except on Today, where the inspector's tag chips still
+        // come after the fields below them.
+        expectEveryStopMarked(start, where.c_str(), item != TodaySidebarItem::today);
+    }
+}
+
+// Every Tab stop of each sheet shows the kit's focus mark and lies in sight when Tab reaches it, and
+// Tab goes through them in the order they are drawn (columns left to right, each from the top).
+TEST_F(FocusMarkWalk, EveryStopOfEachSheetShowsItsMarkInSight)
+{
+    for (const auto &[name, show] : kEverySheetOfTheWindow) {
+        SCOPED_TRACE(name);
+        ((*windowState).*show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        ASSERT_TRUE(sheet);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        settle();
+        QWidget *start = sheet->focusWidget() ? sheet->focusWidget() : firstTabStop(sheet);
+        ASSERT_TRUE(start);
+        expectEveryStopMarked(start, name, true);
+        ((*windowState).*show)(false);
+        settle();
+    }
+}
+
+// Tab into the inspector of a task with many tags, from its header's "タスク詳細を閉じる" on through
+// its fields: each field the focus reaches scrolls into view (the title field lay far above the
+// scrolled content), and so does a field given the focus by code.
+TEST_F(FocusMarkWalk, TheFocusedFieldScrollsIntoView)
+{
+    TaskItem *task = taskNamed(QStringLiteral("企画書のドラフトを書く"));
+    QList<QUuid> tags;
+    for (int i = 0; i < 40; ++i)
+        tags << root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("タグ%1").arg(i)))->id();
+    task->setTagIDs(tags);
+    root->day().setSelectedTaskID(task->id());
+    windowState->setInspectorVisible(true);
+    window->resize(1280, 640);
+    settle();
+    auto *close = window->findChild<QWidget *>(QStringLiteral("inspector.close"));
+    ASSERT_TRUE(close);
+    // The inspector's content scrolled to its end, as after a look at the last tags.
+    QWidget *inspector = window->findChild<QWidget *>(QStringLiteral("taskInspector"));
+    ASSERT_TRUE(inspector);
+    QScrollArea *area = nullptr;
+    for (QScrollArea *a : inspector->findChildren<QScrollArea *>()) {
+        if (a->isVisible() && a->verticalScrollBar()->maximum() > 0)
+            area = a;
+    }
+    ASSERT_TRUE(area) << "the inspector's fields fit without scrolling";
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    close->setFocus(Qt::TabFocusReason);
+    settle();
+    int reached = 0;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        if (!inspector->isAncestorOf(focused))
+            break;
+        ++reached;
+        EXPECT_TRUE(focusMarkWidgetInSight(focused)) << focusMarkWidgetName(focused).toStdString();
+    }
+    EXPECT_GE(reached, 5);
+}
