@@ -3,11 +3,11 @@
 #include "MeasureBodies.h"
 #include "MeasureSupport.h"
 
-#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/ui/MainWindow.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
+#include "kit/WindowState.h"
 #include "model/ModelContext.h"
 #include "transfer/ArchiveImport.h"
 #include "transfer/ArchiveImportFlow.h"

@@ -1,7 +1,7 @@
 #include "HistoryGenerator.h"
 
-#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
+#include "kit/WindowState.h"
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 

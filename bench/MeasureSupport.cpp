@@ -1,6 +1,6 @@
 #include "MeasureSupport.h"
 
-#include "app/kit/WindowState.h"
+#include "kit/WindowState.h"
 #include "model/Clock.h"
 #include "transfer/MarkdownTransfer.h"
 

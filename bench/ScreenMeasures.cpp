@@ -8,14 +8,14 @@
 
 #include "analytics/ui/ClassificationManagerShell.h"
 #include "analytics/ui/ClassificationManagerView.h"
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/SegmentedControl.h"
 #include "app/shell/ui/MainWindow.h"
 #include "backlog/ui/BacklogView.h"
 #include "engine/DailyLifecycle.h"
 #include "integration/CalendarControls.h"
 #include "integration/CalendarIntegration.h"
 #include "integration/CalendarManager.h"
+#include "kit/WindowState.h"
+#include "kit/ui/SegmentedControl.h"
 #include "model/BacklogItem.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,7 @@
 # Every folder of SOURCE_DIR must have its row, and every row its folder.
 #
 # A folder is as IncludeChecks.cmake's source_folder says: a first-level folder of SOURCE_DIR with
-# its ui/ and other subfolders, except that app/'s subfolders (app/kit/, app/shell/, app/today/ …)
+# its ui/ and other subfolders, except that app/'s subfolders (kit/, app/shell/, app/today/ …)
 # are folders of their own; sources directly in SOURCE_DIR (main.cpp) sit above everything and
 # are left alone. Includes are read as the compiler finds them (see IncludeChecks.cmake); one
 # whose first folder is no folder of SOURCE_DIR (Qt, the standard library) is left alone.

@@ -46,7 +46,7 @@ function(included_path source_root source header out)
 endfunction()
 
 # Sets OUT to the folder of SOURCE_ROOT (absolute) that PATH (relative to it) lies in: its first
-# folder, except that app/'s subfolders (app/kit, app/shell, app/today …) are folders of their own;
+# folder, except that app/'s subfolders (app/shell, app/today …) are folders of their own;
 # empty when PATH lies in none (a source directly in SOURCE_ROOT, Qt, the standard library).
 function(source_folder source_root path out)
   set(folder "")

@@ -2,7 +2,7 @@
 
 #include "ClassificationAnalytics.h"
 
-#include "app/kit/ThemeTokens.h"
+#include "kit/ThemeTokens.h"
 
 #include <QString>
 

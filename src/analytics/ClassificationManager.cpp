@@ -3,8 +3,8 @@
 #include "ClassificationCatalog.h"
 #include "ClassificationCharts.h"
 
-#include "app/kit/NowSignal.h"
 #include "engine/DayState.h"
+#include "kit/NowSignal.h"
 #include "model/Clock.h"
 
 #include <algorithm>

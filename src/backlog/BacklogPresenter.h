@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/TaskInspectorPresenter.h"
+#include "inspector/TaskInspectorPresenter.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ThemeTokens.h"
+#include "kit/ThemeTokens.h"
 #include "learning/LearningInsights.h"
 #include "learning/ReviewLearning.h"
 #include "model/CalendarBlock.h"

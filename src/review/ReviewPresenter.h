@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/ThemeTokens.h"
 #include "engine/DailyLifecycle.h"
+#include "kit/ThemeTokens.h"
 #include "model/Models.h"
 
 #include <QDateTime>

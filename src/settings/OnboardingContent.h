@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ThemeTokens.h"
+#include "kit/ThemeTokens.h"
 
 #include <QList>
 #include <QString>

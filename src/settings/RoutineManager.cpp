@@ -1,6 +1,6 @@
 #include "RoutineManager.h"
 
-#include "app/inspector/TaskInspectorPresenter.h"
+#include "inspector/TaskInspectorPresenter.h"
 #include "model/Clock.h"
 #include "model/RoutineSchedule.h"
 #include "model/TextHelpers.h"

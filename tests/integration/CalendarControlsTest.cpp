@@ -1,9 +1,9 @@
 #include "CalendarTaskFixture.h"
 
-#include "app/kit/WindowState.h"
 #include "engine/AppSettings.h"
 #include "engine/DayState.h"
 #include "integration/CalendarControls.h"
+#include "kit/WindowState.h"
 #include "model/Clock.h"
 
 #include <QTemporaryDir>

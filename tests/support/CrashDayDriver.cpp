@@ -11,8 +11,8 @@
 // the same transaction) and each fact must hold in every later state of the store:
 //   T:<uuid>  a task with this id exists      C:<uuid>  the task with this id is completed
 
-#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
+#include "kit/WindowState.h"
 #include "model/Clock.h"
 #include "model/ModelContext.h"
 #include "model/TextHelpers.h"

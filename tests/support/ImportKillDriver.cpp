@@ -6,8 +6,8 @@
 //
 // Standard output: "importing" once the import holds the store, "imported" once it let it go.
 
-#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
+#include "kit/WindowState.h"
 #include "model/ModelContext.h"
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/ImportScripts.h"

@@ -7,8 +7,8 @@
 //   package_runtime_probe <plug-in folder> <icon folder>...
 //
 // Prints every failure and exits 1 when there is one.
-#include "app/kit/ui/SymbolIcons.h"
 #include "app/shell/ui/Sidebar.h"
+#include "kit/ui/SymbolIcons.h"
 #include "platform/ApplicationId.h"
 
 #include <QApplication>

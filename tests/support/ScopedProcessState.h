@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/MotionSystem.h"
+#include "kit/MotionSystem.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/Widgets.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

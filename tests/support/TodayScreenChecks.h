@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/kit/ui/Widgets.h"
 #include "app/today/ui/SummaryBar.h"
 #include "app/today/ui/TaskRow.h"
+#include "kit/ui/Widgets.h"
 #include "support/TextFit.h"
 
 #include <QAbstractScrollArea>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/MotionSystem.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
 

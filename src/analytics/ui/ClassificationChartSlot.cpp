@@ -3,8 +3,8 @@
 #include "ClassificationStatusCharts.h"
 #include "ClassificationValueCharts.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/Layouts.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/Layouts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>

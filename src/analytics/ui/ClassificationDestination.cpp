@@ -2,8 +2,8 @@
 
 #include "ClassificationManagerView.h"
 
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/Layouts.h"
+#include "kit/WindowState.h"
+#include "kit/ui/Layouts.h"
 
 #include <QVBoxLayout>
 

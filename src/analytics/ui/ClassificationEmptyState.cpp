@@ -1,8 +1,8 @@
 #include "ClassificationEmptyState.h"
 
 #include "analytics/ClassificationPresentation.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Widgets.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

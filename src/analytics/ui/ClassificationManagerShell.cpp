@@ -5,11 +5,11 @@
 #include "ClassificationWidgets.h"
 
 #include "analytics/ClassificationManager.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SegmentedControl.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SegmentedControl.h"
+#include "kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "ClassificationManagerShell.h"
 
 #include "analytics/ClassificationManager.h"
-#include "app/kit/ui/Layouts.h"
+#include "kit/ui/Layouts.h"
 #include "model/TextHelpers.h"
 
 #include <QVBoxLayout>

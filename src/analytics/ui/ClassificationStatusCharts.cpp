@@ -1,9 +1,9 @@
 #include "ClassificationStatusCharts.h"
 
-#include "app/kit/ui/ColorDot.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/ColorDot.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "ClassificationValueCharts.h"
 
-#include "app/kit/ui/ColorDot.h"
-#include "app/kit/ui/ContentUnavailableView.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/ColorDot.h"
+#include "kit/ui/ContentUnavailableView.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/kit/NowSignal.h"
 #include "app/today/TodayOperations.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
@@ -12,6 +11,7 @@
 #include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
 #include "integration/CompactPanelSetting.h"
+#include "kit/NowSignal.h"
 #include "planning/PlanningOperations.h"
 #include "planning/TaskEntry.h"
 #include "review/ReviewHistoryOperations.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/ThemeTokens.h"
 #include "app/today/TaskRowPresenter.h"
+#include "kit/ThemeTokens.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/kit/WindowState.h"
 #include "app/today/Timeline.h"
 #include "app/today/TodayOperations.h"
 #include "engine/InterruptionRecovery.h"
+#include "kit/WindowState.h"
 #include "planning/AchievementSummary.h"
 #include "planning/TodayReplanning.h"
 

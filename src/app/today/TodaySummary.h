@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ThemeTokens.h"
+#include "kit/ThemeTokens.h"
 #include "planning/AchievementSummary.h"
 
 #include <QDateTime>

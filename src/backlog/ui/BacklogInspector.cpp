@@ -1,9 +1,9 @@
 #include "BacklogInspector.h"
 
-#include "app/inspector/ui/InspectorFormParts.h"
+#include "inspector/ui/InspectorFormParts.h"
 
-#include "app/kit/ui/ContentUnavailableView.h"
-#include "app/kit/ui/InspectorInputs.h"
+#include "kit/ui/ContentUnavailableView.h"
+#include "kit/ui/InspectorInputs.h"
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 

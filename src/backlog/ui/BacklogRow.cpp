@@ -1,11 +1,11 @@
 #include "BacklogRow.h"
 
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 
 #include <QContextMenuEvent>

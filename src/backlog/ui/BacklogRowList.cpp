@@ -1,7 +1,7 @@
 #include "BacklogRowList.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"
 

@@ -3,16 +3,16 @@
 #include "BacklogInspector.h"
 #include "BacklogRow.h"
 #include "BacklogRowList.h"
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/ContentUnavailableView.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
 #include "backlog/BacklogOperations.h"
 #include "backlog/BacklogPresenter.h"
 #include "engine/DayState.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/ContentUnavailableView.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

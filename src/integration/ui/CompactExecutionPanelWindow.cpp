@@ -1,7 +1,7 @@
 #include "CompactExecutionPanelWindow.h"
 
-#include "app/kit/ui/Layouts.h"
 #include "integration/ui/CompactExecutionPanelView.h"
+#include "kit/ui/Layouts.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "MenuBarStatusItem.h"
 
-#include "app/kit/ui/SymbolIcons.h"
+#include "kit/ui/SymbolIcons.h"
 #include "platform/ApplicationId.h"
 
 #include <QIconEngine>

@@ -1,11 +1,11 @@
 #include "learning/ui/EstimateSuggestionCardView.h"
 
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SheetParts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SheetParts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

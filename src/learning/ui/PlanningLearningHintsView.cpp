@@ -1,9 +1,9 @@
 #include "learning/ui/PlanningLearningHintsView.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SheetParts.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SheetParts.h"
+#include "kit/ui/Widgets.h"
 #include "learning/ui/EstimateSuggestionCardView.h"
 #include "model/UserCalendar.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ui/SoftPanel.h"
+#include "kit/ui/SoftPanel.h"
 #include "learning/PlanningLearningHints.h"
 
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "PlanningTaskRow.h"
 
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/InspectorInputs.h"
-#include "app/kit/ui/SheetParts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
 #include "engine/Estimates.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/InspectorInputs.h"
+#include "kit/ui/SheetParts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "review/ui/ReviewHistoryList.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Widgets.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"
 #include "review/ReviewHistoryPresenter.h"

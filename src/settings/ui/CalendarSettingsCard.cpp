@@ -1,9 +1,9 @@
 #include "CalendarSettingsCard.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "settings/ui/SettingsCards.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ui/SoftPanel.h"
+#include "kit/ui/SoftPanel.h"
 
 // The settings sheet's read-only card that says what crash reports carry and what they never
 // carry. It reads and changes nothing and looks the same at every moment.

@@ -1,10 +1,10 @@
 #include "OnboardingView.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 #include "settings/OnboardingContent.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 #include "SentryFeedbackView.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SoftPanel.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SoftPanel.h"
+#include "kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "SettingsCards.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/SoftPanel.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/SoftPanel.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

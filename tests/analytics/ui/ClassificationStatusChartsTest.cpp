@@ -1,7 +1,7 @@
 #include "analytics/ui/ClassificationStatusCharts.h"
 #include "ProportionalDigits.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Widgets.h"
 
 #include <QImage>
 #include <QLabel>

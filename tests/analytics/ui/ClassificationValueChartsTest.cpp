@@ -1,9 +1,9 @@
 #include "analytics/ui/ClassificationValueCharts.h"
 #include "ProportionalDigits.h"
 #include "analytics/ui/ClassificationChartSlot.h"
-#include "app/kit/ui/ColorDot.h"
-#include "app/kit/ui/ContentUnavailableView.h"
-#include "app/kit/ui/DesignSystem.h"
+#include "kit/ui/ColorDot.h"
+#include "kit/ui/ContentUnavailableView.h"
+#include "kit/ui/DesignSystem.h"
 #include "model/TextHelpers.h"
 
 #include <QBarCategoryAxis>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/ui/DesignSystem.h"
+#include "kit/ui/DesignSystem.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,9 +1,9 @@
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/DesignSystem.h"
 #include "app/shell/ui/MainWindow.h"
 #include "backlog/ui/BacklogInspector.h"
 #include "backlog/ui/BacklogRow.h"
 #include "backlog/ui/BacklogView.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/DesignSystem.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
 

@@ -1,7 +1,7 @@
 #include "integration/CalendarFolderFixture.h"
 
-#include "app/kit/ui/DesignSystem.h"
 #include "integration/ui/CalendarConsentPage.h"
+#include "kit/ui/DesignSystem.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "app/kit/MotionSystem.h"
-#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/ui/TaskRow.h"
 #include "integration/CalendarFolderFixture.h"
 #include "integration/CalendarIntegration.h"
 #include "integration/ui/CalendarConsentPage.h"
+#include "kit/MotionSystem.h"
+#include "kit/WindowState.h"
 
 #include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"

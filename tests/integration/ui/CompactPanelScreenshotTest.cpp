@@ -1,6 +1,6 @@
-#include "app/kit/ui/DesignSystem.h"
 #include "integration/ui/CompactExecutionPanelView.h"
 #include "integration/ui/CompactExecutionPanelWindow.h"
+#include "kit/ui/DesignSystem.h"
 #include "support/EngineFixture.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 
 #include "planning/ui/PlanningWorkspaceView.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/ContentUnavailableView.h"
-#include "app/kit/ui/SegmentedControl.h"
-#include "app/kit/ui/StatusPill.h"
 #include "app/shell/ui/MainWindow.h"
 #include "integration/CalendarIntegration.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/ContentUnavailableView.h"
+#include "kit/ui/SegmentedControl.h"
+#include "kit/ui/StatusPill.h"
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"

@@ -1,10 +1,10 @@
 #include "review/ui/ReviewHistoryView.h"
 #include "support/AccessibleNames.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/ContentUnavailableView.h"
-#include "app/kit/ui/DesignSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/ContentUnavailableView.h"
+#include "kit/ui/DesignSystem.h"
 #include "learning/ui/WeeklyLearningStrip.h"
 #include "review/ui/ReviewDraftEditor.h"
 #include "review/ui/ReviewHistoryDetail.h"

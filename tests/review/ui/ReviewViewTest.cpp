@@ -1,9 +1,9 @@
 #include "review/ui/ReviewView.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/DesignSystem.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/DesignSystem.h"
 #include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
 #include "support/AccessibleNames.h"

@@ -1,6 +1,6 @@
 #include "settings/ui/OnboardingView.h"
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/DesignSystem.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/DesignSystem.h"
 #include "settings/OnboardingContent.h"
 #include "support/ButtonOperations.h"
 #include "support/QStringPrinter.h"

@@ -1,6 +1,6 @@
 #include "settings/ui/RoutineManagerView.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/InspectorInputs.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/InspectorInputs.h"
 #include "support/ButtonOperations.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"

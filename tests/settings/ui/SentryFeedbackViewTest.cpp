@@ -1,5 +1,5 @@
 #include "settings/ui/SentryFeedbackView.h"
-#include "app/kit/ui/DesignSystem.h"
+#include "kit/ui/DesignSystem.h"
 #include "platform/CrashReporter.h"
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"

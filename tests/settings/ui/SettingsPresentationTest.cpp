@@ -1,5 +1,5 @@
-#include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/MotionSystem.h"
 #include "settings/OnboardingFlow.h"
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"

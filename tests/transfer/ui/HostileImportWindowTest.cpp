@@ -1,8 +1,8 @@
 // The main window over what a hostile archive leaves in the store: it shows every task, the
 // inspector of each, and the day moving on, without crashing or overflowing.
 
-#include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/MotionSystem.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
 #include "transfer/BackupFolder.h"

@@ -1,8 +1,8 @@
 // The window while an import holds the store: every window is blocked behind the import's box, so
 // that an edit can be neither made nor lost, and the box goes with the import's end.
 
-#include "app/kit/MotionSystem.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/MotionSystem.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"

@@ -1,13 +1,13 @@
 #include "FeedbackToast.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/ControlColors.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
 #include "app/shell/AppRoot.h"
+#include "kit/MotionSystem.h"
+#include "kit/WindowState.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/ControlColors.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

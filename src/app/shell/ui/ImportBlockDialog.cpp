@@ -1,8 +1,8 @@
 #include "ImportBlockDialog.h"
 
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Widgets.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "transfer/TransferJob.h"
 

@@ -1,7 +1,5 @@
 #include "LumenrakeApp.h"
 
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/DesignSystem.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/Sidebar.h"
@@ -9,6 +7,8 @@
 #include "integration/ui/CalendarAccessAlert.h"
 #include "integration/ui/CalendarConsentPage.h"
 #include "integration/ui/DesktopIntegration.h"
+#include "kit/WindowState.h"
+#include "kit/ui/DesignSystem.h"
 #include "model/ModelContext.h"
 #include "platform/CrashReporter.h"
 #include "platform/TerminationSignals.h"

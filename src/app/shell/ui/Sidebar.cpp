@@ -1,12 +1,12 @@
 #include "Sidebar.h"
 
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/ControlColors.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
 #include "app/shell/SidebarModel.h"
+#include "kit/WindowState.h"
+#include "kit/ui/ControlColors.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/kit/WindowState.h"
 #include "app/shell/AppRoot.h"
+#include "kit/WindowState.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "DropZone.h"
 
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
 #include "app/today/TodayDropTargeting.h"
 #include "engine/DayState.h"
 #include "engine/ExecutionOrder.h"
+#include "kit/WindowState.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/kit/WindowState.h"
+#include "kit/WindowState.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "FocusBar.h"
 
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "InterruptionRecoveryBanner.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/Widgets.h"
 #include "engine/InterruptionRecovery.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

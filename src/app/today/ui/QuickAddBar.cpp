@@ -1,9 +1,9 @@
 #include "QuickAddBar.h"
 
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

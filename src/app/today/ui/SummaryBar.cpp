@@ -2,12 +2,12 @@
 
 #include "TaskRow.h"
 
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/ControlColors.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/ControlColors.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

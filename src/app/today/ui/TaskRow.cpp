@@ -1,13 +1,13 @@
 #include "TaskRow.h"
 
-#include "app/kit/MotionSystem.h"
-#include "app/kit/ui/AccessibleValues.h"
-#include "app/kit/ui/ControlColors.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Layouts.h"
-#include "app/kit/ui/SymbolIcons.h"
-#include "app/kit/ui/Widgets.h"
 #include "app/today/TodaySummary.h"
+#include "kit/MotionSystem.h"
+#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/ControlColors.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Layouts.h"
+#include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 
 #include <QAccessible>

@@ -2,10 +2,10 @@
 // 3:1 at least): read back from the server, not from the widgets, since the handle vanished in
 // what the user saw (white on a near-white track) while the widget tree knew exactly where it was.
 
-#include "app/kit/WindowState.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/ScrollBarShades.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/WindowState.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/ScrollBarShades.h"
 #include "support/BusyDay.h"
 #include "support/ScrollBarParts.h"
 #include "support/WindowFixture.h"

@@ -1,6 +1,6 @@
-#include "app/kit/ui/DesignSystem.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
+#include "kit/ui/DesignSystem.h"
 #include "model/Models.h"
 #include "support/BusyDay.h"
 #include "support/FocusMarks.h"

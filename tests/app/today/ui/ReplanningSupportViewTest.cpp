@@ -3,8 +3,8 @@
 
 #include "app/today/ui/ReplanningSupportView.h"
 
-#include "app/kit/MotionSystem.h"
 #include "app/today/ui/TodayPane.h"
+#include "kit/MotionSystem.h"
 #include "model/BacklogItem.h"
 #include "planning/TodayReplanning.h"
 #include "support/DrawnPicture.h"

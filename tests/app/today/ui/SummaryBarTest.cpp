@@ -1,6 +1,6 @@
 #include "app/today/ui/SummaryBar.h"
-#include "app/kit/ui/DesignSystem.h"
-#include "app/kit/ui/Widgets.h"
+#include "kit/ui/DesignSystem.h"
+#include "kit/ui/Widgets.h"
 
 #include <QApplication>
 #include <QLabel>

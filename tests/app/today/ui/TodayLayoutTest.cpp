@@ -1,9 +1,9 @@
-#include "app/kit/ui/DesignSystem.h"
 #include "app/today/ui/DropZone.h"
 #include "app/today/ui/SummaryBar.h"
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "kit/ui/DesignSystem.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 
