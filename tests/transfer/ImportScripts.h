@@ -7,6 +7,7 @@
 #include "transfer/ArchiveImportFlow.h"
 #include "transfer/ArchiveRecords.h"
 #include "transfer/ArchiveWriter.h"
+#include "transfer/TransferJob.h"
 
 #include "model/UserCalendar.h"
 
@@ -15,8 +16,11 @@
 #include <QUuid>
 
 #include <functional>
+#include <future>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Chooses the file the test names and answers the questions in order; remembers what it was asked.
@@ -55,6 +59,63 @@ inline bool writeArchiveFile(const Archive &archive, const QString &path, QStrin
     }
     return true;
 }
+
+// An import of an archive holding one task record (another title for a task of the store, say),
+// started in the background, confirmed, and held before it writes until letItWrite(): meanwhile
+// the store is the import's. Whatever a test does, the worker is let go and joined when this goes.
+class HeldImport
+{
+public:
+    explicit HeldImport(ArchiveImportFlow &flow)
+        : m_flow(flow)
+    {
+    }
+    ~HeldImport()
+    {
+        letItWrite();
+        if (m_flow.job())
+            m_flow.job()->waitForFinished();
+    }
+    HeldImport(const HeldImport &) = delete;
+    HeldImport &operator=(const HeldImport &) = delete;
+
+    // Writes the archive to `path` and starts its import; the reason when it could not. On success
+    // the preview is over, "読み込む" chosen, and the worker waits before it writes.
+    std::optional<QString> start(const TaskRecord &record, const QString &path, const QDateTime &exportedAt)
+    {
+        Archive archive;
+        archive.version = 1;
+        archive.exportedAt = exportedAt;
+        archive.tasks = {record};
+        QString error;
+        if (!writeArchiveFile(archive, path, &error))
+            return error;
+        auto dialogs = std::make_unique<ScriptedImportDialogs>();
+        dialogs->file = path;
+        dialogs->answers = {0};
+        m_flow.setDialogs(std::move(dialogs));
+        m_flow.setInBackground(true);
+        std::shared_future<void> released = m_release.get_future().share();
+        m_flow.setBeforeWriting([released] { released.wait(); });
+        if (const std::optional<QString> failed = m_flow.importData())
+            return *failed;
+        if (!m_flow.job())
+            return QStringLiteral("no import runs");
+        m_flow.job()->waitForFinished(); // the preview, then "読み込む"
+        return std::nullopt;
+    }
+
+    void letItWrite()
+    {
+        if (!std::exchange(m_released, true))
+            m_release.set_value();
+    }
+
+private:
+    ArchiveImportFlow &m_flow;
+    std::promise<void> m_release;
+    bool m_released = false;
+};
 
 inline QUuid uuid(int n)
 {

@@ -33,22 +33,18 @@ protected:
     std::unique_ptr<MainWindow> window;
     TaskItem *task = nullptr;
     QDialog *block = nullptr;
-    std::promise<void> release;
-    bool released = false;
+    std::optional<HeldImport> import;
     std::optional<ScopedReduceMotion> motion;
 
     void TearDown() override
     {
         // A case that failed half-way still lets the worker end.
-        if (!std::exchange(released, true))
-            release.set_value();
-        if (root && root->archiveImport().job())
-            root->archiveImport().job()->waitForFinished();
+        import.reset();
         window.reset();
     }
 
     // The window over a day with one planned task "B", and an import of an archive that renames it
-    // "B・改", confirmed and held before it writes until release is set: the store is the import's
+    // "B・改", confirmed and held before it writes until finishTheImport(): the store is the import's
     // and its box is up.
     void holdAnImport()
     {
@@ -63,27 +59,13 @@ protected:
         ASSERT_TRUE(window->startStopAction()->isEnabled());
         ASSERT_TRUE(primaryButton() && primaryButton()->isEnabled());
 
-        Archive archive;
-        archive.version = 1;
-        archive.exportedAt = clock.current();
         TaskRecord record = TaskRecord::fromModel(*task);
         record.title = QStringLiteral("B・改");
-        archive.tasks = {record};
-        const QString path = dir.filePath(QStringLiteral("archive.json"));
-        QString error;
-        ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
-        auto dialogs = std::make_unique<ScriptedImportDialogs>();
-        dialogs->file = path;
-        dialogs->answers = {0};
-        root->archiveImport().setDialogs(std::move(dialogs));
-        root->archiveImport().setInBackground(true);
         // The worker waits before it writes until the test has tried its edits.
-        std::shared_future<void> released = release.get_future().share();
-        root->archiveImport().setBeforeWriting([released] { released.wait(); });
-
-        EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
-        ASSERT_TRUE(root->archiveImport().job());
-        root->archiveImport().job()->waitForFinished(); // the preview, then "読み込む"
+        import.emplace(root->archiveImport());
+        const std::optional<QString> failed = import->start(record, dir.filePath(QStringLiteral("archive.json")),
+                                                            clock.current());
+        ASSERT_EQ(failed, std::nullopt) << failed->toStdString();
         ASSERT_TRUE(root->modelContext().savesHeld());
         block = window->importBlock();
         ASSERT_TRUE(block);
@@ -95,8 +77,7 @@ protected:
     // Lets the import write, and waits until it is over and its box gone.
     void finishTheImport()
     {
-        released = true;
-        release.set_value();
+        import->letItWrite();
         ASSERT_TRUE(root->archiveImport().job());
         root->archiveImport().job()->waitForFinished();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !root->modelContext().savesHeld(); }));

@@ -657,37 +657,12 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     ASSERT_TRUE(root->modelContext().save());
 
     // An archive that renames "メール返信", imported in the background and held before it writes.
-    Archive archive;
-    archive.version = 1;
-    archive.exportedAt = clock.current();
     TaskRecord record = TaskRecord::fromModel(*mail);
     record.title = QStringLiteral("メールの返信");
-    archive.tasks = {record};
-    const QString path = dir.filePath(QStringLiteral("archive.json"));
-    QString error;
-    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
-    auto dialogs = std::make_unique<ScriptedImportDialogs>();
-    dialogs->file = path;
-    dialogs->answers = {0};
-    root->archiveImport().setDialogs(std::move(dialogs));
-    root->archiveImport().setInBackground(true);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    root->archiveImport().setBeforeWriting([released] { released.wait(); });
-    bool releasedYet = false;
-    const auto letItWrite = [&] {
-        if (!std::exchange(releasedYet, true))
-            release.set_value();
-    };
-    // Whatever fails below, the worker ends.
-    const std::shared_ptr<void> ending(nullptr, [&](void *) {
-        letItWrite();
-        if (root && root->archiveImport().job())
-            root->archiveImport().job()->waitForFinished();
-    });
-    EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
-    ASSERT_TRUE(root->archiveImport().job());
-    root->archiveImport().job()->waitForFinished(); // the preview, then "読み込む"
+    HeldImport import(root->archiveImport());
+    const std::optional<QString> failed = import.start(record, dir.filePath(QStringLiteral("archive.json")),
+                                                       clock.current());
+    ASSERT_EQ(failed, std::nullopt) << failed->toStdString();
     ASSERT_TRUE(root->modelContext().savesHeld());
     ASSERT_TRUE(window->importBlock());
     ASSERT_TRUE(QTest::qWaitFor([this] { return window->importBlock()->isVisible(); }));
@@ -705,7 +680,7 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     EXPECT_EQ(root->day().index.openEntries().size(), open);
     EXPECT_FALSE(root->modelContext().hasChanges());
 
-    letItWrite();
+    import.letItWrite();
     root->archiveImport().job()->waitForFinished();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !root->modelContext().savesHeld() && !window->importBlock(); }));
     settle();
