@@ -17,6 +17,7 @@
 #include "kit/WindowState.h"
 #include "kit/ui/SegmentedControl.h"
 #include "model/BacklogItem.h"
+#include "model/Clock.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
