@@ -93,30 +93,27 @@ void FocusStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
                                     const QWidget *widget) const
 {
     if (hasFocus(option)) {
+        // The control as Fusion draws it unfocused, then the ring on its edge.
+        const auto ringed = [&]<typename Option>(const Option *typed) {
+            if (!typed)
+                return false;
+            const Option plain = withoutFocus(*typed);
+            QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+            paintFocusRing(*painter, typed->rect, kControlRingRadius);
+            return true;
+        };
         switch (control) {
         case CC_ComboBox:
-            if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option)) {
-                const QStyleOptionComboBox plain = withoutFocus(*combo);
-                QProxyStyle::drawComplexControl(control, &plain, painter, widget);
-                paintFocusRing(*painter, combo->rect, kControlRingRadius);
+            if (ringed(qstyleoption_cast<const QStyleOptionComboBox *>(option)))
                 return;
-            }
             break;
         case CC_SpinBox:
-            if (const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option)) {
-                const QStyleOptionSpinBox plain = withoutFocus(*spin);
-                QProxyStyle::drawComplexControl(control, &plain, painter, widget);
-                paintFocusRing(*painter, spin->rect, kControlRingRadius);
+            if (ringed(qstyleoption_cast<const QStyleOptionSpinBox *>(option)))
                 return;
-            }
             break;
         case CC_ToolButton:
-            if (const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(option)) {
-                const QStyleOptionToolButton plain = withoutFocus(*tool);
-                QProxyStyle::drawComplexControl(control, &plain, painter, widget);
-                paintFocusRing(*painter, tool->rect, kControlRingRadius);
+            if (ringed(qstyleoption_cast<const QStyleOptionToolButton *>(option)))
                 return;
-            }
             break;
         default: break;
         }
