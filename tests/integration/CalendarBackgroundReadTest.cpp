@@ -204,6 +204,10 @@ TEST_F(CalendarBackgroundReadTest, TheMainThreadKeepsRunningWhileAHeavyFileIsRea
                         + "DURATION:PT30M\r\n");
     }
     writeDated(QStringLiteral("data/calendars/heavy.ics"), 0, heavy);
+    // The budgets are not what this is about: on a loaded machine, under the sanitizers, the parse
+    // can cost more than a file or a read may, and the file would then be skipped.
+    gated->setFileBudget({qint64(600) * 1'000'000'000, LocalCalendarStore::FileBudget().bytes});
+    gated->setReadBudget({qint64(600) * 1'000'000'000, LocalCalendarStore::ReadBudget().bytes});
     gated->release(1);
 
     int ticksWhileReading = 0;

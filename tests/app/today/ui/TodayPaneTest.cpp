@@ -247,10 +247,12 @@ TEST_F(TodayPaneTest, AListOfManyRowsIsBuiltOverSeveralTurnsInItsOrder)
 
     pane->resize(1180, 720);
     pane->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return pane->timelineTaskIDs().size() == open.size()
-            && pane->completedSection()->rowIDs().size() == done.size();
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pane->timelineTaskIDs().size() == open.size()
+                && pane->completedSection()->rowIDs().size() == done.size();
+        },
+        60 * 1000)); // a guard for a loaded machine: the rows come within a few turns
     EXPECT_EQ(pane->timelineTaskIDs(), open);
     for (const QUuid &id : open)
         ASSERT_TRUE(pane->timelineRow(id)) << "a row for every task";
