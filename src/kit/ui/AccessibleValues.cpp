@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 
 #include <memory>
@@ -187,13 +188,49 @@ public:
     }
 };
 
-// A widget whose children are a list's items.
+// Collects the list items a layout places, in the order it places them, nested layouts included.
+void collectListItems(const QLayout *layout, QList<QAccessibleInterface *> &items)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+            if (iface && iface->role() == QAccessible::ListItem)
+                items << iface;
+        } else if (const QLayout *inner = item->layout()) {
+            collectListItems(inner, items);
+        }
+    }
+}
+
+// A widget whose children are a list's items. Its accessible children are those items alone, in
+// the order they are drawn: a screen reader says "3 of 7" from an item's index in its parent and
+// the parent's child count, so whatever else the widget holds (the gaps a dragged row drops into)
+// must not count. Those other widgets stay out of the tree, as the widgets inside Qt's own item
+// views do.
 class ListAccessible : public QAccessibleWidget
 {
 public:
     explicit ListAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::List)
     {
+    }
+    QList<QAccessibleInterface *> items() const
+    {
+        QList<QAccessibleInterface *> out;
+        if (const QLayout *layout = widget()->layout())
+            collectListItems(layout, out);
+        return out;
+    }
+    int childCount() const override { return int(items().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> all = items();
+        return index >= 0 && index < all.size() ? all[index] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(items().indexOf(const_cast<QAccessibleInterface *>(child)));
     }
 };
 
