@@ -5,6 +5,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -260,6 +266,66 @@ public:
     }
 };
 
+// An object of the accessibility bus as AT-SPI refers to one: the bus name of its application
+// and its object path, marshalled as the structure "(so)".
+struct BusObjectReference
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusObjectReference)
+
+namespace {
+
+// Sends "object:state-changed:expanded" for `widget` over the accessibility bus, as Qt's bridge
+// sends the states it does carry. Qt 6.4's bridge drops the expanded state's changes:
+// AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active` and
+// `disabled` alone. So the signal goes out here, the way the bridge's notifyStateChange would send
+// it: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over the
+// bridge's own connection (named "a11y"), which carries the application's bus name, so that a
+// screen reader takes it for the object it reads. Without that connection no screen reader is
+// listening, and nothing is sent.
+void sendExpandedStateToBus(QWidget *widget, bool expanded)
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !iface)
+        return;
+    static const bool registered = [] {
+        qDBusRegisterMetaType<BusObjectReference>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+    const BusObjectReference self{bus.baseService(), QDBusObjectPath(path)};
+    const BusObjectReference root{bus.baseService(),
+                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("StateChanged"));
+    signal.setArguments({QStringLiteral("expanded"), expanded ? 1 : 0, 0,
+                         QVariant::fromValue(QDBusVariant(QVariant::fromValue(self))), QVariant::fromValue(root)});
+    bus.send(signal);
+}
+
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -379,7 +445,17 @@ void makeDisclosure(QAbstractButton *button)
 
 void setDisclosureExpanded(QAbstractButton *button, bool expanded)
 {
+    const QVariant before = button->property(kExpandedProperty);
     button->setProperty(kExpandedProperty, expanded);
+    // The state it is made with is no change.
+    if (!before.isValid() || before.toBool() == expanded || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+    sendExpandedStateToBus(button, expanded);
 }
 
 void announceAgain(QWidget *widget)

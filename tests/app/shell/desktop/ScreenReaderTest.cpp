@@ -16,6 +16,7 @@
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -864,6 +865,34 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
         EXPECT_EQ(find(tree, QStringLiteral("list"), kCompletedSectionTitle) != nullptr, expanded);
     }
 
+    // Closed and opened from the keyboard, the focused header's new state is heard, once each time.
+    QAbstractButton *header = todayPane()->completedSection()->headerButton();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    header->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(header->hasFocus());
+    const qsizetype start = listenFrom(window.get());
+    for (const auto &[key, expanded] : {std::pair{Qt::Key_Space, false}, std::pair{Qt::Key_Return, true}}) {
+        const qsizetype from = reader.events().size();
+        QTest::keyClick(header, key);
+        // The key reaches the header through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowState->completedExpanded() == expanded; }, 60000)) << expanded;
+        EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
+                          QStringLiteral("push button"), kCompletedSectionTitle))
+            << expanded;
+    }
+    const qsizetype end = listenFrom(window.get()) - 1;
+    QStringList expandedEvents;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (event.value(QStringLiteral("event")).toString().startsWith(QStringLiteral("object:state-changed:expand")))
+            expandedEvents << event.value(QStringLiteral("name")).toString() + u' '
+                    + QString::number(event.value(QStringLiteral("detail1")).toInt());
+    }
+    EXPECT_EQ(expandedEvents.join(u'\n').toStdString(),
+              (kCompletedSectionTitle + QStringLiteral(" 0\n") + kCompletedSectionTitle + QStringLiteral(" 1"))
+                  .toStdString());
 }
 
 // The row menu opened from the keyboard is named after its task and starts on its first item.
