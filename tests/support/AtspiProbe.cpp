@@ -3,7 +3,9 @@
 // its own, since the AT-SPI calls it makes wait for the answers of the process under test).
 //
 // It reads commands from its standard input, one a line, and writes one JSON object a line:
-//   tree <pid>   the showing objects of that process's application, depth first, then {"end":true}
+//   tree <pid>   the showing objects of that process's application, depth first, then {"end":true};
+//                each with its index in its parent and its number of children as the application
+//                answers them (what a screen reader says as "3 of 7")
 //   press <pid>\t<role>\t<name>
 //                does the first action of that application's first object of this role and name, as
 //                a screen reader's user does, then {"pressed":true} (false when there is no such
@@ -112,11 +114,14 @@ bool showing(AtspiAccessible *object)
 // application, which tells a test which objects share a parent.
 void writeTree(AtspiAccessible *object, const std::string &path, int depth)
 {
+    const gint children = atspi_accessible_get_child_count(object, nullptr);
     std::string line = "{\"path\":" + json(path.c_str())
         + ",\"role\":" + json(atspi_accessible_get_role_name(object, nullptr), true)
         + ",\"name\":" + json(atspi_accessible_get_name(object, nullptr), true)
         + ",\"description\":" + json(atspi_accessible_get_description(object, nullptr), true)
-        + ",\"states\":" + stateNames(object) + ",\"labelledBy\":" + labelledBy(object);
+        + ",\"states\":" + stateNames(object) + ",\"labelledBy\":" + labelledBy(object)
+        + ",\"index\":" + std::to_string(atspi_accessible_get_index_in_parent(object, nullptr))
+        + ",\"childCount\":" + std::to_string(children);
     if (AtspiText *text = atspi_accessible_get_text_iface(object)) {
         const gint count = atspi_text_get_character_count(text, nullptr);
         line += ",\"text\":" + json(atspi_text_get_text(text, 0, count, nullptr), true);
@@ -140,7 +145,6 @@ void writeTree(AtspiAccessible *object, const std::string &path, int depth)
     writeLine(line + "}");
     if (depth > 60)
         return;
-    const gint children = atspi_accessible_get_child_count(object, nullptr);
     for (gint i = 0; i < children; ++i) {
         AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr);
         if (!child)

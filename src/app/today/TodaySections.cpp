@@ -5,6 +5,8 @@
 #include "model/Models.h"
 #include "model/Saturating.h"
 
+#include <QStringList>
+
 CalendarBlockRowPresentation presentCalendarBlockRow(const CalendarBlock &block)
 {
     const DateFormatter &time = DateFormatter::timeOnly();
@@ -15,6 +17,16 @@ CalendarBlockRowPresentation presentCalendarBlockRow(const CalendarBlock &block)
     row.lengthText = minutesText(minutes);
     row.calendarName = block.calendarName;
     return row;
+}
+
+QString calendarBlockRowAccessibleName(const CalendarBlockRowPresentation &row)
+{
+    QString span = row.timeRangeText;
+    span.replace(QStringLiteral(" - "), QStringLiteral("から"));
+    QStringList parts{row.title, QStringLiteral("予定"), span, row.lengthText};
+    if (!row.calendarName.isEmpty())
+        parts << row.calendarName;
+    return parts.join(u'、');
 }
 
 SectionHeaderPresentation presentSectionHeader(const QString &title, qsizetype taskCount, bool isExpanded)

@@ -24,6 +24,9 @@ struct CalendarBlockRowPresentation
 };
 
 CalendarBlockRowPresentation presentCalendarBlockRow(const CalendarBlock &block);
+// The band as a screen reader names it, from what it shows, title first as a task row's name is:
+// "定例会議、予定、9:00から10:30、1時間30分、仕事".
+QString calendarBlockRowAccessibleName(const CalendarBlockRowPresentation &row);
 
 // The header of a section: the chevron, the title and the number of tasks.
 struct SectionHeaderPresentation

@@ -5,7 +5,14 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 
 #include <memory>
@@ -187,13 +194,49 @@ public:
     }
 };
 
-// A widget whose children are a list's items.
+// Collects the list items a layout places, in the order it places them, nested layouts included.
+void collectListItems(const QLayout *layout, QList<QAccessibleInterface *> &items)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+            if (iface && iface->role() == QAccessible::ListItem)
+                items << iface;
+        } else if (const QLayout *inner = item->layout()) {
+            collectListItems(inner, items);
+        }
+    }
+}
+
+// A widget whose children are a list's items. Its accessible children are those items alone, in
+// the order they are drawn: a screen reader says "3 of 7" from an item's index in its parent and
+// the parent's child count, so whatever else the widget holds (the gaps a dragged row drops into)
+// must not count. Those other widgets stay out of the tree, as the widgets inside Qt's own item
+// views do.
 class ListAccessible : public QAccessibleWidget
 {
 public:
     explicit ListAccessible(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::List)
     {
+    }
+    QList<QAccessibleInterface *> items() const
+    {
+        QList<QAccessibleInterface *> out;
+        if (const QLayout *layout = widget()->layout())
+            collectListItems(layout, out);
+        return out;
+    }
+    int childCount() const override { return int(items().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> all = items();
+        return index >= 0 && index < all.size() ? all[index] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(items().indexOf(const_cast<QAccessibleInterface *>(child)));
     }
 };
 
@@ -222,6 +265,66 @@ public:
             QAccessibleWidget::doAction(name);
     }
 };
+
+// An object of the accessibility bus as AT-SPI refers to one: the bus name of its application
+// and its object path, marshalled as the structure "(so)".
+struct BusObjectReference
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusObjectReference)
+
+namespace {
+
+// Sends "object:state-changed:expanded" for `widget` over the accessibility bus, as Qt's bridge
+// sends the states it does carry. Qt 6.4's bridge drops the expanded state's changes:
+// AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active` and
+// `disabled` alone. So the signal goes out here, the way the bridge's notifyStateChange would send
+// it: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over the
+// bridge's own connection (named "a11y"), which carries the application's bus name, so that a
+// screen reader takes it for the object it reads. Without that connection no screen reader is
+// listening, and nothing is sent.
+void sendExpandedStateToBus(QWidget *widget, bool expanded)
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !iface)
+        return;
+    static const bool registered = [] {
+        qDBusRegisterMetaType<BusObjectReference>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+    const BusObjectReference self{bus.baseService(), QDBusObjectPath(path)};
+    const BusObjectReference root{bus.baseService(),
+                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                     QStringLiteral("StateChanged"));
+    signal.setArguments({QStringLiteral("expanded"), expanded ? 1 : 0, 0,
+                         QVariant::fromValue(QDBusVariant(QVariant::fromValue(self))), QVariant::fromValue(root)});
+    bus.send(signal);
+}
 
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
 {
@@ -342,7 +445,17 @@ void makeDisclosure(QAbstractButton *button)
 
 void setDisclosureExpanded(QAbstractButton *button, bool expanded)
 {
+    const QVariant before = button->property(kExpandedProperty);
     button->setProperty(kExpandedProperty, expanded);
+    // The state it is made with is no change.
+    if (!before.isValid() || before.toBool() == expanded || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+    sendExpandedStateToBus(button, expanded);
 }
 
 void announceAgain(QWidget *widget)

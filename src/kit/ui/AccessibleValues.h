@@ -50,12 +50,17 @@ void showMessage(QLabel *line, const QString &text);
 // that leaves the list with its task). `within` is the widget it speaks for.
 void announce(QWidget *within, const QString &text);
 
-// A widget whose children are the items of a list: a list to a screen reader, named by its
-// accessible name. Call once, when the widget is made.
+// A widget whose layout places the items of a list: a list to a screen reader, named by its
+// accessible name. Its accessible children are the widgets of its layout whose role is a list
+// item, in the layout's order, and nothing else, so that an item's index and the list's child
+// count say "n of m"; anything else it holds (a drop gap, a spacer) stays out of the tree. A part
+// that is not an item (a section below the list) belongs beside the list, not inside it. Call
+// once, when the widget is made.
 void makeAccessibleList(QWidget *list);
 
 // A button that opens and closes the part below it (a section's header): a push button that is
 // expandable, and expanded as setDisclosureExpanded says. Call makeDisclosure once, when the button
-// is made.
+// is made. Each later change of the state goes to the accessibility bus as
+// "object:state-changed:expanded", which a screen reader speaks for the focused header.
 void makeDisclosure(QAbstractButton *button);
 void setDisclosureExpanded(QAbstractButton *button, bool expanded);

@@ -4,14 +4,48 @@
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+// The band as a screen reader meets it: an item of the list it stands in, named by what it shows.
+class CalendarBlockRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit CalendarBlockRowAccessible(TodayCalendarBlockRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return calendarBlockRowAccessibleName(static_cast<TodayCalendarBlockRow *>(widget())->presentation());
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *calendarBlockRowAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TodayCalendarBlockRow") && object && object->isWidgetType())
+        return new CalendarBlockRowAccessible(static_cast<TodayCalendarBlockRow *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 TodayCalendarBlockRow::TodayCalendarBlockRow(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(calendarBlockRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("row.calendar"));
     setFixedHeight(kHeight);
     auto *layout = new QHBoxLayout(this);
@@ -55,6 +89,12 @@ TodayCalendarBlockRow::TodayCalendarBlockRow(QWidget *parent)
 
 void TodayCalendarBlockRow::setPresentation(const CalendarBlockRowPresentation &p)
 {
+    const bool renamed = calendarBlockRowAccessibleName(p) != calendarBlockRowAccessibleName(m_presentation);
+    m_presentation = p;
+    if (renamed && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     m_timeRange->setText(p.timeRangeText);
     m_title->setText(p.title);
     m_title->update();

@@ -8,7 +8,8 @@ class ElidedLabel;
 class QLabel;
 
 // `CalendarBlockRow`: one calendar event between the task rows, as a violet band: its time range,
-// title, length and calendar. Display only: no actions, no menu, no selection.
+// title, length and calendar. Display only: no actions, no menu, no selection. To a screen reader it
+// is an item of the Today list like the task rows around it, named by what it shows, never selected.
 class TodayCalendarBlockRow : public QWidget
 {
     Q_OBJECT
@@ -16,11 +17,13 @@ public:
     static constexpr int kHeight = 66;
     explicit TodayCalendarBlockRow(QWidget *parent = nullptr);
     void setPresentation(const CalendarBlockRowPresentation &presentation);
+    const CalendarBlockRowPresentation &presentation() const { return m_presentation; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    CalendarBlockRowPresentation m_presentation;
     QLabel *m_timeRange;
     ElidedLabel *m_title;
     QLabel *m_length;

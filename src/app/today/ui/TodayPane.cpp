@@ -125,23 +125,34 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The list inside takes the focus for its rows; the scroll area itself is no Tab stop.
     m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_list = new QWidget(m_scroll);
+    // What scrolls: the timeline's list, then the sections beside it, not inside it, since to a
+    // screen reader the list holds its items alone.
+    m_content = new QWidget(m_scroll);
+    m_content->setObjectName(QStringLiteral("today.content"));
+    m_content->setMinimumWidth(TodayTableHeader::minimumRowWidth());
+    m_content->setAutoFillBackground(true);
+    m_content->setPalette(pal);
+    m_list = new QWidget(m_content);
     m_list->setObjectName(QStringLiteral("today.list"));
     m_list->setAccessibleName(QStringLiteral("今日のタスク"));
     makeAccessibleList(m_list);
-    m_list->setMinimumWidth(TodayTableHeader::minimumRowWidth());
-    m_list->setAutoFillBackground(true);
-    m_list->setPalette(pal);
     m_list->installEventFilter(this);
+    // A click anywhere in what scrolls, a section's row or the space below included, gives the
+    // list the focus, as a click on a timeline row does; Tab stops at the list alone.
+    m_content->setFocusPolicy(Qt::ClickFocus);
+    m_content->setFocusProxy(m_list);
+    m_content->installEventFilter(this);
     m_headerStrip->installEventFilter(this);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TodayPane::placeHeader);
     m_listLayout = flushColumn(m_list, 0);
-    m_completedSection = new TodaySection(QStringLiteral("section.completed"), m_list);
-    m_adjustedSection = new TodaySection(QStringLiteral("section.adjusted"), m_list);
-    m_listLayout->addWidget(m_completedSection);
-    m_listLayout->addWidget(m_adjustedSection);
-    m_listLayout->addStretch();
-    m_scroll->setWidget(m_list);
+    auto *contentLayout = flushColumn(m_content, 0);
+    m_completedSection = new TodaySection(QStringLiteral("section.completed"), m_content);
+    m_adjustedSection = new TodaySection(QStringLiteral("section.adjusted"), m_content);
+    contentLayout->addWidget(m_list);
+    contentLayout->addWidget(m_completedSection);
+    contentLayout->addWidget(m_adjustedSection);
+    contentLayout->addStretch();
+    m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll, 1);
 
     layout->addWidget(makeDivider(Qt::Horizontal, this));
@@ -239,7 +250,7 @@ TodayPane::~TodayPane() = default;
 
 bool TodayPane::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_list || watched == m_headerStrip) && event->type() == QEvent::Resize)
+    if ((watched == m_content || watched == m_headerStrip) && event->type() == QEvent::Resize)
         placeHeader();
     if (watched == m_list) {
         switch (event->type()) {
@@ -294,7 +305,7 @@ std::vector<TaskRow *> TodayPane::keyboardRows() const
     for (const QUuid &id : timelineTaskIDs())
         rows.push_back(m_rows.value(id));
     for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
-        if (!section->isVisibleTo(m_list) || !section->isExpanded())
+        if (!section->isVisibleTo(m_content) || !section->isExpanded())
             continue;
         for (const QUuid &id : section->rowIDs())
             rows.push_back(section->row(id));
@@ -360,7 +371,7 @@ void TodayPane::keepSelectionOnAKeyboardRow()
     const QList<QUuid> before = std::exchange(m_keyboardOrder, order);
     const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
     QWidget *focused = QApplication::focusWidget();
-    const bool focusInList = focused && (focused == m_list || m_list->isAncestorOf(focused));
+    const bool focusInList = focused && (focused == m_content || m_content->isAncestorOf(focused));
     if (!focusInList || !selected || order.isEmpty() || order.contains(*selected) || !before.contains(*selected))
         return;
     // The row that took its place: the first one after it that stayed, else the last one before it.
@@ -383,13 +394,13 @@ void TodayPane::updateFocusMarks()
 {
     const bool focused = m_list->hasFocus();
     const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-    for (TaskRow *row : m_list->findChildren<TaskRow *>())
+    for (TaskRow *row : m_content->findChildren<TaskRow *>())
         row->setFocusMarked(focused && selected && row->taskID() == *selected);
 }
 
 void TodayPane::placeHeader()
 {
-    const int width = std::max(m_list->width(), TodayTableHeader::minimumRowWidth());
+    const int width = std::max(m_content->width(), TodayTableHeader::minimumRowWidth());
     m_header->setGeometry(-m_scroll->horizontalScrollBar()->value(), 0, width, TodayTableHeader::kHeight);
     m_header->raise();
 }
@@ -599,11 +610,10 @@ DropZone *TodayPane::makeZone(const TaskDropTarget &target)
 
 bool TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items, int &newRowBudget)
 {
-    // Take the timeline's widgets out of the list (the sections and the stretch stay) and put
-    // them back in the new order, reusing the widgets of tasks that stay.
-    const int sectionIndex = m_listLayout->indexOf(m_completedSection);
-    for (int i = sectionIndex - 1; i >= 0; --i)
-        delete m_listLayout->takeAt(i);
+    // Take the timeline's widgets out of the list and put them back in the new order, reusing the
+    // widgets of tasks that stay.
+    while (QLayoutItem *item = m_listLayout->takeAt(0))
+        delete item;
 
     QHash<QUuid, TaskRow *> rows;
     QHash<QUuid, DropZone *> zones;

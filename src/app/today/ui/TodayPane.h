@@ -129,6 +129,9 @@ private:
     QWidget *m_headerStrip;
     TodayTableHeader *m_header;
     QScrollArea *m_scroll;
+    // What the scroll area scrolls: the list, then the sections.
+    QWidget *m_content;
+    // The timeline's rows with the gaps a dragged row drops into.
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
     TodaySection *m_completedSection;

@@ -3,6 +3,7 @@
 #include "app/today/TodaySections.h"
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
+#include "app/today/ui/TodaySection.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
 #include "settings/ui/SentryFeedbackView.h"
@@ -15,6 +16,7 @@
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +57,9 @@ struct AccessibleObject
     QStringList labelledBy;
     bool hasText = false;
     QString text;
+    // Its index in its parent and its number of children, as the application answers them.
+    int index = -1;
+    int childCount = 0;
 };
 
 // The interactive roles: what a user operates, as AT-SPI names the roles of Qt's controls.
@@ -193,6 +198,8 @@ private:
                 object.labelledBy = strings(line.value(QStringLiteral("labelledBy")));
                 object.hasText = line.contains(QStringLiteral("text"));
                 object.text = line.value(QStringLiteral("text")).toString();
+                object.index = line.value(QStringLiteral("index")).toInt(-1);
+                object.childCount = line.value(QStringLiteral("childCount")).toInt();
                 m_tree << object;
             }
         }
@@ -765,19 +772,42 @@ TEST_F(ScreenReaderTest, TheTodayListIsAListTheArrowKeysMoveThrough)
 {
     TodayPane *pane = todayPane();
     ASSERT_TRUE(pane);
+    windowState->setCompletedExpanded(true);
+    settle();
     QList<AccessibleObject> tree = reader.tree();
-    const AccessibleObject *list = find(tree, QStringLiteral("list"), QStringLiteral("今日のタスク"));
-    ASSERT_TRUE(list);
-    QStringList items;
-    for (const AccessibleObject &object : tree)
-        if (object.role == QStringLiteral("list item") && object.path.section(u'/', 0, -2) == list->path)
-            items << object.name;
-    ASSERT_EQ(items.size(), pane->timelineTaskIDs().size());
+    // Each list holds its rows alone, in the order drawn, and each row's index in it is its place:
+    // a screen reader says "n of m" from the index and the list's child count, so the gaps a
+    // dragged row drops into and the sections below must not count.
+    const auto expectRowsAlone = [&](const QString &listName, const QStringList &rows) {
+        const AccessibleObject *list = find(tree, QStringLiteral("list"), listName);
+        ASSERT_TRUE(list) << listName.toStdString();
+        QStringList children;
+        for (const AccessibleObject &object : tree) {
+            if (object.path.section(u'/', 0, -2) != list->path)
+                continue;
+            EXPECT_EQ(object.role.toStdString(), "list item") << listName.toStdString() << ": child " << children.size()
+                                                              << " \"" << object.name.toStdString() << "\"";
+            EXPECT_EQ(object.index, children.size()) << listName.toStdString() << ": " << object.name.toStdString();
+            children << object.name;
+        }
+        EXPECT_EQ(list->childCount, rows.size()) << listName.toStdString();
+        EXPECT_EQ(children.join(u'\n').toStdString(), rows.join(u'\n').toStdString()) << listName.toStdString();
+    };
+    QStringList timeline;
+    for (const QUuid &id : pane->timelineTaskIDs())
+        timeline << pane->timelineRow(id)->presentation().accessibleName;
+    QStringList completed;
+    for (const QUuid &id : pane->completedSection()->rowIDs())
+        completed << pane->completedSection()->row(id)->presentation().accessibleName;
+    ASSERT_GE(timeline.size(), 4);
+    ASSERT_FALSE(completed.isEmpty());
+    expectRowsAlone(QStringLiteral("今日のタスク"), timeline);
+    expectRowsAlone(kCompletedSectionTitle, completed);
     // Named by what the row shows: its title first, then its status and figures.
     const QString draft =
         pane->timelineRow(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id())->presentation().accessibleName;
     EXPECT_TRUE(draft.startsWith(QStringLiteral("企画書のドラフトを書く、実行中、"))) << draft.toStdString();
-    EXPECT_TRUE(items.contains(draft)) << items.join(u'\n').toStdString();
+    EXPECT_TRUE(timeline.contains(draft)) << timeline.join(u'\n').toStdString();
 
     ASSERT_TRUE(focusTheTodayList());
     const qsizetype start = listenFrom(window.get());
@@ -834,6 +864,35 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
         // An open section lists its tasks as a list of its own, named as its header.
         EXPECT_EQ(find(tree, QStringLiteral("list"), kCompletedSectionTitle) != nullptr, expanded);
     }
+
+    // Closed and opened from the keyboard, the focused header's new state is heard, once each time.
+    QAbstractButton *header = todayPane()->completedSection()->headerButton();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    header->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(header->hasFocus());
+    const qsizetype start = listenFrom(window.get());
+    for (const auto &[key, expanded] : {std::pair{Qt::Key_Space, false}, std::pair{Qt::Key_Return, true}}) {
+        const qsizetype from = reader.events().size();
+        QTest::keyClick(header, key);
+        // The key reaches the header through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowState->completedExpanded() == expanded; }, 60000)) << expanded;
+        EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
+                          QStringLiteral("push button"), kCompletedSectionTitle))
+            << expanded;
+    }
+    const qsizetype end = listenFrom(window.get()) - 1;
+    QStringList expandedEvents;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (event.value(QStringLiteral("event")).toString().startsWith(QStringLiteral("object:state-changed:expand")))
+            expandedEvents << event.value(QStringLiteral("name")).toString() + u' '
+                    + QString::number(event.value(QStringLiteral("detail1")).toInt());
+    }
+    EXPECT_EQ(expandedEvents.join(u'\n').toStdString(),
+              (kCompletedSectionTitle + QStringLiteral(" 0\n") + kCompletedSectionTitle + QStringLiteral(" 1"))
+                  .toStdString());
 }
 
 // The row menu opened from the keyboard is named after its task and starts on its first item.

@@ -4,16 +4,20 @@
 #include "app/today/ui/QuickAddBar.h"
 #include "app/today/ui/SummaryBar.h"
 #include "app/today/ui/TaskRow.h"
+#include "app/today/ui/TodayCalendarBlockRow.h"
 #include "app/today/ui/TodaySection.h"
 #include "kit/MotionSystem.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -22,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <functional>
@@ -632,4 +637,47 @@ TEST_F(TodayPaneTest, TheSelectionMovesToARowStillInTheListWhenItsRowLeaves)
             EXPECT_TRUE(row->isFocusMarked());
         }
     }
+}
+
+// A list's accessible children are the items its layout places, in that order, and nothing else it
+// holds: a calendar band is an item between the task rows, the gaps beside it are not, and each
+// item's index is its place, the "n of m" a screen reader says.
+TEST(TodayListAccessibility, AListsChildrenAreItsItemsInTheirOrder)
+{
+    QWidget list;
+    list.setAccessibleName(QStringLiteral("今日のタスク"));
+    makeAccessibleList(&list);
+    auto *layout = new QVBoxLayout(&list);
+    auto *gap = new QWidget(&list);
+    // Made before the band it follows: the layout's order counts, not the order of the widgets.
+    auto *lunch = new TodayCalendarBlockRow(&list);
+    lunch->setPresentation({QStringLiteral("12:00 - 13:00"), QStringLiteral("昼食"), QStringLiteral("1時間"), {}});
+    auto *meeting = new TodayCalendarBlockRow(&list);
+    meeting->setPresentation({QStringLiteral("9:00 - 10:30"), QStringLiteral("定例会議"), QStringLiteral("1時間30分"),
+                              QStringLiteral("仕事")});
+    auto *inner = new QHBoxLayout;
+    layout->addWidget(gap);
+    layout->addWidget(meeting);
+    layout->addWidget(new QWidget(&list));
+    layout->addLayout(inner);
+    inner->addWidget(lunch);
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    ASSERT_EQ(iface->childCount(), 2);
+    const QWidget *expected[] = {meeting, lunch};
+    const QString names[] = {QStringLiteral("定例会議、予定、9:00から10:30、1時間30分、仕事"),
+                             QStringLiteral("昼食、予定、12:00から13:00、1時間")};
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *item = iface->child(i);
+        ASSERT_TRUE(item) << i;
+        EXPECT_EQ(item->object(), expected[i]) << i;
+        EXPECT_EQ(item->role(), QAccessible::ListItem) << i;
+        EXPECT_EQ(item->text(QAccessible::Name), names[i]) << i;
+        EXPECT_EQ(iface->indexOfChild(item), i);
+        EXPECT_EQ(item->parent(), iface) << i;
+    }
+    EXPECT_EQ(iface->child(2), nullptr);
+    EXPECT_EQ(iface->indexOfChild(QAccessible::queryAccessibleInterface(gap)), -1);
 }
