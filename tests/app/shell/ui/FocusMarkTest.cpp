@@ -120,22 +120,37 @@ TEST(TabOrderCheck, GoesDownEachColumnFromTheLeft)
     EXPECT_EQ(tabOrderAgainstDrawing({a, c, b}).size(), 1);
 }
 
-// Every Tab stop of each destination (Today with the inspector open, the history, the managers and
-// the backlog) shows the kit's focus mark and lies in sight when Tab reaches it; away from Today,
-// Tab goes through them in the order they are drawn.
+// Every Tab stop of each destination shows the kit's focus mark, lies in sight when Tab reaches it,
+// and Tab goes through them in the order they are drawn: Today with the inspector of a task whose
+// tags fill two rows of chips, the history, the routines, the backlog and the managers.
 TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
 {
-    root->day().setSelectedTaskID(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id());
+    QList<QUuid> tags;
+    for (const TagItem *tag : root->day().tags.records())
+        tags << tag->id();
+    for (const QString &name :
+         {QStringLiteral("資料"), QStringLiteral("午前中"), QStringLiteral("レビュー待ち"), QStringLiteral("外出")})
+        tags << root->modelContext().insert(std::make_unique<TagItem>(name))->id();
+    TaskItem *task = taskNamed(QStringLiteral("企画書のドラフトを書く"));
+    task->setTagIDs(tags.mid(0, 4));
+    root->day().setSelectedTaskID(task->id());
     windowState->setInspectorVisible(true);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         windowState->setSelectedSidebarItem(item);
         settle();
         const std::string where = SidebarModel::title(item).toStdString();
+        // The chips are there to be walked through.
+        if (item == TodaySidebarItem::today) {
+            int chips = 0;
+            for (const QPushButton *chip : window->findChildren<QPushButton *>()) {
+                if (chip->objectName().startsWith(QStringLiteral("inspector.form.tag.")) && chip->isVisible())
+                    ++chips;
+            }
+            EXPECT_EQ(chips, 6) << where;
+        }
         QWidget *start = firstTabStop(window.get());
         ASSERT_TRUE(start) << where;
-        // Tab follows the drawing too, except on Today, where the inspector's tag chips still
-        // come after the fields below them.
-        expectEveryStopMarked(start, where.c_str(), item != TodaySidebarItem::today);
+        expectEveryStopMarked(start, where.c_str(), true);
     }
 }
 
