@@ -355,6 +355,28 @@ QWidget *tabStopBefore(QWidget *widget)
     return nullptr;
 }
 
+QList<QWidget *> tabStopsWithin(const QList<QWidget *> &containers)
+{
+    if (containers.isEmpty())
+        return {};
+    QWidget *window = containers.front()->window();
+    QList<QList<QWidget *>> inside(containers.size());
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        for (qsizetype i = 0; i < containers.size(); ++i) {
+            if (containers[i]->isAncestorOf(w)) {
+                inside[i] << w;
+                break;
+            }
+        }
+    }
+    QList<QWidget *> stops;
+    for (const QList<QWidget *> &part : std::as_const(inside))
+        stops << part;
+    return stops;
+}
+
 void placeTabStopsAfter(QWidget *anchor, const QList<QWidget *> &stops)
 {
     if (!anchor || stops.isEmpty())

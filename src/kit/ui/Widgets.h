@@ -159,6 +159,10 @@ void placeTabStopsAfter(QWidget *anchor, QWidget *container);
 // that Shift+Tab from the first stop inside it reaches); null when there is none.
 QWidget *tabStopBefore(QWidget *widget);
 
+// The Tab stops inside `containers` (widgets of one window), those of the first container first,
+// each container's in their present Tab order.
+QList<QWidget *> tabStopsWithin(const QList<QWidget *> &containers);
+
 // Puts `stops` right after `anchor` in the Tab order, in the order given (rows made later, or moved
 // since, in the order they are drawn). Does nothing when they stand there already.
 void placeTabStopsAfter(QWidget *anchor, const QList<QWidget *> &stops);

@@ -1,6 +1,9 @@
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
+#include "backlog/ui/BacklogInspector.h"
+#include "backlog/ui/BacklogView.h"
 #include "kit/ui/DesignSystem.h"
+#include "model/BacklogItem.h"
 #include "model/Models.h"
 #include "support/BusyDay.h"
 #include "support/FocusMarks.h"
@@ -122,7 +125,8 @@ TEST(TabOrderCheck, GoesDownEachColumnFromTheLeft)
 
 // Every Tab stop of each destination shows the kit's focus mark, lies in sight when Tab reaches it,
 // and Tab goes through them in the order they are drawn: Today with the inspector of a task whose
-// tags fill two rows of chips, the history, the routines, the backlog and the managers.
+// tags fill two rows of chips, the backlog with the inspector of such an item, the history, the
+// routines and the managers.
 TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
 {
     QList<QUuid> tags;
@@ -133,17 +137,27 @@ TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
         tags << root->modelContext().insert(std::make_unique<TagItem>(name))->id();
     TaskItem *task = taskNamed(QStringLiteral("企画書のドラフトを書く"));
     task->setTagIDs(tags.mid(0, 4));
+    BacklogItem *backlogItem = root->day().backlogItems.records().front();
+    backlogItem->setTagIDs(tags.mid(1, 5));
     root->day().setSelectedTaskID(task->id());
     windowState->setInspectorVisible(true);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         windowState->setSelectedSidebarItem(item);
         settle();
         const std::string where = SidebarModel::title(item).toStdString();
-        // The chips are there to be walked through.
-        if (item == TodaySidebarItem::today) {
+        QWidget *screen = window->destinations()->currentWidget();
+        if (auto *backlog = qobject_cast<BacklogView *>(screen)) {
+            backlog->openInspector(backlogItem);
+            settle();
+            ASSERT_TRUE(backlog->inspector()->isVisible()) << where;
+        }
+        // The chips are there to be walked through, in both inspectors.
+        if (item == TodaySidebarItem::today || item == TodaySidebarItem::backlog) {
+            const QString chipName = item == TodaySidebarItem::today ? QStringLiteral("inspector.form.tag.")
+                                                                     : QStringLiteral("backlogInspector.tag.");
             int chips = 0;
             for (const QPushButton *chip : window->findChildren<QPushButton *>()) {
-                if (chip->objectName().startsWith(QStringLiteral("inspector.form.tag.")) && chip->isVisible())
+                if (chip->objectName().startsWith(chipName) && chip->isVisible())
                     ++chips;
             }
             EXPECT_EQ(chips, 6) << where;
