@@ -5,6 +5,8 @@
 #include "kit/ui/DesignSystem.h"
 #include "model/BacklogItem.h"
 #include "model/Models.h"
+#include "review/ui/ReviewDraftEditor.h"
+#include "review/ui/ReviewHistoryView.h"
 #include "support/BusyDay.h"
 #include "support/FocusMarks.h"
 #include "support/WindowFixture.h"
@@ -125,8 +127,8 @@ TEST(TabOrderCheck, GoesDownEachColumnFromTheLeft)
 
 // Every Tab stop of each destination shows the kit's focus mark, lies in sight when Tab reaches it,
 // and Tab goes through them in the order they are drawn: Today with the inspector of a task whose
-// tags fill two rows of chips, the backlog with the inspector of such an item, the history, the
-// routines and the managers.
+// tags fill two rows of chips, the backlog with the inspector of such an item, the history and its
+// editor of a review, the routines and the managers.
 TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
 {
     QList<QUuid> tags;
@@ -165,6 +167,24 @@ TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
         QWidget *start = firstTabStop(window.get());
         ASSERT_TRUE(start) << where;
         expectEveryStopMarked(start, where.c_str(), true);
+        // The history's editor of a review is a sheet of its own.
+        if (auto *history = qobject_cast<ReviewHistoryView *>(screen)) {
+            history->editShownReview();
+            settle();
+            QDialog *editor = history->editor();
+            ASSERT_TRUE(editor) << where;
+            editor->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+            settle();
+            QWidget *first = editor->focusWidget() ? editor->focusWidget() : firstTabStop(editor);
+            ASSERT_TRUE(first);
+            expectEveryStopMarked(first, "the review's editor", true);
+            editor->reject();
+            ASSERT_TRUE(QTest::qWaitFor([history] { return !history->editor(); }));
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            settle();
+        }
     }
 }
 
