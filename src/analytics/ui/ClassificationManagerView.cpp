@@ -6,10 +6,12 @@
 
 #include "analytics/ClassificationManager.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -112,9 +114,17 @@ void ClassificationManagerView::syncRows()
     if (order != m_order) {
         for (Record *record : order)
             table->removeWidget(m_rows.at(record));
-        for (Record *record : order)
-            table->addWidget(m_rows.at(record));
+        QList<QWidget *> stops;
+        for (Record *record : order) {
+            AnalysisRow *row = m_rows.at(record);
+            table->addWidget(row);
+            stops << row->nameField() << row->deleteButton();
+        }
         m_order = std::move(order);
+        // A row made or moved since (an item added, or renamed into another place) would otherwise
+        // keep its place at the end of the window's Tab order, or its old one: Tab goes down the
+        // table as it is drawn, after the add section above it.
+        placeTabStopsAfter(m_shell->addButton(), stops);
     }
 
     if (items.empty() && !m_emptyState) {

@@ -314,6 +314,36 @@ TEST_F(ManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakesItsPlac
     }
 }
 
+// A project added or renamed into another place in the table takes its place in the Tab order too:
+// Tab goes from the add section down the rows as they are drawn.
+TEST_F(ManagerViewTest, TabGoesDownTheTableAsItIsDrawn)
+{
+    addProject(QStringLiteral("M"));
+    ProjectItem *renamed = addProject(QStringLiteral("N"));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
+    show(ClassificationKind::project);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // One added before the rows there, one renamed from the second place to the last.
+    type(shell().addField(), QStringLiteral("A"));
+    QTest::keyClick(shell().addField(), Qt::Key_Return);
+    settle();
+    view->manager().rename(renamed, QStringLiteral("Z"));
+    settle();
+    ASSERT_EQ(rowNames(), (QStringList{"A", "M", "Z"}));
+    type(shell().addField(), QStringLiteral("x")); // the add button takes the focus while enabled
+    QList<QWidget *> expected{shell().addButton()};
+    for (const AnalysisRow *row : view->rows())
+        expected << row->nameField() << row->deleteButton();
+    QList<QWidget *> reached;
+    shell().addField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+}
+
 TEST_F(ManagerViewTest, TheOverviewDifferenceIsActualMinusEstimate)
 {
     ProjectItem *project = addProject(QStringLiteral("Alpha"));
