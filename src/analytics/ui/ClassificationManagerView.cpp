@@ -6,9 +6,16 @@
 
 #include "analytics/ClassificationManager.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/Widgets.h"
 #include "model/TextHelpers.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ClassificationManagerView::ClassificationManagerView(DayState &day, ClassificationCatalog &catalog, NowSignal &now,
                                                      ClassificationKind kind, std::function<void()> close,
@@ -45,12 +52,46 @@ AnalysisRow *ClassificationManagerView::makeRow(Record *record)
     return row;
 }
 
+void ClassificationManagerView::placeFocusLeavingRows(const std::vector<Record *> &remaining)
+{
+    // Hiding the row that holds the focus (its delete button, after a delete) would let Qt hand the
+    // focus to whatever follows in the window's Tab order. It goes, before the row hides, to the row
+    // that takes its place (the next one, or the one before when it was the last), and to the add
+    // field when no item is left.
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    const auto stays = [&remaining](Record *record) {
+        return std::find(remaining.begin(), remaining.end(), record) != remaining.end();
+    };
+    size_t at = m_order.size();
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        if (!stays(m_order[i]) && m_rows.at(m_order[i])->isAncestorOf(focused))
+            at = i;
+    }
+    if (at == m_order.size())
+        return;
+    QWidget *target = nullptr;
+    for (size_t i = at + 1; !target && i < m_order.size(); ++i) {
+        if (stays(m_order[i]))
+            target = m_rows.at(m_order[i])->nameField();
+    }
+    for (size_t i = at; !target && i-- > 0;) {
+        if (stays(m_order[i]))
+            target = m_rows.at(m_order[i])->nameField();
+    }
+    (target ? target : m_shell->addField())->setFocus(Qt::OtherFocusReason);
+}
+
 void ClassificationManagerView::syncRows()
 {
     QVBoxLayout *table = m_shell->tableContent();
     const auto &items = m_manager->items();
     std::vector<Record *> order;
     order.reserve(items.size());
+    for (const ClassificationManager::Item &item : items)
+        order.push_back(item.record);
+    placeFocusLeavingRows(order);
     std::unordered_map<Record *, AnalysisRow *> rows;
     for (const ClassificationManager::Item &item : items) {
         auto found = m_rows.find(item.record);
@@ -61,7 +102,6 @@ void ClassificationManagerView::syncRows()
         row->setName(item.entry.name);
         row->setFigures(m_manager->rowFigures(item));
         rows.emplace(item.record, row);
-        order.push_back(item.record);
     }
     // A deleted item's row may be the one whose button is still reporting the click: it goes later.
     for (const auto &entry : m_rows) {
@@ -74,9 +114,17 @@ void ClassificationManagerView::syncRows()
     if (order != m_order) {
         for (Record *record : order)
             table->removeWidget(m_rows.at(record));
-        for (Record *record : order)
-            table->addWidget(m_rows.at(record));
+        QList<QWidget *> stops;
+        for (Record *record : order) {
+            AnalysisRow *row = m_rows.at(record);
+            table->addWidget(row);
+            stops << row->nameField() << row->deleteButton();
+        }
         m_order = std::move(order);
+        // A row made or moved since (an item added, or renamed into another place) would otherwise
+        // keep its place at the end of the window's Tab order, or its old one: Tab goes down the
+        // table as it is drawn, after the add section above it.
+        placeTabStopsAfter(m_shell->addButton(), stops);
     }
 
     if (items.empty() && !m_emptyState) {

@@ -40,6 +40,8 @@ public:
 
 private:
     void syncRows();
+    // Before the rows of items no longer `remaining` go: moves the focus out of them.
+    void placeFocusLeavingRows(const std::vector<Record *> &remaining);
     AnalysisRow *makeRow(Record *record);
 
     ClassificationManager *m_manager;

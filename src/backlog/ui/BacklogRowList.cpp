@@ -2,6 +2,7 @@
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Widgets.h"
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"
 
@@ -255,11 +256,17 @@ void BacklogRowList::placeRows()
             break;
     }
     const int offset = verticalScrollBar()->value();
+    QList<QWidget *> shown;
     for (std::size_t i = range.first; i < range.second; ++i) {
         BacklogRow *row = m_bound.value(m_items[i]->id());
         row->setGeometry(kSideInset, m_layout.top(i) - offset, width, m_layout.height(i));
         row->show();
+        shown << row;
     }
+    // Rows are made as they come into view, after whatever the window holds (the inspector beside
+    // the list), and a row taken from the pool keeps the place of the item it showed before: the
+    // rows' controls follow the list in the Tab order, top to bottom, as drawn.
+    placeTabStopsAfter(this, tabStopsWithin(shown));
     m_placing = false;
 }
 

@@ -28,6 +28,9 @@ void AdaptiveChipGrid::setChips(QList<QPushButton *> chips)
         chip->setParent(this);
         chip->show();
     }
+    // A widget given a parent joins the end of its window's Tab order, after whatever is drawn below
+    // the grid: the chips take the grid's place there instead, in the order they are laid out.
+    placeTabStopsAfter(tabStopBefore(this), QList<QWidget *>(m_chips.cbegin(), m_chips.cend()));
     updateGeometry();
     arrange(width(), true);
 }

@@ -16,8 +16,8 @@ public:
 
     explicit AdaptiveChipGrid(QWidget *parent = nullptr);
 
-    // Takes the chips over; the previous ones are deleted later, since one of them may be the
-    // chip whose click led here.
+    // Takes the chips over, in the Tab order where the grid stands; the previous ones are deleted
+    // later, since one of them may be the chip whose click led here.
     void setChips(QList<QPushButton *> chips);
 
     bool hasHeightForWidth() const override { return true; }

@@ -344,6 +344,65 @@ void placeTabStopsAfter(QWidget *anchor, QWidget *container)
     }
 }
 
+QWidget *tabStopBefore(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    for (QWidget *w = widget->previousInFocusChain(); w && w != widget; w = w->previousInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w != window && window->isAncestorOf(w)
+            && !widget->isAncestorOf(w))
+            return w;
+    }
+    return nullptr;
+}
+
+QList<QWidget *> tabStopsWithin(const QList<QWidget *> &containers)
+{
+    if (containers.isEmpty())
+        return {};
+    QWidget *window = containers.front()->window();
+    QList<QList<QWidget *>> inside(containers.size());
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        for (qsizetype i = 0; i < containers.size(); ++i) {
+            if (containers[i]->isAncestorOf(w)) {
+                inside[i] << w;
+                break;
+            }
+        }
+    }
+    QList<QWidget *> stops;
+    for (const QList<QWidget *> &part : std::as_const(inside))
+        stops << part;
+    return stops;
+}
+
+void placeTabStopsAfter(QWidget *anchor, const QList<QWidget *> &stops)
+{
+    if (!anchor || stops.isEmpty())
+        return;
+    // Already in place: each stop the next Tab stop after the one before it.
+    bool inPlace = true;
+    QWidget *previous = anchor;
+    for (QWidget *stop : stops) {
+        QWidget *next = previous->nextInFocusChain();
+        while (next && next != stop && next != anchor && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        if (next != stop) {
+            inPlace = false;
+            break;
+        }
+        previous = stop;
+    }
+    if (inPlace)
+        return;
+    previous = anchor;
+    for (QWidget *stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
 QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
 {
     auto *header = new QHBoxLayout;

@@ -155,6 +155,18 @@ void keepLastInTabOrder(QWidget *window, const QList<QWidget *> &last);
 // Does nothing when they stand there already.
 void placeTabStopsAfter(QWidget *anchor, QWidget *container);
 
+// The Tab stop that comes before `widget` in its window's Tab order, outside `widget` (the stop
+// that Shift+Tab from the first stop inside it reaches); null when there is none.
+QWidget *tabStopBefore(QWidget *widget);
+
+// The Tab stops inside `containers` (widgets of one window), those of the first container first,
+// each container's in their present Tab order.
+QList<QWidget *> tabStopsWithin(const QList<QWidget *> &containers);
+
+// Puts `stops` right after `anchor` in the Tab order, in the order given (rows made later, or moved
+// since, in the order they are drawn). Does nothing when they stand there already.
+void placeTabStopsAfter(QWidget *anchor, const QList<QWidget *> &stops);
+
 // A menu whose destructive entries draw their text in red. Mark an action destructive with
 // setDestructive().
 class TodayMenu : public QMenu

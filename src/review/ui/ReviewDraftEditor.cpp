@@ -88,6 +88,11 @@ QPlainTextEdit *ReviewDraftEditor::addSection(const QString &title, const QStrin
     editor->setTabChangesFocus(true);
     editor->setPlainText(text);
     editor->setMinimumHeight(110);
+    // The frame the style draws is one pixel, and the text's area covers whatever the style adds
+    // inside it: the focus is drawn as the field's edge instead.
+    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 1px; }")
+                              .arg(AppTheme::styleSheetColor(ThemeColor::border))
+                          + focusBorderRule(QStringLiteral("QPlainTextEdit:focus"), QStringLiteral("0px")));
     label->setBuddy(editor);
     auto *layout = static_cast<QVBoxLayout *>(form->layout());
     layout->addWidget(label);

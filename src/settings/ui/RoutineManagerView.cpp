@@ -14,6 +14,7 @@
 #include "settings/RoutineManager.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -336,6 +337,7 @@ RoutineManagerView::RoutineManagerView(DayState &day, RoutineOperations &routine
     header->addStretch();
     if (showsCloseButton) {
         auto *close = new QPushButton(QStringLiteral("閉じる"), this);
+        m_close = close;
         close->setObjectName(QStringLiteral("routines.close"));
         close->setAutoDefault(false);
         auto dismiss = [this] {
@@ -416,6 +418,7 @@ void RoutineManagerView::refresh()
     for (const RoutineItem *routine : m_day.routines.records())
         order.append(routine->id());
     if (order != m_rowOrder) {
+        placeFocusLeavingRows(order);
         QHash<QUuid, RoutineManagerRow *> kept;
         for (const QUuid &id : order) {
             RoutineManagerRow *row = m_rows.take(id);
@@ -452,6 +455,39 @@ void RoutineManagerView::refresh()
     for (RoutineManagerRow *row : std::as_const(m_rows))
         row->sync();
     m_content->setCurrentWidget(order.isEmpty() ? m_empty : m_content->widget(1));
+}
+
+void RoutineManagerView::placeFocusLeavingRows(const QList<QUuid> &remaining)
+{
+    // Hiding the row that holds the focus (its delete button, after a delete) would let Qt hand the
+    // focus to whatever follows in the window's Tab order, out of the list. It goes, before the row
+    // hides, to the row that takes its place: the next one, or the one before when it was the last.
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_rowOrder.size(); ++i) {
+        if (!remaining.contains(m_rowOrder[i]) && m_rows.value(m_rowOrder[i])->isAncestorOf(focused))
+            at = i;
+    }
+    if (at < 0)
+        return;
+    QWidget *target = nullptr;
+    for (qsizetype i = at + 1; !target && i < m_rowOrder.size(); ++i) {
+        if (remaining.contains(m_rowOrder[i]))
+            target = m_rows.value(m_rowOrder[i])->activeSwitch();
+    }
+    for (qsizetype i = at - 1; !target && i >= 0; --i) {
+        if (remaining.contains(m_rowOrder[i]))
+            target = m_rows.value(m_rowOrder[i])->activeSwitch();
+    }
+    if (!target)
+        target = m_close;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        // No routine is left and the screen has no other control: whoever shows it places the focus.
+        Q_EMIT focusLeftWithLastRow();
 }
 
 void RoutineManagerView::showEvent(QShowEvent *event)

@@ -106,15 +106,21 @@ public:
 Q_SIGNALS:
     // The close button (or Escape) when the screen shows one; an enclosing dialog is also rejected.
     void closeRequested();
+    // The last routine went while a control of its row had the focus, and the screen has no control
+    // left to take it (no close button): whoever shows the screen places the focus, at once.
+    void focusLeftWithLastRow();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     RoutineItem *routine(const QUuid &id) const;
+    // Before the rows of routines no longer in `remaining` go: moves the focus out of them.
+    void placeFocusLeavingRows(const QList<QUuid> &remaining);
 
     DayState &m_day;
     RoutineOperations &m_routines;
+    QPushButton *m_close = nullptr;
     QStackedWidget *m_content = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_list = nullptr;

@@ -269,6 +269,81 @@ TEST_F(ManagerViewTest, RowsShowTheFiguresOfThePeriodAndTheTrashDeletesAtOnce)
     EXPECT_FALSE(root->modelContext().hasChanges());
 }
 
+// Deleting a project from the keyboard leaves the focus in the table: on the name of the row that
+// takes the deleted one's place (the next, or the one before when the last went), or on the add field
+// when none is left; never on a control Qt picks by the window's Tab order. The tag manager shares
+// the table.
+TEST_F(ManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakesItsPlace)
+{
+    struct DeleteCase
+    {
+        const char *name;
+        int projects;
+        int deleted;
+        int focusedRow; // -1: the add field
+    };
+    const DeleteCase cases[] = {
+        {"the first of three: the next", 3, 0, 0},
+        {"the middle one: the next", 3, 1, 1},
+        {"the last of three: the one before", 3, 2, 1},
+        {"the only one: the add field", 1, 0, -1},
+    };
+    for (const DeleteCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        for (ProjectItem *left : root->day().projects.records())
+            root->modelContext().remove(left);
+        for (int i = 0; i < c.projects; ++i)
+            addProject(QStringLiteral("P%1").arg(i));
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
+        show(ClassificationKind::project);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_EQ(view->rows().size(), size_t(c.projects));
+
+        QToolButton *trash = view->rows()[size_t(c.deleted)]->deleteButton();
+        trash->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), trash);
+        QTest::keyClick(trash, Qt::Key_Space);
+        settle();
+        ASSERT_EQ(view->rows().size(), size_t(c.projects - 1));
+        QWidget *expected = c.focusedRow < 0 ? static_cast<QWidget *>(shell().addField())
+                                             : view->rows()[size_t(c.focusedRow)]->nameField();
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, expected) << (focused ? focused->objectName().toStdString() : "nothing");
+    }
+}
+
+// A project added or renamed into another place in the table takes its place in the Tab order too:
+// Tab goes from the add section down the rows as they are drawn.
+TEST_F(ManagerViewTest, TabGoesDownTheTableAsItIsDrawn)
+{
+    addProject(QStringLiteral("M"));
+    ProjectItem *renamed = addProject(QStringLiteral("N"));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
+    show(ClassificationKind::project);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    // One added before the rows there, one renamed from the second place to the last.
+    type(shell().addField(), QStringLiteral("A"));
+    QTest::keyClick(shell().addField(), Qt::Key_Return);
+    settle();
+    view->manager().rename(renamed, QStringLiteral("Z"));
+    settle();
+    ASSERT_EQ(rowNames(), (QStringList{"A", "M", "Z"}));
+    type(shell().addField(), QStringLiteral("x")); // the add button takes the focus while enabled
+    QList<QWidget *> expected{shell().addButton()};
+    for (const AnalysisRow *row : view->rows())
+        expected << row->nameField() << row->deleteButton();
+    QList<QWidget *> reached;
+    shell().addField()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, expected);
+}
+
 TEST_F(ManagerViewTest, TheOverviewDifferenceIsActualMinusEstimate)
 {
     ProjectItem *project = addProject(QStringLiteral("Alpha"));

@@ -8,6 +8,7 @@
 #include "support/StoreFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -395,6 +396,64 @@ TEST_F(RoutineManagerViewTest, CloseButtonOnlyWhenAsked)
     QObject::connect(&manager, &RoutineManagerView::closeRequested, [&closes] { ++closes; });
     close->click();
     EXPECT_EQ(closes, 1);
+}
+
+// Deleting a routine from the keyboard leaves the focus in the list: on the row that takes the
+// deleted one's place (the next, or the one before when the last went), on the close button when no
+// routine is left, and, without one, with whoever shows the screen, which is told so. Never on a
+// control Qt picks by the window's Tab order.
+TEST_F(RoutineManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakesItsPlace)
+{
+    constexpr int kCloseButton = -1;
+    constexpr int kToldToPlaceIt = -2;
+    struct DeleteCase
+    {
+        const char *name;
+        int routines;
+        int deleted;
+        bool closeButton;
+        int focusedRow; // or kCloseButton, kToldToPlaceIt
+    };
+    const DeleteCase cases[] = {
+        {"the first of three: the next", 3, 0, false, 1},
+        {"the middle one: the next", 3, 1, false, 2},
+        {"the last of three: the one before", 3, 2, false, 1},
+        {"the only one, with a close button", 1, 0, true, kCloseButton},
+        {"the only one, without", 1, 0, false, kToldToPlaceIt},
+    };
+    for (const DeleteCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        for (RoutineItem *left : root->day().routines.records())
+            root->routineOperations().deleteRoutine(left);
+        QList<QUuid> ids;
+        for (int i = 0; i < c.routines; ++i)
+            ids << addRoutine(QStringLiteral("ルーチン%1").arg(i))->id();
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
+        view = std::make_unique<RoutineManagerView>(root->day(), root->routineOperations(), c.closeButton);
+        view->resize(1000, 700);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        settle();
+        int told = 0;
+        QObject::connect(view.get(), &RoutineManagerView::focusLeftWithLastRow, [&told] { ++told; });
+
+        QToolButton *trash = view->row(ids[c.deleted])->deleteButton();
+        trash->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), trash);
+        QTest::keyClick(trash, Qt::Key_Space);
+        settle();
+        ASSERT_EQ(view->rowOrder().size(), c.routines - 1);
+        QWidget *focused = QApplication::focusWidget();
+        if (c.focusedRow >= 0) {
+            EXPECT_EQ(focused, view->row(ids[c.focusedRow])->activeSwitch())
+                << (focused ? focused->objectName().toStdString() : "nothing");
+        } else if (c.focusedRow == kCloseButton) {
+            EXPECT_EQ(focused, view->findChild<QPushButton *>(QStringLiteral("routines.close")));
+        }
+        EXPECT_EQ(told, c.focusedRow == kToldToPlaceIt ? 1 : 0);
+    }
 }
 
 TEST_F(RoutineManagerViewTest, EveryControlHasAnAccessibleName)

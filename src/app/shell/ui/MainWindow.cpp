@@ -567,8 +567,13 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
 {
     if (item == TodaySidebarItem::backlog)
         return new BacklogView(m_root.day(), m_root.backlog(), m_destinations);
-    if (item == TodaySidebarItem::routines)
-        return new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, m_destinations);
+    if (item == TodaySidebarItem::routines) {
+        auto *routines = new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, m_destinations);
+        // Deleting the last routine leaves the screen without a control: the focus goes to its
+        // entry in the sidebar, as when the window places it on a screen without one.
+        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this, &MainWindow::focusSidebarSelection);
+        return routines;
+    }
     return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, m_destinations);
 }
 
@@ -893,10 +898,18 @@ void MainWindow::focusScreen()
         if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
             target = w;
     }
-    for (SidebarNavRow *row : m_sidebar->rows()) {
-        if (!target && row->isSelected() && row->isVisibleTo(this))
-            target = row;
-    }
     if (target)
         target->setFocus(Qt::OtherFocusReason);
+    else
+        focusSidebarSelection();
+}
+
+void MainWindow::focusSidebarSelection()
+{
+    for (SidebarNavRow *row : m_sidebar->rows()) {
+        if (row->isSelected() && row->isVisibleTo(this)) {
+            row->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }

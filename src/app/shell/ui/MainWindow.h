@@ -123,6 +123,8 @@ private:
     // The focus on Today's list when it has rows, else the screen's first Tab stop, else the
     // sidebar's chosen row.
     void focusScreen();
+    // Puts the focus on the sidebar's entry of the screen shown.
+    void focusSidebarSelection();
     void closeToBackground();
     void returnFromBackground();
     // A sheet, question or other dialog of the window that waits for the user, if one shows.

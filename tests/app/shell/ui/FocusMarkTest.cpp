@@ -1,7 +1,12 @@
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
+#include "backlog/ui/BacklogInspector.h"
+#include "backlog/ui/BacklogView.h"
 #include "kit/ui/DesignSystem.h"
+#include "model/BacklogItem.h"
 #include "model/Models.h"
+#include "review/ui/ReviewDraftEditor.h"
+#include "review/ui/ReviewHistoryView.h"
 #include "support/BusyDay.h"
 #include "support/FocusMarks.h"
 #include "support/WindowFixture.h"
@@ -120,22 +125,66 @@ TEST(TabOrderCheck, GoesDownEachColumnFromTheLeft)
     EXPECT_EQ(tabOrderAgainstDrawing({a, c, b}).size(), 1);
 }
 
-// Every Tab stop of each destination (Today with the inspector open, the history, the managers and
-// the backlog) shows the kit's focus mark and lies in sight when Tab reaches it; away from Today,
-// Tab goes through them in the order they are drawn.
+// Every Tab stop of each destination shows the kit's focus mark, lies in sight when Tab reaches it,
+// and Tab goes through them in the order they are drawn: Today with the inspector of a task whose
+// tags fill two rows of chips, the backlog with the inspector of such an item, the history and its
+// editor of a review, the routines and the managers.
 TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
 {
-    root->day().setSelectedTaskID(taskNamed(QStringLiteral("企画書のドラフトを書く"))->id());
+    QList<QUuid> tags;
+    for (const TagItem *tag : root->day().tags.records())
+        tags << tag->id();
+    for (const QString &name :
+         {QStringLiteral("資料"), QStringLiteral("午前中"), QStringLiteral("レビュー待ち"), QStringLiteral("外出")})
+        tags << root->modelContext().insert(std::make_unique<TagItem>(name))->id();
+    TaskItem *task = taskNamed(QStringLiteral("企画書のドラフトを書く"));
+    task->setTagIDs(tags.mid(0, 4));
+    BacklogItem *backlogItem = root->day().backlogItems.records().front();
+    backlogItem->setTagIDs(tags.mid(1, 5));
+    root->day().setSelectedTaskID(task->id());
     windowState->setInspectorVisible(true);
     for (const TodaySidebarItem item : SidebarModel::kItems) {
         windowState->setSelectedSidebarItem(item);
         settle();
         const std::string where = SidebarModel::title(item).toStdString();
+        QWidget *screen = window->destinations()->currentWidget();
+        if (auto *backlog = qobject_cast<BacklogView *>(screen)) {
+            backlog->openInspector(backlogItem);
+            settle();
+            ASSERT_TRUE(backlog->inspector()->isVisible()) << where;
+        }
+        // The chips are there to be walked through, in both inspectors.
+        if (item == TodaySidebarItem::today || item == TodaySidebarItem::backlog) {
+            const QString chipName = item == TodaySidebarItem::today ? QStringLiteral("inspector.form.tag.")
+                                                                     : QStringLiteral("backlogInspector.tag.");
+            int chips = 0;
+            for (const QPushButton *chip : window->findChildren<QPushButton *>()) {
+                if (chip->objectName().startsWith(chipName) && chip->isVisible())
+                    ++chips;
+            }
+            EXPECT_EQ(chips, 6) << where;
+        }
         QWidget *start = firstTabStop(window.get());
         ASSERT_TRUE(start) << where;
-        // Tab follows the drawing too, except on Today, where the inspector's tag chips still
-        // come after the fields below them.
-        expectEveryStopMarked(start, where.c_str(), item != TodaySidebarItem::today);
+        expectEveryStopMarked(start, where.c_str(), true);
+        // The history's editor of a review is a sheet of its own.
+        if (auto *history = qobject_cast<ReviewHistoryView *>(screen)) {
+            history->editShownReview();
+            settle();
+            QDialog *editor = history->editor();
+            ASSERT_TRUE(editor) << where;
+            editor->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+            settle();
+            QWidget *first = editor->focusWidget() ? editor->focusWidget() : firstTabStop(editor);
+            ASSERT_TRUE(first);
+            expectEveryStopMarked(first, "the review's editor", true);
+            editor->reject();
+            ASSERT_TRUE(QTest::qWaitFor([history] { return !history->editor(); }));
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            settle();
+        }
     }
 }
 

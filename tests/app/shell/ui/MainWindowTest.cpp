@@ -12,11 +12,13 @@
 #include "kit/MotionSystem.h"
 #include "kit/ui/Widgets.h"
 #include "model/BacklogItem.h"
+#include "model/RoutineSchedule.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningWorkspaceView.h"
 #include "platform/InstanceLock.h"
 #include "settings/ui/OnboardingView.h"
+#include "settings/ui/RoutineManagerView.h"
 #include "support/AccessibleNames.h"
 #include "support/ScopedProcessState.h"
 #include "support/TabOrder.h"
@@ -43,6 +45,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <chrono>
 #include <cmath>
@@ -1267,6 +1270,30 @@ TEST_F(MainWindowTest, StoppingAnInterruptionFromTheKeyboardLeavesTheFocusOffIts
     interruptAndStop(QStringLiteral("電話"));
     EXPECT_EQ(QApplication::focusWidget(),
               window->findChild<QPushButton *>(QStringLiteral("interruptionBanner.resume")));
+}
+
+// Deleting the last routine from the keyboard leaves the routine screen without a control: the
+// focus goes to its entry in the sidebar, not to whatever control follows in the window's Tab order.
+TEST_F(MainWindowTest, DeletingTheLastRoutineByKeyboardPutsTheFocusOnItsSidebarEntry)
+{
+    auto *routine = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("経費精算"), 15, RecurrenceType::daily, 2));
+    windowState->setSelectedSidebarItem(TodaySidebarItem::routines);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto *screen = qobject_cast<RoutineManagerView *>(window->destinations()->currentWidget());
+    ASSERT_TRUE(screen);
+    QToolButton *trash = screen->row(routine->id())->deleteButton();
+    trash->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), trash);
+    QTest::keyClick(trash, Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(screen->showsEmptyState());
+    auto *focused = qobject_cast<SidebarNavRow *>(QApplication::focusWidget());
+    ASSERT_TRUE(focused) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                         : "nothing");
+    EXPECT_EQ(focused->item(), TodaySidebarItem::routines);
 }
 
 namespace {
