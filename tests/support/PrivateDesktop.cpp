@@ -175,3 +175,30 @@ bool startPrivateAccessibilityBus()
                                                {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
     return started;
 }
+
+bool startPrivateWindowManager(const QMargins &reserved)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    static QTemporaryDir folder;
+    static ReadyChild manager;
+    if (!folder.isValid())
+        return false;
+    // Openbox's own defaults for everything but the margins, which it leaves out of the work area.
+    QFile config(folder.filePath(QStringLiteral("rc.xml")));
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <margins><top>%1</top><bottom>%2</bottom><left>%3</left><right>%4</right></margins>
+</openbox_config>
+)")
+                     .arg(reserved.top())
+                     .arg(reserved.bottom())
+                     .arg(reserved.left())
+                     .arg(reserved.right())
+                     .toUtf8());
+    config.close();
+    return manager.spawn(QStringLiteral("openbox"),
+                         {QStringLiteral("--config-file"), config.fileName(), QStringLiteral("--sm-disable")});
+}

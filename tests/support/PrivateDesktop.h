@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 
 // Desktop services of the test process's own, so tests never reach the user's session and run the
@@ -21,3 +22,11 @@ QString startPrivateDisplay();
 // the window as a screen reader does. Starts the launcher and returns at once: the bus is ready
 // when the launcher owns org.a11y.Bus on the session bus. Returns false when it could not start.
 bool startPrivateAccessibilityBus();
+
+// A window manager on the private display (Debian's openbox), for tests of what a user's desktop
+// adds to a window: it frames each window with a title bar and borders, and keeps `reserved` of
+// the screen's edges free of windows, as a desktop's panels do, so that the screen's available
+// geometry is the screen less `reserved`. Starts it and returns at once: it is ready when the root
+// window's work area (_NET_WORKAREA) is the screen less `reserved`, which the caller waits for.
+// Returns false when it could not start. Once per process.
+bool startPrivateWindowManager(const QMargins &reserved);

@@ -1,6 +1,8 @@
 #include "BacklogRow.h"
 
+#include "backlog/ui/BacklogTagLine.h"
 #include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AdaptiveChipGrid.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
@@ -27,15 +29,6 @@ QLabel *symbolLabel(const QString &symbol, int size, QWidget *parent)
     setSymbol(label, symbol, size, AppTheme::secondaryText());
     label->setFixedSize(size, size);
     return label;
-}
-
-QString chipStyleSheet()
-{
-    return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px;"
-                          " padding: 2px 6px; }"
-                          " QPushButton:pressed { background: %3; }")
-        .arg(AppTheme::styleSheetColor(ThemeColor::violet), themeColor(ThemeColor::violet, 0.1).name(QColor::HexArgb),
-             themeColor(ThemeColor::violet, 0.2).name(QColor::HexArgb));
 }
 
 } // namespace
@@ -85,19 +78,7 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     layout->addLayout(firstLine);
 
     // Second line: project, tag chips and the tag menu.
-    m_secondLine = new QWidget(this);
-    m_secondLine->setObjectName(QStringLiteral("backlogRow.secondLine"));
-    m_secondLayout = flushRow(m_secondLine, 6);
-    m_project = new QWidget(m_secondLine);
-    auto *projectLayout = flushRow(m_project, 3);
-    projectLayout->addWidget(symbolLabel(QStringLiteral("folder"), 10, m_project));
-    m_projectName = new QLabel(m_project);
-    m_projectName->setObjectName(QStringLiteral("backlogRow.project"));
-    m_projectName->setTextFormat(Qt::PlainText);
-    m_projectName->setFont(AppFonts::font(TextStyle::caption2));
-    setTextColor(m_projectName, AppTheme::secondaryText());
-    projectLayout->addWidget(m_projectName);
-    m_secondLayout->addWidget(m_project);
+    m_secondLine = new BacklogTagLine(this);
     m_tagMenu = new QToolButton(m_secondLine);
     m_tagMenu->setObjectName(QStringLiteral("backlogRow.tagMenu"));
     m_tagMenu->setAutoRaise(true);
@@ -111,8 +92,7 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     m_tagMenu->setToolTip(QStringLiteral("タグを追加"));
     m_tagMenuEntries = new TodayMenu(m_tagMenu);
     m_tagMenu->setMenu(m_tagMenuEntries);
-    m_secondLayout->addWidget(m_tagMenu);
-    m_secondLayout->addStretch(1);
+    m_secondLine->setTagMenu(m_tagMenu);
     layout->addWidget(m_secondLine);
 }
 
@@ -153,14 +133,14 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
     m_firstAction->setText(p.firstAction);
     m_firstActionLine->setVisible(!p.firstAction.isEmpty());
     m_estimate->setText(p.estimateText);
-    m_project->setVisible(p.projectName.has_value());
-    m_projectName->setText(p.projectName.value_or(QString()));
+    m_secondLine->setProject(p.projectName);
     if (tagsChanged)
         applyTags();
     // Every row has a tag menu and may have the same tags: their names say whose they are.
     setAccessibleNameIfChanged(m_tagMenu, p.title + QStringLiteral("にタグを追加"));
-    for (qsizetype i = 0; i < p.chips.size() && i < m_chips.size(); ++i)
-        setAccessibleNameIfChanged(m_chips[i], p.title + QStringLiteral("のタグ「") + p.chips[i].name + u'」');
+    for (qsizetype i = 0; i < p.chips.size() && i < m_secondLine->chipCount(); ++i)
+        setAccessibleNameIfChanged(m_secondLine->chip(i),
+                                   p.title + QStringLiteral("のタグ「") + p.chips[i].name + u'」');
     m_secondLine->setVisible(p.showsSecondLine);
 }
 
@@ -178,36 +158,15 @@ void BacklogRow::applyTags()
         });
     };
     const QList<BacklogTag> &chips = m_presentation.chips;
+    m_secondLine->setChipCount(chips.size());
     for (qsizetype i = 0; i < chips.size(); ++i) {
         const BacklogTag &tag = chips[i];
-        QPushButton *chip = nullptr;
-        if (i < m_chips.size()) {
-            chip = m_chips[i];
-        } else {
-            chip = new QPushButton(m_secondLine);
-            chip->setFont(AppFonts::font(TextStyle::caption2, QFont::Medium));
-            chip->setStyleSheet(chipStyleSheet());
-            chip->setToolTip(QStringLiteral("タグを外す"));
-            chip->setAccessibleDescription(QStringLiteral("タグを外す"));
-            chip->setCursor(Qt::PointingHandCursor);
-            // After the chips already there, before the tag menu.
-            m_secondLayout->insertWidget(m_secondLayout->indexOf(m_tagMenu), chip);
-            m_chips.append(chip);
-            // In the Tab order too (a widget made later joins the end of the window's chain).
-            QWidget::setTabOrder(m_tagMenu->previousInFocusChain(), chip);
-            QWidget::setTabOrder(chip, m_tagMenu);
-        }
+        NameChip *chip = m_secondLine->chip(i);
         chip->setObjectName(QStringLiteral("backlogRow.tag.") + uuidText(tag.id));
-        const QString text = plainMnemonicText(tag.name);
-        if (chip->text() != text)
-            chip->setText(text);
+        chip->setName(tag.name);
+        chip->setWholeNameToolTip(QStringLiteral("タグを外す"));
+        chip->setAccessibleDescription(QStringLiteral("タグを外す"));
         bindToggle(chip, &QPushButton::clicked, tag.id);
-        chip->show();
-    }
-    // Chips beyond the item's tags wait, hidden and nameless, for an item with more.
-    for (qsizetype i = chips.size(); i < m_chips.size(); ++i) {
-        m_chips[i]->hide();
-        m_chips[i]->setObjectName(QString());
     }
 
     const QList<BacklogTag> &menuTags = m_presentation.menuTags;
@@ -233,6 +192,7 @@ void BacklogRow::applyTags()
     for (qsizetype i = menuTags.size(); i < entries.size(); ++i)
         m_spareEntries.append(entries[i]);
     m_tagMenu->setVisible(!menuTags.isEmpty());
+    m_secondLine->arrange();
 }
 
 void BacklogRow::populateContextMenu(QMenu *menu)

@@ -7,12 +7,11 @@
 
 #include <functional>
 
+class BacklogTagLine;
 class ElidedLabel;
 class InspectorTextLabel;
-class QHBoxLayout;
 class QLabel;
 class QMenu;
-class QPushButton;
 class QToolButton;
 
 // What a row does; the screen binds each action to the row's item.
@@ -79,11 +78,7 @@ private:
     QWidget *m_firstActionLine = nullptr;
     ElidedLabel *m_firstAction = nullptr;
     QLabel *m_estimate = nullptr;
-    QWidget *m_secondLine = nullptr;
-    QHBoxLayout *m_secondLayout = nullptr;
-    QWidget *m_project = nullptr;
-    QLabel *m_projectName = nullptr;
-    QList<QPushButton *> m_chips; // the first ones show the item's tags
+    BacklogTagLine *m_secondLine = nullptr;
     QToolButton *m_tagMenu = nullptr;
     QMenu *m_tagMenuEntries = nullptr;
     QList<QAction *> m_spareEntries; // taken out of the menu, kept for a longer one

@@ -112,6 +112,29 @@ QSize NameChip::minimumSizeHint() const
     return {frameWidth() + textWidth(QString(QChar(0x2026))), QPushButton::sizeHint().height()};
 }
 
+void NameChip::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    setAccessibleName(name);
+    updateGeometry();
+    showName();
+}
+
+void NameChip::setWholeNameToolTip(const QString &toolTip)
+{
+    m_wholeNameToolTip = toolTip;
+    showName();
+}
+
+int NameChip::leastReadableWidth() const
+{
+    const QString full = plainMnemonicText(m_name);
+    const QString first = full.left(full.startsWith(QLatin1String("&&")) ? 2 : 1);
+    return std::min(frameWidth() + textWidth(first + QChar(0x2026)), sizeHint().width());
+}
+
 void NameChip::showName()
 {
     const int room = width() - frameWidth();
@@ -123,7 +146,12 @@ void NameChip::showName()
         shown = QString(QChar(0x2026));
     if (shown != text())
         setText(shown);
-    setToolTip(cut ? m_name : QString());
+    if (!cut)
+        setToolTip(m_wholeNameToolTip);
+    else if (m_wholeNameToolTip.isEmpty())
+        setToolTip(m_name);
+    else
+        setToolTip(m_name + u'\n' + m_wholeNameToolTip);
 }
 
 void NameChip::resizeEvent(QResizeEvent *event)

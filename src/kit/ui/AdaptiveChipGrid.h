@@ -37,8 +37,8 @@ private:
 
 // A chip that shows a name (a tag's) as typed, "&" included. Narrower than the name, as a grid's
 // cell may make it, it cuts the name at its end with "…" instead of clipping both ends, and then
-// carries the whole name in its tooltip; its accessible name is always the whole name. Its size
-// hint is the size the whole name needs.
+// carries the whole name in its tooltip; its accessible name is the whole name unless set after.
+// Its size hint is the size the whole name needs.
 class NameChip : public QPushButton
 {
     Q_OBJECT
@@ -46,6 +46,12 @@ public:
     explicit NameChip(const QString &name, QWidget *parent = nullptr);
 
     QString name() const { return m_name; }
+    void setName(const QString &name);
+    // The tooltip while the name shows whole (what a click does); while it is cut, the tooltip is
+    // the whole name with this below it.
+    void setWholeNameToolTip(const QString &toolTip);
+    // The least width that still shows the name's first character before the "…".
+    int leastReadableWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -62,4 +68,5 @@ private:
     void showName();
 
     QString m_name;
+    QString m_wholeNameToolTip;
 };

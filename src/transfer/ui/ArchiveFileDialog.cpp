@@ -1,5 +1,6 @@
 #include "ArchiveFileDialog.h"
 
+#include "kit/ui/FrameOnScreen.h"
 #include "transfer/BackupManager.h"
 
 #include <QCoreApplication>
@@ -64,25 +65,22 @@ private:
         return list && list->header()->count() >= 4 ? list : nullptr;
     }
 
-    // The screen's room for the dialog, less `margin` on each side.
-    QRect screenRoom(int margin) const
+    // Resizes the dialog to `size` within its screen's free area less `margin` on each side, its
+    // frame included, and keeps it centred where it was as far as that area allows.
+    void resizeWithin(QSize size, int margin)
     {
         const QScreen *screen = m_dialog.screen();
-        return screen ? screen->availableGeometry().marginsRemoved(QMargins(margin, margin, margin, margin))
-                      : QRect(m_dialog.pos(), m_dialog.size().expandedTo(kPreferredSize));
-    }
-
-    // Resizes the dialog within `room` and keeps it centred where it was.
-    void resizeWithin(QSize size, const QRect &room)
-    {
-        size = size.boundedTo(room.size()).expandedTo(m_dialog.minimumSize());
-        if (size == m_dialog.size())
+        if (!screen) {
+            m_dialog.resize(size.expandedTo(m_dialog.minimumSize()));
             return;
-        QRect frame(QPoint(), size);
-        frame.moveCenter(m_dialog.geometry().center());
-        frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
-        frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
-        m_dialog.setGeometry(frame);
+        }
+        const QRect room = screen->availableGeometry().marginsRemoved(QMargins(margin, margin, margin, margin));
+        const QMargins frame = FrameOnScreen::marginsOf(m_dialog);
+        QRect client(QPoint(), size.boundedTo(room.marginsRemoved(frame).size()).expandedTo(m_dialog.minimumSize()));
+        if (client.size() == m_dialog.size())
+            return;
+        client.moveCenter(m_dialog.geometry().center());
+        m_dialog.setGeometry(FrameOnScreen::clientWithin(client, client.size(), frame, m_dialog.minimumSize(), room));
     }
 
     void fit()
@@ -91,7 +89,7 @@ private:
         if (!list)
             return;
         // The preferred size leaves a margin of the screen free; what the names lack may take it.
-        resizeWithin(m_dialog.size().expandedTo(kPreferredSize), screenRoom(kScreenMargin));
+        resizeWithin(m_dialog.size().expandedTo(kPreferredSize), kScreenMargin);
         fitPlaces();
         fitColumns(*list);
         list->viewport()->installEventFilter(this);
@@ -173,7 +171,7 @@ private:
         m_nameWidth = std::max(m_nameWidth, nameWidth);
         const int missing = m_nameWidth + otherColumnsWidth(list) - list.viewport()->width();
         if (missing > 0)
-            resizeWithin(m_dialog.size() + QSize(missing, 0), screenRoom(0));
+            resizeWithin(m_dialog.size() + QSize(missing, 0), 0);
         fitNameColumn(list);
     }
 

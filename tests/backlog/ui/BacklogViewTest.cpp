@@ -349,6 +349,48 @@ TEST_F(BacklogViewTest, LongNamesShowTheirBeginningInTheInspector)
     }
 }
 
+// In a narrow row a long tag's chip is cut at its end with "…" and names the whole tag and what
+// a click does in its tooltip; the chips after it give way to "+n", which names them. A click on the
+// cut chip still takes its tag off, and the rest come back into the row.
+TEST_F(BacklogViewTest, TagsThatDoNotFitARowAreCutThenCounted)
+{
+    shopping->setName(LongNames::kTag);
+    auto *errand = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("電話")));
+    BacklogItem *item = addItem(QStringLiteral("卵"), housework->id(), {urgent->id(), shopping->id(), errand->id()});
+    show();
+    view->resize(520, 700);
+    settle();
+    const auto chip = [&](const TagItem *tag) {
+        return row(item)->findChild<QPushButton *>(QStringLiteral("backlogRow.tag.") + uuidText(tag->id()));
+    };
+    ASSERT_TRUE(chip(urgent) && chip(shopping) && chip(errand));
+    EXPECT_EQ(s(chip(urgent)->text()), "急ぎ");
+    EXPECT_TRUE(chip(shopping)->isVisible());
+    EXPECT_TRUE(chip(shopping)->text().endsWith(QChar(0x2026))) << s(chip(shopping)->text());
+    EXPECT_TRUE(LongNames::kTag.startsWith(chip(shopping)->text().chopped(1)));
+    EXPECT_EQ(chip(shopping)->toolTip(), LongNames::kTag + QStringLiteral("\nタグを外す"));
+    EXPECT_FALSE(chip(errand)->isVisible());
+    auto *more = row(item)->findChild<QLabel *>(QStringLiteral("backlogRow.moreTags"));
+    ASSERT_TRUE(more && more->isVisible());
+    EXPECT_EQ(s(more->text()), "+1");
+    EXPECT_EQ(s(more->toolTip()), "電話");
+    EXPECT_EQ(s(more->accessibleName()), "ほかのタグ1件：電話");
+    // Every part lies within the row, side by side.
+    const QRect line = row(item)->rect().adjusted(BacklogRow::kPadding, 0, -BacklogRow::kPadding, 0);
+    for (const QWidget *part : {static_cast<const QWidget *>(chip(urgent)),
+                                static_cast<const QWidget *>(chip(shopping)), static_cast<const QWidget *>(more)}) {
+        EXPECT_TRUE(line.contains(QRect(part->mapTo(row(item), QPoint()), part->size())));
+    }
+    EXPECT_LT(chip(shopping)->geometry().right(), more->geometry().left());
+
+    click(chip(shopping));
+    EXPECT_EQ(item->tagIDs(), (QList<QUuid>{urgent->id(), errand->id()}));
+    EXPECT_TRUE(chip(errand)->isVisible());
+    EXPECT_EQ(s(chip(errand)->text()), "電話");
+    EXPECT_EQ(s(chip(errand)->toolTip()), "タグを外す");
+    EXPECT_FALSE(row(item)->findChild<QLabel *>(QStringLiteral("backlogRow.moreTags"))->isVisible());
+}
+
 TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
 {
     BacklogItem *eggs = addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});

@@ -180,9 +180,10 @@ TEST(ImportDialogs, AFolderOfBackupsShowsWholeNamesSizesTypesAndDates)
         }
         const int last = list->header()->sectionViewportPosition(3) + list->header()->sectionSize(3);
         const QRect screen = dialog.screen()->availableGeometry();
-        EXPECT_TRUE(last <= list->viewport()->width() || dialog.width() >= screen.width())
+        // Where the columns cannot all fit, the dialog takes the screen's width, its frame included.
+        EXPECT_TRUE(last <= list->viewport()->width() || dialog.frameGeometry().width() >= screen.width())
             << "the date ends at " << last << " in a list " << list->viewport()->width() << " wide, in a dialog "
-            << dialog.width() << " wide on a screen " << screen.width() << " wide";
+            << dialog.frameGeometry().width() << " wide with its frame on a screen " << screen.width() << " wide";
         dialog.reject();
     });
     dialogs.chooseOpenFile(

@@ -14,6 +14,7 @@
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FrameOnScreen.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/Widgets.h"
@@ -118,11 +119,13 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     setWindowTitle(QStringLiteral("Lumenrake"));
     setWindowIcon(appIconImage());
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    // Room for the task titles beside an open inspector, where the screen allows it.
-    QSize initial(1440, 900);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        initial = initial.boundedTo(screen->availableSize());
-    resize(initial.expandedTo(minimumSize()));
+    // Room for the task titles beside an open inspector, where the screen allows it with the
+    // window's frame: sized for an estimated frame now, and for the real one once it shows.
+    const QSize preferred(1440, 900);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(screen ? FrameOnScreen::initialClientSize(preferred, minimumSize(), screen->availableGeometry())
+                  : preferred);
+    FrameOnScreen::keep(this, preferred);
     setCurrentAppMotionPolicy(systemMotionPolicy());
 
     buildToolbar();

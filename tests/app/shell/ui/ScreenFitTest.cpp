@@ -3,22 +3,30 @@
 #include "app/today/ui/ReplanningSupportView.h"
 #include "app/today/ui/SummaryBar.h"
 #include "app/today/ui/TaskRow.h"
+#include "backlog/ui/BacklogRow.h"
+#include "backlog/ui/BacklogView.h"
 #include "kit/WindowState.h"
+#include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
 #include "support/BusyDay.h"
+#include "support/LongNames.h"
 #include "support/QStringPrinter.h"
 #include "support/TextFit.h"
 #include "support/TodayScreenChecks.h"
 #include "support/WindowFixture.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <functional>
+#include <map>
 
 // Every sidebar destination and every sheet over a busy day, at the window's default and minimum
 // sizes (and the common 1280 × 800 between them): no text is shown shorter than it is, nothing is
@@ -303,4 +311,172 @@ TEST_F(ScreenFitTest, TheReviewColumnScrollsOnlyForWhatItHolds)
         section->setExpanded(true);
     settle();
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+namespace {
+
+// The backlog swept through every width from the minimum to 1600 (and 1366), with the inspector
+// closed and open, over items with long names: a long project beside a long tag, a long tag among
+// short ones, two long tags, and many short tags. Each row's tag chips show their tag whole, or its
+// beginning cut with "…", never less than the text they show (a chip narrower than its text cut it
+// at both ends); the tags that do not fit give way to a "+n" that counts them and names them.
+class BacklogRowSweepTest : public WindowFixture
+{
+public:
+    std::map<QString, QString> tagNames; // by the chip's object name
+    std::map<QString, BacklogItem *> itemsByRow;
+    QUuid longProject;
+
+    TagItem *tag(const QString &name)
+    {
+        auto *tag = root->modelContext().insert(std::make_unique<TagItem>(name));
+        tagNames[QStringLiteral("backlogRow.tag.") + uuidText(tag->id())] = name;
+        return tag;
+    }
+
+    void fillTheBacklog()
+    {
+        ModelContext &store = root->modelContext();
+        auto *longProjectItem = store.insert(std::make_unique<ProjectItem>(LongNames::kProject));
+        longProject = longProjectItem->id();
+        auto *shortProject = store.insert(std::make_unique<ProjectItem>(QStringLiteral("家事")));
+        const QUuid longTag = tag(LongNames::kTag)->id();
+        const QUuid otherLongTag =
+            tag(QStringLiteral("もう一つの長いタグ名：来月の展示会に向けた準備と出展物の確認作業"))->id();
+        QList<QUuid> shortTags;
+        for (const char *name : {"急ぎ", "買い物", "連絡", "集中", "外出", "電話", "読書"})
+            shortTags << tag(QString::fromUtf8(name))->id();
+        const auto add = [&](const QString &title, const ProjectItem *project, const QList<QUuid> &tags) {
+            clock.advanceSeconds(1);
+            auto *item = store.insert(
+                std::make_unique<BacklogItem>(title, QString(), QStringLiteral("目次だけ書き出す"), 25,
+                                              project ? OptionalUuid(project->id()) : OptionalUuid(), tags));
+            itemsByRow[QStringLiteral("row.backlog.") + uuidText(item->id())] = item;
+        };
+        add(LongNames::kTitle, longProjectItem, {longTag});
+        add(QStringLiteral("週次レポートの作成"), shortProject, {shortTags[0], longTag, shortTags[1]});
+        add(QStringLiteral("展示会の準備"), nullptr, {longTag, otherLongTag, shortTags[2], shortTags[3]});
+        add(QStringLiteral("身の回りの片付け"), shortProject, shortTags);
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
+    }
+
+    // Every problem of every row's tags at the window's present size.
+    QStringList tagProblems(const QString &step)
+    {
+        QStringList problems;
+        int rows = 0;
+        for (BacklogRow *row : window->findChildren<BacklogRow *>()) {
+            const auto item = itemsByRow.find(row->objectName());
+            if (!row->isVisible() || item == itemsByRow.end())
+                continue;
+            ++rows;
+            const QString where = step + QStringLiteral(" \"") + item->second->title().left(8) + QStringLiteral("\": ");
+            qsizetype shown = 0;
+            for (const QPushButton *chip : row->findChildren<QPushButton *>()) {
+                const auto name = tagNames.find(chip->objectName());
+                if (!chip->isVisible() || name == tagNames.end())
+                    continue;
+                ++shown;
+                const QString text = chip->text();
+                const QString whole = plainMnemonicText(name->second);
+                const bool cut = text != whole;
+                if (cut && !(text.endsWith(QChar(0x2026)) && whole.startsWith(text.chopped(1))))
+                    problems << where + QStringLiteral("a chip shows \"%1\" of \"%2\"").arg(text, whole.left(12));
+                // The text and the chip's own padding within its width.
+                QStyleOptionButton option;
+                option.initFrom(chip);
+                const int needed = chip->style()
+                                       ->sizeFromContents(QStyle::CT_PushButton, &option,
+                                                          chip->fontMetrics().size(Qt::TextShowMnemonic, text), chip)
+                                       .width();
+                if (chip->width() < needed)
+                    problems << where
+                            + QStringLiteral("the chip \"%1\" is %2 px for %3 px")
+                                  .arg(text.left(12))
+                                  .arg(chip->width())
+                                  .arg(needed);
+                if (cut && chip->toolTip().indexOf(name->second) < 0)
+                    problems << where + QStringLiteral("the cut chip \"%1\" does not name its tag").arg(text.left(12));
+                const QRect inRow(chip->mapTo(row, QPoint()), chip->size());
+                if (!row->rect().adjusted(BacklogRow::kPadding - 1, 0, -BacklogRow::kPadding + 1, 0).contains(inRow))
+                    problems << where
+                            + QStringLiteral("the chip \"%1\" lies at x %2 to %3 of a row %4 px wide")
+                                  .arg(text.left(12))
+                                  .arg(inRow.left())
+                                  .arg(inRow.right())
+                                  .arg(row->width());
+            }
+            // The project shows its name, or its beginning cut with "…".
+            if (const OptionalUuid projectID = item->second->projectId()) {
+                const auto *project = row->findChild<ElidedLabel *>(QStringLiteral("backlogRow.project"));
+                const QString name = *projectID == longProject ? LongNames::kProject : QStringLiteral("家事");
+                const QString projectShown = project && project->isVisible() ? project->shownText() : QString();
+                const bool whole = projectShown == name;
+                if (!whole
+                    && !(projectShown.size() >= 2 && projectShown.endsWith(QChar(0x2026))
+                         && name.startsWith(projectShown.chopped(1))))
+                    problems << where + QStringLiteral("the project shows \"%1\"").arg(projectShown);
+            }
+            const qsizetype hidden = item->second->tagIDs().size() - shown;
+            auto *more = row->findChild<QLabel *>(QStringLiteral("backlogRow.moreTags"));
+            const bool moreShown = more && more->isVisible();
+            if (hidden > 0 && (!moreShown || more->text() != QStringLiteral("+%1").arg(hidden)))
+                problems << where
+                        + QStringLiteral("%1 of %2 tags shown, and %3")
+                              .arg(shown)
+                              .arg(item->second->tagIDs().size())
+                              .arg(moreShown ? QStringLiteral("\"%1\"").arg(more->text())
+                                             : QStringLiteral("no \"+n\""));
+            if (hidden == 0 && moreShown)
+                problems << where + QStringLiteral("every tag shown, and \"%1\" besides").arg(more->text());
+        }
+        if (rows != int(itemsByRow.size()))
+            problems << step + QStringLiteral(": %1 rows of %2 in view").arg(rows).arg(itemsByRow.size());
+        return problems;
+    }
+};
+
+} // namespace
+
+TEST_F(BacklogRowSweepTest, LongTagsAreCutAtTheirEndOrCountedAtEveryWidth)
+{
+    fillTheBacklog();
+    showWindow();
+    auto *backlog = window->findChild<QWidget *>(QStringLiteral("sidebar.row.")
+                                                 + SidebarModel::rawValue(TodaySidebarItem::backlog));
+    ASSERT_TRUE(backlog);
+    QTest::mouseClick(backlog, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::backlog);
+    const QWidget *list = window->findChild<QWidget *>(QStringLiteral("backlog.list"));
+    ASSERT_TRUE(list);
+    std::vector<int> widths;
+    for (int width = MainWindow::kMinimumWidth; width <= 1600; width += 20)
+        widths.push_back(width);
+    widths.push_back(1366);
+    QStringList problems;
+    for (const bool inspector : {false, true}) {
+        if (inspector) {
+            auto *view = window->findChild<BacklogView *>();
+            ASSERT_TRUE(view);
+            QWidget *first = view->row(itemsByRow.begin()->second->id());
+            ASSERT_TRUE(first);
+            QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, 6));
+            settle();
+            ASSERT_TRUE(view->isInspectorOpen());
+        }
+        for (const int width : widths) {
+            window->resize(width, 768);
+            settle();
+            const QString step = QStringLiteral("%1 px%2").arg(width).arg(
+                inspector ? QStringLiteral(" with the inspector") : QString());
+            problems += tagProblems(step);
+            // The rows' other parts too (the inspector's picker shows a long project's name in its
+            // tooltip, as the backlog's own tests check).
+            for (const QString &problem : everythingNotFitting(list))
+                problems << step + QStringLiteral(": ") + problem;
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n  "
+                                    << problems.mid(0, 40).join(QStringLiteral("\n  ")).toStdString();
 }

@@ -1,0 +1,184 @@
+// Under a window manager, which frames each window with a title bar and borders once it shows, the
+// main window, every sheet and both archive dialogs lie whole, frame included, within the free
+// area of a laptop's screen: 1366 × 768 (the private screen, 1366 × 800, less a panel's 32 px).
+// The window's size was the screen's free area without the frame, so its title bar pushed its
+// bottom off screen. The frames are read from the X server, as the window manager placed them.
+
+#include "app/shell/ui/MainWindow.h"
+#include "kit/WindowState.h"
+#include "support/PrivateDesktop.h"
+#include "support/WindowFixture.h"
+#include "transfer/ui/ArchiveFileDialog.h"
+#include "transfer/ui/ImportDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kFramedWaitMs = 20000;
+constexpr QMargins kLaptopPanel(0, 0, 0, 32);
+constexpr QRect kLaptopFreeArea(0, 0, 1366, 768);
+
+template<typename T>
+using FrameXcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Where the X server shows a window: its own rectangle and that of the frame the window manager
+// put around it (the window's ancestor just below the root), both on the root window.
+struct PlacedOnTheServer
+{
+    QRect client;
+    QRect frame;
+};
+
+std::optional<PlacedOnTheServer> placedOnTheServer(const QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return std::nullopt;
+    xcb_connection_t *connection = x11->connection();
+    const auto own = xcb_window_t(window->winId());
+    xcb_window_t top = own;
+    xcb_window_t root = XCB_NONE;
+    for (;;) {
+        const FrameXcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr), &std::free);
+        if (!tree)
+            return std::nullopt;
+        root = tree->root;
+        if (tree->parent == tree->root)
+            break;
+        top = tree->parent;
+    }
+    const FrameXcbReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, own, root, 0, 0), nullptr),
+        &std::free);
+    const FrameXcbReply<xcb_get_geometry_reply_t> client(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, own), nullptr), &std::free);
+    const FrameXcbReply<xcb_get_geometry_reply_t> frame(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, top), nullptr), &std::free);
+    if (!origin || !client || !frame)
+        return std::nullopt;
+    const int border = frame->border_width;
+    return PlacedOnTheServer{QRect(origin->dst_x, origin->dst_y, client->width, client->height),
+                             QRect(frame->x, frame->y, frame->width + 2 * border, frame->height + 2 * border)};
+}
+
+QString describeFrameRect(const QRect &r)
+{
+    return QStringLiteral("%1×%2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// Waits until the window manager has framed `window` (its frame larger than it) and the whole frame
+// lies within the free area.
+::testing::AssertionResult framedWithinTheFreeArea(const QWidget *window, const char *name)
+{
+    std::optional<PlacedOnTheServer> shown;
+    const bool within = QTest::qWaitFor(
+        [&] {
+            shown = placedOnTheServer(window);
+            return shown && shown->frame.height() > shown->client.height() && kLaptopFreeArea.contains(shown->frame);
+        },
+        kFramedWaitMs);
+    if (within)
+        return ::testing::AssertionSuccess();
+    if (!shown)
+        return ::testing::AssertionFailure() << name << ": not on the server";
+    return ::testing::AssertionFailure() << name << ": the window " << describeFrameRect(shown->client).toStdString()
+                                         << " in a frame " << describeFrameRect(shown->frame).toStdString()
+                                         << ", the free area " << describeFrameRect(kLaptopFreeArea).toStdString();
+}
+
+class WindowFrameOnScreenTest : public WindowFixture
+{
+public:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(startPrivateWindowManager(kLaptopPanel)) << "openbox did not start";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return QGuiApplication::primaryScreen()->availableGeometry() == kLaptopFreeArea; }, kFramedWaitMs))
+            << "the free area is "
+            << describeFrameRect(QGuiApplication::primaryScreen()->availableGeometry()).toStdString();
+    }
+
+    // Runs `inspect` on the file dialog that `open` shows, then cancels it.
+    static void whileTheFileDialogShows(const std::function<void()> &open,
+                                        const std::function<void(QFileDialog *)> &inspect)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            inspect(dialog);
+            dialog->reject();
+        });
+        open();
+        EXPECT_TRUE(seen) << "no file dialog showed";
+    }
+};
+
+} // namespace
+
+TEST_F(WindowFrameOnScreenTest, TheWindowTheSheetsAndTheFileDialogsShowWholeWithTheirFrames)
+{
+    showWindow();
+    EXPECT_TRUE(framedWithinTheFreeArea(window.get(), "the window"));
+    // The window asks for more than the screen has: it takes all of the free area, frame included.
+    EXPECT_EQ(placedOnTheServer(window.get())->frame, kLaptopFreeArea);
+
+    for (const auto &[name, show] : kEverySheetOfTheWindow) {
+        ((*windowState).*show)(true);
+        settle();
+        QDialog *sheet = window->openSheet();
+        ASSERT_TRUE(sheet) << name;
+        EXPECT_TRUE(framedWithinTheFreeArea(sheet, name));
+        ((*windowState).*show)(false);
+        settle();
+        ASSERT_FALSE(window->openSheet()) << name;
+    }
+
+    // A backup whose name is longer than the screen is wide: the import dialog may grow for it as
+    // far as the free area allows, its frame included.
+    QTemporaryDir folder;
+    QFile longNamed(QDir(folder.path()).filePath(QStringLiteral("移行").repeated(40) + QStringLiteral(".json")));
+    ASSERT_TRUE(longNamed.open(QIODevice::WriteOnly));
+    longNamed.close();
+    ArchiveFileDialog exportDialog(window.get());
+    whileTheFileDialogShows(
+        [&] {
+            exportDialog.chooseSaveFile({QStringLiteral("Lumenrakeデータを書き出す"), QStringLiteral("archive.json"),
+                                         QStringLiteral("JSON (*.json)"), QStringLiteral("json")});
+        },
+        [](QFileDialog *dialog) { EXPECT_TRUE(framedWithinTheFreeArea(dialog, "the export dialog")); });
+    ImportDialogs importDialogs(window.get());
+    whileTheFileDialogShows(
+        [&] {
+            importDialogs.chooseOpenFile(
+                {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), folder.path()});
+        },
+        [](QFileDialog *dialog) {
+            auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            ASSERT_TRUE(list);
+            ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 1; }, 5000));
+            EXPECT_TRUE(framedWithinTheFreeArea(dialog, "the import dialog"));
+        });
+}
