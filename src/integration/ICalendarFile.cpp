@@ -469,23 +469,29 @@ QByteArray ICalendarFile::foldLongLines(const QByteArray &content)
 
 namespace {
 
-// Hands libical the text a line at a time, as its own reader of a string does (the text ends at
-// its first NUL, a line longer than libical's buffer comes in pieces), and asks whether to stop
-// every so many pieces: a stop ends the text there.
+// Hands libical text a line at a time, as its own reader of a string does (the text ends at its
+// first NUL, a line longer than libical's buffer comes in pieces), and asks whether to stop every
+// so many pieces: a stop ends the text there. The text is one or more parts, each of whole lines,
+// read one after the other; the count towards the next question runs on over several feeds.
 struct LineFeed
 {
-    const char *next;
-    const char *end;
+    std::vector<QByteArrayView> parts;
     const ICalendarFile::StopRequest &stop;
-    int untilQuestion = ICalendarFile::kLinesBetweenStopChecks;
+    int &untilQuestion;
+    size_t part = 0;
+    qsizetype at = 0;
     bool stopped = false;
 };
 
 char *feedLine(char *out, size_t size, void *data)
 {
     LineFeed &feed = *static_cast<LineFeed *>(data);
+    while (feed.part < feed.parts.size() && feed.at == feed.parts[feed.part].size()) {
+        ++feed.part;
+        feed.at = 0;
+    }
     // libical asks once more after the end of a line it still holds: a stop stays a stop.
-    if (feed.stopped || feed.next == feed.end || size < 2)
+    if (feed.stopped || feed.part == feed.parts.size() || size < 2)
         return nullptr;
     if (--feed.untilQuestion == 0) {
         feed.untilQuestion = ICalendarFile::kLinesBetweenStopChecks;
@@ -494,12 +500,14 @@ char *feedLine(char *out, size_t size, void *data)
             return nullptr;
         }
     }
-    const size_t left = size_t(feed.end - feed.next);
-    const auto *newline = static_cast<const char *>(std::memchr(feed.next, '\n', left));
-    const size_t length = std::min(newline ? size_t(newline + 1 - feed.next) : left, size - 1);
-    std::memcpy(out, feed.next, length);
+    const QByteArrayView text = feed.parts[feed.part];
+    const char *next = text.data() + feed.at;
+    const size_t left = size_t(text.size() - feed.at);
+    const auto *newline = static_cast<const char *>(std::memchr(next, '\n', left));
+    const size_t length = std::min(newline ? size_t(newline + 1 - next) : left, size - 1);
+    std::memcpy(out, next, length);
     out[length] = '\0';
-    feed.next += length;
+    feed.at += qsizetype(length);
     return out;
 }
 
@@ -521,19 +529,146 @@ icalcomponent *parseTree(LineFeed &feed)
     return root;
 }
 
+// ---- The calendar's outline
+
+// libical builds the tree of a whole file before anything of it can be read, about 2 KB for each
+// short event, so a file of many events would hold far more than what is kept of it. A file of
+// plain calendars is therefore read in slices: each calendar's own lines without its events (its
+// zone definitions), then its events a batch at a time, each batch's tree freed once it is read.
+// The outline finds those lines; a file it does not fully understand is read as a whole.
+
+// The lines of one calendar: its own (without the events') and each event's, as ranges of the text.
+struct CalendarOutline
+{
+    std::vector<QByteArrayView> ownLines;
+    std::vector<QByteArrayView> events;
+};
+
+// The components whose BEGIN and END lines the outline reads; any other name is left to libical.
+bool isKnownComponent(QByteArrayView name)
+{
+    static const char *const names[] = {"VCALENDAR", "VEVENT",   "VTODO",    "VJOURNAL", "VFREEBUSY",
+                                        "VTIMEZONE", "STANDARD", "DAYLIGHT", "VALARM"};
+    return std::any_of(std::begin(names), std::end(names), [name](const char *known) {
+        return name.compare(QByteArrayView(known), Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Whether a content line opens ("BEGIN") or closes ("END") a component, and which; a line that
+// names BEGIN or END in any other form (parameters, an unknown or odd name) makes the file one the
+// outline does not understand.
+enum class Boundary { none, begin, end, unclear };
+Boundary boundaryOf(QByteArrayView line, QByteArrayView &name)
+{
+    // The property's name runs to the first ':' or ';'.
+    qsizetype nameEnd = 0;
+    while (nameEnd < line.size() && line[nameEnd] != ':' && line[nameEnd] != ';')
+        ++nameEnd;
+    const QByteArrayView property = line.first(nameEnd);
+    const bool begin = property.compare(QByteArrayView("BEGIN"), Qt::CaseInsensitive) == 0;
+    const bool end = property.compare(QByteArrayView("END"), Qt::CaseInsensitive) == 0;
+    if (!begin && !end)
+        return Boundary::none;
+    if (nameEnd == line.size() || line[nameEnd] != ':')
+        return Boundary::unclear;
+    name = line.sliced(nameEnd + 1);
+    while (!name.isEmpty() && (name.back() == '\n' || name.back() == '\r'))
+        name.chop(1);
+    if (!isKnownComponent(name))
+        return Boundary::unclear;
+    return begin ? Boundary::begin : Boundary::end;
+}
+
+// The calendars of the text in order, or none when the text is not one or more calendars
+// (VCALENDAR) of well nested components and nothing else. `stop` is asked as the parse asks it,
+// every so many lines; a stop sets `stopped` and gives none.
+std::optional<std::vector<CalendarOutline>> outlineOf(QByteArrayView text, const ICalendarFile::StopRequest &stop,
+                                                      int &untilQuestion, bool &stopped)
+{
+    std::vector<CalendarOutline> calendars;
+    std::vector<QByteArrayView> open; // the components the line is in, outermost first
+    const char *eventStart = nullptr;
+    const char *ownStart = nullptr; // where the calendar's own lines not yet taken begin
+    qsizetype at = 0;
+    while (at < text.size()) {
+        if (--untilQuestion == 0) {
+            untilQuestion = ICalendarFile::kLinesBetweenStopChecks;
+            if (stop && stop()) {
+                stopped = true;
+                return std::nullopt;
+            }
+        }
+        // One content line: a physical line and those after it that begin with a space or a tab.
+        const qsizetype start = at;
+        do {
+            const qsizetype newline = text.indexOf('\n', at);
+            at = newline < 0 ? text.size() : newline + 1;
+        } while (at < text.size() && (text[at] == ' ' || text[at] == '\t'));
+        const QByteArrayView line = text.sliced(start, at - start);
+        // A folded BEGIN or END is valid but rare: left to the whole read, as are blank lines.
+        QByteArrayView name;
+        const Boundary boundary = boundaryOf(line, name);
+        if (boundary == Boundary::unclear
+            || (boundary != Boundary::none && line.contains('\n') && line.indexOf('\n') != line.size() - 1))
+            return std::nullopt;
+        if (open.empty()) {
+            if (boundary != Boundary::begin || name.compare(QByteArrayView("VCALENDAR"), Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            calendars.emplace_back();
+            open.push_back(name);
+            ownStart = line.data();
+            continue;
+        }
+        if (boundary == Boundary::begin) {
+            if (open.size() == 1 && name.compare(QByteArrayView("VEVENT"), Qt::CaseInsensitive) == 0) {
+                calendars.back().ownLines.emplace_back(ownStart, line.data());
+                eventStart = line.data();
+            }
+            open.push_back(name);
+        } else if (boundary == Boundary::end) {
+            if (open.back().compare(name, Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            open.pop_back();
+            if (open.size() == 1 && eventStart) {
+                calendars.back().events.emplace_back(eventStart, line.data() + line.size());
+                eventStart = nullptr;
+                ownStart = line.data() + line.size();
+            } else if (open.empty()) {
+                calendars.back().ownLines.emplace_back(ownStart, line.data() + line.size());
+            }
+        }
+    }
+    if (!open.empty() || calendars.empty())
+        return std::nullopt;
+    for (CalendarOutline &calendar : calendars)
+        std::erase_if(calendar.ownLines, [](QByteArrayView lines) { return lines.isEmpty(); });
+    return calendars;
+}
+
+// A calendar around a batch of events, read on its own.
+const QByteArrayView kBatchBegin("BEGIN:VCALENDAR\r\n");
+const QByteArrayView kBatchEnd("END:VCALENDAR\r\n");
+
 } // namespace
 
+bool ICalendarFile::readsInSlices(const QByteArray &content)
+{
+    const QByteArray folded = foldLongLines(content);
+    int untilQuestion = kLinesBetweenStopChecks;
+    bool stopped = false;
+    return outlineOf(QByteArrayView(folded.constData(), qstrlen(folded.constData())), {}, untilQuestion, stopped)
+        .has_value();
+}
+
 std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &content, const QString &fileIdentity,
-                                                          const StopRequest &stop)
+                                                          const StopRequest &stop, Reading reading)
 {
     if (content.size() > kMaxFileBytes)
         return nullptr;
     quietLibical();
-    const QByteArray text = foldLongLines(content);
-    LineFeed feed{text.constData(), text.constData() + qstrlen(text.constData()), stop};
-    icalcomponent *root = parseTree(feed);
-    if (!root)
-        return nullptr;
+    const QByteArray folded = foldLongLines(content);
+    const QByteArrayView text(folded.constData(), qstrlen(folded.constData()));
+    int untilLineQuestion = kLinesBetweenStopChecks;
     std::shared_ptr<ICalendarFile> file(new ICalendarFile);
     Impl &d = *file->d;
     QHash<QString, int> ordinals;
@@ -548,10 +683,10 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &cont
     };
     bool stopped = false;
     int untilQuestion = kEventsBetweenStopChecks;
-    auto readCalendar = [&](icalcomponent *calendar) {
-        d.zonesByTzid.clear();
-        d.definitions.reset();
-        for (icalcomponent *event : children(calendar, ICAL_VEVENT_COMPONENT)) {
+    // Reads the events of `holder` (a calendar, or a batch of a calendar's events) with the zone
+    // definitions of `calendar`.
+    auto readEvents = [&](icalcomponent *holder, icalcomponent *calendar) {
+        for (icalcomponent *event : children(holder, ICAL_VEVENT_COMPONENT)) {
             if (--untilQuestion == 0) {
                 untilQuestion = kEventsBetweenStopChecks;
                 stopped = stop && stop();
@@ -561,21 +696,76 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &cont
             d.readEvent(event, calendar, fileIdentity, ordinals);
         }
     };
-    switch (icalcomponent_isa(root)) {
-    case ICAL_VCALENDAR_COMPONENT: readCalendar(root); break;
-    case ICAL_XROOT_COMPONENT:
-        for (icalcomponent *calendar : children(root, ICAL_VCALENDAR_COMPONENT)) {
-            readCalendar(calendar);
-            if (stopped)
-                break;
-        }
-        break;
-    case ICAL_VEVENT_COMPONENT: d.readEvent(root, nullptr, fileIdentity, ordinals); break;
-    default: break;
-    }
-    icalcomponent_free(root);
-    if (stopped)
+    auto startCalendar = [&d] {
+        d.zonesByTzid.clear();
+        d.definitions.reset();
+    };
+
+    bool outlineStopped = false;
+    const auto outline = reading == Reading::inSlices ? outlineOf(text, stop, untilLineQuestion, outlineStopped)
+                                                      : std::nullopt;
+    if (outlineStopped)
         return nullptr;
+    if (outline) {
+        // Room for every event at once: grown by doubling, the lists would hold up to twice what
+        // they need, and both the old and the new storage while they move.
+        size_t count = 0;
+        for (const CalendarOutline &calendar : *outline)
+            count += calendar.events.size();
+        d.events.reserve(count);
+        d.series.reserve(count);
+        for (const CalendarOutline &calendar : *outline) {
+            LineFeed ownFeed{calendar.ownLines, stop, untilLineQuestion};
+            icalcomponent *own = parseTree(ownFeed);
+            if (!own)
+                return nullptr; // stopped: a calendar's own lines always give a tree
+            startCalendar();
+            for (size_t first = 0; first < calendar.events.size() && !stopped; first += kEventsPerSlice) {
+                const size_t last = std::min(calendar.events.size(), first + size_t(kEventsPerSlice));
+                LineFeed batchFeed{{kBatchBegin}, stop, untilLineQuestion};
+                batchFeed.parts.insert(batchFeed.parts.end(), calendar.events.begin() + qsizetype(first),
+                                       calendar.events.begin() + qsizetype(last));
+                batchFeed.parts.push_back(kBatchEnd);
+                icalcomponent *batch = parseTree(batchFeed);
+                if (!batch) {
+                    stopped = true;
+                    break;
+                }
+                readEvents(batch, own);
+                icalcomponent_free(batch);
+            }
+            // The zones taken from the definitions are copies: the calendar's own tree may go.
+            d.zonesByTzid.clear();
+            d.definitions.reset();
+            icalcomponent_free(own);
+            if (stopped)
+                return nullptr;
+        }
+    } else {
+        LineFeed feed{{text}, stop, untilLineQuestion};
+        icalcomponent *root = parseTree(feed);
+        if (!root)
+            return nullptr;
+        switch (icalcomponent_isa(root)) {
+        case ICAL_VCALENDAR_COMPONENT:
+            startCalendar();
+            readEvents(root, root);
+            break;
+        case ICAL_XROOT_COMPONENT:
+            for (icalcomponent *calendar : children(root, ICAL_VCALENDAR_COMPONENT)) {
+                startCalendar();
+                readEvents(calendar, calendar);
+                if (stopped)
+                    break;
+            }
+            break;
+        case ICAL_VEVENT_COMPONENT: d.readEvent(root, nullptr, fileIdentity, ordinals); break;
+        default: break;
+        }
+        icalcomponent_free(root);
+        if (stopped)
+            return nullptr;
+    }
     d.zonesByTzid.clear();
     d.definitions.reset();
     d.resolveOverrides();

@@ -86,12 +86,23 @@ public:
     static constexpr int kLinesBetweenStopChecks = 2048;
     static constexpr int kEventsBetweenStopChecks = 64;
 
+    // How a file is read. libical builds the tree of all it reads before any of it can be taken,
+    // about 2 KB for a short event: a file of one or more calendars of well nested components is
+    // read in slices (each calendar's own lines, then its events kEventsPerSlice at a time, each
+    // slice's tree freed once read), so that what is held at once stays near what is kept. A file
+    // of any other shape is read whole. Both give the same events (the whole read is for tests).
+    enum class Reading { inSlices, whole };
+    static constexpr int kEventsPerSlice = 64;
+
     // Reads the text of a file; fileIdentity names the file stably (it derives the missing UIDs).
     // Absent when the text is too large, holds no iCalendar data at all, or `stop` answered true:
     // it is asked every kLinesBetweenStopChecks lines and every kEventsBetweenStopChecks events,
     // so that a large file does not keep a stop or a spent budget waiting for its whole read.
     static std::shared_ptr<const ICalendarFile> parse(const QByteArray &content, const QString &fileIdentity,
-                                                      const StopRequest &stop = {});
+                                                      const StopRequest &stop = {},
+                                                      Reading reading = Reading::inSlices);
+    // Whether parse() reads the text in slices (tests).
+    static bool readsInSlices(const QByteArray &content);
 
     ~ICalendarFile();
     ICalendarFile(const ICalendarFile &) = delete;

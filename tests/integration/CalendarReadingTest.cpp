@@ -516,3 +516,119 @@ TEST_F(CalendarReadingTest, FrequentRulesPickFromEachPeriod)
         EXPECT_EQ(times, c.times);
     }
 }
+
+namespace {
+
+// Everything a parsed file gives: its events' texts and the occurrences of a year and a half.
+QStringList contentOf(const ICalendarFile &file)
+{
+    QStringList out;
+    for (const ICalendarFile::Event &e : file.events()) {
+        QString line = e.uid + u'|' + e.title.value_or(QStringLiteral("-")) + u'|'
+            + e.location.value_or(QStringLiteral("-")) + u'|' + e.url.value_or(QStringLiteral("-")) + u'|'
+            + e.notes.value_or(QStringLiteral("-"));
+        for (const CalendarStoreParticipant &a : e.attendees)
+            line += u'|' + a.name.value_or(QStringLiteral("-")) + u'<' + a.url.value_or(QStringLiteral("-")) + u'>';
+        out << line;
+    }
+    const QTimeZone zone(CalendarFolderFixture::kZone);
+    for (const ICalendarFile::Occurrence &o : file.occurrences(QDateTime(QDate(2026, 1, 1), QTime(0, 0), zone),
+                                                               QDateTime(QDate(2027, 7, 1), QTime(0, 0), zone)))
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                   .arg(o.event)
+                   .arg(o.start.toString(Qt::ISODate), o.end.toString(Qt::ISODate))
+                   .arg(int(o.isAllDay))
+                   .arg(o.instant)
+                   .arg(int(o.recurring));
+    return out;
+}
+
+QByteArray manyEvents(int count)
+{
+    QByteArray events;
+    for (int i = 0; i < count; ++i)
+        events += vevent(
+            {("UID:many-" + QByteArray::number(i)).constData(), ("SUMMARY:予定 " + QByteArray::number(i)).constData(),
+             ("DTSTART;TZID=Mitteleuropa:202612" + QByteArray::number(10 + i % 10) + "T0930" + "00").constData(),
+             "DURATION:PT15M"});
+    return events;
+}
+
+} // namespace
+
+// A file is read in slices (its calendars' own lines, then their events a batch at a time) only
+// when its outline is plain; read in slices or whole, it gives the same events and occurrences.
+TEST(CalendarSlicedReading, GivesWhatTheWholeReadGives)
+{
+    const int beyondOneSlice = ICalendarFile::kEventsPerSlice * 2 + 5;
+    const QByteArray series = vevent({"UID:series", "SUMMARY:定例", "DTSTART;TZID=Mitteleuropa:20261201T100000",
+                                      "DURATION:PT1H", "RRULE:FREQ=DAILY;COUNT=30",
+                                      "EXDATE;TZID=Mitteleuropa:20261203T100000"});
+    // The override comes a slice or more after its master.
+    const QByteArray moved = vevent({"UID:series", "SUMMARY:移動", "RECURRENCE-ID;TZID=Mitteleuropa:20261205T100000",
+                                     "DTSTART;TZID=Mitteleuropa:20261205T150000", "DURATION:PT1H"});
+    const QByteArray withoutUid = vevent({"SUMMARY:UIDなし", "DTSTART:20261214T080000"})
+        + vevent({"SUMMARY:UIDなし 2", "DTSTART:20261214T080000"});
+    const QByteArray withAlarm = "BEGIN:VEVENT\r\nUID:alarm\r\nSUMMARY:通知\r\nDTSTART:20261214T090000Z\r\n"
+                                 "ATTENDEE;CN=山田:mailto:yamada@example.com\r\nLOCATION:\r\n"
+                                 "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+    const QByteArray nestedInTodo =
+        "BEGIN:VTODO\r\nUID:todo\r\nBEGIN:VEVENT\r\nUID:inner\r\nDTSTART:20261214T100000Z\r\n"
+        "END:VEVENT\r\nEND:VTODO\r\n";
+    const QByteArray longText = "BEGIN:VEVENT\r\nUID:long\r\nDTSTART:20261214T110000Z\r\nDESCRIPTION:"
+        + QByteArray(ICalendarFile::kMaxLineBytes * 2, 'x') + "\r\n  続き\r\nEND:VEVENT\r\n";
+    auto wrap = [](const QByteArray &components) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + components + "END:VCALENDAR\r\n";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        bool sliced;
+    };
+    const Case cases[] = {
+        // The zone is defined after the events that use it.
+        {"events over several slices", wrap(series + manyEvents(beyondOneSlice) + moved + withoutUid + kMitteleuropa),
+         true},
+        {"nested components and long lines", wrap(withAlarm + nestedInTodo + longText + withoutUid), true},
+        {"two calendars, each with its own zone", wrap(kMitteleuropa + series + moved) + wrap(manyEvents(3)), true},
+        {"no line break after the last line", wrap(manyEvents(3) + withAlarm).chopped(2), true},
+        {"lower-case names", wrap(manyEvents(2)).replace("BEGIN:VEVENT", "begin:vevent"), true},
+        {"a folded boundary",
+         wrap(manyEvents(3)).replace("END:VEVENT\r\nBEGIN:VEVENT", "END:VEV\r\n ENT\r\nBEGIN:VEVENT"), false},
+        {"a blank line between events", wrap(manyEvents(3)).replace("END:VEVENT\r\n", "END:VEVENT\r\n\r\n"), true},
+        {"a blank line before the calendar", "\r\n" + wrap(manyEvents(3)), false},
+        {"an unknown component", wrap("BEGIN:X-THING\r\nX-A:1\r\nEND:X-THING\r\n" + manyEvents(3)), false},
+        {"a mismatched end", wrap(withAlarm).replace("END:VALARM", "END:VTODO"), false},
+        {"a text after the calendar", wrap(manyEvents(2)) + "X-AFTER:1\r\n", false},
+        {"an unended calendar", wrap(manyEvents(2)).chopped(15), false},
+        {"a bare event", manyEvents(1), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ICalendarFile::readsInSlices(c.text), c.sliced);
+        const auto sliced = ICalendarFile::parse(c.text, QStringLiteral("file"));
+        const auto whole = ICalendarFile::parse(c.text, QStringLiteral("file"), {}, ICalendarFile::Reading::whole);
+        ASSERT_EQ(bool(sliced), bool(whole));
+        if (!whole)
+            continue;
+        const QStringList expected = contentOf(*whole);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(contentOf(*sliced), expected);
+    }
+}
+
+// A stop asked for between two slices ends the read with nothing, as within a whole read.
+TEST(CalendarSlicedReading, AStopEndsTheReadWithNothing)
+{
+    QByteArray events;
+    for (int i = 0; i < ICalendarFile::kEventsPerSlice * 4; ++i)
+        events += vevent({("UID:s-" + QByteArray::number(i)).constData(), "DTSTART:20261214T100000Z"});
+    const QByteArray text = CalendarFolderFixture::calendarText(events);
+    ASSERT_TRUE(ICalendarFile::readsInSlices(text));
+    int questions = 0;
+    const auto stopLate = [&questions] { return ++questions >= 3; };
+    EXPECT_EQ(ICalendarFile::parse(text, QStringLiteral("file"), stopLate), nullptr);
+    EXPECT_GE(questions, 3);
+    ASSERT_NE(ICalendarFile::parse(text, QStringLiteral("file"), [] { return false; }), nullptr);
+}
