@@ -287,23 +287,13 @@ CalendarManager::ReadResult CalendarManager::readDay(CalendarStore &store, const
                 queried->append(c.identifier);
         }
     }
-    QList<CalendarStoreEvent> events = store.events(request.start, request.end, queried);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const auto &a, const auto &b) { return a.startDate < b.startDate; });
     // The first events by start, timed and all-day counted apart: all-day events never become
     // tasks, and a day full of them must not crowd out the timed ones.
-    qsizetype timed = 0;
-    qsizetype allDay = 0;
-    result.blocks.reserve(std::min(events.size(), 2 * kMaxEventsPerDay));
-    for (const CalendarStoreEvent &event : events) {
-        qsizetype &kept = event.isAllDay ? allDay : timed;
-        if (kept == kMaxEventsPerDay) {
-            ++result.leftOutEvents;
-            continue;
-        }
-        ++kept;
+    CalendarStore::FirstEvents first = store.firstEvents(request.start, request.end, queried, kMaxEventsPerDay);
+    result.blocks.reserve(first.events.size());
+    for (const CalendarStoreEvent &event : first.events)
         result.blocks.append(makeBlock(event));
-    }
+    result.leftOutEvents = first.leftOut;
     result.skippedFiles = store.skippedFiles();
     return result;
 }

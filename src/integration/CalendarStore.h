@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -77,6 +78,35 @@ public:
     // calendar when the list is absent. An empty list reads no calendar.
     virtual QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
                                              const std::optional<QStringList> &calendarIdentifiers) = 0;
+    // The first `limit` timed events and the first `limit` all-day events of events() by start
+    // (those of the same start in the order events() gives them), by start, and how many events
+    // beyond them the span holds. A store that can pick them without listing every event first
+    // does so: a day of thousands of events then costs what the kept ones cost.
+    struct FirstEvents
+    {
+        QList<CalendarStoreEvent> events;
+        qsizetype leftOut = 0;
+    };
+    virtual FirstEvents firstEvents(const QDateTime &start, const QDateTime &end,
+                                    const std::optional<QStringList> &calendarIdentifiers, qsizetype limit)
+    {
+        QList<CalendarStoreEvent> all = events(start, end, calendarIdentifiers);
+        std::stable_sort(all.begin(), all.end(),
+                         [](const auto &a, const auto &b) { return a.startDate < b.startDate; });
+        FirstEvents first;
+        qsizetype timed = 0;
+        qsizetype allDay = 0;
+        for (CalendarStoreEvent &event : all) {
+            qsizetype &kept = event.isAllDay ? allDay : timed;
+            if (kept == limit) {
+                ++first.leftOut;
+                continue;
+            }
+            ++kept;
+            first.events.append(std::move(event));
+        }
+        return first;
+    }
     // Forgets whatever the store kept of earlier reads.
     virtual void reset() = 0;
     // The files the last read of events skipped because reading them cost more than the store

@@ -290,6 +290,7 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
         if (cached.parsed && cached.parsedBytes > m_budget.keptParsedBytes) {
             // Keep the span's events only, in the order of their first occurrence.
             QHash<int, int> kept;
+            cached.spanEvents.reserve(std::min(cached.spanOccurrences->size(), cached.parsed->events().size()));
             for (ICalendarFile::Occurrence &occurrence : *cached.spanOccurrences) {
                 auto it = kept.constFind(occurrence.event);
                 if (it == kept.constEnd()) {
@@ -305,8 +306,9 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
     return *cached.spanOccurrences;
 }
 
-QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, const QDateTime &end,
-                                                     const std::optional<QStringList> &calendarIdentifiers)
+void LocalCalendarStore::walkOccurrences(const QDateTime &start, const QDateTime &end,
+                                         const std::optional<QStringList> &calendarIdentifiers,
+                                         const OccurrenceVisit &visit)
 {
     if (!m_found)
         calendars();
@@ -324,7 +326,6 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
         for (const FoundCalendar &found : *m_found)
             queried.push_back(&found);
     }
-
     const Span span{start, end, UserCalendar::current().timeZone().id()};
     // What a parse built and let go of (libical's tree, a large file's events) stays in the
     // allocator's arenas, the reading thread's among them, unless they are told to give it back:
@@ -339,14 +340,13 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
                 malloc_trim(0);
         }
     } release{m_parseCount, m_parseCount};
-    QList<CalendarStoreEvent> out;
     m_skipped.clear();
     m_readSpentNs = 0;
     qsizetype keptBytes = 0;
     for (const FoundCalendar *found : queried) {
         for (const CalendarFileEntry &file : found->files) {
             if (readStop().stop_requested())
-                return out;
+                return;
             // The read's budget is spent: the file is left for the next read.
             if (m_readSpentNs > m_readBudget.nanoseconds || keptBytes > m_readBudget.bytes) {
                 m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
@@ -359,29 +359,83 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
                 m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
                 continue;
             }
-            for (const ICalendarFile::Occurrence &occurrence : occurrences) {
-                const ICalendarFile::Event &event = cached.eventOf(occurrence);
-                CalendarStoreEvent e;
-                // The occurrences of a series share a UID and are told apart by their original
-                // start; a single event keeps its identity (and its mirrored task) when moved.
-                QString identifier = found->calendar.identifier + QLatin1Char('#') + event.uid;
-                if (occurrence.recurring)
-                    identifier += QLatin1Char('#') + occurrence.instant;
-                e.eventIdentifier = identifier;
-                e.title = event.title;
-                e.startDate = occurrence.start;
-                e.endDate = occurrence.end;
-                e.calendar = found->calendar;
-                e.location = event.location;
-                e.url = event.url;
-                e.notes = event.notes;
-                e.attendees = event.attendees;
-                e.isAllDay = occurrence.isAllDay;
-                out.append(std::move(e));
-            }
+            for (const ICalendarFile::Occurrence &occurrence : occurrences)
+                visit(*found, cached, occurrence);
         }
     }
+}
+
+namespace {
+
+CalendarStoreEvent storeEvent(const FoundCalendar &found, const ICalendarFile::Event &event,
+                              const ICalendarFile::Occurrence &occurrence)
+{
+    CalendarStoreEvent e;
+    // The occurrences of a series share a UID and are told apart by their original start; a
+    // single event keeps its identity (and its mirrored task) when moved.
+    QString identifier = found.calendar.identifier + QLatin1Char('#') + event.uid;
+    if (occurrence.recurring)
+        identifier += QLatin1Char('#') + occurrence.instant;
+    e.eventIdentifier = identifier;
+    e.title = event.title;
+    e.startDate = occurrence.start;
+    e.endDate = occurrence.end;
+    e.calendar = found.calendar;
+    e.location = event.location;
+    e.url = event.url;
+    e.notes = event.notes;
+    e.attendees = event.attendees;
+    e.isAllDay = occurrence.isAllDay;
+    return e;
+}
+
+} // namespace
+
+QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, const QDateTime &end,
+                                                     const std::optional<QStringList> &calendarIdentifiers)
+{
+    QList<CalendarStoreEvent> out;
+    walkOccurrences(
+        start, end, calendarIdentifiers,
+        [&out](const FoundCalendar &found, const CachedFile &cached, const ICalendarFile::Occurrence &occurrence) {
+            out.append(storeEvent(found, cached.eventOf(occurrence), occurrence));
+        });
     return out;
+}
+
+CalendarStore::FirstEvents LocalCalendarStore::firstEvents(const QDateTime &start, const QDateTime &end,
+                                                           const std::optional<QStringList> &calendarIdentifiers,
+                                                           qsizetype limit)
+{
+    // The occurrences are only pointed at (they stay with their files for the read) until the
+    // first ones are known; only those become events.
+    struct Found
+    {
+        const FoundCalendar *calendar;
+        const CachedFile *file;
+        const ICalendarFile::Occurrence *occurrence;
+    };
+    std::vector<Found> all;
+    walkOccurrences(
+        start, end, calendarIdentifiers,
+        [&all](const FoundCalendar &found, const CachedFile &cached, const ICalendarFile::Occurrence &occurrence) {
+            all.push_back({&found, &cached, &occurrence});
+        });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Found &a, const Found &b) { return a.occurrence->start < b.occurrence->start; });
+    FirstEvents first;
+    qsizetype timed = 0;
+    qsizetype allDay = 0;
+    for (const Found &found : all) {
+        qsizetype &kept = found.occurrence->isAllDay ? allDay : timed;
+        if (kept == limit) {
+            ++first.leftOut;
+            continue;
+        }
+        ++kept;
+        first.events.append(storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence));
+    }
+    return first;
 }
 
 void LocalCalendarStore::reset()

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     QList<CalendarStoreCalendar> calendars() override;
     QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
                                      const std::optional<QStringList> &calendarIdentifiers) override;
+    FirstEvents firstEvents(const QDateTime &start, const QDateTime &end,
+                            const std::optional<QStringList> &calendarIdentifiers, qsizetype limit) override;
     void reset() override;
     QStringList skippedFiles() const override;
 
@@ -92,6 +95,12 @@ private:
     const std::vector<ICalendarFile::Occurrence> &occurrences(const FoundCalendar &calendar,
                                                               const CalendarFileEntry &file, CachedFile &cached,
                                                               const Span &span);
+    // Reads the span's occurrences of the calendars' files, file after file, each by start, and
+    // hands each over with its file; it stops at the next file once a stop is requested.
+    using OccurrenceVisit =
+        std::function<void(const FoundCalendar &, const CachedFile &, const ICalendarFile::Occurrence &)>;
+    void walkOccurrences(const QDateTime &start, const QDateTime &end,
+                         const std::optional<QStringList> &calendarIdentifiers, const OccurrenceVisit &visit);
 
     Locations m_locations;
     CalendarAccessConsent m_consent;

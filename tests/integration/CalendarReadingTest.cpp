@@ -632,3 +632,44 @@ TEST(CalendarSlicedReading, AStopEndsTheReadWithNothing)
     EXPECT_GE(questions, 3);
     ASSERT_NE(ICalendarFile::parse(text, QStringLiteral("file"), [] { return false; }), nullptr);
 }
+
+// The store picks a day's first events by start without listing every event first; it keeps the
+// same events, in the same order, as listing them all and picking after, and leaves out as many.
+TEST_F(CalendarReadingTest, TheFirstEventsOfADayAreThoseOfTheWholeList)
+{
+    // Three files whose events interleave, with equal starts across files, all-day events and a
+    // series; more timed and more all-day events than the limit.
+    QByteArray a;
+    QByteArray b;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray at = "DTSTART;TZID=Asia/Tokyo:20261214T"
+            + QByteArray::number(100000 + (i % 12) * 10000).right(6);
+        a += vevent({("UID:a-" + n).constData(), ("SUMMARY:A" + n).constData(), at.constData(), "DURATION:PT15M"});
+        b += vevent({("UID:b-" + n).constData(), ("SUMMARY:B" + n).constData(), at.constData(), "DURATION:PT15M"});
+        if (i % 4 == 0)
+            b += vevent({("UID:d-" + n).constData(), ("SUMMARY:D" + n).constData(), "DTSTART;VALUE=DATE:20261214"});
+    }
+    write(QStringLiteral("data/calendars/a.ics"), calendarText(a));
+    write(QStringLiteral("data/calendars/b.ics"), calendarText(b));
+    write(QStringLiteral("data/calendars/c.ics"),
+          calendarText(vevent({"UID:series", "SUMMARY:S", "DTSTART;TZID=Asia/Tokyo:20261201T103000", "DURATION:PT1H",
+                               "RRULE:FREQ=DAILY"})));
+    const QDateTime start(QDate(2026, 12, 14), QTime(0, 0), QTimeZone(kZone));
+    const QDateTime end = start.addDays(1);
+    auto described = [](const CalendarStore::FirstEvents &first) {
+        QStringList out;
+        for (const CalendarStoreEvent &e : first.events)
+            out << e.eventIdentifier.value_or(QString()) + u' ' + e.startDate.toString(Qt::ISODate) + u' '
+                    + e.title.value_or(QString()) + (e.isAllDay ? QStringLiteral(" all-day") : QString());
+        out << QStringLiteral("left out %1").arg(first.leftOut);
+        return out;
+    };
+    for (const qsizetype limit : {qsizetype(0), qsizetype(7), qsizetype(50), qsizetype(1000)}) {
+        SCOPED_TRACE(limit);
+        const QStringList picked = described(store->firstEvents(start, end, std::nullopt, limit));
+        const QStringList listed = described(store->CalendarStore::firstEvents(start, end, std::nullopt, limit));
+        EXPECT_EQ(picked, listed);
+        EXPECT_EQ(picked.size(), std::min<qsizetype>(limit, 81) + std::min<qsizetype>(limit, 10) + 1);
+    }
+}
