@@ -580,8 +580,10 @@ Boundary boundaryOf(QByteArrayView line, QByteArrayView &name)
 }
 
 // The calendars of the text in order, or none when the text is not one or more calendars
-// (VCALENDAR) of well nested components and nothing else.
-std::optional<std::vector<CalendarOutline>> outlineOf(QByteArrayView text)
+// (VCALENDAR) of well nested components and nothing else. `stop` is asked as the parse asks it,
+// every so many lines; a stop sets `stopped` and gives none.
+std::optional<std::vector<CalendarOutline>> outlineOf(QByteArrayView text, const ICalendarFile::StopRequest &stop,
+                                                      int &untilQuestion, bool &stopped)
 {
     std::vector<CalendarOutline> calendars;
     std::vector<QByteArrayView> open; // the components the line is in, outermost first
@@ -589,6 +591,13 @@ std::optional<std::vector<CalendarOutline>> outlineOf(QByteArrayView text)
     const char *ownStart = nullptr; // where the calendar's own lines not yet taken begin
     qsizetype at = 0;
     while (at < text.size()) {
+        if (--untilQuestion == 0) {
+            untilQuestion = ICalendarFile::kLinesBetweenStopChecks;
+            if (stop && stop()) {
+                stopped = true;
+                return std::nullopt;
+            }
+        }
         // One content line: a physical line and those after it that begin with a space or a tab.
         const qsizetype start = at;
         do {
@@ -645,7 +654,10 @@ const QByteArrayView kBatchEnd("END:VCALENDAR\r\n");
 bool ICalendarFile::readsInSlices(const QByteArray &content)
 {
     const QByteArray folded = foldLongLines(content);
-    return outlineOf(QByteArrayView(folded.constData(), qstrlen(folded.constData()))).has_value();
+    int untilQuestion = kLinesBetweenStopChecks;
+    bool stopped = false;
+    return outlineOf(QByteArrayView(folded.constData(), qstrlen(folded.constData())), {}, untilQuestion, stopped)
+        .has_value();
 }
 
 std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &content, const QString &fileIdentity,
@@ -689,7 +701,11 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray &cont
         d.definitions.reset();
     };
 
-    const auto outline = reading == Reading::inSlices ? outlineOf(text) : std::nullopt;
+    bool outlineStopped = false;
+    const auto outline = reading == Reading::inSlices ? outlineOf(text, stop, untilLineQuestion, outlineStopped)
+                                                      : std::nullopt;
+    if (outlineStopped)
+        return nullptr;
     if (outline) {
         // Room for every event at once: grown by doubling, the lists would hold up to twice what
         // they need, and both the old and the new storage while they move.
