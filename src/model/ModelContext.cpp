@@ -86,25 +86,25 @@ void ModelContext::releaseSaves()
 }
 
 template<class T>
-void ModelContext::overwriteFromRow(T &record, const T &row)
+bool ModelContext::overwriteFromRow(T &record, const T &row, bool updateIndex)
 {
     // The row's values, attribute by attribute, straight into the slots: the store holds them, so
     // nothing is pending, but every reader hears of the write.
-    std::vector<int> changed;
-    int attribute = 0;
-    row.visitAttributes([&](int, const auto &value) {
-        const int wanted = attribute++;
-        record.visitAttributesForLoading([&](int index, auto &slot) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(slot)>, std::decay_t<decltype(value)>>) {
-                if (index == wanted && !(slot == value)) {
-                    slot = value;
-                    changed.push_back(index);
-                }
-            }
-        });
+    quint64 changed = 0;
+    record.visitAttributePairsForLoading(row, [&changed](int index, auto &slot, const auto &value) {
+        if (!(slot == value)) {
+            slot = value;
+            changed |= quint64(1) << index;
+        }
     });
-    for (const int index : changed)
+    for (int index = 0; changed >> index; ++index) {
+        if (!(changed & (quint64(1) << index)))
+            continue;
+        if (updateIndex)
+            m_index.written(&record, index);
         Q_EMIT attributeWritten(&record, index);
+    }
+    return changed != 0;
 }
 
 bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error)
@@ -176,6 +176,13 @@ void ModelContext::takeIn(MergeRows &rows)
 {
     // The other connection wrote: a history read ahead before this may lack or repeat its rows.
     ++m_storeWrites;
+    // Rows that come in renumber their types and may settle the index differently: the index is
+    // then made again and every live list with it. Rows that only changed keep the index current
+    // write by write, as an edit does, so that a few changed records cost no more than a few edits.
+    bool adopting = false;
+    for (const auto &missing : rows.missing)
+        adopting = adopting || !missing.empty();
+    bool anyChanged = false;
     std::apply(
         [&](auto &...stores) {
             auto overwrite = [&](auto &typeStore) {
@@ -183,23 +190,31 @@ void ModelContext::takeIn(MergeRows &rows)
                 std::vector<std::unique_ptr<Record>> &again = rows.again[size_t(T::staticType)];
                 if (again.empty())
                     return;
-                // Named pair members, not a structured binding: Clang before 16 cannot capture one.
-                std::vector<std::pair<qint64, T *>> byKey;
+                // The rows read are in row-key order; every record with one of their keys (the
+                // deleted ones aside) is overwritten, in the order the records arrived.
+                const auto byKey = [](const std::unique_ptr<Record> &row, qint64 key) { return row->m_rowKey < key; };
                 for (const auto &record : typeStore.owned) {
-                    if (!record->m_removed && record->m_rowKey != 0)
-                        byKey.emplace_back(record->m_rowKey, record.get());
-                }
-                std::sort(byKey.begin(), byKey.end());
-                for (const auto &row : again) {
-                    const auto found = std::lower_bound(byKey.begin(), byKey.end(),
-                                                        std::pair<qint64, T *>(row->m_rowKey, nullptr));
-                    for (auto it = found; it != byKey.end() && it->first == row->m_rowKey; ++it)
-                        overwriteFromRow(*it->second, static_cast<const T &>(*row));
+                    if (record->m_removed || record->m_rowKey == 0)
+                        continue;
+                    const auto found = std::lower_bound(again.begin(), again.end(), record->m_rowKey, byKey);
+                    if (found == again.end() || (*found)->m_rowKey != record->m_rowKey)
+                        continue;
+                    anyChanged = overwriteFromRow(*record, static_cast<const T &>(**found), !adopting) || anyChanged;
                 }
             };
             (overwrite(stores), ...);
         },
         m_stores);
+    // What the store was asked about ids may have changed with the rows written.
+    m_storeHoldsTaskId = {};
+    m_storeHoldsCopyOf = {};
+    if (!adopting) {
+        // Nothing came in; when nothing changed either (an archive of the store itself) no reader
+        // has anything to read again.
+        if (anyChanged)
+            noteChange();
+        return;
+    }
     m_loadingHistory = true;
     std::apply(
         [&](auto &...stores) {
@@ -213,9 +228,6 @@ void ModelContext::takeIn(MergeRows &rows)
             (merge(stores), ...);
         },
         m_stores);
-    // What the store was asked about ids may have changed with the rows written.
-    m_storeHoldsTaskId = {};
-    m_storeHoldsCopyOf = {};
     m_index.rebuild();
     m_loadingHistory = false;
     Q_EMIT historyLoaded();

@@ -206,8 +206,10 @@ public:
     // are in `updated` (per type, sorted) get every attribute from their row again, announced as
     // writes but left without a pending change (the store already holds them); the rows the
     // context lacks and would hold after an open with its loading (every row, or the recent part
-    // while the history is incomplete) are adopted. The indexes are then rebuilt and
-    // historyLoaded() makes the live lists again. On failure nothing in memory changes.
+    // while the history is incomplete) are adopted. When rows were adopted the indexes are then
+    // rebuilt and historyLoaded() makes the live lists again; otherwise the indexes follow each
+    // write as they follow an edit, and when nothing changed no reader hears of anything. On
+    // failure nothing in memory changes.
     bool mergeStoreWrites(const std::array<std::vector<qint64>, kRecordTypeCount> &updated, QString *error);
 
     // The same in three steps, so that the reading leaves the context's thread and the window stays
@@ -333,8 +335,9 @@ private:
     void mergeHistory(std::vector<std::unique_ptr<T>> &rows);
     template<class T>
     void mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHistory);
+    // Whether any attribute changed. The index follows each change unless it is to be made again.
     template<class T>
-    void overwriteFromRow(T &record, const T &row);
+    bool overwriteFromRow(T &record, const T &row, bool updateIndex);
     // The last step of a merge: the rows read overwrite their records, the missing ones are adopted.
     void takeIn(MergeRows &rows);
     // While the history is incomplete: whether some stored task row has this id (names it as the

@@ -102,6 +102,7 @@ using OptionalInteger = std::optional<qint64>;
 // clang-format on
 #define LUMENRAKE_ATTRIBUTE_MEMBER(Type, name, setter) Type m_##name{};
 #define LUMENRAKE_ATTRIBUTE_VISIT(Type, name, setter) visitor(Attr::name, m_##name);
+#define LUMENRAKE_ATTRIBUTE_VISIT_PAIR(Type, name, setter) visitor(Attr::name, m_##name, other.m_##name);
 
 // Declares a record type's stored attributes from a list X(Type, name, setterName), in the
 // store's column order.
@@ -130,6 +131,28 @@ public:                                                                         
     void visitAttributesForLoading(Visitor &&visitor)                                             \
     {                                                                                              \
         LIST(LUMENRAKE_ATTRIBUTE_VISIT)                                                            \
+    }                                                                                              \
+    /* Visits every stored attribute of this record beside the same one of `other`, as          */ \
+    /* (attribute number, this record's value, the other's value).                               */ \
+    template<class Visitor>                                                                        \
+    void visitAttributePairs(const ClassName &other, Visitor &&visitor) const                     \
+    {                                                                                              \
+        LIST(LUMENRAKE_ATTRIBUTE_VISIT_PAIR)                                                       \
+    }                                                                                              \
+    /* The same with this record's slots, which a merge writes without notifying anyone. */       \
+    template<class Visitor>                                                                        \
+    void visitAttributePairsForLoading(const ClassName &other, Visitor &&visitor)                 \
+    {                                                                                              \
+        LIST(LUMENRAKE_ATTRIBUTE_VISIT_PAIR)                                                       \
+    }                                                                                              \
+    /* Whether every stored attribute equals the other record's. */                               \
+    bool sameStoredValues(const ClassName &other) const                                           \
+    {                                                                                              \
+        bool same = true;                                                                          \
+        visitAttributePairs(other, [&same](int, const auto &mine, const auto &theirs) {           \
+            same = same && mine == theirs;                                                         \
+        });                                                                                        \
+        return same;                                                                               \
     }                                                                                              \
                                                                                                    \
 private:                                                                                           \

@@ -267,10 +267,18 @@ private:
             std::unique_ptr<Record> row = m_store.readRow(type, found->second, &failure);
             if (!row)
                 return false;
-            record.applyTo(static_cast<Model &>(*row));
-            if (!m_store.updateRow(*row, &failure))
-                return false;
-            updated[size_t(type)].push_back(found->second);
+            Model &stored = static_cast<Model &>(*row);
+            // A row the archive leaves as it was is neither written nor read again into memory: an
+            // archive of the store itself (a backup put back) changes little, and the window takes
+            // in only what did change.
+            Model before{LoadingRecord{}};
+            before.visitAttributePairsForLoading(stored, [](int, auto &slot, const auto &value) { slot = value; });
+            record.applyTo(stored);
+            if (!stored.sameStoredValues(before)) {
+                if (!m_store.updateRow(*row, &failure))
+                    return false;
+                updated[size_t(type)].push_back(found->second);
+            }
         } else {
             std::unique_ptr<Model> created = create(record);
             record.applyTo(*created);

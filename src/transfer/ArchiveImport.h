@@ -128,7 +128,8 @@ std::variant<StreamPreview, ImportFailure> previewImport(QIODevice &file, Sqlite
 
 // The import of an archive read from a device in a stream, straight into a store over a connection
 // that may write, as importArchive merges it into a context: every record overwrites the row of its
-// kind with its id (the first by row key) or becomes a new row, nothing is deleted. It all happens
+// kind with its id (the first by row key) or becomes a new row, nothing is deleted; a row whose
+// values the record would not change is left alone. It all happens
 // in one write transaction, record by record; between batches the control counts the records done
 // and is asked whether to stop. A failure, another version or a stop before the commit rolls the
 // transaction back, so the store holds exactly what it held before.
@@ -136,7 +137,8 @@ struct StoreImport
 {
     std::variant<DataTransferResult, ImportFailure> result = ImportFailure{};
     bool cancelled = false;
-    // The row keys overwritten, per record type, sorted: what a context must read again.
+    // The row keys whose values the import changed, per record type, sorted: what a context must
+    // read again. A row the archive leaves as it was is not written and not listed.
     std::array<std::vector<qint64>, kRecordTypeCount> updated;
 };
 StoreImport importIntoStore(QIODevice &file, SqliteStore &store, TransferControl &control);

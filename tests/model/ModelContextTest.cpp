@@ -3,6 +3,7 @@
 #include "model/LiveQuery.h"
 #include "model/SqliteStore.h"
 #include "model/TextHelpers.h"
+#include "support/RecordIndexChecks.h"
 #include "support/StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -723,4 +724,57 @@ TEST_F(StoreFixture, ASaveUpdatesOnlyTheColumnsItsWritesChanged)
     EXPECT_EQ(stored->plannedDate(), day.addDays(1));
     EXPECT_EQ(stored->noteStorage(), QStringLiteral("よそで書いたメモ"));
     EXPECT_EQ(stored->sourceRaw(), QStringLiteral("calendar"));
+}
+
+// What another connection wrote comes into memory as writes of the attributes that changed; rows
+// it wrote the same as before change nothing, and then no reader is told to read everything again.
+TEST_F(StoreFixture, TakingInAnotherConnectionsWritesAnnouncesOnlyWhatChanged)
+{
+    FixedClock clock(QDateTime::fromSecsSinceEpoch(1'790'000'000, Qt::UTC));
+    auto context = openStore();
+    auto *same = context->insert(
+        std::make_unique<TaskItem>(QStringLiteral("同じ"), 10, clock.current(), TaskSource::planned, 1));
+    auto *edited = context->insert(
+        std::make_unique<TaskItem>(QStringLiteral("前"), 10, clock.current(), TaskSource::planned, 2));
+    ASSERT_TRUE(context->save());
+    {
+        auto other = openStore();
+        other->records<TaskItem>()[1]->setTitle(QStringLiteral("後"));
+        other->records<TaskItem>()[1]->setPlannedDate(clock.current().addDays(3));
+        ASSERT_TRUE(other->save());
+    }
+    expectIndexMatchesRecords(*context);
+    // The inserts above announced themselves: that is over before the takings-in are watched.
+    QCoreApplication::processEvents();
+    QList<std::pair<Record *, int>> written;
+    QObject::connect(context.get(), &ModelContext::attributeWritten, [&written](Record *record, int attribute) {
+        written.append({record, attribute});
+    });
+    QSignalSpy reloaded(context.get(), &ModelContext::historyLoaded);
+    QSignalSpy changed(context.get(), &ModelContext::changed);
+    std::array<std::vector<qint64>, kRecordTypeCount> updated;
+
+    updated[size_t(RecordType::TaskItem)] = {SqliteStore::rowKeyOf(*same)};
+    QString error;
+    ASSERT_TRUE(context->mergeStoreWrites(updated, &error)) << error.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(reloaded.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+
+    updated[size_t(RecordType::TaskItem)] = {SqliteStore::rowKeyOf(*same), SqliteStore::rowKeyOf(*edited)};
+    ASSERT_TRUE(context->mergeStoreWrites(updated, &error)) << error.toStdString();
+    EXPECT_EQ(edited->title(), QStringLiteral("後"));
+    EXPECT_EQ(same->title(), QStringLiteral("同じ"));
+    QList<int> editedAttributes;
+    for (const auto &[record, attribute] : written) {
+        EXPECT_EQ(record, edited);
+        editedAttributes << attribute;
+    }
+    EXPECT_EQ(editedAttributes.mid(0, 2), (QList<int>{TaskItem::Attr::title, TaskItem::Attr::plannedDate}));
+    // The index follows the writes as it follows an edit, without being made again.
+    EXPECT_EQ(reloaded.count(), 0);
+    expectIndexMatchesRecords(*context);
+    EXPECT_FALSE(context->hasChanges()) << "the store holds it already";
+    ASSERT_TRUE(processEventsUntil([&] { return changed.count() > 0; }));
 }

@@ -5,13 +5,22 @@
 #include "MalformedArchives.h"
 #include "support/RecordIndexChecks.h"
 #include "support/StoreFixture.h"
+#include "transfer/ArchiveWriter.h"
+#include "transfer/MarkdownTransfer.h"
+#include "transfer/TransferJob.h"
 
 #include "model/BacklogItem.h"
 #include "model/Clock.h"
 #include "model/RoutineSchedule.h"
+#include "model/SqliteStore.h"
 #include "model/UserCalendar.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -416,3 +425,84 @@ TEST_F(ImportSaveFailureTest, AFailedFetchAppliesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A store of its own for each case: two saved tasks, the second one the archive may change.
+struct StreamedImportCase
+{
+    const char *name;
+    std::function<void(Archive &)> change;
+    bool secondListed; // whether the second task's row is among those memory must read again
+    QString secondTitle;
+};
+
+} // namespace
+
+// A streamed import writes over a row only when the archive changes it, and lists only those rows
+// for the window to read again: an archive of the store itself leaves every row as it was.
+TEST_F(ArchiveImportTest, AStreamedImportListsOnlyTheRowsItChanged)
+{
+    const std::vector<StreamedImportCase> cases = {
+        {"the store's own archive", [](Archive &) {}, false, QStringLiteral("二つ目")},
+        {"a title changed", [](Archive &a) { a.tasks[1].title = QStringLiteral("改"); }, true, QStringLiteral("改")},
+        {"only the last attribute changed", [](Archive &a) { a.tasks[1].updatedAt = importUtc(12); }, true,
+         QStringLiteral("二つ目")},
+        {"a new record beside them",
+         [](Archive &a) { a.tasks.push_back(taskRecord(importUuid(3), QStringLiteral("新規"))); }, false,
+         QStringLiteral("二つ目")},
+    };
+    int n = 0;
+    for (const StreamedImportCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString store = dir.filePath(QStringLiteral("case%1.sqlite").arg(++n));
+        Archive archive;
+        archive.version = DataTransfer::kArchiveVersion;
+        archive.exportedAt = importUtc(14);
+        qint64 firstKey = 0;
+        qint64 secondKey = 0;
+        {
+            auto own = ModelContext::open(store);
+            ASSERT_TRUE(own);
+            auto *first = own->insert(
+                std::make_unique<TaskItem>(QStringLiteral("一つ目"), 30, importUtc(9), TaskSource::planned, 1));
+            auto *second = own->insert(
+                std::make_unique<TaskItem>(QStringLiteral("二つ目"), 30, importUtc(9), TaskSource::planned, 2));
+            second->setNote(QStringLiteral("メモ"));
+            ASSERT_TRUE(own->save());
+            firstKey = SqliteStore::rowKeyOf(*first);
+            secondKey = SqliteStore::rowKeyOf(*second);
+            archive.tasks = {TaskRecord::fromModel(*first), TaskRecord::fromModel(*second)};
+        }
+        c.change(archive);
+        std::optional<QByteArray> text = ArchiveWriter::write(archive);
+        ASSERT_TRUE(text);
+        QBuffer file(&*text);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString error;
+        std::unique_ptr<SqliteStore> writer = SqliteStore::connectForWriting(store, &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        TransferControl control;
+        const DataTransfer::StoreImport outcome = DataTransfer::importIntoStore(file, *writer, control);
+        writer.reset();
+        ASSERT_TRUE(std::holds_alternative<DataTransferResult>(outcome.result));
+        EXPECT_EQ(std::get<DataTransferResult>(outcome.result).taskCount, qint64(archive.tasks.size()));
+        const std::vector<qint64> listed = c.secondListed ? std::vector<qint64>{secondKey} : std::vector<qint64>{};
+        EXPECT_EQ(outcome.updated[size_t(RecordType::TaskItem)], listed);
+        EXPECT_FALSE(std::count(outcome.updated[size_t(RecordType::TaskItem)].begin(),
+                                outcome.updated[size_t(RecordType::TaskItem)].end(), firstKey));
+
+        // Whatever was skipped, the store holds the archive's values (as a task carries them: a
+        // text the record leaves out reads back empty).
+        auto reopened = ModelContext::open(store);
+        ASSERT_TRUE(reopened);
+        const std::vector<TaskItem *> &tasks = reopened->records<TaskItem>();
+        ASSERT_EQ(tasks.size(), archive.tasks.size());
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            TaskItem expected{LoadingRecord{}};
+            archive.tasks[i].applyTo(expected);
+            EXPECT_EQ(TaskRecord::fromModel(*tasks[i]), TaskRecord::fromModel(expected)) << i;
+        }
+        EXPECT_EQ(tasks[1]->title(), c.secondTitle);
+    }
+}
