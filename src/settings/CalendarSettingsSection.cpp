@@ -1,7 +1,10 @@
 #include "CalendarSettingsSection.h"
 
+#include "model/LiveQuery.h"
 #include "model/ModelContext.h"
 #include "model/Models.h"
+
+#include <algorithm>
 
 namespace CalendarSettings {
 
@@ -80,13 +83,28 @@ std::vector<QSet<QString>> selectionWrites(const QSet<QString> &selection,
     return writes;
 }
 
+std::vector<TaskItem *> hiddenCalendarTaskItems(const std::vector<TaskItem *> &tasks)
+{
+    // The few hidden ones are picked first and only they are sorted: ordering every task of ten
+    // years on each redraw of the sheet held the window for tens of milliseconds.
+    std::vector<TaskItem *> hidden;
+    for (TaskItem *task : tasks) {
+        // The deletion mark sits in the record; the source is a text elsewhere in memory.
+        if (task->isDeleted() && task->isCalendarTask())
+            hidden.push_back(task);
+    }
+    std::sort(hidden.begin(), hidden.end(), [](const TaskItem *a, const TaskItem *b) {
+        const int order = compareKeys(a->sortOrder(), b->sortOrder());
+        return order != 0 ? order < 0 : a->sequence() < b->sequence();
+    });
+    return hidden;
+}
+
 std::vector<HiddenCalendarTaskRow> hiddenCalendarTasks(const std::vector<TaskItem *> &tasks)
 {
     std::vector<HiddenCalendarTaskRow> rows;
-    for (const TaskItem *task : tasks) {
-        if (task->isCalendarTask() && task->isDeleted())
-            rows.push_back({task->id(), task->title()});
-    }
+    for (const TaskItem *task : hiddenCalendarTaskItems(tasks))
+        rows.push_back({task->id(), task->title()});
     return rows;
 }
 

@@ -90,8 +90,10 @@ std::vector<QSet<QString>> selectionWrites(const QSet<QString> &selection,
                                            const QList<CalendarSourceOption> &availableCalendars, const QString &id,
                                            bool checked);
 
-// The calendar tasks removed from their day, every day, in the list's order: source calendar and a
-// deletion time.
+// The calendar tasks removed from their day (source calendar and a deletion time), of every day,
+// among `tasks` in any order, by sort order and, where that ties, by arrival in the context: the
+// order of the day's task list (DayState::tasks), without sorting every task as that list does.
+std::vector<TaskItem *> hiddenCalendarTaskItems(const std::vector<TaskItem *> &tasks);
 std::vector<HiddenCalendarTaskRow> hiddenCalendarTasks(const std::vector<TaskItem *> &tasks);
 
 } // namespace CalendarSettings

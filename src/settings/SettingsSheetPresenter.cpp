@@ -115,7 +115,7 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
         manager.leftOutEventCount(),
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
-        readable ? CalendarSettings::hiddenCalendarTasks(m_operations.day.tasks.records())
+        readable ? CalendarSettings::hiddenCalendarTasks(m_operations.day.context.records<TaskItem>())
                  : std::vector<HiddenCalendarTaskRow>(),
         !readable,
     });
@@ -152,8 +152,8 @@ void SettingsSheetPresenter::reconnectCalendar()
 
 void SettingsSheetPresenter::restoreCalendarTask(const QUuid &taskID)
 {
-    for (TaskItem *task : m_operations.day.tasks.records()) {
-        if (task->id() == taskID && task->isCalendarTask() && task->isDeleted()) {
+    for (TaskItem *task : CalendarSettings::hiddenCalendarTaskItems(m_operations.day.context.records<TaskItem>())) {
+        if (task->id() == taskID) {
             m_operations.calendar.mirror().restoreCalendarTask(task);
             return;
         }

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -375,6 +376,10 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
                 QString error;
                 const bool merged = read ? m_context.applyMerge(*plan, *rows, imported->updated, &error)
                                          : m_context.mergeStoreWrites(imported->updated, &error);
+                // Memory has copied what it needs of the rows read back (a text it took shares its
+                // data with its row), and nothing points into them or the keys any more: they are
+                // freed off the window's thread.
+                m_leftovers.release(std::make_pair(std::move(*rows), std::move(imported->updated)));
                 m_context.releaseSaves();
                 if (!merged) {
                     qWarning("Lumenrake: the imported rows could not be read back: %s", qUtf8Printable(error));

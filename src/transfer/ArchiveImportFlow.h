@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundRelease.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -71,6 +73,8 @@ public:
     void setInBackground(bool inBackground) { m_inBackground = inBackground; }
     // The part of an import running on a worker thread, if any.
     TransferJob *job() const { return m_job; }
+    // What frees the rows an import read back, off the window's thread (tests wait for it).
+    BackgroundRelease &leftovers() { return m_leftovers; }
     // Called on the worker after the backup, before the archive is written into the store: tests
     // hold the worker there to act at a known point.
     void setBeforeWriting(std::function<void()> gate) { m_beforeWriting = std::move(gate); }
@@ -123,4 +127,6 @@ private:
     // Owns the jobs: the one running, and finished ones until their end was delivered.
     QObject m_jobs;
     TransferJob *m_job = nullptr;
+    // Frees the rows an import read back once memory has taken them in.
+    BackgroundRelease m_leftovers;
 };

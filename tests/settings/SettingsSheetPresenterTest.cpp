@@ -246,6 +246,64 @@ TEST_F(SettingsSheetPresenterTest, SwitchingOffRemovesUnstartedCalendarTasksWhic
     EXPECT_TRUE(root->day().activeTasks().empty());
 }
 
+// The hidden calendar tasks come in the day's task list's order (by sort order, ties by arrival)
+// whatever order the tasks are read in, and "再表示" brings back the first of them with the id.
+TEST_F(SettingsSheetPresenterTest, HiddenCalendarTasksComeInTheTaskListsOrder)
+{
+    const struct
+    {
+        const char *title;
+        double sortOrder;
+        TaskSource source;
+        bool hidden;
+    } tasks[] = {
+        {"c", 3, TaskSource::calendar, true},         {"a", 1, TaskSource::calendar, true},
+        {"shown", 0, TaskSource::calendar, false},    {"planned", 0, TaskSource::planned, true},
+        {"b1", 2, TaskSource::calendar, true},        {"b2", 2, TaskSource::calendar, true},
+        {"nan", qQNaN(), TaskSource::calendar, true},
+    };
+    std::vector<TaskItem *> made;
+    for (const auto &t : tasks) {
+        TaskItem *task = addTask(QString::fromUtf8(t.title), 30, t.sortOrder, at(14, 9), t.source);
+        if (t.hidden)
+            task->setDeletedAt(at(14, 10));
+        made.push_back(task);
+    }
+    // The same id on a second hidden task sorted before the first: "再表示" takes that one.
+    TaskItem *twin = addTask(u"b2 again"_s, 30, 1.5, at(13, 9), TaskSource::calendar);
+    twin->setId(made[5]->id());
+    twin->setDeletedAt(at(13, 10));
+    const QStringList expected{u"a"_s, u"b2 again"_s, u"b1"_s, u"b2"_s, u"c"_s, u"nan"_s};
+
+    auto titles = [](const std::vector<HiddenCalendarTaskRow> &rows) {
+        QStringList out;
+        for (const HiddenCalendarTaskRow &row : rows)
+            out << row.title;
+        return out;
+    };
+    // The list's own order, as the day's task list gives it.
+    std::vector<TaskItem *> listed;
+    for (TaskItem *task : root->day().tasks.records()) {
+        if (task->isCalendarTask() && task->isDeleted())
+            listed.push_back(task);
+    }
+    QStringList listOrder;
+    for (const TaskItem *task : listed)
+        listOrder << task->title();
+    ASSERT_EQ(listOrder, expected);
+
+    SettingsSheetPresenter sheet = presenter();
+    EXPECT_EQ(titles(sheet.calendarSection().hiddenTasks), expected);
+    const std::vector<TaskItem *> &all = root->modelContext().records<TaskItem>();
+    const std::vector<TaskItem *> reversed(all.rbegin(), all.rend());
+    EXPECT_EQ(titles(CalendarSettings::hiddenCalendarTasks(reversed)), expected);
+
+    sheet.restoreCalendarTask(made[5]->id());
+    EXPECT_FALSE(twin->isDeleted());
+    EXPECT_TRUE(made[5]->isDeleted());
+    EXPECT_EQ(titles(sheet.calendarSection().hiddenTasks), (QStringList{u"a"_s, u"b1"_s, u"b2"_s, u"c"_s, u"nan"_s}));
+}
+
 TEST_F(SettingsSheetPresenterTest, NotificationSwitchFollowsTheManagersAnswer)
 {
     const struct

@@ -574,6 +574,10 @@ TEST_F(BackgroundImportTest, StreamsIntoTheStoreInBatchesAsTheImportInMemoryWoul
     EXPECT_EQ(contentsOf(home.backup(home.names().front())), storedBefore);
     EXPECT_EQ(planning.reconciled, 1);
     // Memory holds what the store holds: the object overwritten in place, the new ones taken in.
+    // The rows read back went off the window's thread to be freed, and what memory took of them
+    // stays once they are gone.
+    EXPECT_EQ(root->archiveImport().leftovers().handedOver(), 1);
+    root->archiveImport().leftovers().waitForDone();
     EXPECT_EQ(kept->title(), QStringLiteral("上書き"));
     EXPECT_TRUE(taskNamed(QStringLiteral("二度目")));
     EXPECT_FALSE(taskNamed(QStringLiteral("過去の仕事2")));

@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QWidget *block(const QString &heading, const QString &name, QVBoxLayout *&rows, QWidget *parent)
@@ -108,8 +110,24 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
     refresh();
 }
 
+void CalendarSettingsCard::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A direct refresh since it was asked for (the sheet's) has shown everything it would.
+            if (std::exchange(m_refreshPending, false))
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void CalendarSettingsCard::refresh()
 {
+    m_refreshPending = false;
     const CalendarSettingsSection section = m_presenter.calendarSection();
     {
         const QSignalBlocker blocker(m_switch);

@@ -27,6 +27,8 @@ public:
     CalendarSettingsCard(SettingsSheetPresenter &presenter, QWidget *parent = nullptr);
 
     void refresh();
+    // Refreshes once at the next turn of the event loop, however often it is asked before then.
+    void scheduleRefresh();
 
     QCheckBox *integrationSwitch() const { return m_switch; }
     QPushButton *reloadButton() const { return m_reload; }
@@ -57,4 +59,5 @@ private:
     QLabel *m_hiddenNote = nullptr;
     QList<QWidget *> m_hiddenRowWidgets;
     std::vector<HiddenCalendarTaskRow> m_hiddenShown;
+    bool m_refreshPending = false;
 };

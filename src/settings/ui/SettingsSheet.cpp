@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using SettingsCards::addItem;
 using SettingsCards::caption;
@@ -287,14 +288,16 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     connect(&now, &NowSignal::nowChanged, this, &SettingsSheet::refreshDayHours);
     // Redraw from what changed elsewhere; the latest-backup line is read only at opening and after
     // each data action.
-    connect(&operations.day.context, &ModelContext::changed, this, &SettingsSheet::refresh);
-    connect(&operations.day.settings, &AppSettings::changed, this, &SettingsSheet::refresh);
+    // Each redraw reads every task for the hidden calendar tasks, and an import or a calendar pass
+    // sends many notifications in one go: one redraw per turn of the event loop covers them all.
+    connect(&operations.day.context, &ModelContext::changed, this, &SettingsSheet::scheduleRefresh);
+    connect(&operations.day.settings, &AppSettings::changed, this, &SettingsSheet::scheduleRefresh);
     CalendarManager &calendar = operations.calendarManager;
     for (auto signal : {&CalendarManager::permissionStateChanged, &CalendarManager::availableCalendarsChanged,
                         &CalendarManager::isRequestingAccessChanged})
-        connect(&calendar, signal, m_calendar, &CalendarSettingsCard::refresh);
+        connect(&calendar, signal, m_calendar, &CalendarSettingsCard::scheduleRefresh);
     if (notifications)
-        connect(notifications, &NotificationManager::changed, this, &SettingsSheet::refresh);
+        connect(notifications, &NotificationManager::changed, this, &SettingsSheet::scheduleRefresh);
 
     refresh();
     refreshDataSection();
@@ -364,8 +367,24 @@ void SettingsSheet::refreshDayHours()
         showTime(m_end, m_presenter.endTime());
 }
 
+void SettingsSheet::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A direct refresh since it was asked for has shown everything it would.
+            if (std::exchange(m_refreshPending, false))
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void SettingsSheet::refresh()
 {
+    m_refreshPending = false;
     refreshDayHours();
     {
         const QSignalBlocker blocker(m_panel);

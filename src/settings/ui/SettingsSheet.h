@@ -28,7 +28,8 @@ class WrappingLabel;
 // disclosure, onboarding replay, notifications, data). It is built afresh at every opening and keeps nothing but the data
 // section's result line and the feedback form over it, both gone when it closes. Every change
 // takes effect at once through the presenter; the sheet redraws when the records, the settings, the
-// tick, the calendar manager or the notification manager change.
+// tick, the calendar manager or the notification manager change, once per turn of the event loop
+// however many changes it heard.
 class SettingsSheet : public QDialog
 {
     Q_OBJECT
@@ -67,6 +68,8 @@ public:
     SentryFeedbackView *feedbackForm() const;
 
     void refresh();
+    // Refreshes once at the next turn of the event loop, however often it is asked before then.
+    void scheduleRefresh();
 
 private:
     void buildDayHours(QWidget *column);
@@ -93,4 +96,5 @@ private:
     // actions are enabled again, unless the user has taken it elsewhere meanwhile.
     QPointer<QPushButton> m_focusReturn;
     QPointer<SentryFeedbackView> m_feedback;
+    bool m_refreshPending = false;
 };

@@ -331,6 +331,48 @@ TEST_F(SettingsSheetTest, CalendarCardFollowsTheSwitchAndTheManager)
     EXPECT_TRUE(card->reloadButton()->isEnabled());
 }
 
+// Many changes in one go (an import, a calendar pass) redraw the sheet once, after them: what it
+// shows then is the last of each, and a change after that redraw is shown too.
+TEST_F(SettingsSheetTest, ShowsTheLastOfABurstOfChanges)
+{
+    startDay();
+    root->settings().setCompactPanelDisplayMode(u"sometimes"_s);
+    TaskItem *a = addTask(u"予定A"_s, 30, 1, at(14, 9), TaskSource::calendar);
+    TaskItem *b = addTask(u"予定B"_s, 30, 2, at(14, 10), TaskSource::calendar);
+    a->setDeletedAt(at(14, 8));
+    show();
+    SettingsSheet *settings = open();
+    ASSERT_TRUE(settings);
+    auto hidden = [&] {
+        QStringList titles;
+        for (QLabel *label : settings->findChildren<QLabel *>(u"calendar.hidden.title"_s)) {
+            if (label->isVisibleTo(settings))
+                titles << label->text();
+        }
+        return titles;
+    };
+    ASSERT_EQ(hidden(), QStringList{u"予定A"_s});
+    ASSERT_EQ(settings->panelPicker()->currentIndex(), 1);
+
+    // One burst, with no turn of the event loop in between.
+    b->setDeletedAt(at(14, 8));
+    a->setDeletedAt(std::nullopt);
+    TaskItem *c = addTask(u"予定C"_s, 30, 0, at(14, 11), TaskSource::calendar);
+    c->setDeletedAt(at(14, 8));
+    for (const QString &mode : {u"off"_s, u"sometimes"_s, u"off"_s})
+        root->settings().setCompactPanelDisplayMode(mode);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return hidden() == QStringList({u"予定C"_s, u"予定B"_s});
+    })) << s(hidden().join(u", "_s));
+    EXPECT_EQ(settings->panelPicker()->currentIndex(), 0);
+
+    // The next change, one turn later, is not taken for part of the burst already shown.
+    b->setDeletedAt(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hidden() == QStringList{u"予定C"_s}; })) << s(hidden().join(u", "_s));
+    root->settings().setCompactPanelDisplayMode(u"sometimes"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->panelPicker()->currentIndex() == 1; }));
+}
+
 // A calendar's name shows on its box as typed: an "&" in it is no mnemonic.
 TEST_F(SettingsSheetTest, CalendarBoxesShowTheNamesAsTyped)
 {
