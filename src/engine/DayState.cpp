@@ -167,6 +167,19 @@ std::vector<TimeEntry *> DayState::todayEntries()
     return out;
 }
 
+WorkSpans DayState::todayWorkSpans()
+{
+    const qint64 today = index.dayOf(m_now);
+    const UserCalendar &calendar = UserCalendar::current();
+    const QDateTime dayStart = calendar.startOfDay(m_now);
+    const QDateTime dayEnd = calendar.startOfNextDay(m_now);
+    // Yesterday's entries first: only one that crosses midnight counts, and it began before today's.
+    std::vector<TimeEntry *> entries = index.entriesOn(today - 1);
+    const std::vector<TimeEntry *> &todays = index.entriesOn(today);
+    entries.insert(entries.end(), todays.begin(), todays.end());
+    return workSpansOfDay(entries, dayStart, dayEnd, m_now);
+}
+
 qint64 DayState::remainingEstimate()
 {
     qint64 total = 0;

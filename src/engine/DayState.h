@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DailyInteractionPolicy.h"
+#include "engine/DayWork.h"
 #include "engine/Presentation.h"
 #include "engine/Services.h"
 #include "model/LiveQuery.h"
@@ -95,6 +96,9 @@ public:
     std::vector<TaskItem *> startedTasks();
     // Today's time entries in their order.
     std::vector<TimeEntry *> todayEntries();
+    // When each task was worked on today, from the entries in memory (today's and those of
+    // yesterday that reach past midnight); an open entry counts up to `now`.
+    WorkSpans todayWorkSpans();
     // The minutes left of today's active tasks at `now`, and the minutes worked on today's tasks.
     qint64 remainingEstimate();
     qint64 totalActual();

@@ -92,6 +92,12 @@ AccentBar accentBar(const TaskItem &task, bool isSelected)
     return {};
 }
 
+// A time of the span; "-" for one the row has nothing for, as the actual cell says no time.
+QString plannedTimeText(const QDateTime &time)
+{
+    return time.isValid() ? DateFormatter::timeOnly().string(time) : QStringLiteral("-");
+}
+
 TaskMenuEntry item(const char *text, const char *symbol, TaskAction action, bool enabled, bool destructive = false)
 {
     return TaskMenuEntry{false, QString::fromUtf8(text), QString::fromUtf8(symbol), action, enabled, destructive};
@@ -108,7 +114,14 @@ QString taskRowAccessibleName(const TaskRowPresentation &row)
     QString plannedEnd = row.plannedEndText;
     if (plannedEnd.startsWith(QStringLiteral("→ ")))
         plannedEnd.remove(0, 2);
-    QStringList parts{row.title, status, row.plannedStartText + QStringLiteral("から") + plannedEnd};
+    QStringList parts{row.title, status};
+    // A span without a start (a task completed with no time recorded that day) says only its end,
+    // and one with neither says nothing rather than "-".
+    const QString none = QStringLiteral("-");
+    if (row.plannedStartText != none)
+        parts << row.plannedStartText + QStringLiteral("から") + plannedEnd;
+    else if (plannedEnd != none)
+        parts << plannedEnd + QStringLiteral("まで");
     if (row.isCalendarTask) {
         if (!row.calendarName.isEmpty())
             parts << row.calendarName;
@@ -256,8 +269,8 @@ TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, c
     const Glyph glyph = statusGlyph(task);
     row.glyphSymbol = QString::fromUtf8(glyph.symbol);
     row.glyphColor = glyph.color;
-    row.plannedStartText = DateFormatter::timeOnly().string(plannedStart);
-    row.plannedEndText = QStringLiteral("→ ") + DateFormatter::timeOnly().string(plannedEnd);
+    row.plannedStartText = plannedTimeText(plannedStart);
+    row.plannedEndText = QStringLiteral("→ ") + plannedTimeText(plannedEnd);
     row.plannedTimeColor = calendar ? ThemeColor::violet : ThemeColor::blue;
 
     row.title = task.title();

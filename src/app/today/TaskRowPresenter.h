@@ -74,8 +74,8 @@ struct TaskRowPresentation
     // Cell 1: the status glyph and the planned span.
     QString glyphSymbol;
     ThemeColor glyphColor = ThemeColor::secondaryText;
-    QString plannedStartText; // "9:05"
-    QString plannedEndText;   // "→ 9:30"
+    QString plannedStartText; // "9:05"; "-" for no time
+    QString plannedEndText;   // "→ 9:30"; "→ -" for no time
     ThemeColor plannedTimeColor = ThemeColor::blue;
 
     // Cell 2: title, first step and the badge line.
@@ -117,12 +117,13 @@ struct TaskRowPresentation
     bool operator==(const TaskRowPresentation &) const = default;
 };
 
-// The row of a task at `now` with its planned span.
+// The row of a task at `now` with its planned span; an invalid time of the span shows as "-".
 TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, const QDateTime &plannedStart,
                                    const QDateTime &plannedEnd, bool isSelected, RowGates gates);
 
 // The row's accessible name: title, status, planned span and, for a task of this app, its
 // estimate, actual and remaining time ("メール返信、実行中、9:05から9:15、見積 10分、実績 なし、残り 8分").
+// A span without a start reads "9:51まで"; one with neither time is left out.
 QString taskRowAccessibleName(const TaskRowPresentation &row);
 
 // What a screen reader is told when a task's status changes from `from` to `to` through the

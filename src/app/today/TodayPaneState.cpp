@@ -41,6 +41,8 @@ TodayPaneState makeTodayPaneState(const TodayOperations &operations, const Windo
     s.activeTasks = day.activeTasks();
     s.completedTasks = day.completedTasks();
     s.adjustedTasks = day.adjustedTasks();
+    if (!s.completedTasks.empty())
+        s.workedToday = day.todayWorkSpans();
     // Calendar events reach the projection only as the calendar tasks among the active ones.
     s.projectedEndTime = Projection::endTime(s.now, s.activeTasks, {});
 

@@ -2,6 +2,7 @@
 
 #include "app/today/Timeline.h"
 #include "app/today/TodayOperations.h"
+#include "engine/DayWork.h"
 #include "engine/InterruptionRecovery.h"
 #include "kit/WindowState.h"
 #include "planning/AchievementSummary.h"
@@ -57,6 +58,9 @@ struct TodayPaneState
     std::vector<TaskItem *> activeTasks;
     std::vector<TaskItem *> completedTasks;
     std::vector<TaskItem *> adjustedTasks;
+    // When each of the completed tasks was worked on today, for their rows' spans; read from the
+    // entries in memory once per state, and only while some task is completed.
+    WorkSpans workedToday;
     QList<CalendarBlock> calendarBlocks; // the main window hands the pane none: events arrive as calendar tasks
 
     qint64 remainingEstimate = 0;

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 CalendarBlockRowPresentation presentCalendarBlockRow(const CalendarBlock &block)
 {
     const DateFormatter &time = DateFormatter::timeOnly();
@@ -35,13 +37,20 @@ SectionHeaderPresentation presentSectionHeader(const QString &title, qsizetype t
             QString::number(taskCount)};
 }
 
-std::pair<QDateTime, QDateTime> sectionPlannedRange(const TaskItem &task, const QDateTime &now)
+std::pair<QDateTime, QDateTime> sectionPlannedRange(const TaskItem &task, const QDateTime &now, const WorkSpans &worked)
 {
+    const std::optional<QDateTime> completed = task.completedAt();
+    if (!task.scheduledStartAt() && task.isCompleted()) {
+        const auto span = worked.constFind(task.id());
+        if (span == worked.cend())
+            return {QDateTime(), completed.value_or(QDateTime())};
+        return {span->start, completed && *completed >= span->start ? *completed : span->end};
+    }
     const QDateTime start = task.scheduledStartAt().value_or(task.startedAt().value_or(now));
     if (const auto end = task.scheduledEndAt())
         return {start, *end};
-    if (const auto completed = task.completedAt())
+    if (completed && *completed >= start)
         return {start, *completed};
-    const QDateTime end = start.addMSecs(saturatingMul(task.estimatedMinutes(), 60'000));
+    const QDateTime end = start.addMSecs(saturatingMul(std::max<qint64>(task.estimatedMinutes(), 0), 60'000));
     return {start, end.isValid() ? end : now};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DayWork.h"
 #include "model/CalendarBlock.h"
 
 #include <QDateTime>
@@ -42,6 +43,12 @@ SectionHeaderPresentation presentSectionHeader(const QString &title, qsizetype t
 inline const QString kCompletedSectionTitle = QStringLiteral("完了済み（今日）");
 inline const QString kAdjustedSectionTitle = QStringLiteral("今日から調整したタスク");
 
-// The span a section row shows, since its task has no place in the timeline: the event's times,
-// else when it ran (start) and ended (completion), else `now` and `now` plus the estimate.
-std::pair<QDateTime, QDateTime> sectionPlannedRange(const TaskItem &task, const QDateTime &now);
+// The span a section row shows, since its task has no place in the timeline; an invalid time is
+// one the row has nothing for, and shows as "-". A calendar task shows its event's times. A
+// completed task shows its work of the day from `worked` (its completion clears `startedAt`): from
+// the start of its first entry to its completion, or to the end of its last entry when it was
+// completed before that; with no entry in the day there is no start to show, only the completion.
+// Any other task shows when it was started, else `now`, up to that moment plus its estimate. Only
+// an event's stored times may end before they start.
+std::pair<QDateTime, QDateTime> sectionPlannedRange(const TaskItem &task, const QDateTime &now,
+                                                    const WorkSpans &worked);

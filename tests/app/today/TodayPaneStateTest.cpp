@@ -1,6 +1,8 @@
 #include "app/today/TodayPaneState.h"
+#include "app/today/TaskRowPresenter.h"
 #include "app/today/TodaySections.h"
 #include "engine/Projection.h"
+#include "engine/TaskExecution.h"
 #include "support/EngineFixture.h"
 
 using TodayPaneStateTest = EngineFixture;
@@ -134,34 +136,125 @@ TEST(TodayFooter, CountsAndMinutes)
     EXPECT_EQ(footerMinutesText(0, 0), QStringLiteral("見積残り 0分 / 実績 0分"));
 }
 
-TEST_F(TodayPaneStateTest, SectionRowsShowEventRunOrEstimatedSpans)
+// A section row's span, as drawn and as a screen reader names it. Completing a task clears its
+// `startedAt`, so a completed row spans its work of the day, from its time entries; it never starts
+// at "now" and so never reads backwards, however late it is.
+TEST_F(TodayPaneStateTest, SectionRowsSpanTheWorkOfTheDayTheEventOrTheEstimate)
+{
+    startDay(); // 9:00 on the 14th
+    TaskExecution &execution = root->execution();
+    TaskItem *once = addTask(QStringLiteral("一度で"), 30, 0);
+    execution.start(once);
+    tick(10 * 60);
+    execution.complete(once); // 9:00 to 9:10
+    TaskItem *split = addTask(QStringLiteral("分けて"), 30, 1);
+    tick(10 * 60);
+    execution.start(split); // 9:20 to 9:30, 9:45 to 9:50, completed at 10:05 while paused
+    tick(10 * 60);
+    execution.stop(split);
+    tick(15 * 60);
+    execution.start(split);
+    tick(5 * 60);
+    execution.stop(split);
+    tick(15 * 60);
+    execution.complete(split);
+    // Worked from 23:40 yesterday to 0:20 today, and for a while the evening before.
+    TaskItem *overnight = addTask(QStringLiteral("夜から"), 60, 2);
+    const auto entry = [this](const TaskItem *task, QDateTime start, QDateTime end) {
+        root->modelContext()
+            .insert(std::make_unique<TimeEntry>(task->id(), start, TimeEntryType::work))
+            ->setEndedAt(end);
+    };
+    entry(overnight, at(13, 22), at(13, 22, 30));
+    entry(overnight, at(13, 23, 40), at(14, 0, 20));
+    overnight->setStatus(TaskStatus::completed);
+    overnight->setHasStarted(true);
+    overnight->setCompletedAt(at(14, 0, 20));
+    // Completed with no time recorded (as an archive may bring it).
+    TaskItem *unrecorded = addTask(QStringLiteral("記録なし"), 20, 3);
+    unrecorded->setStatus(TaskStatus::completed);
+    unrecorded->setHasStarted(true);
+    unrecorded->setCompletedAt(at(14, 8, 30));
+    TaskItem *bare = addTask(QStringLiteral("時刻なし"), 20, 4);
+    bare->setStatus(TaskStatus::completed);
+    TaskItem *running = addTask(QStringLiteral("実行中"), 30, 5);
+    execution.start(running); // at 10:05
+    TaskItem *planned = addTask(QStringLiteral("未着手"), 45, 6);
+    TaskItem *event = addTask(QStringLiteral("定例"), 60, 7, {}, TaskSource::calendar);
+    event->setScheduledStartAt(at(14, 14));
+    event->setScheduledEndAt(at(14, 15));
+    tick(2 * 3600 + 10 * 60); // 12:15: the completed spans stay where they were
+
+    const TodayPaneState s = state(*root, *windowState);
+    EXPECT_EQ(titles(s.completedTasks), (QStringList{"一度で", "分けて", "夜から", "記録なし", "時刻なし"}));
+    struct Case
+    {
+        TaskItem *task;
+        const char *start;
+        const char *end;
+        const char *spokenSpan; // empty: the name says no span
+    };
+    const Case cases[] = {
+        {once, "9:00", "→ 9:10", "9:00から9:10"},
+        {split, "9:20", "→ 10:05", "9:20から10:05"},
+        {overnight, "0:00", "→ 0:20", "0:00から0:20"},
+        {unrecorded, "-", "→ 8:30", "8:30まで"},
+        {bare, "-", "→ -", ""},
+        {running, "10:05", "→ 10:35", "10:05から10:35"},
+        {planned, "12:15", "→ 13:00", "12:15から13:00"},
+        {event, "14:00", "→ 15:00", "14:00から15:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.task->title().toStdString());
+        const auto [start, end] = sectionPlannedRange(*c.task, s.now, s.workedToday);
+        if (start.isValid() && end.isValid()) {
+            EXPECT_LE(start, end);
+        }
+        const TaskRowPresentation row = presentTaskRow(*c.task, s.now, start, end, false, {});
+        EXPECT_EQ(row.plannedStartText.toStdString(), c.start);
+        EXPECT_EQ(row.plannedEndText.toStdString(), c.end);
+        const QStringList named = row.accessibleName.split(u'、');
+        ASSERT_GE(named.size(), 3);
+        if (*c.spokenSpan) {
+            EXPECT_EQ(named[2].toStdString(), c.spokenSpan) << row.accessibleName.toStdString();
+        } else {
+            EXPECT_TRUE(named[2].startsWith(QStringLiteral("見積 "))) << row.accessibleName.toStdString();
+        }
+        EXPECT_FALSE(row.accessibleName.contains(QStringLiteral("-"))) << row.accessibleName.toStdString();
+    }
+    const auto [onceStart, onceEnd] = sectionPlannedRange(*once, s.now, s.workedToday);
+    EXPECT_EQ(presentTaskRow(*once, s.now, onceStart, onceEnd, false, {}).accessibleName.toStdString(),
+              "一度で、完了、9:00から9:10、見積 30分、実績 10分、残り 20分");
+}
+
+TEST_F(TodayPaneStateTest, SectionRowSpansOfOtherTasksFollowTheirTimesOrTheEstimate)
 {
     const QDateTime now = at(14, 11, 0);
     struct Case
     {
         const char *name;
-        std::optional<QDateTime> scheduledStart, scheduledEnd, startedAt, completedAt;
+        std::optional<QDateTime> startedAt, completedAt;
         qint64 estimate;
         QDateTime start, end;
     };
     const std::vector<Case> cases{
-        {"calendar task", at(14, 9), at(14, 10), {}, {}, 30, at(14, 9), at(14, 10)},
-        {"completed task", {}, {}, {}, at(14, 10, 40), 30, now, at(14, 10, 40)},
-        {"started, completed", {}, {}, at(14, 10), at(14, 10, 40), 30, at(14, 10), at(14, 10, 40)},
-        {"never ran", {}, {}, {}, {}, 45, now, at(14, 11, 45)},
+        {"taken off today, never ran", {}, {}, 45, now, at(14, 11, 45)},
+        {"a completion left behind after now", {}, at(14, 11, 30), 45, now, at(14, 11, 30)},
+        {"a completion left behind before now", {}, at(14, 10, 40), 45, now, at(14, 11, 45)},
+        {"a negative estimate", {}, {}, -30, now, now},
+        {"started", at(14, 10), {}, 30, at(14, 10), at(14, 10, 30)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TaskItem *t = addTask(QStringLiteral("t"), c.estimate, 0);
-        t->setScheduledStartAt(c.scheduledStart);
-        t->setScheduledEndAt(c.scheduledEnd);
+        t->setStatus(TaskStatus::removedFromToday);
         t->setStartedAt(c.startedAt);
         t->setCompletedAt(c.completedAt);
-        EXPECT_EQ(sectionPlannedRange(*t, now), std::make_pair(c.start, c.end));
+        EXPECT_EQ(sectionPlannedRange(*t, now, {}), std::make_pair(c.start, c.end));
     }
     // An estimate too large for a date falls back to now.
     TaskItem *huge = addTask(QStringLiteral("huge"), std::numeric_limits<qint64>::max(), 0);
-    EXPECT_EQ(sectionPlannedRange(*huge, now).second, now);
+    EXPECT_EQ(sectionPlannedRange(*huge, now, {}).second, now);
 }
 
 TEST(TodaySectionsPresenter, HeaderAndCalendarBlockRow)

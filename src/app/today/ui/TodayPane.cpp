@@ -547,7 +547,7 @@ void TodayPane::refresh()
     const auto sectionRows = [&](const std::vector<TaskItem *> &tasks) {
         std::vector<TodaySection::Row> rows;
         for (const TaskItem *task : tasks) {
-            const auto [start, end] = sectionPlannedRange(*task, s.now);
+            const auto [start, end] = sectionPlannedRange(*task, s.now, s.workedToday);
             rows.push_back(
                 {task->id(), presentTaskRow(*task, s.now, start, end, s.selectedTaskID == task->id(), gates())});
         }
