@@ -73,13 +73,32 @@ void writeCalendarMemoryFolders(const QString &workDir)
     writeDayCalendar(smallCalendarRoot(workDir), 5, benchToday(), synchronised);
 }
 
-// The day's blocks of a calendar folder, read on the manager's worker as the application reads.
-qsizetype readCalendarDay(const LocalCalendarStore::Locations &locations)
+// Reads the day of a calendar folder on the manager's worker as the application reads it, and
+// stops the process, naming the folder `what` and why, when the day has no events. The measure is of the memory a read holds and keeps,
+// so the files are never skipped for the processor time they take: the reader's budget of two
+// seconds a file (tested with the reader) is near what the 10 MB file takes on a busy machine
+// (about one second to parse and half a second for the day here, idle, optimised), and a skipped
+// file left the measure with nothing read, on a busy machine and in a sanitized build alike.
+void readCalendarDay(const LocalCalendarStore::Locations &locations, const char *what)
 {
-    CalendarManager manager(std::make_unique<LocalCalendarStore>(locations), CalendarManager::Reading::onWorker);
+    auto store = std::make_unique<LocalCalendarStore>(locations);
+    LocalCalendarStore::FileBudget fileBudget;
+    fileBudget.nanoseconds = qint64(600) * 1'000'000'000;
+    store->setFileBudget(fileBudget);
+    LocalCalendarStore::ReadBudget readBudget;
+    readBudget.nanoseconds = fileBudget.nanoseconds;
+    store->setReadBudget(readBudget);
+    CalendarManager manager(std::move(store), CalendarManager::Reading::onWorker);
     manager.refresh(benchMorning(), std::nullopt);
     manager.waitForRead();
-    return manager.blocks().size();
+    if (manager.blocks().isEmpty()) {
+        QString why = QStringLiteral("none read");
+        if (manager.accessIssue())
+            why = manager.accessIssue()->message;
+        else if (const QStringList skipped = manager.store().skippedFiles(); !skipped.isEmpty())
+            why = QStringLiteral("skipped: ") + skipped.join(QStringLiteral(", "));
+        fail(QStringLiteral("the %1 calendar has no events on the bench day (%2)").arg(QLatin1String(what), why));
+    }
 }
 
 QByteArray readFile(const QString &path)
@@ -413,13 +432,10 @@ int runPeakMemoryProcess(const QString &store, const QString &workDir, FixedCloc
     case PeakTask::calendarFile: {
         writeCalendarMemoryFolders(workDir);
         // A small calendar first: the libraries, the zones and the worker set themselves up.
-        if (readCalendarDay(calendarLocationsUnder(smallCalendarRoot(workDir))) == 0)
-            fail(QStringLiteral("the small calendar has no events on the bench day"));
+        readCalendarDay(calendarLocationsUnder(smallCalendarRoot(workDir)), "small");
         const qint64 before = residentKb();
-        const qsizetype blocks = readCalendarDay(calendarLocationsUnder(largeCalendarRoot(workDir)));
+        readCalendarDay(calendarLocationsUnder(largeCalendarRoot(workDir)), "large");
         const qint64 after = residentKb();
-        if (blocks == 0)
-            fail(QStringLiteral("the large calendar has no events on the bench day"));
         std::printf("calendar_kept_kb=%lld\ncalendar_peak_kb=%lld\n", static_cast<long long>(after - before),
                     static_cast<long long>(peakResidentKb() - before));
         return 0;

@@ -28,8 +28,9 @@ namespace {
 // places beside the list. As it shows, the dialog takes a size from its screen, the places column
 // the width of its longest entry, the size, type and date columns the width of the longest texts a
 // folder of backups shows, and the name column the width of the longest name or the list's spare
-// width, whichever is more (again as the dialog is resized). Once the folder's files are read, the
-// dialog grows, within the screen, by what its list lacks for the longest name. The desktop's own dialog has no such view and is left alone.
+// width, whichever is more (again as the dialog is resized). Once the folder's files are read,
+// before the dialog shows or after, the dialog grows, within the screen, by what its list lacks
+// for the longest name. The desktop's own dialog has no such view and is left alone.
 class BackupColumnsFit final : public QObject
 {
 public:
@@ -93,14 +94,20 @@ private:
         fitPlaces();
         fitColumns(*list);
         list->viewport()->installEventFilter(this);
-        // The names are read on a thread of Qt's: measured again once a folder is read.
+        // The names are read on a thread of Qt's and the model says once that a folder is read,
+        // through the event loop: measured again whenever it says so, and measured now, since a
+        // folder read before the dialog showed said so before anything listened.
         if (auto *model = m_dialog.findChild<QFileSystemModel *>())
-            connect(model, &QFileSystemModel::directoryLoaded, this, [this] {
-                if (QTreeView *list = this->list()) {
-                    // QTreeView hides its own override; it is the view's public measure all the same.
-                    growFor(*list, static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(0));
-                }
-            });
+            connect(model, &QFileSystemModel::directoryLoaded, this, &BackupColumnsFit::growForNamesListed);
+        growForNamesListed();
+    }
+
+    void growForNamesListed()
+    {
+        if (QTreeView *list = this->list()) {
+            // QTreeView hides its own override; it is the view's public measure all the same.
+            growFor(*list, static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(0));
+        }
     }
 
     // The places beside the list as wide as their widest entry.

@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,10 +28,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -181,4 +186,75 @@ TEST_F(WindowFrameOnScreenTest, TheWindowTheSheetsAndTheFileDialogsShowWholeWith
             ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 1; }, 5000));
             EXPECT_TRUE(framedWithinTheFreeArea(dialog, "the import dialog"));
         });
+}
+
+// Qt reads a folder on a thread of its own and says so once, through the event loop: before the
+// dialog shows where anything turned the loop meanwhile, or after. Either way the dialog widens,
+// within the free area, until a backup's long name shows whole beside the other columns, and its
+// frame stays within that area. The dialog is shown without a loop of its own, so that each order
+// is the one asked for: the folder's signal can only come while the test waits.
+TEST_F(WindowFrameOnScreenTest, AnArchiveDialogFitsALongNameWhetherItsFolderIsReadBeforeOrAfterItShows)
+{
+    showWindow();
+    QTemporaryDir folder;
+    // Wider than the list at the dialog's first size, narrower than the list can grow on this screen.
+    const QString longName = QStringLiteral("Lumenrake-Auto-2026-12-16T16-22-16(") + QStringLiteral("移行").repeated(16)
+        + QStringLiteral(").json");
+    for (const QString &name : {longName, QStringLiteral("Lumenrake-Auto-2026-12-17T09-00-00.json")}) {
+        QFile file(QDir(folder.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = QDir(folder.path()).canonicalPath();
+
+    int firstNameColumn = 0;
+    for (const bool readBeforeShowing : {true, false}) {
+        SCOPED_TRACE(readBeforeShowing ? "the folder read before the dialog shows"
+                                       : "the folder read after the dialog shows");
+        QFileDialog dialog(window.get());
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        prepareArchiveFileDialog(dialog, QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"),
+                                 QStringLiteral("開く"));
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_TRUE(model && list);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        const auto folderRead = [&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(),
+                               [&](const QList<QVariant> &arguments) { return arguments.at(0).toString() == path; });
+        };
+        dialog.setDirectory(path);
+        if (readBeforeShowing) {
+            ASSERT_TRUE(QTest::qWaitFor(folderRead, kFramedWaitMs)) << "the folder was not read";
+        }
+        dialog.show();
+        if (!readBeforeShowing) {
+            ASSERT_FALSE(folderRead()) << "the folder was read before the dialog showed";
+            firstNameColumn = list->header()->sectionSize(0);
+        }
+
+        int needed = -1;
+        const auto fitsWithinTheFreeArea = [&] {
+            needed = -1;
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex cell = model->index(row, 0, list->rootIndex());
+                if (cell.data().toString() == longName)
+                    needed = list->sizeHintForIndex(cell).width();
+            }
+            const QHeaderView &header = *list->header();
+            const int last = header.sectionViewportPosition(3) + header.sectionSize(3);
+            const std::optional<PlacedOnTheServer> shown = placedOnTheServer(&dialog);
+            return needed > 0 && header.sectionSize(0) >= needed && last <= list->viewport()->width() && shown
+                && shown->frame.height() > shown->client.height() && kLaptopFreeArea.contains(shown->frame);
+        };
+        const bool fits = QTest::qWaitFor(fitsWithinTheFreeArea, kFramedWaitMs);
+        const std::optional<PlacedOnTheServer> shown = placedOnTheServer(&dialog);
+        EXPECT_TRUE(fits) << "the name column is " << list->header()->sectionSize(0) << " px for a name of " << needed
+                          << " px, the list " << list->viewport()->width() << " px wide, the dialog's frame "
+                          << (shown ? describeFrameRect(shown->frame).toStdString() : std::string("not on the server"));
+        // Nothing is listed before the loop turns: the name column is as wide as the dialog's first size
+        // makes it, which must cut the name for the two orders to differ at all.
+        EXPECT_GT(needed, firstNameColumn) << "the dialog's first size holds the name already";
+        dialog.reject();
+    }
 }
