@@ -228,6 +228,19 @@ inline QStringList controlsCuttingTheirText(const QWidget *top)
         option.editable = combo->isEditable();
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
                                                            combo);
+        // A picker of names cuts a long choice at its end with "…" by design: what it draws has to
+        // fit, and be the choice or its beginning.
+        if (const auto *elided = qobject_cast<const ElidedComboBox *>(combo)) {
+            const QString shown = elided->shownText();
+            const QString whole = combo->currentText();
+            const bool shortened = shown != whole;
+            if (combo->fontMetrics().horizontalAdvance(shown) > elided->textRoom()
+                || (shortened && !(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)))))
+                cut << QStringLiteral("%1: shows \"%2\" of \"%3\" in %4 px")
+                           .arg(describeFitWidget(combo), shown, whole.left(40))
+                           .arg(elided->textRoom());
+            continue;
+        }
         // Whichever choice the user picks has to show whole.
         for (int i = 0; i < combo->count(); ++i) {
             const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
