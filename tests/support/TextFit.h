@@ -264,6 +264,35 @@ inline QStringList controlsCuttingTheirText(const QWidget *top)
     return cut;
 }
 
+// The visible labels inside focusable buttons (a section header, a row drawn as one button) that
+// reach into the 2-pixel band along the button's edge where the focus ring is drawn: the ring then
+// cuts through their text.
+inline QStringList labelsUnderTheFocusRing(const QWidget *top)
+{
+    constexpr int kRing = 2;
+    QStringList covered;
+    for (const QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !(button->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QRect inside = button->rect().adjusted(kRing, kRing, -kRing, -kRing);
+        for (const QLabel *label : button->findChildren<QLabel *>()) {
+            if (!label->isVisible() || (label->text().isEmpty() && label->pixmap().isNull()))
+                continue;
+            const QRect shown(label->mapTo(button, QPoint()), label->size());
+            if (!inside.contains(shown))
+                covered << QStringLiteral("%1 in %2: (%3, %4) %5×%6 under the ring of a %7×%8 button")
+                               .arg(describeFitWidget(label), describeFitWidget(button))
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(button->width())
+                               .arg(button->height());
+        }
+    }
+    return covered;
+}
+
 // Everything above for one screen, each finding on a line of its own.
 // The visible widgets of a scroll area's content that lie, wholly or in part, left or right of the
 // part in view, and the horizontal scroll bar if it shows: in a list whose rows hold their controls
@@ -294,5 +323,6 @@ inline QStringList widgetsSidewaysOutOfView(const QAbstractScrollArea *area)
 inline QStringList everythingNotFitting(const QWidget *top)
 {
     return labelsShowingLessThanTheirText(top) + fieldsCuttingTheirPlaceholder(top) + controlsCuttingTheirText(top)
-        + controlsCutByTheirContainers(top) + widgetsSmallerThanTheirLayout(top) + overlappingRows(top);
+        + controlsCutByTheirContainers(top) + widgetsSmallerThanTheirLayout(top) + overlappingRows(top)
+        + labelsUnderTheFocusRing(top);
 }
