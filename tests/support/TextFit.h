@@ -228,6 +228,19 @@ inline QStringList controlsCuttingTheirText(const QWidget *top)
         option.editable = combo->isEditable();
         const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
                                                            combo);
+        // A picker of names cuts a long choice at its end with "…" by design: what it draws has to
+        // fit, and be the choice or its beginning.
+        if (const auto *elided = qobject_cast<const ElidedComboBox *>(combo)) {
+            const QString shown = elided->shownText();
+            const QString whole = combo->currentText();
+            const bool shortened = shown != whole;
+            if (combo->fontMetrics().horizontalAdvance(shown) > elided->textRoom()
+                || (shortened && !(shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)))))
+                cut << QStringLiteral("%1: shows \"%2\" of \"%3\" in %4 px")
+                           .arg(describeFitWidget(combo), shown, whole.left(40))
+                           .arg(elided->textRoom());
+            continue;
+        }
         // Whichever choice the user picks has to show whole.
         for (int i = 0; i < combo->count(); ++i) {
             const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
@@ -249,6 +262,35 @@ inline QStringList controlsCuttingTheirText(const QWidget *top)
                        .arg(needed);
     }
     return cut;
+}
+
+// The visible labels inside focusable buttons (a section header, a row drawn as one button) that
+// reach into the 2-pixel band along the button's edge where the focus ring is drawn: the ring then
+// cuts through their text.
+inline QStringList labelsUnderTheFocusRing(const QWidget *top)
+{
+    constexpr int kRing = 2;
+    QStringList covered;
+    for (const QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !(button->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QRect inside = button->rect().adjusted(kRing, kRing, -kRing, -kRing);
+        for (const QLabel *label : button->findChildren<QLabel *>()) {
+            if (!label->isVisible() || (label->text().isEmpty() && label->pixmap().isNull()))
+                continue;
+            const QRect shown(label->mapTo(button, QPoint()), label->size());
+            if (!inside.contains(shown))
+                covered << QStringLiteral("%1 in %2: (%3, %4) %5×%6 under the ring of a %7×%8 button")
+                               .arg(describeFitWidget(label), describeFitWidget(button))
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(button->width())
+                               .arg(button->height());
+        }
+    }
+    return covered;
 }
 
 // Everything above for one screen, each finding on a line of its own.
@@ -281,5 +323,6 @@ inline QStringList widgetsSidewaysOutOfView(const QAbstractScrollArea *area)
 inline QStringList everythingNotFitting(const QWidget *top)
 {
     return labelsShowingLessThanTheirText(top) + fieldsCuttingTheirPlaceholder(top) + controlsCuttingTheirText(top)
-        + controlsCutByTheirContainers(top) + widgetsSmallerThanTheirLayout(top) + overlappingRows(top);
+        + controlsCutByTheirContainers(top) + widgetsSmallerThanTheirLayout(top) + overlappingRows(top)
+        + labelsUnderTheFocusRing(top);
 }

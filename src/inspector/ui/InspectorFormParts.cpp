@@ -164,7 +164,7 @@ DateFields datesSection(QWidget *parent, const QString &namePrefix)
 } // namespace InspectorForm
 
 InspectorProjectPicker::InspectorProjectPicker(int maximumWidth, const QString &name, QWidget *parent)
-    : QComboBox(parent)
+    : ElidedComboBox(parent)
 {
     setObjectName(name);
     // Named by its label, with the chosen project readable as its text.
@@ -194,7 +194,7 @@ void InspectorProjectPicker::setOptions(const QList<InspectorProjectOption> &opt
     // read the focused picker out again.
     if (currentIndex() != index)
         setCurrentIndex(index);
-    // A long project name is cut in the picker: the whole of it shows on hover.
+    // A long project name is cut in the picker with "…": the whole of it shows on hover.
     if (toolTip() != currentText())
         setToolTip(currentText());
 }

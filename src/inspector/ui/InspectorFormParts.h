@@ -1,8 +1,8 @@
 #pragma once
 
 #include "inspector/TaskInspectorPresenter.h"
+#include "kit/ui/Widgets.h"
 
-#include <QComboBox>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -104,7 +104,7 @@ DateFields datesSection(QWidget *parent, const QString &namePrefix);
 
 // The project picker: the offered projects by name, "なし" among them. `projectChosen` reports the
 // user's choice; choices shown from outside report nothing.
-class InspectorProjectPicker : public QComboBox
+class InspectorProjectPicker : public ElidedComboBox
 {
     Q_OBJECT
 public:

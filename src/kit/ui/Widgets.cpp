@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
+#include <QStylePainter>
 #include <QToolTip>
 
 #include <algorithm>
@@ -105,6 +106,40 @@ QSize TextField::minimumSizeHint() const
     QSize size = QLineEdit::minimumSizeHint();
     size.setWidth(std::max(size.width(), widthForPlaceholder()));
     return size;
+}
+
+int ElidedComboBox::textRoom() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // The style draws the label one pixel in from each side of the field, after the icon if any.
+    int room = field.width() - 2;
+    if (!option.currentIcon.isNull())
+        room -= option.iconSize.width() + 4;
+    return std::max(0, room);
+}
+
+QString ElidedComboBox::shownText() const
+{
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, textRoom());
+}
+
+void ElidedComboBox::paintEvent(QPaintEvent *)
+{
+    // As QComboBox paints itself, with the choice cut to the field.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    } else if (!isEditable()) {
+        option.currentText = shownText();
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 ElidedLabel::ElidedLabel(QWidget *parent)

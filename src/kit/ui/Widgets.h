@@ -3,6 +3,7 @@
 #include "kit/ThemeTokens.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,6 +50,23 @@ public:
 
 private:
     int widthForPlaceholder() const;
+};
+
+// A picker of names (projects) whose choice, where it is wider than the field, is cut at its end
+// with "…": a plain combo box clips it at the field's edge, through the middle of a character.
+// The list shows every choice whole; the owner gives the whole choice as the tooltip.
+class ElidedComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    // The choice as the field draws it: whole, or its beginning ending in "…".
+    QString shownText() const;
+    // The width the field gives the choice's text.
+    int textRoom() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // One line of plain text that never wraps: when it does not fit, it first shrinks down to

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -197,10 +198,17 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
 
     m_flowDivider = makeDivider(Qt::Horizontal, column);
     m_columns->addWidget(m_flowDivider);
-    auto *flow = new QWidget(column);
+    m_flowScroll = new QScrollArea(column);
+    m_flowScroll->setObjectName(QStringLiteral("planning.flowScroll"));
+    m_flowScroll->setWidgetResizable(true);
+    m_flowScroll->setFrameShape(QFrame::NoFrame);
+    m_flowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_flowScroll->setFocusPolicy(Qt::NoFocus);
+    auto *flow = m_flow = new QWidget(m_flowScroll);
     flow->setObjectName(QStringLiteral("planning.flow"));
+    flow->setPalette(palette);
     stack = flushColumn(flow, 18);
-    m_columns->addWidget(flow, 1);
+    m_columns->addWidget(m_flowScroll, 1);
     auto *listHeading = new QHBoxLayout;
     m_flowHeading = sheetLabel(QStringLiteral("今日の時間の流れ"), TextStyle::headline, AppTheme::primaryText(), column,
                                QFont::DemiBold);
@@ -238,6 +246,9 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     m_rowsLayout->addWidget(m_calendar);
     stack->addWidget(m_list);
     stack->addStretch(1);
+    m_flowScroll->setWidget(flow);
+    // The flow's rows come and go: below the other sections its area follows their height.
+    flow->installEventFilter(this);
 
     scroll->setWidget(column);
     layout->addWidget(scroll, 1);
@@ -412,12 +423,30 @@ void PlanningWorkspaceView::resizeEvent(QResizeEvent *event)
     const bool sideBySide = width() >= kSideBySideWidth;
     m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_flowDivider->setVisible(!sideBySide);
+    m_flowScroll->setVerticalScrollBarPolicy(sideBySide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     // Opening narrow, or narrowed, the flow lands below five sections: scroll it up into view once
     // the column has been laid out anew, and leave the scrolling to the user after that.
     const bool becameBelow = !sideBySide && m_flowBelow != true;
     m_flowBelow = !sideBySide;
+    fitFlowScroll();
     if (becameBelow)
         QMetaObject::invokeMethod(this, &PlanningWorkspaceView::revealDayFlow, Qt::QueuedConnection);
+}
+
+bool PlanningWorkspaceView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_flow && event->type() == QEvent::LayoutRequest)
+        fitFlowScroll();
+    return QDialog::eventFilter(watched, event);
+}
+
+void PlanningWorkspaceView::fitFlowScroll()
+{
+    // Below the other sections the flow's area is as tall as the flow, which the sheet's own
+    // scroll area then moves; beside them it takes the column's height and scrolls itself.
+    const int height = m_flowBelow == true ? m_flow->minimumSizeHint().height() : 0;
+    if (m_flowScroll->minimumHeight() != height)
+        m_flowScroll->setMinimumHeight(height);
 }
 
 void PlanningWorkspaceView::revealDayFlow()
@@ -440,8 +469,17 @@ void PlanningWorkspaceView::revealRow(const QUuid &taskID)
     PlanningTaskRow *row = m_rows.value(taskID);
     if (!row)
         return;
+    m_flow->layout()->activate();
+    fitFlowScroll();
+    // The scroll areas take their new sizes from the layout requests that the new row and the
+    // flow's new height posted, each level's request posting the next one's: let them, so that
+    // the row's place is where it will show.
+    for (int level = 0; level < 4; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_scroll->widget()->layout()->activate();
-    m_scroll->ensureWidgetVisible(row, 0, m_rowsLayout->spacing());
+    // Beside the other sections the flow scrolls itself; below them the sheet scrolls it.
+    QScrollArea *area = m_flowBelow == true ? m_scroll : m_flowScroll;
+    area->ensureWidgetVisible(row, 0, m_rowsLayout->spacing());
 }
 
 void PlanningWorkspaceView::keyPressEvent(QKeyEvent *event)

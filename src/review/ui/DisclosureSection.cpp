@@ -35,6 +35,9 @@ DisclosureSection::DisclosureSection(const QString &title, const QString &symbol
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
     auto *row = flushRow(m_header, 6);
+    // Clear of the focus ring the header draws along its edge (2 px): flush, the ring cut through
+    // the chevron and the count.
+    row->setContentsMargins(4, 2, 4, 2);
     m_chevron = headerLabel(m_header);
     m_chevron->setFixedWidth(12);
     auto *icon = headerLabel(m_header);
@@ -51,7 +54,7 @@ DisclosureSection::DisclosureSection(const QString &title, const QString &symbol
     row->addWidget(titleLabel);
     row->addStretch(1);
     row->addWidget(m_count);
-    m_header->setMinimumHeight(row->sizeHint().height() + 4);
+    m_header->setMinimumHeight(row->sizeHint().height());
     contentLayout()->setSpacing(8);
     contentLayout()->addWidget(m_header);
     connect(m_header, &QPushButton::toggled, this, &DisclosureSection::syncExpanded);

@@ -215,25 +215,39 @@ TEST_F(PlanningSheetTest, ReturnAddsFromTheTitleOnlyAndStartsTheDayElsewhere)
 }
 
 // Each task added from the entry shows its row at once, although the list has grown past the
-// bottom of the sheet: at the narrowest sheet (the flow below the other sections) and a wide one.
+// bottom of the sheet: at the narrowest sheet (the flow below the other sections, the sheet
+// scrolls) and a wide one (the flow beside them scrolls on its own, and the entry, where the focus
+// stays for the next task, stays in view: one scroll area for both columns scrolled it away).
 // A sheet whose sections fit shows no scroll bar (an empty plan at full size showed one whose
-// handle filled its track); once they no longer fit, it does.
+// handle filled its track); once they no longer fit, it does, on the part that does not fit.
 TEST_F(PlanningSheetTest, AScrollBarOnlyWhereTheSectionsDoNotFit)
 {
     ASSERT_TRUE(launch());
     auto *scroll = part<QScrollArea>("planning.scroll");
-    ASSERT_TRUE(scroll);
+    auto *flow = part<QScrollArea>("planning.flowScroll");
+    ASSERT_TRUE(scroll && flow);
     sheet()->resize(1080, 760);
     settle();
     ASSERT_LE(scroll->widget()->minimumSizeHint().height(), scroll->viewport()->height())
         << "an empty plan's sections fit the sheet";
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(flow->verticalScrollBar()->isVisible());
 
     for (int i = 0; i < 12; ++i)
         addTask(QStringLiteral("朝からある作業 %1").arg(i + 1), 10, i);
     settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow->verticalScrollBar()->maximum() > 0; }, 2000));
+    EXPECT_TRUE(flow->verticalScrollBar()->isVisible());
+    // The sections beside the flow still fit.
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+
+    // Below the sections, the flow is as tall as its rows and the sheet scrolls.
+    sheet()->resize(PlanningWorkspaceView::kMinimumWidth, PlanningWorkspaceView::kMinimumHeight);
+    settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000));
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(flow->verticalScrollBar()->maximum(), 0);
+    EXPECT_GE(flow->height(), flow->widget()->minimumSizeHint().height());
 }
 
 TEST_F(PlanningSheetTest, AnAddedTaskScrollsItsRowIntoView)
@@ -241,31 +255,56 @@ TEST_F(PlanningSheetTest, AnAddedTaskScrollsItsRowIntoView)
     for (int i = 0; i < 12; ++i)
         addTask(QStringLiteral("朝からある作業 %1").arg(i + 1), 10, i);
     ASSERT_TRUE(launch());
-    auto *scroll = part<QScrollArea>("planning.scroll");
+    auto *sheetScroll = part<QScrollArea>("planning.scroll");
     auto *title = part<QLineEdit>("planning.entry.title");
-    ASSERT_TRUE(scroll && title);
-    for (const QSize size :
-         {QSize(PlanningWorkspaceView::kMinimumWidth, PlanningWorkspaceView::kMinimumHeight), QSize(1080, 760)}) {
+    ASSERT_TRUE(sheetScroll && title);
+    // Each size with the scroll area that moves the flow's rows there.
+    const std::pair<QSize, const char *> cases[] = {
+        {QSize(PlanningWorkspaceView::kMinimumWidth, PlanningWorkspaceView::kMinimumHeight), "planning.scroll"},
+        {QSize(1080, 760), "planning.flowScroll"},
+        {QSize(PlanningWorkspaceView::kSideBySideWidth, PlanningWorkspaceView::kMinimumHeight), "planning.flowScroll"},
+    };
+    for (const auto &[size, areaName] : cases) {
         SCOPED_TRACE(testing::Message() << size.width() << "×" << size.height());
         sheet()->resize(size);
         settle();
         ASSERT_EQ(sheet()->size(), size);
+        auto *scroll = part<QScrollArea>(areaName);
+        ASSERT_TRUE(scroll);
+        sheetScroll->verticalScrollBar()->setValue(0);
         scroll->verticalScrollBar()->setValue(0);
+        const bool besideTheEntry = scroll != sheetScroll;
         for (int i = 1; i <= 2; ++i) {
             const QString name = QStringLiteral("%1幅で追加した作業 %2").arg(size.width()).arg(i);
             typeInto(title, name);
             settle();
-            click("planning.entry.add");
+            if (besideTheEntry)
+                QTest::keyClick(title, Qt::Key_Return);
+            else
+                click("planning.entry.add");
+            settle();
             TaskItem *added = taskNamed(name);
             ASSERT_TRUE(added) << s(name);
             PlanningTaskRow *row = sheet()->taskRow(added->id());
             ASSERT_TRUE(row) << s(name);
             // Past the first screenful of the sheet: only the scrolling can show it.
             EXPECT_GT(row->mapTo(scroll->widget(), QPoint()).y(), scroll->viewport()->height()) << s(name);
-            const QRect inViewport(row->mapTo(scroll->viewport(), QPoint()), row->size());
-            EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
-                << s(name) << " at y " << inViewport.y() << " in a viewport " << scroll->viewport()->height()
-                << " high";
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return scroll->viewport()->rect().contains(
+                        QRect(row->mapTo(scroll->viewport(), QPoint()), row->size()));
+                },
+                2000))
+                << s(name) << " at y " << row->mapTo(scroll->viewport(), QPoint()).y() << " in a viewport "
+                << scroll->viewport()->height() << " high";
+            if (besideTheEntry) {
+                // The entry keeps the focus for the next task, in view.
+                EXPECT_EQ(sheet()->focusWidget(), title) << s(name);
+                const QRect entry(title->mapTo(sheetScroll->viewport(), QPoint()), title->size());
+                EXPECT_TRUE(sheetScroll->viewport()->rect().contains(entry))
+                    << s(name) << ": the entry at y " << entry.y() << " in a viewport "
+                    << sheetScroll->viewport()->height() << " high";
+            }
         }
     }
 }

@@ -480,3 +480,106 @@ TEST_F(BacklogRowSweepTest, LongTagsAreCutAtTheirEndOrCountedAtEveryWidth)
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n  "
                                     << problems.mid(0, 40).join(QStringLiteral("\n  ")).toStdString();
 }
+
+namespace {
+
+// Every sidebar destination swept through the widths of the window, from the minimum to 1600 every
+// 20 px and the common 1366, at heights of 720, 768 and 1000, over the busy day with long names
+// among its projects, tags, routines and backlog: no screen cuts a text, hides a control where no
+// scroll bar reaches it or overlaps two rows at a width between those the checks above pick. Today
+// and the backlog are swept with their inspector closed and open.
+class EveryScreenSweepTest : public ScreenFitTest
+{
+public:
+    QUuid longTask;
+    QUuid longItem;
+
+    void addLongNames()
+    {
+        ModelContext &store = root->modelContext();
+        auto *project = store.insert(std::make_unique<ProjectItem>(LongNames::kProject));
+        auto *tag = store.insert(std::make_unique<TagItem>(LongNames::kTag));
+        store.insert(std::make_unique<RoutineItem>(LongNames::kRoutine, 30, RecurrenceType::daily, 2));
+        longItem = store
+                       .insert(std::make_unique<BacklogItem>(LongNames::kTitle, QString(),
+                                                             QStringLiteral("目次だけ書き出す"), 25,
+                                                             OptionalUuid(project->id()), QList<QUuid>{tag->id()}))
+                       ->id();
+        TaskItem *task = addTask(LongNames::kTitle, 50, 20);
+        longTask = task->id();
+        task->setProjectId(project->id());
+        task->setTagIDs({tag->id()});
+        ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
+        settle();
+    }
+
+    // Opens the destination's inspector over the task or item with the long names.
+    bool openInspector(TodaySidebarItem item)
+    {
+        if (item == TodaySidebarItem::today) {
+            root->day().setSelectedTaskID(longTask);
+            windowState->setInspectorVisible(true);
+            settle();
+            return true;
+        }
+        if (item == TodaySidebarItem::backlog) {
+            auto *view = window->findChild<BacklogView *>();
+            QWidget *row = view ? view->row(longItem) : nullptr;
+            if (!row)
+                return false;
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 6));
+            settle();
+            return view->isInspectorOpen();
+        }
+        return false;
+    }
+
+    QStringList sweep(TodaySidebarItem item, bool inspector)
+    {
+        std::vector<int> widths;
+        for (int width = MainWindow::kMinimumWidth; width <= 1600; width += 20)
+            widths.push_back(width);
+        widths.push_back(1366);
+        const int heights[] = {720, 768, 1000};
+        QStringList problems;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            for (const int height : {heights[i % std::size(heights)], heights[(i + 1) % std::size(heights)]}) {
+                const QSize size(widths[i], height);
+                window->resize(size);
+                settle();
+                const QString step = QStringLiteral("%1 %2×%3%4")
+                                         .arg(SidebarModel::rawValue(item))
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(inspector ? QStringLiteral(" with the inspector") : QString());
+                if (window->size() != size)
+                    problems << step
+                            + QStringLiteral(": the window is %1×%2").arg(window->width()).arg(window->height());
+                for (const QString &problem : everythingNotFitting(window.get()))
+                    problems << step + QStringLiteral(": ") + problem;
+            }
+        }
+        return problems;
+    }
+};
+
+} // namespace
+
+TEST_F(EveryScreenSweepTest, EveryDestinationFitsAtEveryWidth)
+{
+    addLongNames();
+    QStringList problems;
+    for (const TodaySidebarItem item : SidebarModel::kItems) {
+        choose(item);
+        problems += sweep(item, false);
+        const bool hasInspector = item == TodaySidebarItem::today || item == TodaySidebarItem::backlog;
+        if (hasInspector) {
+            ASSERT_TRUE(openInspector(item)) << SidebarModel::rawValue(item).toStdString();
+            problems += sweep(item, true);
+            windowState->setInspectorVisible(false);
+            settle();
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " problems:\n  "
+                                    << problems.mid(0, 60).join(QStringLiteral("\n  ")).toStdString();
+}
