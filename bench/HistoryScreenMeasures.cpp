@@ -71,6 +71,12 @@ void classificationPlainPass(benchmark::State &state, const QString &source, con
     Workspace workspace(workDir, QStringLiteral("classification"));
     copyStore(source, workspace.store());
     std::unique_ptr<ModelContext> context = openContext(workspace.store());
+    // Every task is in memory before the pass, as it is for the managers' すべて (their statistics
+    // read the history before their loop): the first pass used to read the history itself, and
+    // taking longer than the measure's minimum time it was the only one timed (700 ms against 25).
+    QString error;
+    if (!context->ensureHistoryLoaded(&error))
+        fail(error);
     for (auto _ : state) {
         qint64 sums[5] = {};
         for (const TaskItem *task : context->records<TaskItem>()) {

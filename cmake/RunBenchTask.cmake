@@ -1,6 +1,6 @@
-# Runs one of the benchmark harness's measuring processes the way docs/performance.md tells a
-# maintainer to run it alone, in a work folder of its own made afresh, and fails unless it ends
-# well and prints each figure it should. No figure is judged: this only keeps the documented
+# Runs one of the benchmark harness's measuring processes alone, as ./scripts/bench.sh
+# --peak-memory-task=<task> does (docs/performance.md tells a maintainer to), with a cache folder of
+# its own made afresh, and fails unless it ends well and prints each figure it should. No figure is judged: this only keeps the documented
 # command working (the test tree's harness is sanitized and far slower than the optimised one).
 #
 #   cmake -DBENCH=<lumenrake_bench> -DWORK_DIR=<folder> -DTASK=<task> -DFIGURES=a,b -P RunBenchTask.cmake
@@ -13,7 +13,7 @@ endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(
-  COMMAND "${BENCH}" "--peak-memory=${WORK_DIR}/unused.sqlite" "--work-dir=${WORK_DIR}" "--peak-memory-task=${TASK}"
+  COMMAND "${BENCH}" "--cache-dir=${WORK_DIR}" "--peak-memory-task=${TASK}"
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors)
