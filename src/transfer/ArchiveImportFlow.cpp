@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -315,7 +316,7 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
     adopt(new TransferJob(
         TransferJob::Kind::importArchive, true,
         [this, path, storePath, records, writeBackup, plan,
-         gate = m_beforeWriting](TransferControl &control) -> TransferJob::Completion {
+         gate = m_beforeWriting](TransferControl &control) mutable -> TransferJob::Completion {
             control.setTotal(records);
             std::optional<BackupSnapshot> snapshot;
             if (writeBackup) {
@@ -361,7 +362,8 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
                     qWarning("Lumenrake: the imported rows could not be read on the worker: %s", qUtf8Printable(error));
             }
             store.reset();
-            return [this, snapshot, imported, plan, rows, read]() -> std::optional<QString> {
+            // The plan goes to the completion alone, which lets go of it with the rows.
+            return [this, snapshot, imported, plan = std::move(plan), rows, read]() mutable -> std::optional<QString> {
                 if (snapshot)
                     m_backup.noteBackup(*snapshot);
                 if (imported->cancelled) {
@@ -378,8 +380,8 @@ void ArchiveImportFlow::startImport(const QString &path, qint64 records, bool ba
                                          : m_context.mergeStoreWrites(imported->updated, &error);
                 // Memory has copied what it needs of the rows read back (a text it took shares its
                 // data with its row), and nothing points into them or the keys any more: they are
-                // freed off the window's thread.
-                m_leftovers.release(std::make_pair(std::move(*rows), std::move(imported->updated)));
+                // freed off the window's thread, where freeing them took about 100 ms at ten years.
+                m_leftovers.release(std::make_tuple(std::move(*rows), std::move(imported->updated), std::move(plan)));
                 m_context.releaseSaves();
                 if (!merged) {
                     qWarning("Lumenrake: the imported rows could not be read back: %s", qUtf8Printable(error));
