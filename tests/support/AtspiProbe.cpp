@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long a call waits for the application's answer: longer than any test waits for the probe.
+constexpr int kAnswerWaitMs = 240000;
+
 std::string json(const char *text)
 {
     std::string out = "\"";
@@ -47,6 +50,22 @@ std::string json(gchar *owned, bool)
     std::string out = json(owned);
     g_free(owned);
     return out;
+}
+
+// An object's name as the application answers it. A failed call (the application did not answer in
+// time) is no name: it is told on the standard error, and the name reads as "(unread)" rather than
+// as an empty name, which a test would take for an object without one.
+std::string nameOf(AtspiAccessible *object)
+{
+    GError *error = nullptr;
+    gchar *name = atspi_accessible_get_name(object, &error);
+    if (error) {
+        std::fprintf(stderr, "atspi_probe: could not read a name: %s\n", error->message);
+        g_error_free(error);
+        g_free(name);
+        return json("(unread)");
+    }
+    return json(name, true);
 }
 
 void writeLine(const std::string &line)
@@ -90,7 +109,7 @@ std::string labelledBy(AtspiAccessible *object)
                 AtspiAccessible *target = atspi_relation_get_target(relation, t);
                 if (out.size() > 1)
                     out += ',';
-                out += json(atspi_accessible_get_name(target, nullptr), true);
+                out += nameOf(target);
                 g_object_unref(target);
             }
         }
@@ -116,8 +135,7 @@ void writeTree(AtspiAccessible *object, const std::string &path, int depth)
 {
     const gint children = atspi_accessible_get_child_count(object, nullptr);
     std::string line = "{\"path\":" + json(path.c_str())
-        + ",\"role\":" + json(atspi_accessible_get_role_name(object, nullptr), true)
-        + ",\"name\":" + json(atspi_accessible_get_name(object, nullptr), true)
+        + ",\"role\":" + json(atspi_accessible_get_role_name(object, nullptr), true) + ",\"name\":" + nameOf(object)
         + ",\"description\":" + json(atspi_accessible_get_description(object, nullptr), true)
         + ",\"states\":" + stateNames(object) + ",\"labelledBy\":" + labelledBy(object)
         + ",\"index\":" + std::to_string(atspi_accessible_get_index_in_parent(object, nullptr))
@@ -136,7 +154,7 @@ void writeTree(AtspiAccessible *object, const std::string &path, int depth)
                 continue;
             if (selected.size() > 1)
                 selected += ',';
-            selected += json(atspi_accessible_get_name(child, nullptr), true);
+            selected += nameOf(child);
             g_object_unref(child);
         }
         line += ",\"selected\":" + selected + "]";
@@ -180,7 +198,7 @@ void onEvent(AtspiEvent *event, void *)
     if (event->source) {
         line += ",\"pid\":" + std::to_string(atspi_accessible_get_process_id(event->source, nullptr));
         line += ",\"role\":" + json(atspi_accessible_get_role_name(event->source, nullptr), true);
-        line += ",\"name\":" + json(atspi_accessible_get_name(event->source, nullptr), true);
+        line += ",\"name\":" + nameOf(event->source);
         // Which object it was, to tell two of the same name apart.
         line += ",\"object\":" + json(ATSPI_OBJECT(event->source)->path);
     }
@@ -279,6 +297,10 @@ int main()
         std::fprintf(stderr, "No accessibility bus\n");
         return 1;
     }
+    // Every question waits for the application's answer. With libatspi's default of 0.8 s, a call
+    // made while the process under test is busy (a loaded machine, a test that holds its main
+    // thread) fails, and the event it was asked for read as if its object had no name.
+    atspi_set_timeout(kAnswerWaitMs, kAnswerWaitMs);
     AtspiEventListener *listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
     GError *error = nullptr;
     if (!atspi_event_listener_register(listener, "object:", &error)) {
