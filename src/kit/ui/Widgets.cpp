@@ -532,9 +532,10 @@ QString buttonStyleSheet(ButtonLook look, ControlSize size, const std::optional<
             + focusRule(vertical, horizontal);
     }
     case ButtonLook::link:
-        // The padding keeps the text clear of the focus ring drawn on the button's edge.
+        // The padding keeps the text clear of the focus ring drawn on the button's edge, 2 px wide:
+        // with less, the ring ran into the first and last characters and the descenders.
         return QStringLiteral("QPushButton, QToolButton { background: transparent; color: %1; border: none;"
-                              " padding: 0px 2px; text-align: left; }"
+                              " padding: 2px 4px; text-align: left; }"
                               " QPushButton:disabled, QToolButton:disabled { color: %2; }")
             .arg(AppTheme::styleSheetColor(tint ? *tint : AppTheme::link()),
                  AppTheme::styleSheetColor(AppTheme::disabledText()));

@@ -4,6 +4,7 @@
 #include "kit/ui/SoftPanel.h"
 #include "kit/ui/StatusPill.h"
 #include "kit/ui/SymbolIcons.h"
+#include "kit/ui/Widgets.h"
 #include "support/ScrollBarParts.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -726,4 +728,33 @@ TEST(SymbolIcons, UnknownNamesGiveNoIcon)
     EXPECT_TRUE(symbolPixmap(QStringLiteral("no.such.symbol"), 16, Qt::black).isNull());
     EXPECT_TRUE(symbolThemeIconName(QStringLiteral("no.such.symbol")).isEmpty());
     EXPECT_TRUE(symbolResourcePath(QStringLiteral("no.such.symbol")).isEmpty());
+}
+
+// A link's text keeps a pixel of air inside the 2-pixel focus ring drawn along its edge, in both
+// sizes and with a Latin capital at the start and descending Japanese at the end: the ring ran
+// into the text where the padding left it flush.
+TEST(ButtonLooks, ALinkKeepsItsTextClearOfTheFocusRing)
+{
+    for (const ControlSize size : {ControlSize::regular, ControlSize::small}) {
+        QPushButton link(QStringLiteral("Calendarを表示"));
+        styleButton(&link, ButtonLook::link, size);
+        link.setFont(AppFonts::font(TextStyle::caption));
+        link.resize(link.sizeHint());
+        const QImage picture = link.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(picture.isNull());
+        const QColor background = picture.pixelColor(0, 0);
+        constexpr int kBand = 3; // the ring and a pixel of air
+        QRect ink;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixelColor(x, y) != background)
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty()) << "the link draws no text";
+        const double ratio = picture.devicePixelRatio();
+        const QRect inside = QRect(QPoint(), picture.size())
+                                 .adjusted(kBand * ratio, kBand * ratio, -kBand * ratio, -kBand * ratio);
+        EXPECT_TRUE(inside.contains(ink))
+            << "ink at x " << ink.left() << "–" << ink.right() << ", y " << ink.top() << "–" << ink.bottom() << " of a "
+            << picture.width() << "×" << picture.height() << " link";
+    }
 }
