@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace bench {
@@ -146,14 +148,33 @@ private:
 // In the window: the main window is up (offscreen) with the settings sheet open, as when the user
 // imports, and the time runs on for kAfterImportMs after the end, while the window redraws and
 // reads again what changed.
-void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow)
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow,
+                        ImportedArchive imported, const QString &empty)
 {
+    const QString target = imported == ImportedArchive::intoEmpty ? empty : source;
     Workspace workspace(workDir, QStringLiteral("import-stall"));
     copyStore(source, workspace.store());
     const QString archivePath = QDir(workDir).filePath(QStringLiteral("import-stall.json"));
     {
+        std::unique_ptr<ModelContext> context = openContext(workspace.store());
+        if (imported == ImportedArchive::everyRecordChanged) {
+            // Changed in memory only, for the archive: every task's title and every record's last
+            // change, as in an older backup of the same history.
+            for (TaskItem *task : context->records<TaskItem>())
+                task->setTitle(task->title() + QStringLiteral("・"));
+            const auto earlier = [](auto *record) { record->setUpdatedAt(record->updatedAt().addSecs(-60)); };
+            std::ranges::for_each(context->records<TaskItem>(), earlier);
+            std::ranges::for_each(context->records<DayPlan>(), earlier);
+            std::ranges::for_each(context->records<DayReview>(), earlier);
+            std::ranges::for_each(context->records<RoutineItem>(), earlier);
+            std::ranges::for_each(context->records<ProjectItem>(), earlier);
+            std::ranges::for_each(context->records<TagItem>(), earlier);
+            std::ranges::for_each(context->records<BacklogItem>(), earlier);
+            for (TimeEntry *entry : context->records<TimeEntry>())
+                entry->setDurationSecondsStorage(entry->durationSecondsStorage().value_or(0) + 1);
+        }
         QFile file(archivePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(exportText(modelsOf(*openContext(workspace.store())))) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(exportText(modelsOf(*context))) < 0)
             fail(QStringLiteral("cannot write %1").arg(archivePath));
     }
     const QString dataHome = QDir(workDir).filePath(QStringLiteral("import-stall-data"));
@@ -161,7 +182,7 @@ void archiveImportStall(benchmark::State &state, const QString &source, const QS
     const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     for (auto _ : state) {
-        copyStore(source, workspace.store());
+        copyStore(target, workspace.store());
         auto root = makeRoot(openContext(workspace.store()), std::make_unique<AppSettings>(workspace.settings()));
         std::unique_ptr<MainWindow> window;
         if (inWindow) {

@@ -64,8 +64,12 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveRead(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveImport(benchmark::State &state, const QString &source, const QString &workDir, bool ontoItself);
+// What the window's import measure imports: the source's own archive onto the source itself, the
+// same into an empty store (`empty`), or onto the source an archive in which every record differs.
+enum class ImportedArchive { itsOwn, intoEmpty, everyRecordChanged };
 // `inWindow`: with the main window up, and on for kAfterImportMs after the import's end.
-void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow);
+void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow,
+                        ImportedArchive imported = ImportedArchive::itsOwn, const QString &empty = QString());
 
 // The main window over a working morning whose calendar holds `events` 15-minute events on the
 // bench day: the longest main-thread stall from the window's first show until the day is read,

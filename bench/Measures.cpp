@@ -161,6 +161,14 @@ void registerMeasures(const StorePaths &stores, const QString &workDir, FixedClo
         {"archive_import_stall", [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir, false); }, true,
          kArchiveIterations, 0},
         {"window_import_stall", [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir, true); }, true, 1, 1},
+        {"window_import_new_stall",
+         [workDir, empty = stores.empty](auto &s, auto &p) {
+             archiveImportStall(s, p, workDir, true, ImportedArchive::intoEmpty, empty);
+         },
+         true, 1, 1},
+        {"window_import_changed_stall",
+         [workDir](auto &s, auto &p) { archiveImportStall(s, p, workDir, true, ImportedArchive::everyRecordChanged); },
+         true, 1, 1},
     };
     for (const Entry &entry : entries) {
         const MeasureName *name = std::find_if(

@@ -402,6 +402,17 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
                 "≤ 100 ms | %s |\n",
                 kAfterImportMs / 1000, duration(results.bestSeconds("window_import_stall/empty")).c_str(),
                 duration(importStall).c_str(), within(importStall, 0.1).c_str());
+    const std::optional<double> newStall = results.bestSeconds("window_import_new_stall/history");
+    std::printf(
+        "| longest main-thread stall: import of the same archive into an empty store, 読み込む to %d s after its "
+        "end | %s | %s | ≤ 100 ms | %s |\n",
+        kAfterImportMs / 1000, duration(results.bestSeconds("window_import_new_stall/empty")).c_str(),
+        duration(newStall).c_str(), within(newStall, 0.1).c_str());
+    const std::optional<double> changedStall = results.bestSeconds("window_import_changed_stall/history");
+    std::printf("| longest main-thread stall: import onto the store of an archive in which every record differs, "
+                "読み込む to %d s after its end | %s | %s | ≤ 100 ms | %s |\n",
+                kAfterImportMs / 1000, duration(results.bestSeconds("window_import_changed_stall/empty")).c_str(),
+                duration(changedStall).c_str(), within(changedStall, 0.1).c_str());
 
     // A day crowded with calendar events: in the window (offscreen, the bench's store and clock) and
     // in the application launched on the empty store with the events on the real today.
