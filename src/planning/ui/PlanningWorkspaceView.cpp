@@ -521,16 +521,7 @@ void PlanningWorkspaceView::closeEvent(QCloseEvent *event)
 
 void PlanningWorkspaceView::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshPending = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    m_refreshTurn.schedule();
 }
 
 void PlanningWorkspaceView::addTask()

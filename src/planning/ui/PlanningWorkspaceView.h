@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/OncePerTurn.h"
 #include "planning/PlanningSheetPresenter.h"
 
 #include <QDialog>
@@ -99,7 +100,7 @@ private:
 
     PlanningOperations m_operations;
     WindowState &m_window;
-    bool m_refreshPending = false;
+    OncePerTurn m_refreshTurn{this, [this] { refresh(); }};
     // Whether the day's flow stands below the other sections; unknown until the first layout.
     std::optional<bool> m_flowBelow;
     // Set by the entry's "追加": the next row to appear is the task it added, scrolled into view.

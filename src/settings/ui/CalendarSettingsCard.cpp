@@ -112,22 +112,12 @@ CalendarSettingsCard::CalendarSettingsCard(SettingsSheetPresenter &presenter, QW
 
 void CalendarSettingsCard::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A direct refresh since it was asked for (the sheet's) has shown everything it would.
-            if (std::exchange(m_refreshPending, false))
-                refresh();
-        },
-        Qt::QueuedConnection);
+    m_refreshTurn.schedule();
 }
 
 void CalendarSettingsCard::refresh()
 {
-    m_refreshPending = false;
+    m_refreshTurn.done();
     const CalendarSettingsSection section = m_presenter.calendarSection();
     {
         const QSignalBlocker blocker(m_switch);

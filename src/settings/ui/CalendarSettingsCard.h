@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/OncePerTurn.h"
 #include "kit/ui/SoftPanel.h"
 #include "settings/CalendarSettingsSection.h"
 
@@ -59,5 +60,5 @@ private:
     QLabel *m_hiddenNote = nullptr;
     QList<QWidget *> m_hiddenRowWidgets;
     std::vector<HiddenCalendarTaskRow> m_hiddenShown;
-    bool m_refreshPending = false;
+    OncePerTurn m_refreshTurn{this, [this] { refresh(); }};
 };

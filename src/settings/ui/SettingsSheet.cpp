@@ -369,22 +369,12 @@ void SettingsSheet::refreshDayHours()
 
 void SettingsSheet::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A direct refresh since it was asked for has shown everything it would.
-            if (std::exchange(m_refreshPending, false))
-                refresh();
-        },
-        Qt::QueuedConnection);
+    m_refreshTurn.schedule();
 }
 
 void SettingsSheet::refresh()
 {
-    m_refreshPending = false;
+    m_refreshTurn.done();
     refreshDayHours();
     {
         const QSignalBlocker blocker(m_panel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/OncePerTurn.h"
 #include "settings/SettingsSheetPresenter.h"
 
 #include <QDialog>
@@ -96,5 +97,5 @@ private:
     // actions are enabled again, unless the user has taken it elsewhere meanwhile.
     QPointer<QPushButton> m_focusReturn;
     QPointer<SentryFeedbackView> m_feedback;
-    bool m_refreshPending = false;
+    OncePerTurn m_refreshTurn{this, [this] { refresh(); }};
 };

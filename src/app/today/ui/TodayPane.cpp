@@ -421,17 +421,7 @@ void TodayPane::setReviewPlanAction(std::function<void()> action)
 
 void TodayPane::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A direct refresh since it was asked for has drawn everything it would.
-            if (std::exchange(m_refreshPending, false))
-                refresh();
-        },
-        Qt::QueuedConnection);
+    m_refreshTurn.schedule();
 }
 
 DropZone *TodayPane::dropZone(const TaskDropTarget &target) const
@@ -453,7 +443,7 @@ QList<QUuid> TodayPane::timelineTaskIDs() const
 
 void TodayPane::refresh()
 {
-    m_refreshPending = false;
+    m_refreshTurn.done();
     // A menu or a drag may belong to a row that the new state would remove; nothing is rebuilt
     // under it, the pane catches up once it is over.
     if (QApplication::activePopupWidget() || TaskRow::isDragInProgress()) {

@@ -2,6 +2,7 @@
 
 #include "app/today/TaskRowPresenter.h"
 #include "app/today/TodayPaneState.h"
+#include "kit/ui/OncePerTurn.h"
 #include "planning/ReplanningBanner.h"
 
 #include <QHash>
@@ -116,7 +117,7 @@ private:
     std::function<CalendarAccessStatus()> m_calendarStatus;
     std::function<void()> m_requestCalendarAccess;
     std::function<void()> m_reviewPlan;
-    bool m_refreshPending = false;
+    OncePerTurn m_refreshTurn{this, [this] { refresh(); }};
 
     SummaryBar *m_summary;
     QWidget *m_bannerGroup;
