@@ -4,7 +4,8 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/FeedbackToast.h"
-#include "app/shell/ui/ImportBlockDialog.h"
+#include "app/shell/ui/ImportLockout.h"
+#include "app/shell/ui/SheetHost.h"
 #include "app/shell/ui/Sidebar.h"
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
@@ -20,16 +21,9 @@
 #include "kit/ui/Widgets.h"
 #include "model/Clock.h"
 #include "planning/PlanningSession.h"
-#include "planning/ui/PlanningWorkspaceView.h"
-#include "platform/CrashReporter.h"
 #include "platform/Updater.h"
 #include "review/ui/ReviewHistoryView.h"
-#include "review/ui/ReviewView.h"
-#include "settings/OnboardingFlow.h"
-#include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
-#include "settings/ui/SentryFeedbackView.h"
-#include "settings/ui/SettingsSheet.h"
 #include "transfer/ArchiveImportFlow.h"
 
 #include <QAction>
@@ -71,8 +65,6 @@ QWidget *pendingDestination(TodaySidebarItem item, QWidget *parent)
     layout->addStretch();
     return page;
 }
-
-enum SheetKind { reviewSheet, settingsSheet, onboardingSheet, feedbackSheet, planSheet };
 
 // Ctrl+Q from any window of the application. A modal dialog blocks the shortcuts of the windows
 // beneath it, and a shortcut added to some dialogs misses those parented elsewhere and the file
@@ -127,6 +119,13 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
                   : preferred);
     FrameOnScreen::keep(this, preferred);
     setCurrentAppMotionPolicy(systemMotionPolicy());
+
+    m_sheets = new SheetHost(m_root, m_window, *this);
+    m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });
+    // Once a sheet is gone (and unless another took its place) the window's focus is placed again.
+    connect(m_sheets, &SheetHost::gone, this, &MainWindow::refocusScreen, Qt::QueuedConnection);
+    // A sheet that comes while an import holds the store waits with the rest of the window.
+    connect(m_sheets, &SheetHost::opening, m_importLockout, &ImportLockout::holdBack);
 
     buildToolbar();
     buildMenus(updater);
@@ -216,6 +215,21 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
 }
 
 MainWindow::~MainWindow() = default;
+
+QDialog *MainWindow::openSheet() const
+{
+    return m_sheets->sheet();
+}
+
+QDialog *MainWindow::importBlock() const
+{
+    return m_importLockout->block();
+}
+
+void MainWindow::setNotificationManager(NotificationManager *manager)
+{
+    m_sheets->setNotificationManager(manager);
+}
 
 QWidget *MainWindow::buildTodayPage()
 {
@@ -398,8 +412,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 QWidget *MainWindow::waitingDialog() const
 {
-    if (m_sheet && m_sheet->isVisible())
-        return m_sheet;
+    if (QDialog *sheet = m_sheets->sheet(); sheet && sheet->isVisible())
+        return sheet;
     const QList<QDialog *> dialogs = findChildren<QDialog *>();
     for (QDialog *dialog : dialogs) {
         if (dialog->isWindow() && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
@@ -459,7 +473,7 @@ void MainWindow::returnFromBackground()
                 QApplication::setActiveWindow(this);
                 QT_WARNING_POP
             }
-            if (!m_sheet)
+            if (!m_sheets->sheet())
                 focusScreen();
         },
         Qt::QueuedConnection);
@@ -729,160 +743,27 @@ void MainWindow::syncAlert()
 
 void MainWindow::syncImportBlock()
 {
-    // From the import's confirmation until its result the store is the import's: what an edit made
-    // meanwhile would change is overwritten or lost, so every window is blocked, visibly.
-    const bool held = m_root.modelContext().savesHeld();
-    if (!held) {
-        if (m_importBlock) {
-            m_importBlock->hide();
-            m_importBlock->deleteLater();
-        }
-        m_importBlock = nullptr;
-        enableAfterImport();
+    if (m_root.modelContext().savesHeld()) {
+        m_importLockout->hold();
         return;
     }
-    if (m_importBlock)
-        return;
-    ArchiveImportFlow &flow = m_root.archiveImport();
-    auto *block = new ImportBlockDialog([&flow] { return flow.job(); }, this);
-    m_importBlock = block;
-    disableForImport();
-    block->show();
-}
-
-void MainWindow::disableForImport()
-{
-    m_focusBeforeImport = focusWidget();
-    const auto disable = [this](QWidget *widget) {
-        // One disabled before stays so afterwards.
-        if (!widget || widget == m_importBlock || widget->testAttribute(Qt::WA_Disabled))
-            return;
-        m_disabledForImport.push_back({widget, widget->isWindow() ? widget->focusWidget() : nullptr});
-        widget->setEnabled(false);
-    };
-    // This window's parts and the windows it holds (sheets, alerts), but not the window itself,
-    // which holds the box and the keys that quit.
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        disable(child);
-    // The application's other windows (the floating panel); menus and tool tips come and go.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || isAncestorOf(window) || !window->isVisible() || window->windowType() == Qt::Popup
-            || window->windowType() == Qt::ToolTip)
-            continue;
-        disable(window);
-    }
-}
-
-void MainWindow::enableAfterImport()
-{
-    // Disabling took the focus off the controls; each window gets it back where it was.
-    for (const DisabledForImport &disabled : std::exchange(m_disabledForImport, {})) {
-        if (!disabled.widget)
-            continue;
-        disabled.widget->setEnabled(true);
-        if (disabled.focus && disabled.focus->isEnabled() && disabled.focus->isVisibleTo(disabled.widget))
-            disabled.focus->setFocus(Qt::OtherFocusReason);
-    }
-    if (const QPointer<QWidget> focus = std::exchange(m_focusBeforeImport, nullptr);
-        focus && focus->isVisibleTo(this) && focus->isEnabled())
-        focus->setFocus(Qt::OtherFocusReason);
-    else
+    if (!m_importLockout->release())
         refocusScreen();
     refreshToolbar();
 }
 
 void MainWindow::syncSheets()
 {
-    int wanted = -1;
-    if (m_window.showingPlan())
-        wanted = planSheet;
-    else if (m_window.showingOnboarding())
-        wanted = onboardingSheet;
-    else if (m_window.showingReview())
-        wanted = reviewSheet;
-    else if (m_window.showingSettings())
-        wanted = settingsSheet;
-    else if (m_window.showingSentryFeedback())
-        wanted = feedbackSheet;
-    if (m_sheet && m_sheetKind == wanted)
-        return;
-    // The review keeps its notes and decisions on screen until the user leaves it: a sheet that
-    // comes due meanwhile (the new day's planning) waits for it.
-    if (m_sheet && m_sheetKind == reviewSheet && m_window.showingReview())
-        return;
-    if (m_sheet) {
-        QDialog *old = m_sheet;
-        m_sheet = nullptr;
-        if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
-            onboarding->release();
-        m_sheetWasActive = old->isActiveWindow();
-        old->close();
-    }
-    m_sheetKind = wanted;
-    if (wanted < 0)
-        return;
-    // No sheet opens without its window: one that comes due while the window is closed waits for
-    // it to show again.
-    if (m_closedToBackground) {
-        m_sheetKind = -1;
-        return;
-    }
-
-    QDialog *sheet = nullptr;
-    std::function<void()> clear;
-    switch (wanted) {
-    case reviewSheet:
-        sheet = new ReviewView(m_root.day(), m_root.lifecycle(), m_root, this);
-        clear = [this] { m_window.setShowingReview(false); };
-        break;
-    case settingsSheet:
-        // Built afresh at each opening: no result line and no feedback form are carried over.
-        sheet = new SettingsSheet(m_root.settingsOperations(), m_root, m_notifications, this);
-        clear = [this] { m_window.setShowingSettings(false); };
-        break;
-    case onboardingSheet:
-        // Only its two actions end onboarding; each clears the flag through the root.
-        sheet = new OnboardingSheet([this] { m_root.onboarding().completeOnboarding(false); },
-                                    [this] { m_root.onboarding().completeOnboarding(true); }, this);
-        clear = [this] { m_window.setShowingOnboarding(false); };
-        break;
-    case feedbackSheet:
-        sheet = new SentryFeedbackView(CrashReporter::active(), this);
-        clear = [this] { m_window.setShowingSentryFeedback(false); };
-        break;
-    case planSheet:
-        // Only the session's end closes it (see PlanningWorkspaceView), so it never finishes.
-        sheet = new PlanningWorkspaceView(m_root.planningOperations(), m_root, m_window, this);
-        clear = [] {};
-        break;
-    default: return;
-    }
-    sheet->setObjectName(QStringLiteral("sheet"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // Once it is gone (and unless another sheet took its place) the window's focus is placed again.
-    connect(sheet, &QObject::destroyed, this,
-            [this] { QMetaObject::invokeMethod(this, &MainWindow::refocusScreen, Qt::QueuedConnection); });
-    connect(sheet, &QDialog::finished, this, [this, sheet, clear] {
-        m_sheetWasActive = sheet->isActiveWindow();
-        if (m_sheet == sheet)
-            clear();
-    });
-    m_sheet = sheet;
-    // A sheet that comes while an import holds the store waits with the rest of the window.
-    if (m_importBlock) {
-        sheet->setEnabled(false);
-        m_disabledForImport.push_back({sheet, nullptr});
-    }
-    sheet->open();
+    m_sheets->sync(m_closedToBackground);
 }
 
 void MainWindow::refocusScreen()
 {
-    if (m_sheet)
+    if (m_sheets->sheet())
         return;
     // A sheet the user was working in hands the activation back to the window, which not every
     // desktop does by itself (nor does an X server without a window manager).
-    if (std::exchange(m_sheetWasActive, false) && !QApplication::activeWindow())
+    if (m_sheets->takeLastSheetWasActive() && !QApplication::activeWindow())
         activateWindow();
     if (const QWidget *focused = focusWidget();
         focused && focused != this && focused->isVisibleTo(this) && focused->isEnabled())

@@ -9,17 +9,18 @@
 #include <QTimer>
 
 #include <functional>
-#include <vector>
 
 class AppRoot;
 class WindowState;
 class FeedbackToast;
+class ImportLockout;
 class NotificationManager;
 class QAction;
 class QDialog;
 class QPropertyAnimation;
 class QMessageBox;
 class QStackedWidget;
+class SheetHost;
 class Sidebar;
 class TaskInspectorPanel;
 class TodayPane;
@@ -62,12 +63,12 @@ public:
     {
         return m_quitQuestion && m_quitQuestion->isVisible() ? m_quitQuestion.data() : nullptr;
     }
-    QDialog *openSheet() const { return m_sheet.data(); }
+    QDialog *openSheet() const;
     // The box that blocks every window while an import holds the store, while it does.
-    QDialog *importBlock() const { return m_importBlock.data(); }
+    QDialog *importBlock() const;
     QTimer &tickTimer() { return m_tick; }
     // The reminders' manager that the settings sheet switches; without one its switch stays off.
-    void setNotificationManager(NotificationManager *manager) { m_notifications = manager; }
+    void setNotificationManager(NotificationManager *manager);
 
     // Quits the application the way Ctrl+Q and a termination signal do: the window closes first,
     // writing what is pending; when that cannot be written the quit question decides, and the
@@ -112,11 +113,6 @@ private:
     bool closeAndQuitIfAsked();
     void syncSheets();
     void syncImportBlock();
-    // While an import holds the store every window's content but the box is disabled, so that an
-    // assistive technology, which reaches controls beneath a modal box, reads them as unavailable
-    // and cannot press them; then they come back as they were.
-    void disableForImport();
-    void enableAfterImport();
     // After a sheet goes: the focus on a control of the screen beneath, unless it is on one
     // already (the one that opened the sheet, say).
     void refocusScreen();
@@ -133,7 +129,6 @@ private:
 
     AppRoot &m_root;
     WindowState &m_window;
-    NotificationManager *m_notifications = nullptr;
     QTimer m_tick;
     bool m_started = false;
 
@@ -163,17 +158,6 @@ private:
     bool m_quitWhenClosed = false;
     std::function<bool()> m_keepsRunningWhenClosed;
     bool m_closedToBackground = false;
-    // Whether the sheet that went last had the activation when it went.
-    bool m_sheetWasActive = false;
-    QPointer<QDialog> m_sheet;
-    int m_sheetKind = -1;
-    QPointer<QDialog> m_importBlock;
-    // What the import disabled, and for a window (a sheet, the floating panel) where its focus was.
-    struct DisabledForImport
-    {
-        QPointer<QWidget> widget;
-        QPointer<QWidget> focus;
-    };
-    std::vector<DisabledForImport> m_disabledForImport;
-    QPointer<QWidget> m_focusBeforeImport;
+    SheetHost *m_sheets = nullptr;
+    ImportLockout *m_importLockout = nullptr;
 };
