@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

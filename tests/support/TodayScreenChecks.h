@@ -2,7 +2,7 @@
 
 #include "app/today/ui/SummaryBar.h"
 #include "app/today/ui/TaskRow.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 #include "support/TextFit.h"
 
 #include <QAbstractScrollArea>

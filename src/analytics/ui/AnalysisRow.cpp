@@ -1,9 +1,10 @@
 #include "AnalysisRow.h"
 
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "analytics/ClassificationPresentation.h"
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

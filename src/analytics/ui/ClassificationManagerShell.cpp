@@ -5,11 +5,12 @@
 #include "ClassificationWidgets.h"
 
 #include "analytics/ClassificationManager.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SegmentedControl.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

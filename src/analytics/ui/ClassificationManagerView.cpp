@@ -6,7 +6,7 @@
 
 #include "analytics/ClassificationManager.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TabStops.h"
 #include "model/TextHelpers.h"
 
 #include <QApplication>

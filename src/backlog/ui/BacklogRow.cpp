@@ -4,10 +4,13 @@
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/AdaptiveChipGrid.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/RowMenu.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
 
 #include <QContextMenuEvent>
@@ -90,7 +93,7 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     m_tagMenu->setIcon(QIcon(symbolPixmap(QStringLiteral("tag.badge.plus"), 12, AppTheme::secondaryText(), 2.0)));
     m_tagMenu->setIconSize(QSize(12, 12));
     m_tagMenu->setToolTip(QStringLiteral("タグを追加"));
-    m_tagMenuEntries = new TodayMenu(m_tagMenu);
+    m_tagMenuEntries = new RowMenu(m_tagMenu);
     m_tagMenu->setMenu(m_tagMenuEntries);
     m_secondLine->setTagMenu(m_tagMenu);
     layout->addWidget(m_secondLine);
@@ -206,7 +209,7 @@ void BacklogRow::populateContextMenu(QMenu *menu)
     add(QStringLiteral("sun.max"), QStringLiteral("今日へ追加"), &BacklogRowActions::moveToToday);
     add(QStringLiteral("calendar"), QStringLiteral("明日へ追加"), &BacklogRowActions::moveToTomorrow);
     menu->addSeparator();
-    TodayMenu::setDestructive(add(QStringLiteral("trash"), QStringLiteral("削除"), &BacklogRowActions::remove), true);
+    RowMenu::setDestructive(add(QStringLiteral("trash"), QStringLiteral("削除"), &BacklogRowActions::remove), true);
 }
 
 void BacklogRow::call(const std::function<void()> &action)
@@ -263,7 +266,7 @@ void BacklogRow::mouseReleaseEvent(QMouseEvent *event)
 void BacklogRow::execContextMenu(const QPoint &globalPos)
 {
     QPointer<BacklogRow> self(this);
-    TodayMenu menu;
+    RowMenu menu;
     populateContextMenu(&menu);
     menu.exec(globalPos);
     if (self)

@@ -2,7 +2,7 @@
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TabStops.h"
 #include "model/BacklogItem.h"
 #include "model/DateHelpers.h"
 

@@ -3,7 +3,8 @@
 #include "kit/ui/AdaptiveChipGrid.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

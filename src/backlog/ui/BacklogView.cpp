@@ -7,12 +7,14 @@
 #include "backlog/BacklogPresenter.h"
 #include "engine/DayState.h"
 #include "kit/MotionSystem.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ContentUnavailableView.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/Outlines.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"

@@ -7,7 +7,8 @@
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "inspector/TaskInspectorPresenter.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QHash>
 #include <QList>

@@ -5,7 +5,8 @@
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"

@@ -1,7 +1,7 @@
 #include "CalendarConsentPage.h"
 
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "AdaptiveChipGrid.h"
 
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TabStops.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,11 +1,18 @@
 #pragma once
 
-#include "kit/ui/Widgets.h"
-
 #include <QColor>
 #include <QString>
 
 #include <optional>
+
+class QWidget;
+
+// The button styles of the screens: bordered, bordered and filled with the accent ("prominent"),
+// and a text link. `large` and `small` stand for the platform's control sizes. An icon-only button
+// (`iconOnly`) drops the padding, which would leave no room for a symbol in a small fixed size.
+enum class ButtonLook { bordered, prominent, link };
+enum class ControlSize { small, regular, large };
+void styleButton(QWidget *button, ButtonLook look, ControlSize size, bool iconOnly = false);
 
 // The style sheet of the one button style that `styleButton` applies, for buttons that change
 // their look in place (a chip that is chosen, a day that is switched on). A bordered button is

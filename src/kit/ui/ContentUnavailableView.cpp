@@ -2,7 +2,7 @@
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

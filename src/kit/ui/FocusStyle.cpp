@@ -1,6 +1,6 @@
 #include "FocusStyle.h"
 
-#include "kit/ui/Widgets.h"
+#include "kit/ui/FocusRing.h"
 
 #include <QPainter>
 #include <QPlainTextEdit>

@@ -1,7 +1,8 @@
 #include "InspectorInputs.h"
 
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/Outlines.h"
+#include "kit/ui/TextAndColor.h"
 
 #include "ControlColors.h"
 #include "DesignSystem.h"

@@ -2,9 +2,11 @@
 
 #include "ControlColors.h"
 #include "DesignSystem.h"
-#include "Widgets.h"
+#include "kit/ThemeTokens.h"
+#include "kit/ui/FocusRing.h"
 
 #include <QButtonGroup>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,12 @@
 #include "SheetParts.h"
 
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,4 +100,20 @@ bool FilledShape::focusWithin() const
 {
     const QWidget *focused = QApplication::focusWidget();
     return focused && isAncestorOf(focused);
+}
+
+QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName)
+{
+    auto *header = new QHBoxLayout;
+    auto *label = new QLabel(title, parent);
+    label->setFont(AppFonts::font(TextStyle::title2, QFont::DemiBold));
+    header->addWidget(label);
+    header->addStretch();
+    auto *close = new QPushButton(QStringLiteral("閉じる"), parent);
+    close->setObjectName(closeName);
+    close->setAutoDefault(false);
+    close->setAccessibleName(close->text());
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    header->addWidget(close);
+    return header;
 }

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class ElidedLabel;
+class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -47,3 +49,8 @@ private:
     bool m_outlined;
     bool m_marksFocusWithin = false;
 };
+
+// A sheet's header row: `title` (title 2, semibold) at the left and, at the right, the button
+// "閉じる" (named `closeName`, never the default button) that rejects `dialog`, as Escape does.
+// `parent` holds the two widgets.
+QHBoxLayout *sheetHeader(QDialog *dialog, QWidget *parent, const QString &title, const QString &closeName);

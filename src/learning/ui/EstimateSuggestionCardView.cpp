@@ -1,11 +1,13 @@
 #include "learning/ui/EstimateSuggestionCardView.h"
 
 #include "kit/ui/AccessibleValues.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -3,7 +3,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SheetParts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 #include "learning/ui/EstimateSuggestionCardView.h"
 #include "model/UserCalendar.h"
 

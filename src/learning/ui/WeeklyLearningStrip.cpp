@@ -3,7 +3,7 @@
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,10 +2,13 @@
 
 #include "engine/Estimates.h"
 #include "kit/ui/AccessibleValues.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/InspectorInputs.h"
+#include "kit/ui/Outlines.h"
+#include "kit/ui/RowMenu.h"
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
 
 #include <QEvent>
@@ -87,7 +90,7 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
     m_menu = plainToolButton(QStringLiteral("ellipsis.circle"), QStringLiteral("planning.row.menu"), this);
     m_menu->setFixedWidth(28);
     m_menu->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new TodayMenu(m_menu);
+    auto *menu = new RowMenu(m_menu);
     QAction *tomorrow = menu->addAction(symbolIcon(QStringLiteral("arrow.right")), QStringLiteral("明日へ送る"));
     tomorrow->setObjectName(QStringLiteral("planning.row.tomorrow"));
     QAction *remove = menu->addAction(symbolIcon(QStringLiteral("tray")), QStringLiteral("今日から外す"));

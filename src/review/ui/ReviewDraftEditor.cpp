@@ -1,8 +1,11 @@
 #include "review/ui/ReviewDraftEditor.h"
 
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/Outlines.h"
+#include "kit/ui/TextAndColor.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"
 #include "review/ReviewHistoryPresenter.h"

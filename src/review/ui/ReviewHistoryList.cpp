@@ -1,11 +1,12 @@
 #include "review/ui/ReviewHistoryList.h"
 
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/FocusRing.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"
 #include "review/ReviewHistoryPresenter.h"
 
+#include <QColor>
 #include <QItemSelectionModel>
 #include <QPainter>
 

@@ -1,9 +1,12 @@
 #include "CalendarSettingsCard.h"
 
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/Outlines.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "settings/ui/SettingsCards.h"
 

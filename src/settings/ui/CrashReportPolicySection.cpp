@@ -2,7 +2,7 @@
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 #include "settings/CrashReportPolicy.h"
 #include "settings/ui/SettingsCards.h"
 

@@ -1,10 +1,13 @@
 #include "OnboardingView.h"
 
 #include "kit/MotionSystem.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/Outlines.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 #include "settings/OnboardingContent.h"
 
 #include <QAbstractButton>

@@ -6,10 +6,11 @@
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 #include "model/RoutineSchedule.h"
 #include "settings/RoutineManager.h"
 

@@ -1,10 +1,14 @@
 #include "SentryFeedbackView.h"
 
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/SheetParts.h"
 #include "kit/ui/SoftPanel.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

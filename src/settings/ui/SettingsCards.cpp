@@ -3,7 +3,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/SoftPanel.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,8 +1,9 @@
 #include "analytics/ui/ClassificationStatusCharts.h"
 #include "ProportionalDigits.h"
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 
+#include <QColor>
 #include <QImage>
 #include <QLabel>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "integration/ui/CompactExecutionPanelView.h"
 #include "integration/ui/CompactExecutionPanelWindow.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 #include "support/TestEnvironment.h"
 
 #include <QAbstractButton>

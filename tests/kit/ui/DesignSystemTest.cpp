@@ -1,10 +1,11 @@
 #include "kit/ui/DesignSystem.h"
+#include "kit/ThemeTokens.h"
 #include "kit/ui/AppStyle.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ScrollBarShades.h"
 #include "kit/ui/SoftPanel.h"
 #include "kit/ui/StatusPill.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
 #include "support/ScrollBarParts.h"
 
 #include <QApplication>

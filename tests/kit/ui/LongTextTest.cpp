@@ -1,6 +1,7 @@
 #include "kit/ui/AdaptiveChipGrid.h"
 #include "kit/ui/InspectorInputs.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "support/LongNames.h"
 
 #include <QHelpEvent>

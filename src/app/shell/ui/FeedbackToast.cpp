@@ -7,7 +7,7 @@
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -2,7 +2,8 @@
 
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/FocusRing.h"
+#include "kit/ui/TextAndColor.h"
 #include "settings/SettingsSheetPresenter.h"
 #include "transfer/TransferJob.h"
 

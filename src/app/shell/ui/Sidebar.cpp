@@ -4,9 +4,10 @@
 #include "kit/WindowState.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
 
 #include <QApplication>
 #include <QFile>

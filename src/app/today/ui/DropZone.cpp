@@ -5,7 +5,8 @@
 #include "engine/ExecutionOrder.h"
 #include "kit/WindowState.h"
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
 
 #include <QDragEnterEvent>

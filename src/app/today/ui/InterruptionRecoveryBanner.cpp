@@ -1,9 +1,11 @@
 #include "InterruptionRecoveryBanner.h"
 
 #include "engine/InterruptionRecovery.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,11 +3,13 @@
 #include "TaskRow.h"
 
 #include "kit/ui/AccessibleValues.h"
+#include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

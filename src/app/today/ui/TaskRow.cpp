@@ -5,9 +5,12 @@
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/RowMenu.h"
 #include "kit/ui/SymbolIcons.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
 
 #include <QAccessible>
@@ -331,7 +334,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_more->setIcon(symbolIcon(QStringLiteral("ellipsis")));
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setFocusPolicy(Qt::NoFocus);
-    m_moreMenu = new TodayMenu(m_more);
+    m_moreMenu = new RowMenu(m_more);
     m_moreMenu->setObjectName(name + QStringLiteral(".moreMenu"));
     m_more->setMenu(m_moreMenu);
     // Its entries are made when it opens: most rows' menus never do.
@@ -468,7 +471,7 @@ void TaskRow::fillMenu(QMenu *menu, const std::vector<TaskMenuEntry> &entries)
         QAction *action = entry.symbol.isEmpty() ? menu->addAction(entry.text)
                                                  : menu->addAction(symbolIcon(entry.symbol), entry.text);
         action->setEnabled(entry.enabled);
-        TodayMenu::setDestructive(action, entry.destructive);
+        RowMenu::setDestructive(action, entry.destructive);
         const TaskAction what = entry.action;
         const QUuid id = m_taskID;
         connect(action, &QAction::triggered, this, [this, id, what] { Q_EMIT actionRequested(id, what); });
@@ -604,7 +607,7 @@ void TaskRow::contextMenuEvent(QContextMenuEvent *event)
 
 void TaskRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
 {
-    TodayMenu menu;
+    RowMenu menu;
     // Named after its task, as the row's buttons are.
     menu.setAccessibleName(QStringLiteral("「") + m_presentation.title.left(ElidedLabel::kLongestShownText)
                            + QStringLiteral("」の操作"));

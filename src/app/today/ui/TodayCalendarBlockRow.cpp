@@ -2,7 +2,8 @@
 
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -23,7 +23,9 @@
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/Outlines.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "planning/TaskEntry.h"
 #include "planning/TodayReplanning.h"
 

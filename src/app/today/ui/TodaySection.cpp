@@ -3,8 +3,10 @@
 #include "TaskRow.h"
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -10,7 +10,7 @@
 #include "backlog/ui/BacklogView.h"
 #include "inspector/ui/TaskInspectorPanel.h"
 #include "kit/MotionSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/BacklogItem.h"
 #include "model/RoutineSchedule.h"
 #include "model/TextHelpers.h"

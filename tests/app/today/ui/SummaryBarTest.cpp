@@ -1,9 +1,11 @@
 #include "app/today/ui/SummaryBar.h"
+#include "kit/ThemeTokens.h"
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/Widgets.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
