@@ -83,6 +83,22 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "The check failed on a tree whose includes run one way:\n${output}")
 endif()
 
+# The rows in another order, the root's first: the folders of the application layer are still read
+# as folders of their own, whatever the map's last row.
+write_layer_tree(reordered)
+file(WRITE "${WORK_DIR}/reordered.md" "| layer | folder | may include |\n|---|---|---|\n"
+     "| root | `src/app/shell/` | everything |\n"
+     "| model | `src/model/` | — |\n"
+     "| engine | `src/engine/` | `model/` |\n"
+     "| kit | `src/app/kit/` | `engine/`, `model/` |\n"
+     "| screens | `src/app/today/` | `app/kit/`, `engine/`, `model/` |\n"
+     "| subsystems | `src/learning/` | `engine/`, `model/` |\n"
+     "| subsystems | `src/planning/` | `learning/`, `app/kit/`, `engine/`, `model/` |\n")
+run_check(reordered result output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The check failed on a tree whose includes run one way, its map reordered:\n${output}")
+endif()
+
 write_layer_tree(offending)
 add_offending_includes(offending)
 run_check(offending result output)
