@@ -5,14 +5,23 @@
 # includes learning/, which includes planning/, directly or through other folders). Each offending
 # include is named with its file and line.
 #
+# The report names the culprits first: the folders without a row, then the includes against the
+# map. The circles come last and are looked for only among the includes the map allows, since the
+# map's rows run one way: an include against the map would otherwise make every legitimate include
+# back along it read as part of a circle, and hide among them. A circle is then reported only where
+# the map itself lists both ways.
+#
+# This covers the engine and the model too: their rows list only the model below them, so any
+# include of theirs into a folder above is against the map.
+#
 # The map is the table of MAP (docs/architecture.md) whose rows read
 #   | <layer> | `src/<folder>/` | `<folder>/`, `<folder>/` … |
 # the third column listing the folders that folder may include, "—" for none or "everything".
 # Every folder of SOURCE_DIR must have its row, and every row its folder.
 #
 # A folder is as IncludeChecks.cmake's source_folder says: a first-level folder of SOURCE_DIR with
-# its ui/ and other subfolders, except that app/'s subfolders (kit/, app/shell/, app/today/ …)
-# are folders of their own; sources directly in SOURCE_DIR (main.cpp) sit above everything and
+# its ui/ and other subfolders, except that app/'s subfolders (app/shell/, app/today/ …) are
+# folders of their own; sources directly in SOURCE_DIR (main.cpp) sit above everything and
 # are left alone. Includes are read as the compiler finds them (see IncludeChecks.cmake); one
 # whose first folder is no folder of SOURCE_DIR (Qt, the standard library) is left alone.
 #
@@ -67,9 +76,6 @@ foreach(source IN LISTS sources)
     endif()
     list(APPEND folders "${to}")
     list(APPEND edges "${from}|${to}|${source}|${header}")
-    if(NOT to STREQUAL shell_folder)
-      list(APPEND deps_${from} "${to}")
-    endif()
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES folders)
@@ -86,7 +92,33 @@ foreach(folder IN LISTS mapped)
   endif()
 endforeach()
 
-# The folders each folder reaches through its includes.
+# The includes against the map, each named with its reason: into the root, or along an edge its
+# folder's row does not list. The others, which the map allows, are the ones a circle is looked
+# for in. A folder without a row is already named above.
+set(against_map "")
+set(allowed_edges "")
+foreach(edge IN LISTS edges)
+  string(REPLACE "|" ";" parts "${edge}")
+  list(GET parts 0 from)
+  list(GET parts 1 to)
+  list(GET parts 2 source)
+  list(GET parts 3 header)
+  if(to STREQUAL shell_folder)
+    set(reason "into ${shell_folder}/")
+  elseif(NOT DEFINED allowed_${from})
+    continue()
+  elseif(NOT allowed_${from} STREQUAL "*" AND NOT to IN_LIST allowed_${from})
+    set(reason "${from}/ may not include ${to}/: not on the map")
+  else()
+    list(APPEND allowed_edges "${edge}")
+    list(APPEND deps_${from} "${to}")
+    continue()
+  endif()
+  include_line("${source_root}" "${source}" "${header}" line)
+  list(APPEND against_map "${source}:${line}: ${header} (${reason})")
+endforeach()
+
+# The folders each folder reaches through the includes the map allows.
 foreach(folder IN LISTS folders)
   set(reached "")
   set(pending ${deps_${folder}})
@@ -100,28 +132,24 @@ foreach(folder IN LISTS folders)
   set(reaches_${folder} "${reached}")
 endforeach()
 
-# Each offending include once, with the first reason that applies: into the root, closing a
-# circle (an include from one folder into another that leads back to it), not on the map.
-foreach(edge IN LISTS edges)
+# An allowed include from one folder into another that leads back to it closes a circle.
+set(circles "")
+foreach(edge IN LISTS allowed_edges)
   string(REPLACE "|" ";" parts "${edge}")
   list(GET parts 0 from)
   list(GET parts 1 to)
   list(GET parts 2 source)
   list(GET parts 3 header)
-  if(to STREQUAL shell_folder)
-    set(reason "into ${shell_folder}/")
-  elseif(from IN_LIST reaches_${to})
-    set(reason "${to}/ leads back to ${from}/")
-  elseif(DEFINED allowed_${from} AND NOT allowed_${from} STREQUAL "*" AND NOT to IN_LIST allowed_${from})
-    set(reason "${from}/ may not include ${to}/: not on the map")
-  else()
-    continue()
+  if(from IN_LIST reaches_${to})
+    include_line("${source_root}" "${source}" "${header}" line)
+    list(APPEND circles "${source}:${line}: ${header} (${to}/ leads back to ${from}/)")
   endif()
-  include_line("${source_root}" "${source}" "${header}" line)
-  list(APPEND offenders "${source}:${line}: ${header} (${reason})")
 endforeach()
 
 list(SORT offenders)
+list(SORT against_map)
+list(SORT circles)
+list(APPEND offenders ${against_map} ${circles})
 list(LENGTH sources count)
 report_includes(${count} "${offenders}"
                 "Includes run along edges the map does not list or against the direction of the folders"

@@ -3,6 +3,7 @@
 #include "engine/DayState.h"
 #include "engine/TaskListEditing.h"
 #include "model/BacklogItem.h"
+#include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/ModelContext.h"
 #include "model/TextHelpers.h"
@@ -69,4 +70,36 @@ void BacklogOperations::deleteBacklogItem(BacklogItem *item)
         return;
     m_day.context.remove(item);
     m_day.saveChanges(QStringLiteral("バックログの削除"));
+}
+
+void BacklogOperations::setTitle(BacklogItem &item, const QString &title)
+{
+    item.setTitle(title);
+}
+
+void BacklogOperations::setEstimate(BacklogItem &item, qint64 minutes, EstimateEntry entry)
+{
+    writeBacklogEstimate(item, minutes, entry, Clock::now());
+}
+
+void BacklogOperations::setFirstAction(BacklogItem &item, const QString &firstAction)
+{
+    item.setFirstAction(firstAction);
+}
+
+void BacklogOperations::setNote(BacklogItem &item, const QString &note)
+{
+    item.setNote(note);
+    item.setUpdatedAt(Clock::now());
+}
+
+void BacklogOperations::setProject(BacklogItem &item, const std::optional<QUuid> &projectID)
+{
+    item.setProjectId(projectID);
+    item.setUpdatedAt(Clock::now());
+}
+
+void BacklogOperations::toggleTag(BacklogItem &item, const QUuid &tagID)
+{
+    item.toggleTag(tagID);
 }

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "engine/Estimates.h"
+
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 class BacklogItem;
 class DayState;
 class TaskListEditing;
 
-// The operations that change the backlog as a whole: adding an item by its title, moving an item
-// to today or tomorrow (it becomes a planned task of that day and leaves the backlog) and deleting
-// an item. Each one saves under its own label; a failed save is reported by the day's save and nothing
-// is rolled back. Edits of single fields are written straight into the item by the row and the
-// inspector and reach the store through the autosave.
+// The operations that change the backlog: adding an item by its title, moving an item to today or
+// tomorrow (it becomes a planned task of that day and leaves the backlog) and deleting an item,
+// each saved under its own label (a failed save is reported by the day's save and nothing is
+// rolled back); and the edits of an item's fields that the row and the inspector make, which are
+// written into the item and left to the context's autosave. No widget writes an item itself.
 class BacklogOperations
 {
 public:
@@ -27,6 +32,18 @@ public:
     void moveToTomorrow(BacklogItem *item);
     // Deletes the item for good: no question, no message.
     void deleteBacklogItem(BacklogItem *item);
+
+    // Field edits, stamped now except the title and a typed estimate.
+    void setTitle(BacklogItem &item, const QString &title);
+    // Written as `entry` says (see Estimates.h): a submitted estimate is at least 1 minute.
+    void setEstimate(BacklogItem &item, qint64 minutes, EstimateEntry entry = EstimateEntry::submitted);
+    // Stored trimmed, absent when nothing is left.
+    void setFirstAction(BacklogItem &item, const QString &firstAction);
+    void setNote(BacklogItem &item, const QString &note);
+    void setProject(BacklogItem &item, const std::optional<QUuid> &projectID);
+    // Attaches a tag the item does not carry, detaches one it does. Ids that match no tag stay on
+    // the item.
+    void toggleTag(BacklogItem &item, const QUuid &tagID);
 
 private:
     DayState &m_day;

@@ -1,8 +1,6 @@
 #include "BacklogPresenter.h"
 
-#include "engine/Estimates.h"
 #include "model/BacklogItem.h"
-#include "model/Clock.h"
 #include "model/DateHelpers.h"
 #include "model/Models.h"
 #include "model/TextHelpers.h"
@@ -36,12 +34,6 @@ BacklogRowPresentation presentBacklogRow(const BacklogItem &item, const std::vec
         (carried.contains(tag->id()) ? p.chips : p.menuTags).append({tag->id(), tag->name()});
     p.showsSecondLine = p.projectName.has_value() || !tags.empty();
     return p;
-}
-
-void toggleBacklogTag(BacklogItem &item, const QUuid &tagID)
-{
-    item.toggleTag(tagID);
-    item.setUpdatedAt(Clock::now());
 }
 
 std::vector<BacklogItem *> filterBacklogItems(const std::vector<BacklogItem *> &items, const QString &searchText,
@@ -149,22 +141,4 @@ BacklogInspectorPresentation presentBacklogInspector(const BacklogItem &item,
     p.createdText = inspectorFullDate(item.createdAt());
     p.updatedText = inspectorFullDate(item.updatedAt());
     return p;
-}
-
-void setBacklogNote(BacklogItem &item, const QString &note)
-{
-    item.setNote(note);
-    item.setUpdatedAt(Clock::now());
-}
-
-void commitBacklogEstimate(BacklogItem &item)
-{
-    item.setEstimatedMinutes(boundedEstimate(item.estimatedMinutes()));
-    item.setUpdatedAt(Clock::now());
-}
-
-void chooseBacklogProject(BacklogItem &item, const std::optional<QUuid> &projectID)
-{
-    item.setProjectId(projectID);
-    item.setUpdatedAt(Clock::now());
 }

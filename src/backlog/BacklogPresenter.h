@@ -14,9 +14,8 @@ class BacklogItem;
 class ProjectItem;
 class TagItem;
 
-// What the backlog screen, its rows and its inspector show, as plain values, and the few edits
-// they write straight into an item. Nothing here saves: the model context's autosave stores the
-// edits.
+// What the backlog screen, its rows and its inspector show, as plain values. Their edits go
+// through `BacklogOperations`.
 
 // ---- The row
 
@@ -47,10 +46,6 @@ BacklogRowPresentation presentBacklogRow(const BacklogItem &item, const std::vec
 // The name of the first project in the list carrying the item's project id, archived ones
 // included; absent without a project id or a match.
 std::optional<QString> backlogProjectName(const BacklogItem &item, const std::vector<ProjectItem *> &projects);
-
-// Attaches a tag the item does not carry, detaches one it does, and stamps the change time. Ids
-// that match no tag stay on the item.
-void toggleBacklogTag(BacklogItem &item, const QUuid &tagID);
 
 // ---- The screen
 
@@ -108,9 +103,3 @@ struct BacklogInspectorPresentation
 BacklogInspectorPresentation presentBacklogInspector(const BacklogItem &item,
                                                      const std::vector<ProjectItem *> &projects,
                                                      const std::vector<TagItem *> &tags);
-
-// The inspector's stamping edits.
-void setBacklogNote(BacklogItem &item, const QString &note);
-// The estimate as submitted: at least 1.
-void commitBacklogEstimate(BacklogItem &item);
-void chooseBacklogProject(BacklogItem &item, const std::optional<QUuid> &projectID);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+class BacklogItem;
 class QDateTime;
 class TaskItem;
 
@@ -15,7 +16,7 @@ constexpr qint64 boundedEstimate(qint64 minutes)
     return std::max(minutes, kShortestEstimateMinutes);
 }
 
-// How an estimate reaches a task.
+// How an estimate reaches a task or a backlog item.
 enum class EstimateEntry {
     // Given on purpose (Return in a field, a planning row, the review's estimate for tomorrow, a
     // shortened or adopted estimate): bounded, and the change time stamped even when the number
@@ -32,3 +33,5 @@ enum class EstimateEntry {
 // stamps: every write of a task's estimate by an operation goes through here
 // (`TaskListEditing::setEstimate` for the screens).
 void writeTaskEstimate(TaskItem &task, qint64 minutes, EstimateEntry entry, const QDateTime &changedAt);
+// The same for a backlog item (`BacklogOperations::setEstimate` for the screens).
+void writeBacklogEstimate(BacklogItem &item, qint64 minutes, EstimateEntry entry, const QDateTime &changedAt);

@@ -101,6 +101,7 @@ private:
 void writeBlock(TaskItem &task, const CalendarBlock &block, const QDateTime &date)
 {
     task.setTitle(block.title);
+    // The event's length, not an estimate the user gives, so it bypasses the estimate rule.
     task.setEstimatedMinutes(
         CalendarTaskMirror::eventMinutes(block.startDate, block.endDate, task.estimatedMinutes(), date));
     task.setPlannedDate(date);

@@ -56,6 +56,8 @@ void writeBack(TaskItem &task, const PlanningSessionSnapshot::TaskState &saved)
     }
     if (!sameText(task.title(), saved.title))
         task.setTitle(saved.title);
+    // Not an estimate the user gives: the number stored before the session comes back unbounded
+    // with its own change time, so the estimate rule does not apply.
     if (task.estimatedMinutes() != saved.estimatedMinutes)
         task.setEstimatedMinutes(saved.estimatedMinutes);
     if (!sameText(task.statusRaw(), status))

@@ -54,6 +54,7 @@ void PlanningSessionSnapshot::BacklogState::restore(BacklogItem &item) const
     item.setTitle(title);
     item.setNote(note);
     item.setFirstAction(firstAction);
+    // Put back as stored, unbounded, with the change time below: no estimate rule applies.
     item.setEstimatedMinutes(estimatedMinutes);
     item.setProjectId(projectId);
     item.setTagIDsRaw(tagIDsRaw);

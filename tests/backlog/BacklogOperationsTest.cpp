@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class BacklogOperationsTest : public EngineFixture
@@ -284,6 +286,62 @@ TEST_F(BacklogOperationsTest, MovingAnItemAlreadyGoneMakesNoSecondTask)
     for (const TaskItem *task : root->day().tasks.records())
         count += task->title() == QStringLiteral("牛乳");
     EXPECT_EQ(count, 1);
+}
+
+// The row's and the inspector's edits: written at once, stamped unless they are the title or a
+// number still being typed, and left to the autosave.
+TEST_F(BacklogOperationsTest, FieldEditsWriteTheItemStampAsTheyShouldAndLeaveTheSave)
+{
+    BacklogItem *item = addItem(QStringLiteral("牛乳"));
+    auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("家事")));
+    auto *tag = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("急ぎ")));
+    const QUuid dangling = QUuid::createUuid();
+    item->setTagIDsRaw(formatTagList({dangling}));
+    ASSERT_TRUE(root->modelContext().save());
+    const struct
+    {
+        const char *edit;
+        std::function<void()> act;
+        std::function<bool()> written;
+        bool stamps;
+    } edits[] = {
+        {"title", [&] { ops().setTitle(*item, QStringLiteral(" 牛乳と卵")); },
+         [&] { return item->title() == QStringLiteral(" 牛乳と卵"); }, false},
+        {"estimate typed", [&] { ops().setEstimate(*item, 0, EstimateEntry::typed); },
+         [&] { return item->estimatedMinutes() == 0; }, false},
+        {"estimate submitted", [&] { ops().setEstimate(*item, item->estimatedMinutes()); },
+         [&] { return item->estimatedMinutes() == 1; }, true},
+        {"estimate restored", [&] { ops().setEstimate(*item, -3, EstimateEntry::restored); },
+         [&] { return item->estimatedMinutes() == -3; }, true},
+        {"estimate submitted again", [&] { ops().setEstimate(*item, 40, EstimateEntry::submitted); },
+         [&] { return item->estimatedMinutes() == 40; }, true},
+        {"first action", [&] { ops().setFirstAction(*item, QStringLiteral("  店へ ")); },
+         [&] { return item->firstActionStorage() == QStringLiteral("店へ"); }, true},
+        {"blank first action", [&] { ops().setFirstAction(*item, QStringLiteral("   ")); },
+         [&] { return !item->firstActionStorage().has_value(); }, true},
+        {"note", [&] { ops().setNote(*item, QStringLiteral(" 二本 ")); },
+         [&] { return item->note() == QStringLiteral(" 二本 "); }, true},
+        {"project", [&] { ops().setProject(*item, project->id()); }, [&] { return item->projectId() == project->id(); },
+         true},
+        {"no project", [&] { ops().setProject(*item, std::nullopt); }, [&] { return !item->projectId(); }, true},
+        {"tag on", [&] { ops().toggleTag(*item, tag->id()); },
+         [&] {
+             return item->tagIDs() == QList<QUuid>{dangling, tag->id()};
+         },
+         true},
+        {"tag off", [&] { ops().toggleTag(*item, tag->id()); },
+         [&] { return item->tagIDs() == QList<QUuid>{dangling}; }, true},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.edit);
+        clock.advanceSeconds(60);
+        const QDateTime before = item->updatedAt();
+        e.act();
+        EXPECT_TRUE(e.written());
+        EXPECT_EQ(item->updatedAt(), e.stamps ? clock.current() : before);
+        EXPECT_TRUE(root->modelContext().hasChanges());
+        EXPECT_FALSE(windowState->feedbackMessage().has_value());
+    }
 }
 
 } // namespace

@@ -123,13 +123,13 @@ TEST_F(BacklogPresenterTest, ToggledTagLandsAtItsCataloguePlaceAndStamps)
     const QUuid dangling = QUuid::createUuid();
     const auto backlogItem = item(QStringLiteral("牛乳"), {}, {dangling, tag(2)});
     clock.advanceSeconds(300);
-    toggleBacklogTag(*backlogItem, tag(0));
+    backlogItem->toggleTag(tag(0));
     EXPECT_EQ(backlogItem->updatedAt(), clock.current());
     BacklogRowPresentation p = presentBacklogRow(*backlogItem, projects, tags);
     EXPECT_EQ(names(p.chips), "急ぎ,電話");
     EXPECT_EQ(names(p.menuTags), "買い物");
     clock.advanceSeconds(60);
-    toggleBacklogTag(*backlogItem, tag(2));
+    backlogItem->toggleTag(tag(2));
     EXPECT_EQ(backlogItem->updatedAt(), clock.current());
     p = presentBacklogRow(*backlogItem, projects, tags);
     EXPECT_EQ(names(p.chips), "急ぎ");
@@ -191,8 +191,8 @@ TEST_F(BacklogPresenterTest, AKeptSearchSeesEditsMadeBetweenSearches)
     EXPECT_EQ(found("電話"), "");
 
     // Tags edited after the lists were read: the search goes by the new lists.
-    toggleBacklogTag(*call, tag(2));
-    toggleBacklogTag(*milk, tag(1));
+    call->toggleTag(tag(2));
+    milk->toggleTag(tag(1));
     EXPECT_EQ(found("電話"), "連絡");
     EXPECT_EQ(found("買い物"), "");
     milk->setTagIDs({tag(0), tag(1)});
@@ -205,7 +205,7 @@ TEST_F(BacklogPresenterTest, AKeptSearchSeesEditsMadeBetweenSearches)
     EXPECT_EQ(found("連絡"), "");
     milk->setNote(QStringLiteral("低脂肪"));
     EXPECT_EQ(found("脂肪"), "牛乳");
-    chooseBacklogProject(*milk, project(1));
+    milk->setProjectId(project(1));
     EXPECT_EQ(found("仕事"), "牛乳");
     projects[1]->setName(QStringLiteral("本業"));
     EXPECT_EQ(found("仕事"), "");

@@ -1,6 +1,6 @@
 #include "engine/CarryOverPlanning.h"
 #include "model/RoutineSchedule.h"
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 
 #include <random>
 
@@ -31,13 +31,13 @@ struct RecordingHooks : PlanningHooks, BackupHooks, CalendarHooks, StatusSurface
     void updateCompactPanelStatus(const QDateTime &) override { calls << "panel"; }
 };
 
-class Lifecycle : public EngineFixture
+class Lifecycle : public EngineDayFixture
 {
 protected:
     RecordingHooks hooks;
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        EngineDayFixture::SetUp();
         plug();
     }
     void plug()
@@ -406,7 +406,7 @@ TEST_F(Lifecycle, ClosingTheDayCountsFirstThenAppliesTheDecisions)
         requests << call.what;
     EXPECT_EQ(requests, (QStringList{"cancel", "remove lumenrake.day-end"})); // the stop, then the close
     EXPECT_TRUE(hooks.calls.contains("backup(force)"));
-    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日の記録を保存しました"));
+    EXPECT_EQ(presentation.lastFeedback(), QStringLiteral("今日の記録を保存しました"));
 
     // The day refuses everything afterwards, a second close included.
     EXPECT_FALSE(root->day().canExecuteToday());
@@ -429,7 +429,7 @@ TEST_F(Lifecycle, ClosingRefusesAndSaysSoOnceTheClockHasPassedMidnight)
                                             {{task->id(), ReviewDisposition::closeToday, 0, false}}));
     EXPECT_TRUE(root->day().dayReviews.records().empty());
     EXPECT_NE(task->status(), TaskStatus::closedToday);
-    EXPECT_FALSE(windowState->feedbackMessage());
+    EXPECT_TRUE(presentation.feedback.empty());
     EXPECT_FALSE(hooks.calls.contains("backup(force)"));
 }
 
@@ -439,9 +439,8 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacks
     addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("読み取り専用"));
     root->lifecycle().closeDay(QString(), QString(), {});
-    EXPECT_EQ(windowState->persistenceErrorMessage(),
-              QStringLiteral("明日の見積を保存できませんでした。\n読み取り専用"));
-    EXPECT_FALSE(windowState->feedbackMessage());
+    EXPECT_EQ(presentation.errorMessage, QStringLiteral("明日の見積を保存できませんでした。\n読み取り専用"));
+    EXPECT_TRUE(presentation.feedback.empty());
     // The backup is then the only copy of the closed day on disk.
     EXPECT_TRUE(hooks.calls.contains("backup(force)"));
     EXPECT_FALSE(root->day().canModifyToday()); // the close stands in memory
@@ -450,12 +449,11 @@ TEST_F(Lifecycle, AFailedCloseShowsTheAlertInsteadOfTheConfirmationAndStillBacks
     clock.set(at(15, 9));
     root->lifecycle().handleTick(clock.current());
     runQueued();
-    windowState->setPersistenceErrorMessage(std::nullopt);
+    presentation.setPersistenceErrorMessage(std::nullopt);
     notifications.calls.clear();
     root->lifecycle().startToday();
-    EXPECT_EQ(windowState->persistenceErrorMessage(),
-              QStringLiteral("一日の開始を保存できませんでした。\n読み取り専用"));
-    EXPECT_FALSE(windowState->feedbackMessage());
+    EXPECT_EQ(presentation.errorMessage, QStringLiteral("一日の開始を保存できませんでした。\n読み取り専用"));
+    EXPECT_TRUE(presentation.feedback.empty());
     EXPECT_TRUE(root->day().canExecuteToday());
     runQueued();
     ASSERT_EQ(notifications.calls.size(), 1u);
@@ -477,10 +475,10 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     root->lifecycle().setDayCondition(DayCondition::ambitious);
     EXPECT_EQ(root->day().todayPlan()->conditionRaw(), QStringLiteral("ambitious"));
 
-    windowState->setShowingPlan(true);
+    presentation.setShowingPlan(true);
     hooks.calls.clear();
     root->lifecycle().saveTodayPlan();
-    EXPECT_FALSE(windowState->showingPlan());
+    EXPECT_FALSE(presentation.plan);
     const QDateTime planned = *root->day().todayPlan()->plannedAt();
     EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     clock.advanceSeconds(60);
@@ -489,7 +487,7 @@ TEST_F(Lifecycle, DayPlanTimesConditionAndStart)
     EXPECT_EQ(hooks.calls, (QStringList{"commitPlanning", "closePlanning"}));
     EXPECT_EQ(root->day().todayPlan()->plannedAt(), planned);
     EXPECT_EQ(root->day().todayPlan()->dayStartedAt(), clock.current());
-    EXPECT_EQ(windowState->feedbackMessage(), QStringLiteral("今日を始めました"));
+    EXPECT_EQ(presentation.lastFeedback(), QStringLiteral("今日を始めました"));
     clock.advanceSeconds(60);
     root->lifecycle().startToday();
     EXPECT_EQ(root->day().todayPlan()->dayStartedAt(), clock.current().addSecs(-60));

@@ -1,31 +1,31 @@
 #include "engine/Orderings.h"
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 
 #include <cmath>
 
-using DayGates = EngineFixture;
+using DayGates = EngineDayFixture;
 
 TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
 {
     const struct
     {
         const char *phase;
-        std::function<void(EngineFixture &)> setup;
+        std::function<void(EngineDayFixture &)> setup;
         bool execute;
         bool modify;
     } cases[] = {
-        {"no plan", [](EngineFixture &) {}, false, true},
-        {"planned, not started", [](EngineFixture &f) { f.root->lifecycle().ensureTodayPlan(); }, false, true},
-        {"working day", [](EngineFixture &f) { f.startDay(); }, true, true},
+        {"no plan", [](EngineDayFixture &) {}, false, true},
+        {"planned, not started", [](EngineDayFixture &f) { f.root->lifecycle().ensureTodayPlan(); }, false, true},
+        {"working day", [](EngineDayFixture &f) { f.startDay(); }, true, true},
         {"a review of today without closedAt",
-         [](EngineFixture &f) {
+         [](EngineDayFixture &f) {
              f.startDay();
              f.root->modelContext().insert(
                  std::make_unique<DayReview>(f.root->day().now(), QString(), 0, 0, 0, QString()));
          },
          true, true},
         {"closed yesterday, started today",
-         [](EngineFixture &f) {
+         [](EngineDayFixture &f) {
              f.startDay();
              f.root->modelContext()
                  .insert(std::make_unique<DayReview>(f.at(13, 0), QString(), 0, 0, 0, QString()))
@@ -33,7 +33,7 @@ TEST_F(DayGates, ThePhasesOfTheDayDecideWhatIsAllowed)
          },
          true, true},
         {"closed today, never started",
-         [](EngineFixture &f) {
+         [](EngineDayFixture &f) {
              f.root->lifecycle().ensureTodayPlan();
              f.root->modelContext()
                  .insert(std::make_unique<DayReview>(f.at(14, 0), QString(), 0, 0, 0, QString()))
@@ -62,17 +62,17 @@ TEST_F(DayGates, TodaysPlanIsTheEarliestOfTheDayAndTheCloseActionFollowsTheRevie
     EXPECT_EQ(root->day().persistedPlan(root->day().now()), later); // the fetch order
 
     root->lifecycle().requestCloseDay();
-    EXPECT_TRUE(windowState->showingReview());
-    windowState->setShowingReview(false);
+    EXPECT_TRUE(presentation.review);
+    presentation.setShowingReview(false);
     root->modelContext()
         .insert(std::make_unique<DayReview>(at(14, 0), QString(), 0, 0, 0, QString()))
         ->setClosedAt(clock.current());
     root->lifecycle().requestCloseDay();
-    EXPECT_FALSE(windowState->showingReview());
-    EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::review);
+    EXPECT_FALSE(presentation.review);
+    EXPECT_EQ(presentation.sidebarItem, TodaySidebarItem::review);
 }
 
-using TodayLists = EngineFixture;
+using TodayLists = EngineDayFixture;
 
 TEST_F(TodayLists, TodayOrderPutsAdjustedTasksLastAndKeepsTies)
 {

@@ -1,6 +1,6 @@
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 
-using InterruptionsTest = EngineFixture;
+using InterruptionsTest = EngineDayFixture;
 
 TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
 {
@@ -24,13 +24,13 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
     };
     for (const auto &in : inputs) {
         const size_t before = root->day().tasks.records().size();
-        windowState->setNewTaskTitle(QString::fromUtf16(in.title));
-        windowState->setNewTaskEstimateText(QString::fromUtf16(in.minutes));
+        presentation.setNewTaskTitle(QString::fromUtf16(in.title));
+        presentation.setNewTaskEstimateText(QString::fromUtf16(in.minutes));
         root->interruptions().addInterruptionAndStart();
         EXPECT_EQ(root->day().tasks.records().size(), before + (in.created ? 1 : 0));
         if (!in.created) {
-            EXPECT_EQ(windowState->newTaskTitle(), QString::fromUtf16(in.title)); // the fields keep their text
-            EXPECT_EQ(windowState->newTaskEstimateText(), QString::fromUtf16(in.minutes));
+            EXPECT_EQ(presentation.title, QString::fromUtf16(in.title)); // the fields keep their text
+            EXPECT_EQ(presentation.estimateText, QString::fromUtf16(in.minutes));
         }
     }
     TaskItem *call = taskNamed(QStringLiteral("電話"));
@@ -42,13 +42,13 @@ TEST_F(InterruptionsTest, AnInterruptionRunsAheadOfEveryActiveTask)
     EXPECT_EQ(entriesOf(call)[0]->typeRaw(), "interruption");
     EXPECT_EQ(a->status(), TaskStatus::paused);
     EXPECT_EQ(root->day().selectedTaskID(), call->id());
-    EXPECT_TRUE(windowState->newTaskTitle().isEmpty());
-    EXPECT_EQ(windowState->newTaskEstimateText(), "25");
+    EXPECT_TRUE(presentation.title.isEmpty());
+    EXPECT_EQ(presentation.estimateText, "25");
     EXPECT_FALSE(root->interruptions().interruptionRecovery()); // still running
 
     // A second one while the first is still active goes further ahead; an empty estimate is 25.
-    windowState->setNewTaskTitle(QStringLiteral("来客"));
-    windowState->setNewTaskEstimateText(QStringLiteral("  "));
+    presentation.setNewTaskTitle(QStringLiteral("来客"));
+    presentation.setNewTaskEstimateText(QStringLiteral("  "));
     root->interruptions().addInterruptionAndStart();
     TaskItem *visit = taskNamed(QStringLiteral("来客"));
     EXPECT_EQ(visit->sortOrder(), -2);
@@ -62,7 +62,7 @@ TEST_F(InterruptionsTest, TheRecoveryOfferAndBothAnswers)
     TaskItem *a = addTask(QStringLiteral("A"), 30, 0);
     root->execution().start(a);
     tick(90);
-    windowState->setNewTaskTitle(QStringLiteral("割り込み"));
+    presentation.setNewTaskTitle(QStringLiteral("割り込み"));
     root->interruptions().addInterruptionAndStart();
     TaskItem *interruption = taskNamed(QStringLiteral("割り込み"));
     tick(30);
@@ -82,7 +82,7 @@ TEST_F(InterruptionsTest, TheRecoveryOfferAndBothAnswers)
 
     // A second interruption, answered by going back: A runs again with a new entry.
     root->execution().start(a);
-    windowState->setNewTaskTitle(QStringLiteral("二度目"));
+    presentation.setNewTaskTitle(QStringLiteral("二度目"));
     root->interruptions().addInterruptionAndStart();
     tick(10);
     root->execution().stop(taskNamed(QStringLiteral("二度目")));

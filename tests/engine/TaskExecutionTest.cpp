@@ -1,8 +1,8 @@
 #include "engine/Projection.h"
-#include "support/EngineFixture.h"
+#include "support/EngineDayFixture.h"
 #include "support/StoreFixture.h"
 
-using TaskExecutionTest = EngineFixture;
+using TaskExecutionTest = EngineDayFixture;
 
 TEST_F(TaskExecutionTest, StopBeforeAndAfterSixtySecondsDecidesStarted)
 {
@@ -209,19 +209,17 @@ TEST_F(TaskExecutionTest, AFailedSaveShowsTheExactAlertAndTheChangesStay)
     TaskItem *task = addTask(QStringLiteral("t"), 10, 0);
     failSaves(QStringLiteral("disk I/O error"));
     root->execution().start(task);
-    ASSERT_TRUE(windowState->persistenceErrorMessage());
-    EXPECT_EQ(*windowState->persistenceErrorMessage(),
-              QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
+    ASSERT_TRUE(presentation.errorMessage);
+    EXPECT_EQ(*presentation.errorMessage, QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"));
     EXPECT_EQ(task->status(), TaskStatus::running); // nothing is rolled back
     runQueued();
     EXPECT_EQ(notifications.calls.size(), 1u); // the reminder is still scheduled
 
     failSaves(QString());
     root->execution().stop(task);
-    EXPECT_EQ(*windowState->persistenceErrorMessage(),
+    EXPECT_EQ(*presentation.errorMessage,
               QStringLiteral("停止記録を保存できませんでした。\n変更内容を確認して、もう一度お試しください。"));
-    windowState->setPersistenceErrorMessage(std::nullopt);
-    EXPECT_EQ(windowState->persistenceAlertText(), QStringLiteral("変更内容を確認して、もう一度お試しください。"));
+    presentation.setPersistenceErrorMessage(std::nullopt);
 
     // Once saving works again the pending changes reach the store.
     root->modelContext().setFaults({});
@@ -359,9 +357,8 @@ TEST_F(TaskExecutionTest, AFailedAutosaveShowsTheAlertLikeALabelledSave)
     failSaves(QStringLiteral("disk I/O error"));
     root->modelContext().setAutosaveDelay(1);
     addTask(QStringLiteral("保存されない"), 10, 0); // quick add leaves its save to the autosave
-    ASSERT_TRUE(processEventsUntil([&] { return windowState->persistenceErrorMessage().has_value(); }));
-    EXPECT_EQ(*windowState->persistenceErrorMessage(),
-              QStringLiteral("変更内容を保存できませんでした。\ndisk I/O error"));
+    ASSERT_TRUE(processEventsUntil([&] { return presentation.errorMessage.has_value(); }));
+    EXPECT_EQ(*presentation.errorMessage, QStringLiteral("変更内容を保存できませんでした。\ndisk I/O error"));
     EXPECT_TRUE(root->modelContext().hasChanges());
 }
 
@@ -375,21 +372,21 @@ TEST_F(TaskExecutionTest, AFullDiskIsToldOnceUntilTheUserActsAgain)
     int failedAttempts = 0;
     QObject::connect(&context, &ModelContext::saved, [&failedAttempts](bool ok) { failedAttempts += !ok; });
     addTask(QStringLiteral("保存されない"), 10, 0);
-    ASSERT_TRUE(processEventsUntil([&] { return windowState->persistenceErrorMessage().has_value(); }));
-    EXPECT_EQ(*windowState->persistenceErrorMessage(),
+    ASSERT_TRUE(processEventsUntil([&] { return presentation.errorMessage.has_value(); }));
+    EXPECT_EQ(*presentation.errorMessage,
               QStringLiteral("変更内容を保存できませんでした。\n") + ModelContext::diskFullText());
-    windowState->setPersistenceErrorMessage(std::nullopt); // the user closes the alert
+    presentation.setPersistenceErrorMessage(std::nullopt); // the user closes the alert
 
     // Further automatic attempts, brought forward by further changes, fail quietly.
     for (int attempt = 2; attempt <= 3; ++attempt) {
         addTask(QStringLiteral("これも保存されない"), 10, attempt);
         ASSERT_TRUE(processEventsUntil([&] { return failedAttempts == attempt; }));
-        EXPECT_FALSE(windowState->persistenceErrorMessage().has_value());
+        EXPECT_FALSE(presentation.errorMessage.has_value());
     }
 
     // An operation of the user's saves under its label and says again why it could not.
     EXPECT_FALSE(root->day().saveChanges(QStringLiteral("開始記録")));
-    ASSERT_TRUE(windowState->persistenceErrorMessage().has_value());
-    EXPECT_EQ(*windowState->persistenceErrorMessage(),
+    ASSERT_TRUE(presentation.errorMessage.has_value());
+    EXPECT_EQ(*presentation.errorMessage,
               QStringLiteral("開始記録を保存できませんでした。\n") + ModelContext::diskFullText());
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,28 @@ TEST_F(WindowStateTest, TheEntryTextsResetToAnEmptyTitleAndTheDefaultEstimate)
     state.resetNewTaskTexts();
     EXPECT_EQ(state.newTaskTitle(), QString());
     EXPECT_EQ(state.newTaskEstimateText(), QStringLiteral("25"));
+}
+
+// The save alert shows the error, or the general advice when there is none to show.
+TEST_F(WindowStateTest, TheAlertTextIsTheErrorOrTheGeneralAdvice)
+{
+    const QString advice = QStringLiteral("変更内容を確認して、もう一度お試しください。");
+    const struct
+    {
+        const char *name;
+        std::optional<QString> error;
+        QString shown;
+    } cases[] = {
+        {"an error", QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error"),
+         QStringLiteral("開始記録を保存できませんでした。\ndisk I/O error")},
+        {"an empty error", QString(), advice},
+        {"none", std::nullopt, advice},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        state.setPersistenceErrorMessage(c.error);
+        EXPECT_EQ(state.persistenceAlertText(), c.shown);
+    }
 }
 
 TEST_F(WindowStateTest, TheToastClearsThroughTheQueueOnlyForItsOwnText)

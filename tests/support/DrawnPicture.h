@@ -5,16 +5,15 @@
 #include <QRect>
 #include <QWidget>
 
-// Whether `image`, a grab of `top`, shows something drawn where `part` (a widget inside `top`)
-// lies: more than one colour in the part's rectangle, not a bare background, and the rectangle
-// inside the picture. For screenshot tests, so that they check the picture they save and not only
-// that one was made.
-inline bool drawsSomethingAt(const QImage &image, const QWidget *top, const QWidget *part)
+// Whether `image`, a grab of a widget, shows something drawn in `area` (in that widget's
+// coordinates): more than one colour in it, not a bare background, and the area inside the
+// picture. For screenshot tests, so that they check the picture they save and not only that one
+// was made.
+inline bool drawsSomethingIn(const QImage &image, const QRect &area)
 {
     const qreal ratio = image.devicePixelRatio();
-    const QPoint origin = part->mapTo(top, QPoint(0, 0));
-    const QRect rect(QPoint(qRound(origin.x() * ratio), qRound(origin.y() * ratio)),
-                     QSize(qRound(part->width() * ratio), qRound(part->height() * ratio)));
+    const QRect rect(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)),
+                     QSize(qRound(area.width() * ratio), qRound(area.height() * ratio)));
     if (rect.isEmpty() || !image.rect().contains(rect))
         return false;
     const QRgb first = image.pixel(rect.topLeft());
@@ -25,4 +24,10 @@ inline bool drawsSomethingAt(const QImage &image, const QWidget *top, const QWid
         }
     }
     return false;
+}
+
+// The same where `part` (a widget inside `top`, of which `image` is a grab) lies.
+inline bool drawsSomethingAt(const QImage &image, const QWidget *top, const QWidget *part)
+{
+    return drawsSomethingIn(image, QRect(part->mapTo(top, QPoint(0, 0)), part->size()));
 }

@@ -1,14 +1,9 @@
 #pragma once
 
 #include "engine/AppSettings.h"
-#include "engine/DailyLifecycle.h"
+#include "engine/DayOperations.h"
 #include "engine/DayState.h"
-#include "engine/ExecutionOrder.h"
-#include "engine/Interruptions.h"
 #include "engine/Presentation.h"
-#include "engine/RoutineOperations.h"
-#include "engine/TaskExecution.h"
-#include "engine/TaskListEditing.h"
 #include "model/ModelContext.h"
 
 #include <QString>
@@ -59,10 +54,9 @@ struct RecordedPresentation : Presentation
     QString lastFeedback() const { return feedback.empty() ? QString() : feedback.back(); }
 };
 
-// The engine's part of the composition root: the day and its operation objects over a context and
-// settings, built in the order and with the arguments AppRoot gives them, and nothing of the
-// subsystems or the window. No planning, backup, calendar or status hooks are plugged in, so a
-// test of the engine meets the engine alone; the accessors carry AppRoot's names, so that a test
+// The engine's part of the composition root: the day and its operation objects (DayOperations, as
+// AppRoot holds them) over a context and settings, and nothing of the subsystems or the window. No planning, backup, calendar or status hooks are plugged in unless
+// a test plugs its own, so a test of the engine meets the engine alone; the accessors carry AppRoot's names, so that a test
 // reads the same over either.
 class EngineDay
 {
@@ -72,12 +66,7 @@ public:
         : m_context(std::move(context))
         , m_settings(std::move(settings))
         , m_day(*m_context, *m_settings, presentation, std::move(scheduler))
-        , m_execution(m_day)
-        , m_order(m_day)
-        , m_routineOperations(m_day)
-        , m_interruptions(m_day, m_execution)
-        , m_listEditing(m_day, m_execution, m_order)
-        , m_lifecycle(m_day, m_execution, m_routineOperations, [this] { ++m_nowChanges; })
+        , m_operations(m_day, [this] { ++m_nowChanges; })
     {
     }
 
@@ -85,27 +74,26 @@ public:
     AppSettings &settings() { return *m_settings; }
     Presentation &presentation() { return m_day.presentation; }
     DayState &day() { return m_day; }
-    TaskExecution &execution() { return m_execution; }
-    DailyLifecycle &lifecycle() { return m_lifecycle; }
-    TaskListEditing &listEditing() { return m_listEditing; }
-    ExecutionOrder &executionOrder() { return m_order; }
-    RoutineOperations &routineOperations() { return m_routineOperations; }
-    Interruptions &interruptions() { return m_interruptions; }
+    TaskExecution &execution() { return m_operations.execution(); }
+    DailyLifecycle &lifecycle() { return m_operations.lifecycle(); }
+    TaskListEditing &listEditing() { return m_operations.listEditing(); }
+    ExecutionOrder &executionOrder() { return m_operations.executionOrder(); }
+    RoutineOperations &routineOperations() { return m_operations.routineOperations(); }
+    Interruptions &interruptions() { return m_operations.interruptions(); }
     // How often the tick moved `now` (AppRoot's nowChanged signal).
     int nowChanges() const { return m_nowChanges; }
 
     void setNotificationScheduler(NotificationScheduler *s) { m_day.services.notifications = s; }
+    void setPlanningHooks(PlanningHooks *h) { m_day.services.planning = h; }
+    void setBackupHooks(BackupHooks *h) { m_day.services.backup = h; }
+    void setCalendarHooks(CalendarHooks *h) { m_day.services.calendar = h; }
+    void setStatusSurfaces(StatusSurfaces *s) { m_day.services.statusSurfaces = s; }
     void setScheduler(DayState::Scheduler scheduler) { m_day.scheduler = std::move(scheduler); }
 
 private:
     std::unique_ptr<ModelContext> m_context;
     std::unique_ptr<AppSettings> m_settings;
     DayState m_day;
-    TaskExecution m_execution;
-    ExecutionOrder m_order;
-    RoutineOperations m_routineOperations;
-    Interruptions m_interruptions;
-    TaskListEditing m_listEditing;
-    DailyLifecycle m_lifecycle;
     int m_nowChanges = 0;
+    DayOperations m_operations;
 };

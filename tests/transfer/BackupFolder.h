@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ScopedProcessState.h"
 #include "transfer/BackupManager.h"
 
 #include <QDir>
@@ -16,12 +17,7 @@
 class ScopedDataHome
 {
 public:
-    ScopedDataHome()
-        : m_previous(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
-    }
-    ~ScopedDataHome() { qputenv("XDG_DATA_HOME", m_previous); }
+    ScopedDataHome() = default;
     ScopedDataHome(const ScopedDataHome &) = delete;
     ScopedDataHome &operator=(const ScopedDataHome &) = delete;
 
@@ -40,7 +36,7 @@ public:
 
 private:
     QTemporaryDir m_root;
-    QByteArray m_previous;
+    ScopedEnvironmentVariable m_variable{"XDG_DATA_HOME", QFile::encodeName(dataHome())};
 };
 
 inline QByteArray contentsOf(const QString &path)

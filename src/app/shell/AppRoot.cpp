@@ -26,13 +26,8 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
     , m_calendarManager(std::move(calendarManager))
     , m_day(*m_context, *m_settings, presentation,
             [this](int delayMs, std::function<void()> work) { QTimer::singleShot(delayMs, this, std::move(work)); })
-    , m_execution(m_day)
-    , m_order(m_day)
-    , m_routineOperations(m_day)
-    , m_interruptions(m_day, m_execution)
-    , m_listEditing(m_day, m_execution, m_order)
-    , m_lifecycle(m_day, m_execution, m_routineOperations, [this] { Q_EMIT nowChanged(); })
-    , m_taskEntry(m_day, m_listEditing)
+    , m_operations(m_day, [this] { Q_EMIT nowChanged(); })
+    , m_taskEntry(m_day, listEditing())
     , m_reviewHistory(m_day)
     , m_compactPanelSetting(m_day)
     , m_archiveExport(std::make_unique<ArchiveExport>(
@@ -41,22 +36,18 @@ AppRoot::AppRoot(std::unique_ptr<ModelContext> context, std::unique_ptr<AppSetti
                                    m_day.projects, m_day.tags, m_day.backlogItems}))
     , m_classificationCatalog(std::make_unique<ClassificationCatalog>(m_day))
     , m_automaticBackup(std::make_unique<AutomaticBackup>(*m_archiveExport, m_day))
-    , m_archiveImport(std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, m_lifecycle))
-    , m_backlog(std::make_unique<BacklogOperations>(m_day, m_listEditing))
+    , m_archiveImport(std::make_unique<ArchiveImportFlow>(*m_context, *m_automaticBackup, lifecycle()))
+    , m_backlog(std::make_unique<BacklogOperations>(m_day, listEditing()))
     , m_planningSession(std::make_unique<PlanningSession>(m_day))
-    , m_planningEdits(std::make_unique<PlanningEdits>(m_day, m_listEditing, *m_planningSession))
+    , m_planningEdits(std::make_unique<PlanningEdits>(m_day, listEditing(), *m_planningSession))
     , m_onboarding(std::make_unique<OnboardingFlow>(m_day))
     , m_calendarIntegration(
-          std::make_unique<CalendarIntegration>(m_day, *m_calendarManager, m_execution, m_listEditing))
+          std::make_unique<CalendarIntegration>(m_day, *m_calendarManager, execution(), listEditing()))
 {
     m_day.services.planning = m_planningSession.get();
-    // A save no operation asked for reports its failure like any other: the user learns that the
-    // changes are not on disk yet, and the context tries again.
-    connect(m_context.get(), &ModelContext::autosaveFailed, this,
-            [this](const QString &error) { m_day.reportSaveFailure(QStringLiteral("変更内容"), error); });
     // A changed answer on the consent page is read at once, as on returning from the settings.
     connect(m_calendarManager.get(), &CalendarManager::authorizationChanged, this,
-            [this] { m_lifecycle.applicationBecameActive(); });
+            [this] { lifecycle().applicationBecameActive(); });
 }
 
 AppRoot::~AppRoot() = default;

@@ -2,13 +2,8 @@
 
 #include "app/today/TodayOperations.h"
 #include "engine/AppSettings.h"
-#include "engine/DailyLifecycle.h"
+#include "engine/DayOperations.h"
 #include "engine/DayState.h"
-#include "engine/ExecutionOrder.h"
-#include "engine/Interruptions.h"
-#include "engine/RoutineOperations.h"
-#include "engine/TaskExecution.h"
-#include "engine/TaskListEditing.h"
 #include "integration/CalendarManager.h"
 #include "integration/CompactPanelSetting.h"
 #include "kit/NowSignal.h"
@@ -35,11 +30,11 @@ class OnboardingFlow;
 
 // The composition root: it owns the model context, the settings and the calendar manager, the
 // day's shared state (DayState: live queries, `now`, the selection, today's lists and gates, the
-// labelled save) and one object per capability of the day's operations (TaskExecution,
-// DailyLifecycle, TaskListEditing, ExecutionOrder, RoutineOperations, Interruptions, and the other
-// subsystems' objects such as TaskEntry), builds each with only the state and the other operations
-// it needs, wires them together and gives access to them. It forwards no operation: callers reach
-// an operation through its object (`root.execution().start(task)`, `root.day().todayTasks()`).
+// labelled save), the engine's operation objects (DayOperations: TaskExecution, DailyLifecycle,
+// TaskListEditing, ExecutionOrder, RoutineOperations, Interruptions) and one object per capability
+// of the other subsystems (such as TaskEntry), builds each with only the state and the other
+// operations it needs, wires them together and gives access to them. It forwards no operation:
+// callers reach an operation through its object (`root.execution().start(task)`, `root.day().todayTasks()`).
 // It lives in the application layer because it knows every subsystem. What the operations change in the window (sheets,
 // entry texts, the drop highlight, the alert and the toast) goes to the Presentation the root is
 // given: the window's state, which the application layer owns, keeps for the root's life and makes
@@ -75,7 +70,7 @@ public:
     // The day and the operations the planning sheet reads and calls.
     PlanningOperations planningOperations()
     {
-        return {m_day,       m_lifecycle,        m_listEditing,    m_routineOperations,
+        return {m_day,       lifecycle(),        listEditing(),    routineOperations(),
                 m_taskEntry, *m_planningSession, *m_planningEdits, *m_calendarIntegration};
     }
     // The automatic backups and the latest-backup line; the application plugs it in as the backup
@@ -88,7 +83,7 @@ public:
     // The day and the operations the settings sheet reads and calls.
     SettingsOperations settingsOperations()
     {
-        return {m_day,         m_lifecycle,      m_compactPanelSetting, *m_calendarManager, *m_calendarIntegration,
+        return {m_day,         lifecycle(),      m_compactPanelSetting, *m_calendarManager, *m_calendarIntegration,
                 *m_onboarding, *m_archiveExport, *m_archiveImport,      *m_automaticBackup};
     }
 
@@ -96,17 +91,17 @@ public:
     Presentation &presentation() { return m_day.presentation; }
     const Presentation &presentation() const { return m_day.presentation; }
     DayState &day() { return m_day; }
-    TaskExecution &execution() { return m_execution; }
-    DailyLifecycle &lifecycle() { return m_lifecycle; }
-    TaskListEditing &listEditing() { return m_listEditing; }
-    ExecutionOrder &executionOrder() { return m_order; }
-    RoutineOperations &routineOperations() { return m_routineOperations; }
-    Interruptions &interruptions() { return m_interruptions; }
+    TaskExecution &execution() { return m_operations.execution(); }
+    DailyLifecycle &lifecycle() { return m_operations.lifecycle(); }
+    TaskListEditing &listEditing() { return m_operations.listEditing(); }
+    ExecutionOrder &executionOrder() { return m_operations.executionOrder(); }
+    RoutineOperations &routineOperations() { return m_operations.routineOperations(); }
+    Interruptions &interruptions() { return m_operations.interruptions(); }
     TaskEntry &taskEntry() { return m_taskEntry; }
     // The day and the operations the Today pane reads and calls.
     TodayOperations todayOperations()
     {
-        return {m_day, m_execution, m_order, m_listEditing, m_interruptions, m_lifecycle, m_taskEntry};
+        return {m_day, execution(), executionOrder(), listEditing(), interruptions(), lifecycle(), m_taskEntry};
     }
     // The review history's reads (the closed reviews, the weekly comparison) and its save.
     ReviewHistoryOperations &reviewHistory() { return m_reviewHistory; }
@@ -132,12 +127,7 @@ private:
     std::unique_ptr<AppSettings> m_settings;
     std::unique_ptr<CalendarManager> m_calendarManager;
     DayState m_day;
-    TaskExecution m_execution;
-    ExecutionOrder m_order;
-    RoutineOperations m_routineOperations;
-    Interruptions m_interruptions;
-    TaskListEditing m_listEditing;
-    DailyLifecycle m_lifecycle;
+    DayOperations m_operations;
     TaskEntry m_taskEntry;
     ReviewHistoryOperations m_reviewHistory;
     CompactPanelSetting m_compactPanelSetting;

@@ -1,5 +1,6 @@
 #include "BacklogInspector.h"
 
+#include "backlog/BacklogOperations.h"
 #include "inspector/ui/InspectorFormParts.h"
 
 #include "kit/ui/ContentUnavailableView.h"
@@ -14,8 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-BacklogInspector::BacklogInspector(QWidget *parent)
+BacklogInspector::BacklogInspector(BacklogOperations &backlog, QWidget *parent)
     : QWidget(parent)
+    , m_backlog(backlog)
 {
     setObjectName(QStringLiteral("backlogInspector"));
     auto *title = new QLabel(QStringLiteral("バックログ詳細"));
@@ -84,22 +86,23 @@ QWidget *BacklogInspector::buildForm()
     // Edits write into the shown item at once.
     connect(m_title, &InspectorTextField::textEdited, this, [this](const QString &text) {
         if (m_item)
-            m_item->setTitle(text);
+            m_backlog.setTitle(*m_item, text);
     });
     connect(m_project, &InspectorProjectPicker::projectChosen, this, [this](const InspectorProjectOption &option) {
         if (!m_item)
             return;
-        chooseBacklogProject(*m_item, option.id);
+        m_backlog.setProject(*m_item, option.id);
         apply();
     });
     connect(m_estimate, &DirectMinuteField::valueEdited, this, [this](qint64 minutes) {
         if (m_item)
-            m_item->setEstimatedMinutes(minutes);
+            m_backlog.setEstimate(*m_item, minutes, EstimateEntry::typed);
     });
     connect(m_estimate, &DirectMinuteField::committed, this, [this] {
         if (!m_item)
             return;
-        commitBacklogEstimate(*m_item);
+        // Return has just written the typed number; submitting it bounds and stamps it.
+        m_backlog.setEstimate(*m_item, m_item->estimatedMinutes(), EstimateEntry::submitted);
         apply();
     });
     connect(m_firstAction, &InspectorGrowingTextField::textEdited, this, [this](const QString &text) {
@@ -107,18 +110,18 @@ QWidget *BacklogInspector::buildForm()
         // an input method's composition) until editing ends.
         m_firstActionEditing = true;
         if (m_item)
-            m_item->setFirstAction(text);
+            m_backlog.setFirstAction(*m_item, text);
         apply();
     });
     connect(m_note, &InspectorTextEditor::textEdited, this, [this](const QString &text) {
         if (m_item)
-            setBacklogNote(*m_item, text);
+            m_backlog.setNote(*m_item, text);
         apply();
     });
     connect(m_tagPicker, &InspectorTagPicker::tagToggled, this, [this](const QUuid &id) {
         if (!m_item)
             return;
-        toggleBacklogTag(*m_item, id);
+        m_backlog.toggleTag(*m_item, id);
         apply();
     });
     return m_form;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class BacklogItem;
+class BacklogOperations;
 class ContentUnavailableView;
 class DirectMinuteField;
 class InspectorGrowingTextField;
@@ -21,10 +22,11 @@ class QStackedWidget;
 class QToolButton;
 class TagItem;
 
-// The inspector of one backlog item, 320 wide beside the backlog list. Every field writes straight
-// into the item as the user edits it and nothing is saved here: the autosave stores the edits. The
-// title is a plain write; the first action, the note, a submitted estimate, a project choice and a
-// tag press stamp the change time. Escape anywhere inside, or the close button, asks to close.
+// The inspector of one backlog item, 320 wide beside the backlog list. Every field writes into the
+// item through the backlog's operations as the user edits it and nothing is saved here: the
+// autosave stores the edits. The title is a plain write; the first action, the note, a submitted
+// estimate, a project choice and a tag press stamp the change time. Escape anywhere inside, or the
+// close button, asks to close.
 class BacklogInspector : public QWidget
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ public:
     static constexpr int kWidth = 320;
     static constexpr int kHeaderHeight = 48;
 
-    explicit BacklogInspector(QWidget *parent = nullptr);
+    explicit BacklogInspector(BacklogOperations &backlog, QWidget *parent = nullptr);
 
     // Shows the item (none: the placeholder) with the catalogues; called again after every change.
     void setInputs(BacklogItem *item, const std::vector<ProjectItem *> &projects, const std::vector<TagItem *> &tags);
@@ -51,6 +53,7 @@ private:
     // Shows the stored first action in place of what was typed (after editing ends).
     void settleFirstAction();
 
+    BacklogOperations &m_backlog;
     BacklogItem *m_item = nullptr;
     std::vector<ProjectItem *> m_projects;
     std::vector<TagItem *> m_tags;

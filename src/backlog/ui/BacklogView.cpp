@@ -129,8 +129,8 @@ BacklogView::BacklogView(DayState &day, BacklogOperations &backlog, QWidget *par
         actions.moveToToday = [this, item] { act(item, &BacklogOperations::moveToToday); };
         actions.moveToTomorrow = [this, item] { act(item, &BacklogOperations::moveToTomorrow); };
         actions.remove = [this, item] { act(item, &BacklogOperations::deleteBacklogItem); };
-        // The row writes the item itself; the autosave stores it.
-        actions.toggleTag = [item](const QUuid &tagID) { toggleBacklogTag(*item, tagID); };
+        // Left to the autosave.
+        actions.toggleTag = [this, item](const QUuid &tagID) { m_backlog.toggleTag(*item, tagID); };
         return actions;
     };
     m_list->setBinding(std::move(binding));
@@ -145,7 +145,7 @@ BacklogView::BacklogView(DayState &day, BacklogOperations &backlog, QWidget *par
     m_inspectorColumn->setObjectName(QStringLiteral("backlog.inspectorColumn"));
     auto *inspectorRow = flushRow(m_inspectorColumn, 0);
     inspectorRow->addWidget(makeDivider(Qt::Vertical, m_inspectorColumn));
-    m_inspector = new BacklogInspector(m_inspectorColumn);
+    m_inspector = new BacklogInspector(m_backlog, m_inspectorColumn);
     inspectorRow->addWidget(m_inspector);
     m_inspectorColumn->setVisible(false);
     row->addWidget(m_inspectorColumn);

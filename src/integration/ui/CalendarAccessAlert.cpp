@@ -4,7 +4,6 @@
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 const QString CalendarAccessAlert::kTitle = QStringLiteral("カレンダーを表示できません");
 
@@ -13,7 +12,7 @@ CalendarAccessAlert::CalendarAccessAlert(CalendarManager &manager, QWidget *wind
     , m_manager(manager)
     , m_window(window)
 {
-    connect(&manager, &CalendarManager::accessIssueChanged, this, &CalendarAccessAlert::scheduleSync);
+    connect(&manager, &CalendarManager::accessIssueChanged, this, [this] { m_syncTurn.schedule(); });
     sync();
 }
 
@@ -22,19 +21,6 @@ CalendarAccessAlert::~CalendarAccessAlert() = default;
 QMessageBox *CalendarAccessAlert::box() const
 {
     return m_box;
-}
-
-// The issue may change from inside the alert's own button (opening the consent page fails): the
-// alert is replaced on the next turn of the event loop, once the old one has finished.
-void CalendarAccessAlert::scheduleSync()
-{
-    if (m_syncPending)
-        return;
-    m_syncPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_syncPending = false;
-        sync();
-    });
 }
 
 void CalendarAccessAlert::sync()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/ui/OncePerTurn.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -26,7 +28,6 @@ public:
     QMessageBox *box() const;
 
 private:
-    void scheduleSync();
     void sync();
     void open();
     void dismissed(bool openSettings);
@@ -35,5 +36,7 @@ private:
     QWidget *m_window;
     QPointer<QMessageBox> m_box;
     QUuid m_shownIssue;
-    bool m_syncPending = false;
+    // The issue may change from inside the alert's own button (opening the consent page fails):
+    // the alert is replaced on the next turn of the event loop, once the old one has finished.
+    OncePerTurn m_syncTurn{this, [this] { sync(); }};
 };

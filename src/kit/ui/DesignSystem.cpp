@@ -4,6 +4,7 @@
 #include "ControlColors.h"
 #include "FocusFollowing.h"
 #include "FocusStyle.h"
+#include "OncePerTurn.h"
 #include "SymbolIcons.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTimer>
 #include <QToolTip>
 
 namespace AppTheme {
@@ -260,18 +260,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ThemeChange && !m_pending) {
-            m_pending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_pending = false;
-                pinLightPalette();
-            });
-        }
+        if (event->type() == QEvent::ThemeChange)
+            m_pinTurn.schedule();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool m_pending = false;
+    // Each widget gets its own theme change event: the palette is pinned once, on the next turn.
+    OncePerTurn m_pinTurn{this, pinLightPalette};
 };
 
 } // namespace

@@ -124,9 +124,8 @@ PlanningLearningHintsView::PlanningLearningHintsView(AppSettings &settings, Rout
     m_routineCard = new EstimateSuggestionCardView(m_panel->routineCard(), this);
     column->addWidget(m_routineCard);
 
-    // A card's action can remove the row whose button is being clicked: redraw after it returns.
-    m_panel->taskCard().changed = [this] { scheduleRedraw(); };
-    m_panel->routineCard().changed = [this] { scheduleRedraw(); };
+    m_panel->taskCard().changed = [this] { m_redrawTurn.schedule(); };
+    m_panel->routineCard().changed = [this] { m_redrawTurn.schedule(); };
     hide();
 }
 
@@ -138,20 +137,6 @@ void PlanningLearningHintsView::setInputs(const std::optional<ReviewLearningSumm
 {
     m_panel->setInputs(previousReviewSummary, routineEstimates, taskEstimates, UserCalendar::current());
     redraw();
-}
-
-void PlanningLearningHintsView::scheduleRedraw()
-{
-    if (m_redrawPending)
-        return;
-    m_redrawPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_redrawPending = false;
-            redraw();
-        },
-        Qt::QueuedConnection);
 }
 
 void PlanningLearningHintsView::redraw()

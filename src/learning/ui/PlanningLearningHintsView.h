@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/OncePerTurn.h"
 #include "kit/ui/SoftPanel.h"
 #include "learning/PlanningLearningHints.h"
 
@@ -54,11 +55,12 @@ public:
 
 private:
     void redraw();
-    void scheduleRedraw();
 
     std::unique_ptr<PlanningLearningHints::Panel> m_panel;
     PreviousReviewLearningCard *m_previousReview = nullptr;
     EstimateSuggestionCardView *m_taskCard = nullptr;
     EstimateSuggestionCardView *m_routineCard = nullptr;
-    bool m_redrawPending = false;
+    // A card's action can remove the row whose button is being clicked: the redraw it asks for
+    // runs after the action returns.
+    OncePerTurn m_redrawTurn{this, [this] { redraw(); }};
 };

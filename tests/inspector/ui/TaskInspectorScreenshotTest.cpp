@@ -1,5 +1,6 @@
 #include "inspector/ui/TaskInspectorPanel.h"
 #include "kit/ui/DesignSystem.h"
+#include "support/DrawnPicture.h"
 #include "support/EngineFixture.h"
 
 #include <QApplication>
@@ -38,16 +39,10 @@ protected:
         return image;
     }
 
-    // Whether any pixel of a row band differs from the panel's white.
+    // Whether something is drawn in the band of rows from `top` to `bottom` across the panel.
     static bool hasInk(const QImage &image, int top, int bottom)
     {
-        for (int y = top; y < bottom && y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (image.pixelColor(x, y) != QColor(Qt::white))
-                    return true;
-            }
-        }
-        return false;
+        return drawsSomethingIn(image, QRect(0, top, TaskInspectorPanel::kWidth, bottom - top));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "model/Clock.h"
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
+#include "support/ScopedProcessState.h"
 #include "support/TokyoDay.h"
 #include "support/TrayHost.h"
 
@@ -99,9 +100,10 @@ public:
     ScopedUserCalendar calendar{kTokyo, 2};
     FixedClock clock{tokyoAt(10)};
     QTemporaryDir home;
-    QByteArray previousData = qgetenv("XDG_DATA_HOME");
-    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data")))};
+    ScopedEnvironmentVariable configHome{"XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config")))};
+    ScopedEnvironmentVariable runtimeDir{"XDG_RUNTIME_DIR",
+                                         QFile::encodeName(home.filePath(QStringLiteral("runtime")))};
     QThread watcherThread;
     TestStatusNotifierWatcher *watcher = nullptr;
     QUuid firstTask;
@@ -112,12 +114,9 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
         const QString runtime = home.filePath(QStringLiteral("runtime"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 
         const QString store = ModelContext::defaultStorePath();
         QDir().mkpath(QFileInfo(store).path());
@@ -149,9 +148,6 @@ public:
             watcherThread.quit();
             watcherThread.wait();
         }
-        qputenv("XDG_DATA_HOME", previousData);
-        qputenv("XDG_CONFIG_HOME", previousConfig);
-        qputenv("XDG_RUNTIME_DIR", previousRuntime);
     }
 
     // A tray on the desktop: the watcher with its host, before launch.

@@ -787,9 +787,7 @@ namespace {
 struct ScopedRuntimeFolder
 {
     QTemporaryDir dir;
-    QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
-    ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8()); }
-    ~ScopedRuntimeFolder() { qputenv("XDG_RUNTIME_DIR", previous); }
+    ScopedEnvironmentVariable variable{"XDG_RUNTIME_DIR", dir.path().toUtf8()};
 };
 } // namespace
 
