@@ -266,20 +266,14 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::FocusIn: {
-            // Coming in from the keyboard, the list starts at its first task when none is chosen.
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            const std::vector<TaskRow *> rows = keyboardRows();
+            // Taking the focus chooses no task: with none chosen (a new day, say) the list has the
+            // focus on its own until the user picks a row (Down and Home pick the first, Up and End
+            // the last). The row with the focus mark comes into view, wherever the list was
+            // scrolled.
             const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-            const bool hasCurrent = selected && std::any_of(rows.begin(), rows.end(), [&](const TaskRow *row) {
-                                        return row->taskID() == *selected;
-                                    });
-            if (reason != Qt::MouseFocusReason && !hasCurrent && !rows.empty())
-                m_operations.day.setSelectedTaskID(rows.front()->taskID());
-            // The row with the focus mark comes into view, wherever the list was scrolled.
-            if (reason != Qt::MouseFocusReason) {
-                const std::optional<QUuid> current = m_operations.day.selectedTaskID();
-                for (TaskRow *row : rows) {
-                    if (current && row->taskID() == *current)
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && selected) {
+                for (TaskRow *row : keyboardRows()) {
+                    if (row->taskID() == *selected)
                         m_scroll->ensureWidgetVisible(row, 0, 0);
                 }
             }
