@@ -30,10 +30,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,6 +44,25 @@
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// The kit's focus ring along the edges of the widget, drawn over whatever lies beneath. A focus
+// frame lets clicks through and is left out of what a screen reader reads.
+class TodayListFocusRing final : public QFocusFrame
+{
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, rect());
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -154,6 +175,10 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     contentLayout->addStretch();
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll, 1);
+    m_listFocusRing = new TodayListFocusRing(m_scroll);
+    m_listFocusRing->setObjectName(QStringLiteral("today.listFocusRing"));
+    m_listFocusRing->hide();
+    m_scroll->installEventFilter(this);
 
     layout->addWidget(makeDivider(Qt::Horizontal, this));
     auto *footer = new QWidget(this);
@@ -252,6 +277,8 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_content || watched == m_headerStrip) && event->type() == QEvent::Resize)
         placeHeader();
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        m_listFocusRing->setGeometry(m_scroll->viewport()->geometry());
     if (watched == m_list) {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -388,8 +415,15 @@ void TodayPane::updateFocusMarks()
 {
     const bool focused = m_list->hasFocus();
     const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-    for (TaskRow *row : m_content->findChildren<TaskRow *>())
+    bool rowMarked = false;
+    for (TaskRow *row : m_content->findChildren<TaskRow *>()) {
         row->setFocusMarked(focused && selected && row->taskID() == *selected);
+        rowMarked = rowMarked || row->isFocusMarked();
+    }
+    // With no row chosen the list has the focus on its own, and shows it around the timeline.
+    m_listFocusRing->setGeometry(m_scroll->viewport()->geometry());
+    m_listFocusRing->raise();
+    m_listFocusRing->setVisible(focused && !rowMarked);
 }
 
 void TodayPane::placeHeader()

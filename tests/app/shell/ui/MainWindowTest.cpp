@@ -1280,11 +1280,16 @@ TEST_F(MainWindowTest, AfterTheNewDaysPlanningIsCancelledNoTaskIsChosenUntilTheU
     EXPECT_EQ(root->day().selectedTaskID(), std::nullopt);
     for (const QUuid &id : rows)
         EXPECT_FALSE(window->todayPane()->timelineRow(id)->isFocusMarked());
+    // The list shows its focus itself, around the timeline, while no row carries it.
+    auto *ring = window->todayPane()->findChild<QWidget *>(QStringLiteral("today.listFocusRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
 
     QTest::keyClick(list, Qt::Key_Down);
     settle();
     EXPECT_EQ(root->day().selectedTaskID(), std::optional<QUuid>(rows.front()));
     EXPECT_TRUE(window->todayPane()->timelineRow(rows.front())->isFocusMarked());
+    EXPECT_FALSE(ring->isVisible());
 }
 
 // Space on the focus bar's "停止" stops an interruption; the focus then goes neither nowhere nor to
