@@ -424,8 +424,9 @@ void MainWindow::bringForward()
     // Showing a window closed to the tray opens the sheet that came due meanwhile.
     show();
     raise();
+    // (A dialog that the desktop draws itself takes the activation as the desktop decides.)
     QWidget *front = waitingDialog();
-    if (!front) {
+    if (!front || front->testAttribute(Qt::WA_DontShowOnScreen)) {
         activateWindow();
         return;
     }

@@ -1292,6 +1292,23 @@ TEST_F(MainWindowTest, AfterTheNewDaysPlanningIsCancelledNoTaskIsChosenUntilTheU
     EXPECT_FALSE(ring->isVisible());
 }
 
+// A file chooser that the desktop draws itself leaves Qt's dialog visible but off the screen:
+// brought forward over it, the window itself takes the activation, since the off-screen dialog
+// cannot.
+TEST_F(MainWindowTest, BroughtForwardOverTheDesktopsOwnDialogTheWindowIsActive)
+{
+    QDialog files(window.get());
+    files.setAttribute(Qt::WA_DontShowOnScreen);
+    files.open();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window->bringForward();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    files.close();
+}
+
 // Space on the focus bar's "停止" stops an interruption; the focus then goes neither nowhere nor to
 // "1分だけ開始", which would start it again: to the banner's question when it interrupted a task,
 // else to the list.
