@@ -12,7 +12,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 CompactExecutionPanelWindow::CompactExecutionPanelWindow(QString settingsFile, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
@@ -62,6 +65,7 @@ void CompactExecutionPanelWindow::setContent(const CompactExecutionPanelState &s
 void CompactExecutionPanelWindow::orderFront()
 {
     if (!isVisible()) {
+        keepOutOfTaskbarAndPager();
         show();
         showOnAllWorkspaces();
     }
@@ -73,6 +77,56 @@ void CompactExecutionPanelWindow::orderOut()
     m_userMoving = false;
     m_manualGrab.reset();
     hide();
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+void CompactExecutionPanelWindow::keepOutOfTaskbarAndPager()
+{
+    // The panel is a part of Lumenrake's, not a window to switch to: a taskbar or a pager that
+    // listed it would show "実行中のタスク" as a second application window whenever the main
+    // window is away. Qt has no flag for it on X11, so the hints go into the window's state
+    // while it is unmapped, where the window manager reads them as it maps the window (and from
+    // where Qt's own states, "above" among them, are added to them). A window manager clears the
+    // state when the window is withdrawn, so this runs before every showing.
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t window = xcb_window_t(winId());
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t hints[] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || hints[0] == XCB_ATOM_NONE || hints[1] == XCB_ATOM_NONE)
+        return;
+    // Whatever the state holds already stays.
+    std::vector<xcb_atom_t> atoms;
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+            atoms.assign(values, values + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
+        }
+        std::free(reply);
+    }
+    for (const xcb_atom_t hint : hints) {
+        if (std::find(atoms.begin(), atoms.end(), hint) == atoms.end())
+            atoms.push_back(hint);
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(atoms.size()),
+                        atoms.data());
+    xcb_flush(connection);
 }
 
 void CompactExecutionPanelWindow::showOnAllWorkspaces()

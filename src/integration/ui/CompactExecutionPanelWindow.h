@@ -11,11 +11,12 @@
 class CompactExecutionPanelView;
 
 // The floating panel's window: a frameless tool window of fixed size that stays above other
-// windows, on every workspace where the window manager allows it, and never takes the focus or
-// activates Lumenrake, neither when it shows nor when its buttons are clicked (activating the
-// application would hide the panel under the user's click). Dragging its background moves it; where
-// the user leaves it is kept in the settings file under "Lumenrake.CompactExecutionPanel" and
-// restored when the window is next created. On Wayland the compositor places and stacks it.
+// windows, on every workspace where the window manager allows it, out of taskbars and pagers, and
+// never takes the focus or activates Lumenrake, neither when it shows nor when its buttons are
+// clicked (activating the application would hide the panel under the user's click). Dragging its
+// background moves it; where the user leaves it is kept in the settings file under
+// "Lumenrake.CompactExecutionPanel" and restored when the window is next created. On Wayland the
+// compositor places and stacks it.
 class CompactExecutionPanelWindow : public QWidget, public CompactPanelSurface
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ protected:
 
 private:
     void place();
+    void keepOutOfTaskbarAndPager();
     void showOnAllWorkspaces();
 
     QString m_settingsFile;

@@ -2,12 +2,15 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "support/EngineFixture.h"
+#include "support/PrivateDesktop.h"
 #include "support/QStringPrinter.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 #include <QWidget>
@@ -16,6 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -48,6 +55,39 @@ void clickThroughTheXServer(QWidget *target)
         xcb_send_event(connection, 0, event.event, 0, reinterpret_cast<const char *>(&event));
     }
     xcb_flush(connection);
+}
+
+// The names of the atoms in a window's _NET_WM_STATE, as the X server holds them now.
+QStringList windowStates(const QWidget *window)
+{
+    QStringList names;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return names;
+    xcb_connection_t *connection = x11->connection();
+    constexpr char kState[] = "_NET_WM_STATE";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> state(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kState - 1, kState), nullptr),
+        &std::free);
+    if (!state)
+        return names;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, xcb_window_t(window->winId()), state->atom, XCB_ATOM_ATOM, 0, 1024),
+            nullptr),
+        &std::free);
+    if (!property || property->format != 32)
+        return names;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(property.get()));
+    const int count = xcb_get_property_value_length(property.get()) / int(sizeof(xcb_atom_t));
+    for (int i = 0; i < count; ++i) {
+        const std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)> name(
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atoms[i]), nullptr), &std::free);
+        if (name)
+            names << QString::fromLatin1(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
+    }
+    return names;
 }
 
 bool applicationActive()
@@ -156,4 +196,47 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsO
     files.close();
     tick(1);
     EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
+}
+
+// While the main window is away the panel is the one window of Lumenrake's on the screen, and a
+// taskbar or a pager would list it as a window of its own ("実行中のタスク"): it asks to be left
+// out of both, each time it shows, and the window manager keeps it so (it clears a withdrawn
+// window's state, so the second showing is a case of its own).
+TEST_F(CompactExecutionPanelDesktopTest, StaysOutOfTaskbarsAndPagers)
+{
+    // A desktop's panel along the bottom edge, where a taskbar would be.
+    const QMargins taskbar(0, 0, 0, 40);
+    ASSERT_TRUE(startPrivateWindowManager(taskbar)) << "openbox did not start";
+    const QRect free = QGuiApplication::primaryScreen()->geometry().marginsRemoved(taskbar);
+    ASSERT_TRUE(
+        QTest::qWaitFor([free] { return QGuiApplication::primaryScreen()->availableGeometry() == free; }, 20000))
+        << "the window manager is not ready";
+    TaskItem *task = runATaskInFront();
+    ASSERT_TRUE(task);
+    CompactExecutionPanelWindow *panel = this->panel();
+    ASSERT_TRUE(panel);
+
+    for (int showing = 1; showing <= 2; ++showing) {
+        mainWindow.hide();
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); })) << showing;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel)) << showing;
+        QStringList states;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                states = windowStates(panel);
+                return states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
+                    && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
+            },
+            20000))
+            << showing << ": " << states.join(u' ').toStdString();
+        // Still above other windows, as before.
+        EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << showing;
+
+        // Lumenrake in front again: the panel goes (withdrawn).
+        mainWindow.show();
+        mainWindow.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow)) << showing;
+        tick(1);
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); })) << showing;
+    }
 }

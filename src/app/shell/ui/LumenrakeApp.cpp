@@ -196,13 +196,8 @@ bool LumenrakeApp::listenForLaterLaunches(const QString &socketPath)
 
 void LumenrakeApp::bringWindowForward()
 {
-    if (!m_window)
-        return;
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    if (m_window)
+        m_window->bringForward();
 }
 
 void LumenrakeApp::quitOnSignal()

@@ -411,6 +411,44 @@ void MainWindow::closeEvent(QCloseEvent *event)
     askBeforeDiscarding(error);
 }
 
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || QApplication::activeWindow() != this)
+        return;
+    // The window manager activates the window beneath a sheet or a question when the user clicks
+    // it (its close button, say) or a taskbar asks for it; the keys would then go nowhere, since
+    // the window takes no input while the dialog waits. The dialog takes the activation back. (A
+    // dialog that the desktop draws itself is not on the screen as Qt's widget: it is left alone.)
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget *waiting = waitingDialog();
+            if (waiting && QApplication::activeWindow() == this && !waiting->testAttribute(Qt::WA_DontShowOnScreen)) {
+                waiting->raise();
+                waiting->activateWindow();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    // Showing a window closed to the tray opens the sheet that came due meanwhile.
+    show();
+    raise();
+    // (A dialog that the desktop draws itself takes the activation as the desktop decides.)
+    QWidget *front = waitingDialog();
+    if (!front || front->testAttribute(Qt::WA_DontShowOnScreen)) {
+        activateWindow();
+        return;
+    }
+    front->raise();
+    front->activateWindow();
+}
+
 QWidget *MainWindow::waitingDialog() const
 {
     if (QDialog *sheet = m_sheets->sheet(); sheet && sheet->isVisible())

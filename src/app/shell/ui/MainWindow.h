@@ -88,11 +88,16 @@ public:
     // Whether the window was closed and the application runs on without it. Showing the window
     // again brings it back as a new one opens: on Today, with the screens' state as at launch.
     bool isClosedToBackground() const { return m_closedToBackground; }
+    // Shows the window in front and active (the tray, a second launch). A sheet or question that
+    // waits over it, or opens as it shows (the new day's planning), takes the activation and the
+    // keys instead, as when it opens over a window in front.
+    void bringForward();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildToolbar();

@@ -32,10 +32,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +46,25 @@
 
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+// The kit's focus ring along the edges of the widget, drawn over whatever lies beneath. A focus
+// frame lets clicks through and is left out of what a screen reader reads.
+class TodayListFocusRing final : public QFocusFrame
+{
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, rect());
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -156,6 +177,10 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     contentLayout->addStretch();
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll, 1);
+    m_listFocusRing = new TodayListFocusRing(m_scroll);
+    m_listFocusRing->setObjectName(QStringLiteral("today.listFocusRing"));
+    m_listFocusRing->hide();
+    m_scroll->installEventFilter(this);
 
     layout->addWidget(makeDivider(Qt::Horizontal, this));
     auto *footer = new QWidget(this);
@@ -254,6 +279,8 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_content || watched == m_headerStrip) && event->type() == QEvent::Resize)
         placeHeader();
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        m_listFocusRing->setGeometry(m_scroll->viewport()->geometry());
     if (watched == m_list) {
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -268,20 +295,14 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::FocusIn: {
-            // Coming in from the keyboard, the list starts at its first task when none is chosen.
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            const std::vector<TaskRow *> rows = keyboardRows();
+            // Taking the focus chooses no task: with none chosen (a new day, say) the list has the
+            // focus on its own until the user picks a row (Down and Home pick the first, Up and End
+            // the last). The row with the focus mark comes into view, wherever the list was
+            // scrolled.
             const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-            const bool hasCurrent = selected && std::any_of(rows.begin(), rows.end(), [&](const TaskRow *row) {
-                                        return row->taskID() == *selected;
-                                    });
-            if (reason != Qt::MouseFocusReason && !hasCurrent && !rows.empty())
-                m_operations.day.setSelectedTaskID(rows.front()->taskID());
-            // The row with the focus mark comes into view, wherever the list was scrolled.
-            if (reason != Qt::MouseFocusReason) {
-                const std::optional<QUuid> current = m_operations.day.selectedTaskID();
-                for (TaskRow *row : rows) {
-                    if (current && row->taskID() == *current)
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && selected) {
+                for (TaskRow *row : keyboardRows()) {
+                    if (row->taskID() == *selected)
                         m_scroll->ensureWidgetVisible(row, 0, 0);
                 }
             }
@@ -396,8 +417,15 @@ void TodayPane::updateFocusMarks()
 {
     const bool focused = m_list->hasFocus();
     const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-    for (TaskRow *row : m_content->findChildren<TaskRow *>())
+    bool rowMarked = false;
+    for (TaskRow *row : m_content->findChildren<TaskRow *>()) {
         row->setFocusMarked(focused && selected && row->taskID() == *selected);
+        rowMarked = rowMarked || row->isFocusMarked();
+    }
+    // With no row chosen the list has the focus on its own, and shows it around the timeline.
+    m_listFocusRing->setGeometry(m_scroll->viewport()->geometry());
+    m_listFocusRing->raise();
+    m_listFocusRing->setVisible(focused && !rowMarked);
 }
 
 void TodayPane::placeHeader()

@@ -18,6 +18,7 @@ class ElidedLabel;
 class FocusBar;
 class InterruptionRecoveryBanner;
 class NowSignal;
+class QFocusFrame;
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
@@ -130,6 +131,9 @@ private:
     QWidget *m_headerStrip;
     TodayTableHeader *m_header;
     QScrollArea *m_scroll;
+    // The list's own focus ring, along the edges of the timeline on the screen, while the list has
+    // the focus and no row is chosen to carry it.
+    QFocusFrame *m_listFocusRing;
     // What the scroll area scrolls: the list, then the sections.
     QWidget *m_content;
     // The timeline's rows with the gaps a dragged row drops into.

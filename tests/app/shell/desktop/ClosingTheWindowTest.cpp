@@ -8,6 +8,8 @@
 #include "model/Clock.h"
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
+#include "planning/PlanningSession.h"
+#include "support/PrivateDesktop.h"
 #include "support/ScopedProcessState.h"
 #include "support/TokyoDay.h"
 #include "support/TrayHost.h"
@@ -17,6 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMargins>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +97,77 @@ void closeAsTheWindowManagerDoes(QWidget *window)
     event.data.data32[1] = XCB_CURRENT_TIME;
     // An empty mask delivers the event to the client that made the window: Lumenrake.
     xcb_send_event(connection, 0, event.window, 0, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
+xcb_connection_t *xConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The X window that has the keyboard's input focus (none, or the root, when no window has it).
+xcb_window_t inputFocus()
+{
+    xcb_connection_t *connection = xConnection();
+    if (!connection)
+        return XCB_NONE;
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    return reply ? reply->focus : xcb_window_t(XCB_NONE);
+}
+
+// Types `text` (lower-case Latin letters) as the keyboard does: every key goes, through the X
+// server, to the window that has the input focus, whichever that is.
+void typeAtTheInputFocus(const QString &text)
+{
+    xcb_connection_t *connection = xConnection();
+    ASSERT_TRUE(connection);
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_keyboard_mapping_reply(connection,
+                                       xcb_get_keyboard_mapping(connection, setup->min_keycode,
+                                                                uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+                                       nullptr),
+        &std::free);
+    ASSERT_TRUE(mapping);
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perKeycode = mapping->keysyms_per_keycode;
+    const int keycodes = xcb_get_keyboard_mapping_keysyms_length(mapping.get()) / std::max(perKeycode, 1);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const xcb_window_t target = inputFocus();
+    for (const QChar c : text) {
+        // The Latin-1 letters' keysyms are their codes.
+        int keycode = -1;
+        for (int i = 0; i < keycodes && keycode < 0; ++i) {
+            if (keysyms[i * perKeycode] == xcb_keysym_t(c.unicode()))
+                keycode = setup->min_keycode + i;
+        }
+        ASSERT_GE(keycode, 0) << "no key for " << c.toLatin1();
+        for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+            xcb_key_press_event_t event = {};
+            event.response_type = type;
+            event.detail = xcb_keycode_t(keycode);
+            event.time = XCB_CURRENT_TIME;
+            event.root = root;
+            event.event = target;
+            event.child = XCB_NONE;
+            event.same_screen = 1;
+            // An empty mask delivers the event to the client that made the window.
+            xcb_send_event(connection, 0, target, 0, reinterpret_cast<const char *>(&event));
+        }
+    }
+    xcb_flush(connection);
+}
+
+// Gives the keyboard's focus to `window` at the X server, as a window manager does when the user
+// clicks a window (its frame, its close button) and it does not pass the focus on to a dialog
+// that blocks the window.
+void focusAsTheWindowManagerDoes(QWidget *window)
+{
+    xcb_connection_t *connection = xConnection();
+    ASSERT_TRUE(connection);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 
@@ -224,6 +301,53 @@ public:
             return ::testing::AssertionFailure() << "no tray item registered";
         return ::testing::AssertionSuccess();
     }
+    // A desktop with a window manager (openbox) and a panel along the bottom edge, as users have:
+    // which window is active is then the window manager's decision, as it is for them.
+    static ::testing::AssertionResult startWindowManager()
+    {
+        const QMargins panel(0, 0, 0, 40);
+        if (!startPrivateWindowManager(panel))
+            return ::testing::AssertionFailure() << "openbox did not start";
+        const QRect free = QGuiApplication::primaryScreen()->geometry().marginsRemoved(panel);
+        if (!QTest::qWaitFor([free] { return QGuiApplication::primaryScreen()->availableGeometry() == free; }, kWaitMs))
+            return ::testing::AssertionFailure() << "the window manager is not ready";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The new day's planning sheet over the window has the keys: it is the active window, the
+    // focus is in its first field (今日触れておきたいこと), and letters typed at the keyboard arrive
+    // there.
+    static ::testing::AssertionResult planningTakesTheKeys(MainWindow *window)
+    {
+        if (!QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs))
+            return ::testing::AssertionFailure() << "no sheet over the window";
+        QDialog *sheet = window->openSheet();
+        auto *entry = sheet->findChild<QLineEdit *>(QStringLiteral("planning.entry.title"));
+        if (!entry)
+            return ::testing::AssertionFailure() << "the sheet is not the planning";
+        // Where the X server sends the keys and where Qt takes them agree.
+        if (!QTest::qWaitFor(
+                [sheet] {
+                    return inputFocus() == xcb_window_t(sheet->winId()) && QApplication::activeWindow() == sheet;
+                },
+                kWaitMs)) {
+            const xcb_window_t focus = inputFocus();
+            return ::testing::AssertionFailure()
+                << "the sheet is not active; active: "
+                << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+                << ", the keyboard's focus on "
+                << (focus == xcb_window_t(window->winId()) ? "the window beneath" : "another window");
+        }
+        if (QApplication::focusWidget() != entry)
+            return ::testing::AssertionFailure()
+                << "the focus is on "
+                << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        typeAtTheInputFocus(QStringLiteral("abc"));
+        if (!QTest::qWaitFor([entry] { return entry->text() == u"abc"; }, kWaitMs))
+            return ::testing::AssertionFailure() << "typed: \"" << entry->text().toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
     // The window back as a new one opens: shown, active, on Today, with the focus on a control a
     // screen reader can name.
     static ::testing::AssertionResult backInFront(LumenrakeApp &app)
@@ -411,6 +535,115 @@ TEST_F(ClosingTheWindowTest, SheetsKeepTheWindowOpenAndWaitForIt)
         EXPECT_TRUE(
             QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs));
         app.windowState()->setShowingSettings(false);
+        window->quitApplication();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(forcedToQuit);
+}
+
+// The ways back from the tray.
+enum class WayBack { trayMenu, trayIcon, secondLaunch };
+
+class BackIntoTheNewDayTest : public ClosingTheWindowTest, public ::testing::WithParamInterface<WayBack>
+{
+};
+
+// The everyday path of a user who keeps Lumenrake in the tray overnight: closed with a task running,
+// the day changes, and the new day's planning waits for the window. Brought back by the tray's
+// "Lumenrakeを表示", a click on the icon or a second launch, the window comes with the planning
+// sheet over it, and the sheet takes the keys at once, as it does when it opens at launch.
+TEST_P(BackIntoTheNewDayTest, ThePlanningSheetTakesTheKeys)
+{
+    ASSERT_TRUE(startWindowManager());
+    startTray();
+    clock.set(tokyoAt(23, 59, 30));
+    const WayBack way = GetParam();
+    const int code = runApplication([this, way](LumenrakeApp &app) {
+        ASSERT_TRUE(trayItemRegistered(app));
+        ASSERT_TRUE(startFirstTask(app));
+        MainWindow *window = app.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        closeAsTheWindowManagerDoes(window);
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+
+        // Midnight passes while the window is away; the window's own tick sees it.
+        clock.set(tokyoOn(15, 0, 0, 30));
+        ASSERT_TRUE(QTest::qWaitFor([&app] { return app.windowState()->showingPlan(); }, kWaitMs));
+        EXPECT_EQ(app.root()->day().now(), tokyoOn(15, 0, 0, 30));
+        EXPECT_EQ(window->openSheet(), nullptr);
+
+        std::thread later;
+        bool answered = false;
+        switch (way) {
+        case WayBack::trayMenu:
+            TrayItemReader(watcher->registeredStatusNotifierItems().constLast())
+                .click(QStringLiteral("Lumenrakeを表示"));
+            break;
+        case WayBack::trayIcon: TrayItemReader(watcher->registeredStatusNotifierItems().constLast()).activate(); break;
+        case WayBack::secondLaunch:
+            later = std::thread([&answered] {
+                answered = LumenrakeApp::signalRunningInstance(
+                    LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kWaitMs);
+            });
+            break;
+        }
+        const ::testing::AssertionResult keys = planningTakesTheKeys(window);
+        if (later.joinable()) {
+            later.join();
+            EXPECT_TRUE(answered);
+        }
+        EXPECT_TRUE(keys) << keys.message();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isClosedToBackground());
+
+        app.root()->planningSession().cancelPlanning();
+        window->quitApplication();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(forcedToQuit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BackIntoTheNewDayTest,
+                         ::testing::Values(WayBack::trayMenu, WayBack::trayIcon, WayBack::secondLaunch),
+                         [](const ::testing::TestParamInfo<WayBack> &info) {
+                             switch (info.param) {
+                             case WayBack::trayMenu: return "TrayMenu";
+                             case WayBack::trayIcon: return "TrayIcon";
+                             case WayBack::secondLaunch: return "SecondLaunch";
+                             }
+                             return "";
+                         });
+
+// The desktop's close with a sheet open does not close the window (the sheet holds the user's
+// work). A click on the window beneath, as on its close button, may give that window the focus
+// (window managers differ here): the sheet takes the activation back, so the keys still reach it.
+// Here the sheet is the new day's planning, come up over the open window.
+TEST_F(ClosingTheWindowTest, ASheetKeepsTheKeysWhenTheWindowBeneathIsActivatedAndClosed)
+{
+    ASSERT_TRUE(startWindowManager());
+    startTray();
+    clock.set(tokyoAt(23, 59, 30));
+    const int code = runApplication([this](LumenrakeApp &app) {
+        ASSERT_TRUE(trayItemRegistered(app));
+        ASSERT_TRUE(startFirstTask(app));
+        MainWindow *window = app.window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kWaitMs));
+
+        clock.set(tokyoOn(15, 0, 0, 30));
+        ASSERT_TRUE(planningTakesTheKeys(window));
+        QDialog *sheet = window->openSheet();
+        auto *entry = sheet->findChild<QLineEdit *>(QStringLiteral("planning.entry.title"));
+        entry->clear();
+
+        focusAsTheWindowManagerDoes(window);
+        closeAsTheWindowManagerDoes(window);
+        const ::testing::AssertionResult keys = planningTakesTheKeys(window);
+        EXPECT_TRUE(keys) << keys.message();
+        EXPECT_EQ(window->openSheet(), sheet);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isClosedToBackground());
+
+        app.root()->planningSession().cancelPlanning();
         window->quitApplication();
     });
     EXPECT_EQ(code, 0);

@@ -846,6 +846,36 @@ TEST_F(ScreenReaderTest, TheTodayListIsAListTheArrowKeysMoveThrough)
     EXPECT_EQ(focused, QStringList{visited.back()});
 }
 
+// With no task chosen (as after the day changes), the list takes the focus as a list: the focus is
+// heard on the list itself, no item claims the focus or the selection, and Down lands on the first
+// item, heard there.
+TEST_F(ScreenReaderTest, WithNoTaskChosenTheTodayListTakesTheFocusAsAList)
+{
+    TodayPane *pane = todayPane();
+    ASSERT_TRUE(pane);
+    root->day().setSelectedTaskID(std::nullopt);
+    settle();
+    const QList<QUuid> order = pane->timelineTaskIDs();
+    ASSERT_FALSE(order.isEmpty());
+    const qsizetype start = listenFrom(window.get());
+    ASSERT_TRUE(focusTheTodayList());
+    EXPECT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list"),
+                      QStringLiteral("今日のタスク")));
+    EXPECT_EQ(root->day().selectedTaskID(), std::nullopt);
+    for (const AccessibleObject &object : reader.tree()) {
+        if (object.role != QStringLiteral("list item"))
+            continue;
+        EXPECT_FALSE(object.states.contains(QStringLiteral("selected"))) << object.name.toStdString();
+        EXPECT_FALSE(object.states.contains(QStringLiteral("focused"))) << object.name.toStdString();
+    }
+
+    QTest::keyClick(pane->list(), Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == order.front(); }, 60000));
+    settle();
+    EXPECT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list item"),
+                      pane->timelineRow(order.front())->presentation().accessibleName));
+}
+
 // A section's header says it opens and closes, and whether it is open.
 TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
 {

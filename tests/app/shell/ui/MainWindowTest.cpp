@@ -991,7 +991,10 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_TRUE(QApplication::focusWidget()->objectName().startsWith(QStringLiteral("summary.")));
     ASSERT_TRUE(tabTo(list));
-    // Coming into the list chooses its first task, marked as the focused row.
+    // Coming into the list chooses no task; Down chooses the first, marked as the focused row.
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), std::nullopt);
+    QTest::keyClick(list, Qt::Key_Down);
     settle();
     EXPECT_EQ(root->day().selectedTaskID(), first->id());
     EXPECT_TRUE(window->todayPane()->timelineRow(first->id())->isFocusMarked());
@@ -1235,6 +1238,73 @@ TEST_F(MainWindowTest, AfterASheetGoesTheFocusIsOnANamedControlBeneath)
         else
             EXPECT_TRUE(window->destinations()->currentWidget()->isAncestorOf(focused));
     }
+}
+
+// The day's change clears the chosen task. Once the new day's planning is cancelled the focus is
+// back in Today's list, which chooses no task by taking it: none is chosen until the user picks a
+// row, and the keyboard still picks one from there (Down: the first).
+TEST_F(MainWindowTest, AfterTheNewDaysPlanningIsCancelledNoTaskIsChosenUntilTheUserPicksOne)
+{
+    root->settings().setHasCompletedOnboarding(true);
+    startDay();
+    addTask(QStringLiteral("a"), 10, 0);
+    addTask(QStringLiteral("b"), 10, 1);
+    root->lifecycle().selectRunningOrFirstActiveTask();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    QWidget *list = window->todayPane()->list();
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(root->day().selectedTaskID());
+
+    // Midnight: the two tasks come into the new day, and its planning opens.
+    clock.set(tokyoOn(15, 0, 0, 30));
+    root->lifecycle().handleTick(clock.current());
+    runQueued();
+    settle();
+    auto *sheet = qobject_cast<PlanningWorkspaceView *>(window->openSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(root->day().selectedTaskID(), std::nullopt);
+
+    auto *cancel = sheet->findChild<QAbstractButton *>(QStringLiteral("planning.cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }));
+    settle();
+    const QList<QUuid> rows = window->todayPane()->timelineTaskIDs();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(root->day().selectedTaskID(), std::nullopt);
+    for (const QUuid &id : rows)
+        EXPECT_FALSE(window->todayPane()->timelineRow(id)->isFocusMarked());
+    // The list shows its focus itself, around the timeline, while no row carries it.
+    auto *ring = window->todayPane()->findChild<QWidget *>(QStringLiteral("today.listFocusRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+
+    QTest::keyClick(list, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(root->day().selectedTaskID(), std::optional<QUuid>(rows.front()));
+    EXPECT_TRUE(window->todayPane()->timelineRow(rows.front())->isFocusMarked());
+    EXPECT_FALSE(ring->isVisible());
+}
+
+// A file chooser that the desktop draws itself leaves Qt's dialog visible but off the screen:
+// brought forward over it, the window itself takes the activation, since the off-screen dialog
+// cannot.
+TEST_F(MainWindowTest, BroughtForwardOverTheDesktopsOwnDialogTheWindowIsActive)
+{
+    QDialog files(window.get());
+    files.setAttribute(Qt::WA_DontShowOnScreen);
+    files.open();
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window->bringForward();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    files.close();
 }
 
 // Space on the focus bar's "停止" stops an interruption; the focus then goes neither nowhere nor to
