@@ -225,6 +225,8 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
         connect(section, &TodaySection::selectRequested, this, &TodayPane::select);
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
+        connect(section, &TodaySection::headerStepRequested, this,
+                [this, section](int step) { stepFromHeader(section, step); });
     }
     connect(m_completedSection, &TodaySection::toggleRequested, this,
             [this] { m_window.setCompletedExpanded(!m_window.completedExpanded()); });
@@ -347,6 +349,38 @@ bool TodayPane::handleListKey(QKeyEvent *event)
             (*current)->triggerPrimary();
         return true;
     default: return false;
+    }
+}
+
+void TodayPane::stepFromHeader(const TodaySection *section, int step)
+{
+    // The list as the keyboard meets it: the timeline's rows, then each shown section's header
+    // followed by its rows while it is open.
+    std::vector<QWidget *> order;
+    for (const QUuid &id : timelineTaskIDs())
+        order.push_back(m_rows.value(id));
+    for (const TodaySection *s : {m_completedSection, m_adjustedSection}) {
+        if (!s->isVisibleTo(m_content))
+            continue;
+        order.push_back(s->headerButton());
+        if (!s->isExpanded())
+            continue;
+        for (const QUuid &id : s->rowIDs())
+            order.push_back(s->row(id));
+    }
+    const auto at = std::find(order.begin(), order.end(), section->headerButton());
+    if (at == order.end())
+        return;
+    const std::ptrdiff_t target = (at - order.begin()) + step;
+    if (target < 0 || target >= std::ptrdiff_t(order.size()))
+        return;
+    QWidget *next = order[size_t(target)];
+    m_scroll->ensureWidgetVisible(next, 0, 0);
+    if (auto *row = qobject_cast<TaskRow *>(next)) {
+        select(row->taskID());
+        m_list->setFocus(Qt::OtherFocusReason);
+    } else {
+        next->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -101,6 +101,9 @@ private:
     // The task rows the arrow keys go through, in the order shown (open sections included).
     std::vector<TaskRow *> keyboardRows() const;
     bool handleListKey(QKeyEvent *event);
+    // Up or Down on a section's header: the row or header before or after it in the list (the
+    // section's own rows while it is open); at either end of the list the focus stays.
+    void stepFromHeader(const TodaySection *section, int step);
     void openSelectedRowMenu();
     // Moves the selection off a row that has left the rows the keyboard goes through (carried over,
     // finished into a closed section, its section closed) while the focus is in the list.

@@ -681,3 +681,63 @@ TEST(TodayListAccessibility, AListsChildrenAreItsItemsInTheirOrder)
     EXPECT_EQ(iface->child(2), nullptr);
     EXPECT_EQ(iface->indexOfChild(QAccessible::queryAccessibleInterface(gap)), -1);
 }
+
+// Up and Down on a section's header go to what stands before or after it in Today's list (the
+// section's rows while it is open, the next header while it is closed), never out of the list: at
+// either end the focus stays on the header.
+TEST_F(TodayPaneTest, UpAndDownOnASectionHeaderStayInTheList)
+{
+    struct HeaderCase
+    {
+        const char *how;
+        bool completedOpen;
+        bool adjustedOpen;
+        bool fromAdjusted; // else from the completed section's header
+        Qt::Key key;
+        const char *expected; // a task to be selected with the focus in the list, else a header
+    };
+    const HeaderCase cases[] = {
+        {"down into the open section", true, false, false, Qt::Key_Down, "済1"},
+        {"up to the timeline's last row", true, false, false, Qt::Key_Up, "b"},
+        {"down past the closed section to the next header", false, false, false, Qt::Key_Down, "section.adjusted"},
+        {"down at the end of the list", false, false, true, Qt::Key_Down, "section.adjusted"},
+        {"down into the last section", false, true, true, Qt::Key_Down, "外"},
+        {"up to the open section's last row", true, false, true, Qt::Key_Up, "済2"},
+        {"up past a closed section to its header", false, false, true, Qt::Key_Up, "section.completed"},
+    };
+    startDay();
+    QHash<QString, TaskItem *> named;
+    for (const char *title : {"a", "b", "済1", "済2", "外"})
+        named.insert(QString::fromUtf8(title), addTask(QString::fromUtf8(title), 10, double(named.size())));
+    for (const char *title : {"済1", "済2"}) {
+        named[QString::fromUtf8(title)]->setStatus(TaskStatus::completed);
+        named[QString::fromUtf8(title)]->setHasStarted(true);
+    }
+    named[QStringLiteral("外")]->setStatus(TaskStatus::carriedOver);
+    makePane();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    for (const HeaderCase &c : cases) {
+        SCOPED_TRACE(c.how);
+        windowState->setCompletedExpanded(c.completedOpen);
+        windowState->setAdjustedExpanded(c.adjustedOpen);
+        root->day().setSelectedTaskID(named[QStringLiteral("a")]->id());
+        settle();
+        QAbstractButton *header = (c.fromAdjusted ? pane->adjustedSection() : pane->completedSection())->headerButton();
+        header->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(header->hasFocus());
+        QTest::keyClick(header, c.key);
+        settle();
+        const QString expected = QString::fromUtf8(c.expected);
+        if (TaskItem *task = named.value(expected)) {
+            EXPECT_EQ(selectedTitle(), expected);
+            QWidget *focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, pane->list()) << (focused ? focused->objectName().toStdString() : "nothing");
+            EXPECT_TRUE(pane->findChild<TaskRow *>(rowName(task))->isFocusMarked());
+        } else {
+            QWidget *focused = QApplication::focusWidget();
+            EXPECT_EQ(focused ? focused->objectName() : QString(), expected + QStringLiteral(".header"));
+            EXPECT_EQ(selectedTitle(), QStringLiteral("a"));
+        }
+    }
+}
