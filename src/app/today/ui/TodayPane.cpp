@@ -604,6 +604,7 @@ void TodayPane::refresh()
     }
     keepSelectionOnAKeyboardRow();
     updateFocusMarks();
+    revealNewSelection(rowsMissing);
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
                                                s.calendarBlocks.size()));
@@ -730,6 +731,37 @@ void TodayPane::announceSelectedTaskChange()
         else
             m_spokenTaskID.reset();
     }
+}
+
+void TodayPane::revealNewSelection(bool rowsMissing)
+{
+    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+    if (selected == m_revealedTaskID)
+        return;
+    TaskRow *row = nullptr;
+    if (selected) {
+        row = m_rows.value(*selected);
+        for (const TodaySection *section : {m_completedSection, m_adjustedSection})
+            row = row ? row : section->row(*selected);
+        // A row still to be made is revealed by the redraw that makes it.
+        if (!row && rowsMissing)
+            return;
+    }
+    m_revealedTaskID = selected;
+    if (!row || !row->isVisibleTo(m_content))
+        return;
+    // Rows placed by this redraw have their places once the layouts have run and the scroll area
+    // has sized what it scrolls to them, which would happen only at the next turn of the event
+    // loop: done now, from the row's own list outwards, then the scroll area.
+    for (QWidget *holder = row->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (QLayout *layout = holder->layout())
+            layout->activate();
+        if (holder == m_content)
+            break;
+    }
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &layoutRequest);
+    m_scroll->ensureWidgetVisible(row, 0, 0);
 }
 
 void TodayPane::select(const QUuid &taskID)

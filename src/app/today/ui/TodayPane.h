@@ -110,6 +110,9 @@ private:
     void keepSelectionOnAKeyboardRow();
     void updateFocusMarks();
     void announceSelectedTaskChange();
+    // Scrolls a newly selected task's row into view, however it was chosen (planning selects each
+    // task it adds, the last one far down the list); `rowsMissing`: rows are still to be made.
+    void revealNewSelection(bool rowsMissing);
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
     TaskRow *makeRow(const QUuid &taskID);
     DropZone *makeZone(const TaskDropTarget &target);
@@ -154,5 +157,7 @@ private:
 
     // The task selected at the last redraw and its status then, to say what became of it.
     std::optional<QUuid> m_spokenTaskID;
+    // The selection whose row revealNewSelection() last handled.
+    std::optional<QUuid> m_revealedTaskID;
     TaskStatus m_spokenStatus = TaskStatus::planned;
 };

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -740,4 +742,54 @@ TEST_F(TodayPaneTest, UpAndDownOnASectionHeaderStayInTheList)
             EXPECT_EQ(selectedTitle(), QStringLiteral("a"));
         }
     }
+}
+
+// However a task comes to be selected (planning selects each task it adds, so the last one far
+// down the list after the day starts), its row comes into view, the rows made by the same redraw
+// included; a selection already in view scrolls nothing.
+TEST_F(TodayPaneTest, ANewlySelectedRowIsScrolledIntoView)
+{
+    startDay();
+    std::vector<TaskItem *> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.push_back(addTask(QStringLiteral("タスク%1").arg(i + 1), 10, i));
+    makePane();
+    auto *scroll = pane->findChild<QScrollArea *>(QStringLiteral("today.timeline"));
+    ASSERT_TRUE(scroll);
+    const auto inView = [&](const TaskItem *task) {
+        const auto *row = pane->findChild<TaskRow *>(rowName(task));
+        if (!row || !row->isVisibleTo(pane.get()))
+            return false;
+        const QRect place(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        return scroll->viewport()->rect().contains(place);
+    };
+    ASSERT_TRUE(inView(tasks.front()));
+    ASSERT_FALSE(inView(tasks.back()));
+
+    root->day().setSelectedTaskID(tasks.back()->id());
+    settle();
+    EXPECT_TRUE(inView(tasks.back()));
+
+    // Added and selected in one turn, as planning adds a task, and so made by the same redraw.
+    root->day().setSelectedTaskID(tasks.front()->id());
+    settle();
+    EXPECT_TRUE(inView(tasks.front()));
+    TaskItem *added = addTask(QStringLiteral("追加"), 10, 30);
+    root->day().setSelectedTaskID(added->id());
+    settle();
+    EXPECT_TRUE(inView(added));
+
+    // A row already in view: the list stays where it is.
+    const int position = scroll->verticalScrollBar()->value();
+    TaskItem *visible = nullptr;
+    for (TaskItem *task : tasks) {
+        if (inView(task) && task != added) {
+            visible = task;
+            break;
+        }
+    }
+    ASSERT_TRUE(visible);
+    root->day().setSelectedTaskID(visible->id());
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
