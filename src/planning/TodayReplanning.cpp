@@ -14,7 +14,10 @@ TodayReplanning TodayReplanning::make(DayState &day, DailyLifecycle &lifecycle)
     TodayReplanning result;
     result.trigger = ReplanningTriggerSummary::make(now, target, Projection::endTime(now, active, {}), day.todayTasks(),
                                                     UserCalendar::current());
-    result.suggestion = Replanning::suggestion(now, target, active, {});
+    // A closed day takes no more changes, so there is nothing to suggest moving; the reasons to
+    // rethink it still stand, and the banner shows them without offering anything.
+    if (day.canModifyToday())
+        result.suggestion = Replanning::suggestion(now, target, active, {});
     return result;
 }
 

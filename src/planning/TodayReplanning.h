@@ -15,7 +15,8 @@ class TaskListEditing;
 // What the Today pane offers for rethinking the rest of the day, from the day's state: the
 // suggestion and the trigger summary against today's target end (today's plan's, or the default
 // day end as a new plan would get it), with the projected end over today's active tasks. Calendar
-// events reach the Today screen only as calendar tasks, so no calendar block takes part.
+// events reach the Today screen only as calendar tasks, so no calendar block takes part. Once
+// today's review is closed there is no suggestion, only the trigger summary.
 struct TodayReplanning
 {
     std::optional<Replanning::Suggestion> suggestion;

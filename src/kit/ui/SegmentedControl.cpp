@@ -43,7 +43,10 @@ SegmentedControl::SegmentedControl(const QString &label, QWidget *parent)
     // A segment is chosen by a click, a key, or an assistive technology's toggle action, which
     // calls toggle() and so never emits idClicked: follow the state itself, minus our own changes.
     connect(m_group, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked && !m_settingIndex)
+        if (!checked)
+            return;
+        keepTabStopOnChosen();
+        if (!m_settingIndex)
             Q_EMIT activated(id);
     });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -59,6 +62,9 @@ void SegmentedControl::setSegments(const QStringList &titles)
         auto *button = new QPushButton(titles[i], this);
         button->setObjectName(QStringLiteral("segment.%1").arg(i));
         button->setCheckable(true);
+        // The arrow keys go to every segment, not only to Tab stops; the group keeps one chosen.
+        button->setAutoExclusive(true);
+        button->installEventFilter(this);
         button->setAutoDefault(false);
         button->setFont(AppFonts::font(TextStyle::callout));
         button->setStyleSheet(segmentStyleSheet());
@@ -100,6 +106,22 @@ void SegmentedControl::setCurrentIndex(int index)
         button->setChecked(true);
         m_settingIndex = wasSetting;
     }
+}
+
+void SegmentedControl::keepTabStopOnChosen()
+{
+    const int chosen = currentIndex();
+    for (QAbstractButton *button : m_group->buttons())
+        button->setFocusPolicy(m_group->id(button) == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool SegmentedControl::eventFilter(QObject *watched, QEvent *event)
+{
+    // A button that takes the focus makes itself the group's Tab stop, chosen or not (a press
+    // released outside it chooses nothing): once the focus leaves, the stop is the chosen one's.
+    if (event->type() == QEvent::FocusOut && m_group->buttons().contains(qobject_cast<QAbstractButton *>(watched)))
+        keepTabStopOnChosen();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SegmentedControl::setHint(const QString &hint)

@@ -8,9 +8,10 @@ class QButtonGroup;
 class QHBoxLayout;
 
 // A segmented picker: a row of equally wide segments on a grey track, exactly one of them chosen
-// (drawn raised, in white). Each segment is a button the keyboard reaches and whose accessible name
-// is its title; the control's own accessible name is the picker's label and its accessible
-// description the hint, as given.
+// (drawn raised, in white). Each segment is a button whose accessible name is its title; as in a
+// group of radio buttons the control is one Tab stop, at the chosen segment, and the arrow keys
+// move to and choose the others. The control's own accessible name is the picker's label and its
+// accessible description the hint, as given.
 class SegmentedControl : public QWidget
 {
     Q_OBJECT
@@ -35,8 +36,12 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Only the chosen segment takes the focus from Tab.
+    void keepTabStopOnChosen();
+
     QHBoxLayout *m_layout;
     QButtonGroup *m_group;
     bool m_settingIndex = false;

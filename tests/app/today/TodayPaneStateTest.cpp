@@ -87,6 +87,26 @@ TEST_F(TodayPaneStateTest, TheReplanningOfferFollowsTodaysTarget)
     EXPECT_EQ(s.replanning.trigger.messages(), QStringList{QStringLiteral("終了目標より約10分後になる見込みです")});
 }
 
+// A closed day takes no more changes: the late day still gives its reason to rethink it, but
+// nothing is offered to move.
+TEST_F(TodayPaneStateTest, AClosedDayGetsNoReplanningSuggestion)
+{
+    startDay();
+    addTask(QStringLiteral("A"), 30, 0);
+    addTask(QStringLiteral("B"), 20, 1);
+    root->day().persistedPlan(root->day().now())->setTargetEndTime(at(14, 9, 40));
+    ASSERT_TRUE(state(*root, *windowState).replanning.suggestion);
+
+    auto review = std::make_unique<DayReview>(root->day().now(), QString(), 0, 0, 0, QString());
+    review->setClosedAt(clock.current());
+    root->modelContext().insert(std::move(review));
+    const auto s = state(*root, *windowState);
+    EXPECT_FALSE(s.modificationEnabled);
+    EXPECT_FALSE(s.replanning.suggestion);
+    EXPECT_EQ(s.replanning.trigger.messages(), QStringList{QStringLiteral("終了目標より約10分後になる見込みです")});
+    EXPECT_TRUE(s.replanning.hasContent());
+}
+
 TEST_F(TodayPaneStateTest, CalendarConnectionNeedsIntegrationAndAccess)
 {
     using Permission = CalendarAccessStatus::Permission;

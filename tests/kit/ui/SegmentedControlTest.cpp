@@ -2,8 +2,11 @@
 #include "support/ButtonOperations.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,58 @@ TEST(SegmentedControlTest, ReportsTheUsersChoiceWhicheverWayItIsMade)
         EXPECT_TRUE(activated.isEmpty());
         EXPECT_EQ(picker.currentIndex(), 1);
     }
+}
+
+// Like a group of radio buttons the picker is one Tab stop, at the chosen segment, whether it was
+// chosen from code or with the keys; the arrow keys move to a neighbour and choose it.
+TEST(SegmentedControlTest, TabComesToTheChosenSegmentAndTheArrowsChoose)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *picker = new SegmentedControl(QStringLiteral("今日のコンディション"), &window);
+    picker->setSegments({QStringLiteral("軽め"), QStringLiteral("通常"), QStringLiteral("攻める")});
+    auto *after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(picker);
+    layout->addWidget(after);
+    picker->setCurrentIndex(1);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy activated(picker, &SegmentedControl::activated);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    };
+
+    before->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(1));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(1));
+
+    press(Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(2));
+    EXPECT_EQ(picker->currentIndex(), 2);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.takeFirst().value(0).toInt(), 2);
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(0));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(0));
+
+    // Chosen from code while the focus is elsewhere.
+    after->setFocus(Qt::OtherFocusReason);
+    picker->setCurrentIndex(2);
+    before->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), picker->segment(2));
 }
 
 } // namespace

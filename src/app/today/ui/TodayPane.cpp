@@ -252,6 +252,8 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
         connect(section, &TodaySection::selectRequested, this, &TodayPane::select);
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
+        connect(section, &TodaySection::headerStepRequested, this,
+                [this, section](int step) { stepFromHeader(section, step); });
     }
     connect(m_completedSection, &TodaySection::toggleRequested, this,
             [this] { m_window.setCompletedExpanded(!m_window.completedExpanded()); });
@@ -370,6 +372,38 @@ bool TodayPane::handleListKey(QKeyEvent *event)
             (*current)->triggerPrimary();
         return true;
     default: return false;
+    }
+}
+
+void TodayPane::stepFromHeader(const TodaySection *section, int step)
+{
+    // The list as the keyboard meets it: the timeline's rows, then each shown section's header
+    // followed by its rows while it is open.
+    std::vector<QWidget *> order;
+    for (const QUuid &id : timelineTaskIDs())
+        order.push_back(m_rows.value(id));
+    for (const TodaySection *s : {m_completedSection, m_adjustedSection}) {
+        if (!s->isVisibleTo(m_content))
+            continue;
+        order.push_back(s->headerButton());
+        if (!s->isExpanded())
+            continue;
+        for (const QUuid &id : s->rowIDs())
+            order.push_back(s->row(id));
+    }
+    const auto at = std::find(order.begin(), order.end(), section->headerButton());
+    if (at == order.end())
+        return;
+    const std::ptrdiff_t target = (at - order.begin()) + step;
+    if (target < 0 || target >= std::ptrdiff_t(order.size()))
+        return;
+    QWidget *next = order[size_t(target)];
+    m_scroll->ensureWidgetVisible(next, 0, 0);
+    if (auto *row = qobject_cast<TaskRow *>(next)) {
+        select(row->taskID());
+        m_list->setFocus(Qt::OtherFocusReason);
+    } else {
+        next->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -600,6 +634,7 @@ void TodayPane::refresh()
     }
     keepSelectionOnAKeyboardRow();
     updateFocusMarks();
+    revealNewSelection(rowsMissing);
 
     m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
                                                s.calendarBlocks.size()));
@@ -726,6 +761,37 @@ void TodayPane::announceSelectedTaskChange()
         else
             m_spokenTaskID.reset();
     }
+}
+
+void TodayPane::revealNewSelection(bool rowsMissing)
+{
+    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
+    if (selected == m_revealedTaskID)
+        return;
+    TaskRow *row = nullptr;
+    if (selected) {
+        row = m_rows.value(*selected);
+        for (const TodaySection *section : {m_completedSection, m_adjustedSection})
+            row = row ? row : section->row(*selected);
+        // A row still to be made is revealed by the redraw that makes it.
+        if (!row && rowsMissing)
+            return;
+    }
+    m_revealedTaskID = selected;
+    if (!row || !row->isVisibleTo(m_content))
+        return;
+    // Rows placed by this redraw have their places once the layouts have run and the scroll area
+    // has sized what it scrolls to them, which would happen only at the next turn of the event
+    // loop: done now, from the row's own list outwards, then the scroll area.
+    for (QWidget *holder = row->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (QLayout *layout = holder->layout())
+            layout->activate();
+        if (holder == m_content)
+            break;
+    }
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &layoutRequest);
+    m_scroll->ensureWidgetVisible(row, 0, 0);
 }
 
 void TodayPane::select(const QUuid &taskID)

@@ -102,12 +102,18 @@ private:
     // The task rows the arrow keys go through, in the order shown (open sections included).
     std::vector<TaskRow *> keyboardRows() const;
     bool handleListKey(QKeyEvent *event);
+    // Up or Down on a section's header: the row or header before or after it in the list (the
+    // section's own rows while it is open); at either end of the list the focus stays.
+    void stepFromHeader(const TodaySection *section, int step);
     void openSelectedRowMenu();
     // Moves the selection off a row that has left the rows the keyboard goes through (carried over,
     // finished into a closed section, its section closed) while the focus is in the list.
     void keepSelectionOnAKeyboardRow();
     void updateFocusMarks();
     void announceSelectedTaskChange();
+    // Scrolls a newly selected task's row into view, however it was chosen (planning selects each
+    // task it adds, the last one far down the list); `rowsMissing`: rows are still to be made.
+    void revealNewSelection(bool rowsMissing);
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
     TaskRow *makeRow(const QUuid &taskID);
     DropZone *makeZone(const TaskDropTarget &target);
@@ -155,5 +161,7 @@ private:
 
     // The task selected at the last redraw and its status then, to say what became of it.
     std::optional<QUuid> m_spokenTaskID;
+    // The selection whose row revealNewSelection() last handled.
+    std::optional<QUuid> m_revealedTaskID;
     TaskStatus m_spokenStatus = TaskStatus::planned;
 };

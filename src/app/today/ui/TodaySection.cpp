@@ -79,6 +79,8 @@ TodaySection::TodaySection(const QString &objectName, QWidget *parent)
     headerLayout->addWidget(m_count, 0, Qt::AlignVCenter);
     headerLayout->addStretch();
     connect(m_header, &QAbstractButton::clicked, this, &TodaySection::toggleRequested);
+    // A button would pass Up and Down to the next widget in the Tab order, out of the list.
+    m_header->installEventFilter(this);
     makeDisclosure(m_header);
     layout->addWidget(m_header);
 
@@ -104,6 +106,19 @@ void TodaySection::setHeader(const SectionHeaderPresentation &header, bool isExp
                             AppFonts::font(TextStyle::caption, QFont::DemiBold));
     m_expanded = isExpanded;
     m_rowsBox->setVisible(isExpanded);
+}
+
+bool TodaySection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            Q_EMIT headerStepRequested(key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TodaySection::setRows(const std::vector<Row> &rows, int &newRowBudget)

@@ -51,8 +51,13 @@ public:
     // The rows' task ids in the order shown.
     const std::vector<QUuid> &rowIDs() const { return m_order; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void toggleRequested();
+    // Up (-1) or Down (+1) on the header: the list moves to what stands before or after it.
+    void headerStepRequested(int step);
     void selectRequested(const QUuid &taskID);
     void actionRequested(const QUuid &taskID, TaskAction action);
 

@@ -14,10 +14,12 @@
 #include "support/TokyoDay.h"
 #include "support/TrayHost.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMargins>
@@ -40,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -688,3 +691,62 @@ TEST_P(QuittingWhileClosedTest, EndsInOrderWithTheStoreWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, QuittingWhileClosedTest, ::testing::Values("tray", "sigterm"));
+
+// Ctrl+Q in the file choosers of the archive's export and import, which the settings sheet runs in
+// loops of their own, quits as it does from every other window: what is pending is written and
+// the application ends. With a task running, with and without a tray.
+class QuittingFromAFileChooserTest : public ClosingTheWindowTest,
+                                     public ::testing::WithParamInterface<std::tuple<const char *, bool>>
+{
+};
+
+TEST_P(QuittingFromAFileChooserTest, EndsInOrder)
+{
+    const auto [buttonName, withTray] = GetParam();
+    if (withTray)
+        startTray();
+    QUuid added;
+    bool pressed = false;
+    const int code = runApplication([&, buttonName = buttonName](LumenrakeApp &app) {
+        MainWindow *window = app.window();
+        // A task runs, so the floating panel may stand beside the window.
+        ASSERT_TRUE(startFirstTask(app));
+        app.root()->modelContext().setAutosaveDelay(60 * 60 * 1000);
+        added = app.root()
+                    ->modelContext()
+                    .insert(std::make_unique<TaskItem>(QStringLiteral("選ぶ間に追加"), 10, app.root()->day().now(),
+                                                       TaskSource::planned, 2))
+                    ->id();
+        app.windowState()->setShowingSettings(true);
+        ASSERT_TRUE(
+            QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs));
+        auto *button = window->openSheet()->findChild<QAbstractButton *>(QString::fromLatin1(buttonName));
+        ASSERT_TRUE(button);
+        // Once the chooser shows (its own loop runs it), Ctrl+Q is pressed in it.
+        auto *poll = new QTimer(window);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, &pressed] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!qobject_cast<QFileDialog *>(w) || !w->isVisible())
+                    continue;
+                w->activateWindow(); // no window manager does it here
+                if (!QTest::qWaitForWindowActive(w, kWaitMs))
+                    return;
+                poll->stop();
+                QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);
+                pressed = true;
+                return;
+            }
+        });
+        poll->start();
+        QTimer::singleShot(0, button, &QAbstractButton::click);
+    });
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(forcedToQuit);
+    EXPECT_EQ(countInStore("SELECT count(*) FROM TaskItem WHERE id = '" + storedId(added) + "'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choosers, QuittingFromAFileChooserTest,
+                         ::testing::Combine(::testing::Values("settings.export", "settings.import"),
+                                            ::testing::Bool()));

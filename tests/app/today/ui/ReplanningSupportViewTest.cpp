@@ -198,12 +198,18 @@ TEST_F(ReplanningBannerTest, NothingReactsOnceTheReviewIsClosed)
     review->setClosedAt(clock.current());
     ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
     settle();
+    // A closed day gets no suggestion: the late day's reason stays, disabled, with nothing to move
+    // and no projected end of a suggestion.
     ASSERT_TRUE(bannerShown());
     EXPECT_FALSE(banner()->isEnabled());
-    QTest::mouseClick(actionButton(QStringLiteral("今日から外す")), Qt::LeftButton);
+    EXPECT_FALSE(actionButton(QStringLiteral("今日から外す")));
+    EXPECT_FALSE(banner()->findChild<QLabel *>(QStringLiteral("replanning.projectedEnd"))->isVisibleTo(pane.get()));
+    auto *empty = banner()->findChild<QLabel *>(QStringLiteral("replanning.empty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(),
+              QStringLiteral("動かせる未着手タスクがありません。見積もりや終了目標を見直してみてください。"));
     QTest::mouseClick(banner()->toggleButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(taskNamed(QStringLiteral("候補"))->status(), TaskStatus::planned);
     EXPECT_EQ(banner()->toggleButton()->text(), QStringLiteral("閉じる"));
     // The operations themselves refuse as well.
     root->listEditing().removeSuggestedTaskFromToday(taskNamed(QStringLiteral("候補"))->id());

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -681,4 +683,114 @@ TEST(TodayListAccessibility, AListsChildrenAreItsItemsInTheirOrder)
     }
     EXPECT_EQ(iface->child(2), nullptr);
     EXPECT_EQ(iface->indexOfChild(QAccessible::queryAccessibleInterface(gap)), -1);
+}
+
+// Up and Down on a section's header go to what stands before or after it in Today's list (the
+// section's rows while it is open, the next header while it is closed), never out of the list: at
+// either end the focus stays on the header.
+TEST_F(TodayPaneTest, UpAndDownOnASectionHeaderStayInTheList)
+{
+    struct HeaderCase
+    {
+        const char *how;
+        bool completedOpen;
+        bool adjustedOpen;
+        bool fromAdjusted; // else from the completed section's header
+        Qt::Key key;
+        const char *expected; // a task to be selected with the focus in the list, else a header
+    };
+    const HeaderCase cases[] = {
+        {"down into the open section", true, false, false, Qt::Key_Down, "済1"},
+        {"up to the timeline's last row", true, false, false, Qt::Key_Up, "b"},
+        {"down past the closed section to the next header", false, false, false, Qt::Key_Down, "section.adjusted"},
+        {"down at the end of the list", false, false, true, Qt::Key_Down, "section.adjusted"},
+        {"down into the last section", false, true, true, Qt::Key_Down, "外"},
+        {"up to the open section's last row", true, false, true, Qt::Key_Up, "済2"},
+        {"up past a closed section to its header", false, false, true, Qt::Key_Up, "section.completed"},
+    };
+    startDay();
+    QHash<QString, TaskItem *> named;
+    for (const char *title : {"a", "b", "済1", "済2", "外"})
+        named.insert(QString::fromUtf8(title), addTask(QString::fromUtf8(title), 10, double(named.size())));
+    for (const char *title : {"済1", "済2"}) {
+        named[QString::fromUtf8(title)]->setStatus(TaskStatus::completed);
+        named[QString::fromUtf8(title)]->setHasStarted(true);
+    }
+    named[QStringLiteral("外")]->setStatus(TaskStatus::carriedOver);
+    makePane();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    for (const HeaderCase &c : cases) {
+        SCOPED_TRACE(c.how);
+        windowState->setCompletedExpanded(c.completedOpen);
+        windowState->setAdjustedExpanded(c.adjustedOpen);
+        root->day().setSelectedTaskID(named[QStringLiteral("a")]->id());
+        settle();
+        QAbstractButton *header = (c.fromAdjusted ? pane->adjustedSection() : pane->completedSection())->headerButton();
+        header->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(header->hasFocus());
+        QTest::keyClick(header, c.key);
+        settle();
+        const QString expected = QString::fromUtf8(c.expected);
+        if (TaskItem *task = named.value(expected)) {
+            EXPECT_EQ(selectedTitle(), expected);
+            QWidget *focused = QApplication::focusWidget();
+            EXPECT_EQ(focused, pane->list()) << (focused ? focused->objectName().toStdString() : "nothing");
+            EXPECT_TRUE(pane->findChild<TaskRow *>(rowName(task))->isFocusMarked());
+        } else {
+            QWidget *focused = QApplication::focusWidget();
+            EXPECT_EQ(focused ? focused->objectName() : QString(), expected + QStringLiteral(".header"));
+            EXPECT_EQ(selectedTitle(), QStringLiteral("a"));
+        }
+    }
+}
+
+// However a task comes to be selected (planning selects each task it adds, so the last one far
+// down the list after the day starts), its row comes into view, the rows made by the same redraw
+// included; a selection already in view scrolls nothing.
+TEST_F(TodayPaneTest, ANewlySelectedRowIsScrolledIntoView)
+{
+    startDay();
+    std::vector<TaskItem *> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.push_back(addTask(QStringLiteral("タスク%1").arg(i + 1), 10, i));
+    makePane();
+    auto *scroll = pane->findChild<QScrollArea *>(QStringLiteral("today.timeline"));
+    ASSERT_TRUE(scroll);
+    const auto inView = [&](const TaskItem *task) {
+        const auto *row = pane->findChild<TaskRow *>(rowName(task));
+        if (!row || !row->isVisibleTo(pane.get()))
+            return false;
+        const QRect place(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        return scroll->viewport()->rect().contains(place);
+    };
+    ASSERT_TRUE(inView(tasks.front()));
+    ASSERT_FALSE(inView(tasks.back()));
+
+    root->day().setSelectedTaskID(tasks.back()->id());
+    settle();
+    EXPECT_TRUE(inView(tasks.back()));
+
+    // Added and selected in one turn, as planning adds a task, and so made by the same redraw.
+    root->day().setSelectedTaskID(tasks.front()->id());
+    settle();
+    EXPECT_TRUE(inView(tasks.front()));
+    TaskItem *added = addTask(QStringLiteral("追加"), 10, 30);
+    root->day().setSelectedTaskID(added->id());
+    settle();
+    EXPECT_TRUE(inView(added));
+
+    // A row already in view: the list stays where it is.
+    const int position = scroll->verticalScrollBar()->value();
+    TaskItem *visible = nullptr;
+    for (TaskItem *task : tasks) {
+        if (inView(task) && task != added) {
+            visible = task;
+            break;
+        }
+    }
+    ASSERT_TRUE(visible);
+    root->day().setSelectedTaskID(visible->id());
+    settle();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
