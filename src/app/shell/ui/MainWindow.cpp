@@ -733,12 +733,23 @@ void MainWindow::syncImportBlock()
     // meanwhile would change is overwritten or lost, so every window is blocked, visibly.
     const bool held = m_root.modelContext().savesHeld();
     if (!held) {
-        if (m_importBlock) {
-            m_importBlock->hide();
-            m_importBlock->deleteLater();
-        }
-        m_importBlock = nullptr;
-        enableAfterImport();
+        // The turn that gives the store back has just taken the import's rows in, and the views'
+        // redraws of what changed are queued for the next. The box goes and the controls come
+        // back in the turn after those: each control that comes back tells an assistive
+        // technology its new state, hundreds of them at once, and together with either the window
+        // held far longer than with each alone.
+        QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (m_root.modelContext().savesHeld()) // held again meanwhile: the block stays
+                    return;
+                if (m_importBlock) {
+                    m_importBlock->hide();
+                    m_importBlock->deleteLater();
+                }
+                m_importBlock = nullptr;
+                enableAfterImport();
+            });
+        });
         return;
     }
     if (m_importBlock)
