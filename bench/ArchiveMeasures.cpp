@@ -21,6 +21,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -141,6 +143,154 @@ private:
 
 } // namespace
 
+namespace {
+
+// Writes the archive the window's import measure imports (see ImportedArchive) to `archivePath`.
+void writeImportedArchive(const QString &source, const QString &workDir, ImportedArchive imported,
+                          const QString &archivePath)
+{
+    Workspace workspace(workDir, QStringLiteral("import-archive"));
+    copyStore(source, workspace.store());
+    std::unique_ptr<ModelContext> context = openContext(workspace.store());
+    if (imported == ImportedArchive::everyRecordChanged) {
+        // Changed in memory only, for the archive: every task's title and every record's last
+        // change, as in an older backup of the same history.
+        for (TaskItem *task : context->records<TaskItem>())
+            task->setTitle(task->title() + QStringLiteral("・"));
+        const auto earlier = [](auto *record) { record->setUpdatedAt(record->updatedAt().addSecs(-60)); };
+        std::ranges::for_each(context->records<TaskItem>(), earlier);
+        std::ranges::for_each(context->records<DayPlan>(), earlier);
+        std::ranges::for_each(context->records<DayReview>(), earlier);
+        std::ranges::for_each(context->records<RoutineItem>(), earlier);
+        std::ranges::for_each(context->records<ProjectItem>(), earlier);
+        std::ranges::for_each(context->records<TagItem>(), earlier);
+        std::ranges::for_each(context->records<BacklogItem>(), earlier);
+        for (TimeEntry *entry : context->records<TimeEntry>())
+            entry->setDurationSecondsStorage(entry->durationSecondsStorage().value_or(0) + 1);
+    }
+    QFile file(archivePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(exportText(modelsOf(*context))) < 0)
+        fail(QStringLiteral("cannot write %1").arg(archivePath));
+}
+
+// The data folder of the import's backups, the measure's own while `this` lives.
+class ImportDataHome
+{
+public:
+    explicit ImportDataHome(const QString &workDir)
+        : m_path(QDir(workDir).filePath(QStringLiteral("import-stall-data")))
+        , m_had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+        , m_previous(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_path));
+    }
+    ~ImportDataHome()
+    {
+        if (m_had)
+            qputenv("XDG_DATA_HOME", m_previous);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    ImportDataHome(const ImportDataHome &) = delete;
+    ImportDataHome &operator=(const ImportDataHome &) = delete;
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_had;
+    QByteArray m_previous;
+};
+
+// This thread's processor time.
+double threadSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// The longest time the event loop did not turn, and the most processor time the window's thread
+// spent between two turns (which other load on the machine does not lengthen).
+struct ImportStall
+{
+    SteadyClock::duration longest{};
+    double busiestTurnSeconds = 0;
+};
+
+// One import of `archivePath` onto a fresh copy of `target`: how long the event loop did not turn
+// between the press of "読み込む" and the end of the import (and, in the window, kAfterImportMs
+// after it).
+ImportStall importStallOnce(const QString &target, const Workspace &workspace, const QString &archivePath,
+                            const ImportDataHome &dataHome, bool inWindow)
+{
+    copyStore(target, workspace.store());
+    auto root = makeRoot(openContext(workspace.store()), std::make_unique<AppSettings>(workspace.settings()));
+    std::unique_ptr<MainWindow> window;
+    if (inWindow) {
+        WindowState *windowState = root->findChild<WindowState *>();
+        if (!windowState)
+            fail(QStringLiteral("the root has no window state"));
+        root->lifecycle().runStartupSequence();
+        window = std::make_unique<MainWindow>(*root, *windowState);
+        window->show();
+        windowState->setShowingSettings(true);
+        turnEventLoopFor(std::chrono::milliseconds(500));
+    }
+    ArchiveImportFlow &flow = root->archiveImport();
+    flow.setDialogs(std::make_unique<ConfirmingDialogs>(archivePath));
+    flow.setInBackground(true);
+    std::optional<QString> line;
+    QObject jobs;
+    ImportStall stall;
+    SteadyClock::time_point last = SteadyClock::now();
+    double lastBusy = threadSeconds();
+    QEventLoop loop;
+    QTimer turn;
+    turn.setInterval(0);
+    std::optional<SteadyClock::time_point> ended;
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        const SteadyClock::time_point now = SteadyClock::now();
+        const double busy = threadSeconds();
+        stall.longest = std::max(stall.longest, now - last);
+        stall.busiestTurnSeconds = std::max(stall.busiestTurnSeconds, busy - lastBusy);
+        lastBusy = busy;
+        last = now;
+        if (flow.job() || root->modelContext().savesHeld())
+            return;
+        if (!ended)
+            ended = now;
+        if (!inWindow || now - *ended >= std::chrono::milliseconds(kAfterImportMs))
+            loop.quit();
+    });
+    // Once the store is held, the import's own job runs (queued: it is made right after); its
+    // end posts after this, so its line is not missed.
+    QObject::connect(
+        &root->modelContext(), &ModelContext::savesHeldChanged, &jobs,
+        [&] {
+            if (!root) // the release's call, delivered after the root went
+                return;
+            if (TransferJob *job = flow.job(); job && root->modelContext().savesHeld())
+                QObject::connect(job, &TransferJob::finished, &jobs, [&line, job] { line = job->message(); });
+        },
+        Qt::QueuedConnection);
+    turn.start();
+    last = SteadyClock::now();
+    lastBusy = threadSeconds();
+    flow.importData();
+    loop.exec();
+    turn.stop();
+    if (!line || !line->startsWith(QStringLiteral("読み込みました")))
+        fail(QStringLiteral("the import of %1 ended with: %2").arg(target, line.value_or(QStringLiteral("nothing"))));
+    window.reset();
+    root.reset();
+    turnEventLoop();
+    QDir(dataHome.path()).removeRecursively();
+    return stall;
+}
+
+} // namespace
+
 // The import as the application runs it (the file and the store streamed on workers, the rows taken
 // in and the day repaired on the window's thread), of the store's own archive onto a copy of the
 // store opened over its recent part: the longest time the event loop did not turn between the
@@ -153,100 +303,34 @@ void archiveImportStall(benchmark::State &state, const QString &source, const QS
 {
     const QString target = imported == ImportedArchive::intoEmpty ? empty : source;
     Workspace workspace(workDir, QStringLiteral("import-stall"));
-    copyStore(source, workspace.store());
     const QString archivePath = QDir(workDir).filePath(QStringLiteral("import-stall.json"));
+    writeImportedArchive(source, workDir, imported, archivePath);
     {
-        std::unique_ptr<ModelContext> context = openContext(workspace.store());
-        if (imported == ImportedArchive::everyRecordChanged) {
-            // Changed in memory only, for the archive: every task's title and every record's last
-            // change, as in an older backup of the same history.
-            for (TaskItem *task : context->records<TaskItem>())
-                task->setTitle(task->title() + QStringLiteral("・"));
-            const auto earlier = [](auto *record) { record->setUpdatedAt(record->updatedAt().addSecs(-60)); };
-            std::ranges::for_each(context->records<TaskItem>(), earlier);
-            std::ranges::for_each(context->records<DayPlan>(), earlier);
-            std::ranges::for_each(context->records<DayReview>(), earlier);
-            std::ranges::for_each(context->records<RoutineItem>(), earlier);
-            std::ranges::for_each(context->records<ProjectItem>(), earlier);
-            std::ranges::for_each(context->records<TagItem>(), earlier);
-            std::ranges::for_each(context->records<BacklogItem>(), earlier);
-            for (TimeEntry *entry : context->records<TimeEntry>())
-                entry->setDurationSecondsStorage(entry->durationSecondsStorage().value_or(0) + 1);
-        }
-        QFile file(archivePath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(exportText(modelsOf(*context))) < 0)
-            fail(QStringLiteral("cannot write %1").arg(archivePath));
-    }
-    const QString dataHome = QDir(workDir).filePath(QStringLiteral("import-stall-data"));
-    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    const QByteArray previousDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
-    for (auto _ : state) {
-        copyStore(target, workspace.store());
-        auto root = makeRoot(openContext(workspace.store()), std::make_unique<AppSettings>(workspace.settings()));
-        std::unique_ptr<MainWindow> window;
-        if (inWindow) {
-            WindowState *windowState = root->findChild<WindowState *>();
-            if (!windowState)
-                fail(QStringLiteral("the root has no window state"));
-            root->lifecycle().runStartupSequence();
-            window = std::make_unique<MainWindow>(*root, *windowState);
-            window->show();
-            windowState->setShowingSettings(true);
-            turnEventLoopFor(std::chrono::milliseconds(500));
-        }
-        ArchiveImportFlow &flow = root->archiveImport();
-        flow.setDialogs(std::make_unique<ConfirmingDialogs>(archivePath));
-        flow.setInBackground(true);
-        std::optional<QString> line;
-        QObject jobs;
-        SteadyClock::duration longest{};
-        SteadyClock::time_point last = SteadyClock::now();
-        QEventLoop loop;
-        QTimer turn;
-        turn.setInterval(0);
-        std::optional<SteadyClock::time_point> ended;
-        QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-            const SteadyClock::time_point now = SteadyClock::now();
-            longest = std::max(longest, now - last);
-            last = now;
-            if (flow.job() || root->modelContext().savesHeld())
-                return;
-            if (!ended)
-                ended = now;
-            if (!inWindow || now - *ended >= std::chrono::milliseconds(kAfterImportMs))
-                loop.quit();
-        });
-        // Once the store is held, the import's own job runs (queued: it is made right after); its
-        // end posts after this, so its line is not missed.
-        QObject::connect(
-            &root->modelContext(), &ModelContext::savesHeldChanged, &jobs,
-            [&] {
-                if (!root) // the release's call, delivered after the root went
-                    return;
-                if (TransferJob *job = flow.job(); job && root->modelContext().savesHeld())
-                    QObject::connect(job, &TransferJob::finished, &jobs, [&line, job] { line = job->message(); });
-            },
-            Qt::QueuedConnection);
-        turn.start();
-        last = SteadyClock::now();
-        flow.importData();
-        loop.exec();
-        turn.stop();
-        state.SetIterationTime(seconds(longest));
-        if (!line || !line->startsWith(QStringLiteral("読み込みました")))
-            fail(QStringLiteral("the import of %1 ended with: %2")
-                     .arg(source, line.value_or(QStringLiteral("nothing"))));
-        window.reset();
-        root.reset();
-        turnEventLoop();
-        QDir(dataHome).removeRecursively();
+        const ImportDataHome dataHome(workDir);
+        for (auto _ : state)
+            state.SetIterationTime(
+                seconds(importStallOnce(target, workspace, archivePath, dataHome, inWindow).longest));
     }
     QFile::remove(archivePath);
-    if (hadDataHome)
-        qputenv("XDG_DATA_HOME", previousDataHome);
-    else
-        qunsetenv("XDG_DATA_HOME");
+}
+
+int runWindowImportProcess(const QString &source, const QString &empty, const QString &workDir,
+                           ImportedArchive imported)
+{
+    const QString target = imported == ImportedArchive::intoEmpty ? empty : source;
+    Workspace workspace(workDir, QStringLiteral("import-stall"));
+    const QString archivePath = QDir(workDir).filePath(QStringLiteral("import-stall.json"));
+    writeImportedArchive(source, workDir, imported, archivePath);
+    ImportStall stall;
+    {
+        const ImportDataHome dataHome(workDir);
+        stall = importStallOnce(target, workspace, archivePath, dataHome, true);
+    }
+    QFile::remove(archivePath);
+    const auto micro = [](double s) { return static_cast<long long>(s * 1e6); };
+    std::printf("stall_us=%lld\nbusiest_turn_us=%lld\n", micro(seconds(stall.longest)),
+                micro(stall.busiestTurnSeconds));
+    return 0;
 }
 
 } // namespace bench

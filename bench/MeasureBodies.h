@@ -4,8 +4,8 @@
 // (StartupMeasures.cpp), the day's operations and the calendar (DayMeasures.cpp), the screens that
 // read further back (HistoryScreenMeasures.cpp), the screens drawn offscreen (ScreenMeasures.cpp)
 // and the archive (ArchiveMeasures.cpp); the separate
-// processes (peak memory, the launch) are in ProcessMeasures.cpp. Measures.cpp names and registers
-// them. Each works on a copy of `source` in `workDir`.
+// processes (peak memory, the launch) are in ProcessMeasures.cpp, and the window's imports with the
+// accessibility bridge on in BridgeMeasures.cpp. Measures.cpp names and registers them. Each works on a copy of `source` in `workDir`.
 
 #include "Measures.h"
 
@@ -64,9 +64,6 @@ void managerFirstAll(benchmark::State &state, const QString &source, const QStri
 void archiveWrite(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveRead(benchmark::State &state, const QString &source, const QString &workDir);
 void archiveImport(benchmark::State &state, const QString &source, const QString &workDir, bool ontoItself);
-// What the window's import measure imports: the source's own archive onto the source itself, the
-// same into an empty store (`empty`), or onto the source an archive in which every record differs.
-enum class ImportedArchive { itsOwn, intoEmpty, everyRecordChanged };
 // `inWindow`: with the main window up, and on for kAfterImportMs after the import's end.
 void archiveImportStall(benchmark::State &state, const QString &source, const QString &workDir, bool inWindow,
                         ImportedArchive imported = ImportedArchive::itsOwn, const QString &empty = QString());

@@ -185,6 +185,33 @@ inline constexpr int kCrowdedDaySettleMs = 10000;
 std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QString &store, const QString &workDir,
                                                  const QString &display);
 
+// What the window's import measure imports: the source's own archive onto the source itself, the
+// same into an empty store, or onto the source an archive in which every record differs.
+enum class ImportedArchive { itsOwn, intoEmpty, everyRecordChanged };
+const char *importedArchiveName(ImportedArchive imported);
+std::optional<ImportedArchive> importedArchiveNamed(const QString &name);
+
+// The window's imports as a screen reader's user meets them: each in a process of its own with
+// Qt's accessibility bridge on, its window on an X display of the harness's own (Xvfb) with a
+// session bus and the accessibility bus (Debian's at-spi2-core), and a listener on that bus that
+// registers for every object, window and focus event and reads the role and name of each event's
+// object, as a screen reader does. The archives take turns run by run.
+struct BridgeImportStalls
+{
+    ImportedArchive imported = ImportedArchive::itsOwn;
+    std::vector<double> seconds; // the longest main-thread stall of each run
+    // The most processor time the main thread spent between two turns of its event loop in each
+    // run: what the longest stall would be on an otherwise idle machine, near enough.
+    std::vector<double> busiestTurnSeconds;
+    std::vector<long> events; // the events the listener heard in each run
+};
+std::vector<BridgeImportStalls> bridgeImportStalls(const StorePaths &stores, const QString &workDir, int runs);
+// The body of those processes: one import of `imported` (from `source`, or into `empty`) in the
+// window, then "stall_us=<longest stall>" and "busiest_turn_us=<its busiest turn's processor
+// time>" on the standard output; returns the exit code.
+int runWindowImportProcess(const QString &source, const QString &empty, const QString &workDir,
+                           ImportedArchive imported);
+
 // The screens drawn offscreen: the backlog at kScreenBacklogItems items over the history against
 // kReferenceBacklogItems items on the history's present without its past, and the project manager
 // on the same two stores, registered as "<stem>/reference" and "<stem>/history".

@@ -384,7 +384,7 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
 }
 
 int printWindowTable(const CollectingReporter &results, const std::vector<CrowdedDayLaunch> &launches,
-                     const std::string &historyLabel)
+                     const std::vector<BridgeImportStalls> &bridgeStalls, const std::string &historyLabel)
 {
     int missed = 0;
     auto within = [&missed](std::optional<double> value, double limit) {
@@ -413,6 +413,44 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
                 "読み込む to %d s after its end | %s | %s | ≤ 100 ms | %s |\n",
                 kAfterImportMs / 1000, duration(results.bestSeconds("window_import_changed_stall/empty")).c_str(),
                 duration(changedStall).c_str(), within(changedStall, 0.1).c_str());
+
+    // The same imports of the ten years with the accessibility bridge on, on an X display with a
+    // listener on the accessibility bus: best and median of the runs, of the longest stall and of
+    // the busiest turn's processor time (which other load on the machine does not lengthen).
+    if (!bridgeStalls.empty()) {
+        std::printf("\n| in the window, accessibility bridge on (Xvfb, AT-SPI bus, a listener for every event), "
+                    "%s, 読み込む to %d s after the end | longest stall, best / median | busiest turn's "
+                    "processor time, best / median | events heard (median) | target | result |\n",
+                    historyLabel.c_str(), kAfterImportMs / 1000);
+        std::printf("|---|---:|---:|---:|---|---|\n");
+        const std::pair<ImportedArchive, const char *> labels[] = {
+            {ImportedArchive::itsOwn, "the archive onto the store itself"},
+            {ImportedArchive::intoEmpty, "the same archive into an empty store"},
+            {ImportedArchive::everyRecordChanged, "onto the store an archive in which every record differs"},
+        };
+        // "best / median" of the runs' figures.
+        auto bestAndMedian = [](std::vector<double> values) {
+            if (values.empty())
+                return duration(std::nullopt);
+            std::sort(values.begin(), values.end());
+            return duration(values.front()) + " / " + duration(values[values.size() / 2]);
+        };
+        for (const auto &[imported, label] : labels) {
+            for (const BridgeImportStalls &stalls : bridgeStalls) {
+                if (stalls.imported != imported)
+                    continue;
+                std::optional<double> best;
+                if (!stalls.seconds.empty())
+                    best = *std::min_element(stalls.seconds.begin(), stalls.seconds.end());
+                std::vector<long> events = stalls.events;
+                std::sort(events.begin(), events.end());
+                const std::string heard = events.empty() ? std::string() : std::to_string(events[events.size() / 2]);
+                std::printf("| %s (%zu runs) | %s | %s | %s | ≤ 100 ms | %s |\n", label, stalls.seconds.size(),
+                            bestAndMedian(stalls.seconds).c_str(), bestAndMedian(stalls.busiestTurnSeconds).c_str(),
+                            heard.c_str(), within(best, 0.1).c_str());
+            }
+        }
+    }
 
     // A day crowded with calendar events: in the window (offscreen, the bench's store and clock) and
     // in the application launched on the empty store with the events on the real today.

@@ -72,10 +72,10 @@ struct LaunchTimes
 int printRatioTable(const CollectingReporter &results, const PeakMemories &memory, const LaunchTimes &launch,
                     const std::string &historyLabel);
 
-// Prints the window's table: the longest stall of an import in the window, and the days crowded
-// with calendar events (in the window, and the application launched on them). Returns the number of
-// targets missed among those measured.
+// Prints the window's table: the longest stall of an import in the window (offscreen, and with the
+// accessibility bridge on), and the days crowded with calendar events (in the window, and the
+// application launched on them). Returns the number of targets missed among those measured.
 int printWindowTable(const CollectingReporter &results, const std::vector<CrowdedDayLaunch> &launches,
-                     const std::string &historyLabel);
+                     const std::vector<BridgeImportStalls> &bridgeStalls, const std::string &historyLabel);
 
 } // namespace bench

@@ -3,6 +3,7 @@
 
 #include "app/shell/ui/MainWindow.h"
 #include "kit/MotionSystem.h"
+#include "model/ModelContext.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +27,23 @@
 #include <utility>
 
 namespace {
+
+// Counts the widgets that turn enabled or disabled: with a screen reader's bridge on, each one
+// tells it its new state.
+class EnabledChanges final : public QObject
+{
+public:
+    EnabledChanges() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            ++count;
+        return false;
+    }
+};
 
 class ImportBlockWindowTest : public EngineFixture
 {
@@ -149,6 +168,35 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     QCoreApplication::processEvents();
     QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(today->isRunning());
+}
+
+TEST_F(ImportBlockWindowTest, TheControlsComeBackInATurnAfterTheOneThatTakesTheRowsIn)
+{
+    holdAnImport();
+    ASSERT_FALSE(HasFatalFailure());
+    // The turn that takes the import's rows in: from memory's first write of them until the event
+    // loop turns again. Every control coming back in that turn as well held the window for both.
+    EnabledChanges changes;
+    std::optional<int> atTakingIn;
+    std::optional<int> atNextTurn;
+    QObject marks;
+    QObject::connect(&root->modelContext(), &ModelContext::attributeWritten, &marks, [&] {
+        if (atTakingIn)
+            return;
+        atTakingIn = changes.count;
+        QMetaObject::invokeMethod(
+            &marks, [&] { atNextTurn = changes.count; }, Qt::QueuedConnection);
+    });
+    finishTheImport();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(atTakingIn.has_value()) << "the import's rows were not taken in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atNextTurn.has_value(); }));
+    EXPECT_EQ(task->title(), QStringLiteral("B・改"));
+    EXPECT_EQ(*atNextTurn, *atTakingIn) << "controls came back in the turn that took the rows in";
+    // They all come back right after.
+    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }));
+    EXPECT_GT(changes.count, *atNextTurn);
 }
 
 TEST_F(ImportBlockWindowTest, TheFocusStartsOnTheProgressSoThatOnlyADeliberateKeyCancels)

@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -786,9 +787,20 @@ void MainWindow::syncImportBlock()
         m_importLockout->hold();
         return;
     }
-    if (!m_importLockout->release())
-        refocusScreen();
-    refreshToolbar();
+    // The turn that gives the store back has just taken the import's rows in, and the views'
+    // redraws of what changed are queued for the next. The box goes and the controls come back in
+    // the turn after those: each control that comes back tells an assistive technology its new
+    // state, hundreds of them at once, and together with either the window held far longer than
+    // with each alone.
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_root.modelContext().savesHeld()) // held again meanwhile: the block stays
+                return;
+            if (!m_importLockout->release())
+                refocusScreen();
+            refreshToolbar();
+        });
+    });
 }
 
 void MainWindow::syncSheets()
