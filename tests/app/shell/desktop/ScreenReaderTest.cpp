@@ -4,6 +4,7 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
 #include "settings/ui/SentryFeedbackView.h"
@@ -988,13 +989,20 @@ TEST_F(ScreenReaderTest, TheInspectorsButtonsAreNamedAfterTheirTask)
     }
 }
 
-// With a task running, the idle Today screen sends only the events of the running clock: every
+// With a task running, the idle Today screen sends only the events of the running clocks: every
 // other text stays, and so does the inspector's project picker, focused on a task whose project
-// was archived.
+// was archived. The floating panel is there as in the application (made with the first running
+// state, shown or not), and follows the same tick.
 TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
 {
     TaskItem *draft = taskNamed(QStringLiteral("企画書のドラフトを書く"));
     ASSERT_TRUE(draft->isRunning());
+    // Plugged in as the application plugs it; it unplugs itself before the root goes.
+    auto desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                        root->compactPanelSetting(), [] {});
+    tick(1);
+    settle();
+    ASSERT_TRUE(desktop->compactPanel().surface()) << "the floating panel was not made";
     auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("片付いた案件")));
     draft->setProjectId(project->id());
     project->setIsArchived(true);
@@ -1015,8 +1023,8 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
         settle();
     }
     const qsizetype end = listenFrom(window.get()) - 1;
-    // A running clock: "12:10", "0:12:10" or "実行中 12:10".
-    static const QRegularExpression clock(QStringLiteral("^(実行中 )?(\\d+:)?\\d{2}:\\d{2}$"));
+    // A running clock: "12:10", "0:12:10", "実行中 12:10" or the panel's "経過時間、12:10".
+    static const QRegularExpression clock(QStringLiteral("^(実行中 |経過時間、)?(\\d+:)?\\d{2}:\\d{2}$"));
     QStringList others;
     QHash<QString, int> clockEvents;
     for (qsizetype i = start; i < end; ++i) {
