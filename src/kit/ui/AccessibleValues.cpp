@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <memory>
@@ -391,6 +392,46 @@ void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
 {
     if (widget->accessibleName() != name)
         widget->setAccessibleName(name);
+}
+
+namespace {
+
+// Names its field after the field's text whenever the field is not focused, and as the focus leaves.
+class FieldNamer : public QObject
+{
+public:
+    FieldNamer(QLineEdit *field, std::function<QString(const QString &)> nameFor)
+        : QObject(field)
+        , m_field(field)
+        , m_nameFor(std::move(nameFor))
+    {
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            if (!m_field->hasFocus())
+                name();
+        });
+        name();
+    }
+    void name() { setAccessibleNameIfChanged(m_field, m_nameFor(m_field->text())); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusOut)
+            name();
+        return false;
+    }
+
+private:
+    QLineEdit *m_field;
+    std::function<QString(const QString &)> m_nameFor;
+};
+
+} // namespace
+
+void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor)
+{
+    new FieldNamer(field, std::move(nameFor));
 }
 
 void announceWhenShown(QWidget *widget)

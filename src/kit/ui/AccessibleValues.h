@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // A widget that shows a value under a heading (a figure, a note, a picker's choice) reads as
@@ -26,6 +29,14 @@ void nameValueWidget(QComboBox *picker, const QString &heading);
 // Sets the accessible name only when it differs, so that a refresh that changes nothing sends no
 // event over the accessibility bus (QWidget::setAccessibleName announces every call).
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
+
+// A field that holds its row's name (a project's, a routine's) is named after that text, as the
+// row's buttons are, so that a screen reader tells one row's field from the next: `nameFor` gives
+// the field's accessible name for a text ("「営業」の名前"). The name follows every text the program
+// sets while the field is not focused, and what the user typed once the focus leaves it; not while
+// they type, since a screen reader speaks each new name of the focused field over the typing. Call
+// once, when the field is made; the field is named at once.
+void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor);
 
 // A widget that tells the user something by itself (a toast, an inline error, a banner asking a
 // question) is a notification to assistive technologies, named by its accessible name or, for a

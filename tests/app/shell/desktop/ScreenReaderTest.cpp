@@ -30,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -1046,4 +1047,71 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
     EXPECT_FALSE(clockEvents.isEmpty());
     for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
         EXPECT_LE(it.value(), 10) << it.key().toStdString();
+}
+
+// The managers list rows with the same controls: each row's name field is named by the row, as its
+// buttons are, and follows a name the user types once they leave the field (not while they type,
+// which a screen reader would speak over the typing).
+TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
+{
+    root->modelContext().insert(std::make_unique<RoutineItem>(QStringLiteral("朝会"), 10, RecurrenceType::weekdays, 2));
+    settle();
+    const struct
+    {
+        TodaySidebarItem item;
+        const char *screen;
+        QStringList fields;
+    } screens[] = {
+        {TodaySidebarItem::projects,
+         "projects",
+         {QStringLiteral("「新製品ローンチ」の名前"), QStringLiteral("「社内業務」の名前")}},
+        {TodaySidebarItem::tags, "tags", {QStringLiteral("「集中」の名前"), QStringLiteral("「連絡」の名前")}},
+        {TodaySidebarItem::routines,
+         "routines",
+         {QStringLiteral("「経費精算」のルーチン名"), QStringLiteral("「朝会」のルーチン名")}},
+    };
+    for (const auto &screen : screens) {
+        visit(screen.item);
+        const QList<AccessibleObject> tree = reader.tree();
+        expectEveryControlNamedOnce(tree, screen.screen);
+        for (const QString &field : screen.fields)
+            EXPECT_TRUE(find(tree, QStringLiteral("text"), field)) << screen.screen << ": " << field.toStdString();
+    }
+
+    // Renamed from the keyboard, the field keeps its name while the user types and takes the new
+    // one as they leave it.
+    visit(TodaySidebarItem::projects);
+    QLineEdit *field = nullptr;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>(QStringLiteral("analysisRow.name")))
+        if (edit->isVisible() && edit->text() == QStringLiteral("社内業務"))
+            field = edit;
+    ASSERT_TRUE(field);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    field->setFocus(Qt::TabFocusReason);
+    field->end(false);
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    const qsizetype start = listenFrom(window.get());
+    QTest::keyClicks(field, QStringLiteral("2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("社内業務2"); }, 60000));
+    settle();
+    const qsizetype end = listenFrom(window.get()) - 1;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        EXPECT_FALSE(event.value(QStringLiteral("event")).toString()
+                         == QStringLiteral("object:property-change:accessible-name")
+                     && event.value(QStringLiteral("role")).toString() == QStringLiteral("text"))
+            << "renamed while typing: " << event.value(QStringLiteral("name")).toString().toStdString();
+    }
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("「社内業務」の名前"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 60000));
+    settle();
+    const QList<AccessibleObject> tree = reader.tree();
+    const AccessibleObject *renamed = find(tree, QStringLiteral("text"), QStringLiteral("「社内業務2」の名前"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->text, QStringLiteral("社内業務2"));
+    EXPECT_FALSE(find(tree, QStringLiteral("text"), QStringLiteral("「社内業務」の名前")));
+    expectEveryControlNamedOnce(tree, "projects after the rename");
 }
