@@ -7,6 +7,8 @@
 #include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
+#include "review/ui/ReviewHistoryList.h"
+#include "review/ui/ReviewHistoryView.h"
 #include "settings/ui/SentryFeedbackView.h"
 #include "settings/ui/SettingsSheet.h"
 #include "support/BusyDay.h"
@@ -1114,4 +1116,47 @@ TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
     EXPECT_EQ(renamed->text, QStringLiteral("社内業務2"));
     EXPECT_FALSE(find(tree, QStringLiteral("text"), QStringLiteral("「社内業務」の名前")));
     expectEveryControlNamedOnce(tree, "projects after the rename");
+}
+
+// On ふりかえり only what has the keyboard focus reads as focused: no row of the history while a
+// sidebar button has the focus, and the highlighted row once the list has it.
+TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
+{
+    visit(TodaySidebarItem::review);
+    auto *history = window->findChild<ReviewHistoryView *>();
+    ASSERT_TRUE(history);
+    ReviewHistoryListView *list = history->list();
+    ASSERT_GE(list->highlightedRow(), 0);
+    const QString highlighted = list->model()->index(list->highlightedRow(), 0).data(Qt::AccessibleTextRole).toString();
+    auto *sidebarRow = window->findChild<QWidget *>(QStringLiteral("sidebar.row.")
+                                                    + SidebarModel::rawValue(TodaySidebarItem::review));
+    ASSERT_TRUE(sidebarRow);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focused = [this] {
+        QStringList out;
+        for (const AccessibleObject &object : reader.tree())
+            if (object.states.contains(QStringLiteral("focused")))
+                out << object.role + u' ' + object.name;
+        return out;
+    };
+    // There and back: the list's focus leaves with it.
+    for (int round = 0; round < 2; ++round) {
+        sidebarRow->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(sidebarRow->hasFocus());
+        QStringList objects = focused();
+        ASSERT_EQ(objects.size(), 1) << round << ": " << objects.join(u'\n').toStdString();
+        EXPECT_TRUE(objects.front().endsWith(u' ' + sidebarRow->accessibleName())) << objects.front().toStdString();
+
+        list->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(list->hasFocus());
+        // The list and, in it, the highlighted row.
+        objects = focused();
+        EXPECT_EQ(objects.join(u'\n').toStdString(),
+                  (QStringLiteral("list ") + list->accessibleName() + QStringLiteral("\nlist item ") + highlighted)
+                      .toStdString());
+        EXPECT_EQ(list->highlightedRow(), list->currentIndex().row());
+    }
 }
