@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,10 +13,13 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -432,6 +437,95 @@ private:
 void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor)
 {
     new FieldNamer(field, std::move(nameFor));
+}
+
+namespace {
+
+// The application with its shown menus after the windows Qt lists. A menu's window is a popup,
+// which Qt's own list leaves out, while the menu names the application as its parent. A popup that
+// belongs to a widget (a combo box's list) stays under that widget alone.
+class ApplicationAccessible : public QAccessibleApplication
+{
+public:
+    QList<QAccessibleInterface *> menus() const
+    {
+        QList<QAccessibleInterface *> out;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->type() != Qt::Popup || !window->isVisible())
+                continue;
+            QAccessibleInterface *menu = window->accessibleRoot();
+            QAccessibleInterface *parent = menu ? menu->parent() : nullptr;
+            if (menu && parent && parent->object() == qApp)
+                out << menu;
+        }
+        return out;
+    }
+    int childCount() const override { return QAccessibleApplication::childCount() + int(menus().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QAccessibleInterface *> shown = menus();
+        return index - windows < shown.size() ? shown[index - windows] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int window = QAccessibleApplication::indexOfChild(child);
+        if (window >= 0)
+            return window;
+        const qsizetype menu = menus().indexOf(const_cast<QAccessibleInterface *>(child));
+        return menu < 0 ? -1 : QAccessibleApplication::childCount() + int(menu);
+    }
+};
+
+QAccessibleInterface *applicationFactory(const QString &, QObject *object)
+{
+    return object && object == qApp ? new ApplicationAccessible : nullptr;
+}
+
+// Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
+// back: the window stays the active one throughout. The widgets' own focus moves apart from them
+// (QApplication moves it as the popup opens and closes); what these events add is only the
+// window's activation over the accessibility bus. A window that becomes active for real (at the
+// start, after a dialog, back from another application) is not yet QApplication's active window
+// when its focus event comes, and is let through.
+class PopupFocusQuiet : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool focusIn = event->type() == QEvent::FocusIn;
+        if (!focusIn && event->type() != QEvent::FocusOut)
+            return false;
+        const auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || window->type() == Qt::Popup)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!focusIn)
+            return reason == Qt::PopupFocusReason;
+        const QWidget *active = QApplication::activeWindow();
+        return reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && active
+            && active->windowHandle() == window;
+    }
+};
+
+} // namespace
+
+void readMenusAsTheyOpen()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(applicationFactory);
+        qApp->installEventFilter(new PopupFocusQuiet(qApp));
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    if (application && !dynamic_cast<ApplicationAccessible *>(application))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
 }
 
 void announceWhenShown(QWidget *widget)

@@ -38,6 +38,19 @@ void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
 // once, when the field is made; the field is named at once.
 void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor);
 
+// Lets a screen reader read the application's menus as they open (the name of a row's menu,
+// "「経費精算」の操作", then its first item), through two mends of Qt 6.4's accessibility:
+// - The open menus are listed among the application's windows. Qt leaves popups out of the
+//   application's children, so a menu's parent (the application) does not count it among them, and
+//   Orca takes it for a dead object: it speaks the focused item and never the menu's name.
+// - A window that hands the keyboard to a popup and takes it back tells nothing. Qt reports every
+//   focus change of a window as a change of its active state, and its AT-SPI bridge sends the
+//   window's activation again (the window stays active meanwhile), which Orca speaks
+//   ("Lumenrake フレーム") over the menu and again as it closes.
+// Call once, before the first window is shown; a later call makes the application's accessible
+// object again.
+void readMenusAsTheyOpen();
+
 // A widget that tells the user something by itself (a toast, an inline error, a banner asking a
 // question) is a notification to assistive technologies, named by its accessible name or, for a
 // label, by its text: Orca speaks a notification as it comes into view. Call once, when the widget

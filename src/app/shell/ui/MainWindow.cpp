@@ -127,6 +127,8 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
                   : preferred);
     FrameOnScreen::keep(this, preferred);
     setCurrentAppMotionPolicy(systemMotionPolicy());
+    // The row menus and the others, named for a screen reader as they open.
+    readMenusAsTheyOpen();
 
     buildToolbar();
     buildMenus(updater);

@@ -899,7 +899,10 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
                   .toStdString());
 }
 
-// The row menu opened from the keyboard is named after its task and starts on its first item.
+// The row menu opened from the keyboard is named after its task and starts on its first item. A
+// screen reader finds it among the application's windows (Orca takes a menu it cannot find there for
+// a dead object and leaves its name unspoken), and hears no activation of the main window while the
+// menu opens and closes, which it would speak over the menu.
 TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
 {
     root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
@@ -907,6 +910,7 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     const qsizetype start = listenFrom(window.get());
     bool named = false;
     bool firstFocused = false;
+    bool listed = false;
     bool done = false;
     QString active;
     // The menu runs an event loop of its own, which the key reaches the list in: a timer looks at
@@ -926,6 +930,10 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
         firstFocused = heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("menu item"),
                              QStringLiteral("開始"));
         active = menu->activeAction() ? menu->activeAction()->text() : QString();
+        for (const AccessibleObject &object : reader.tree())
+            listed = listed
+                || (object.name == QStringLiteral("「経費精算」の操作") && object.path.count(u'/') == 1
+                    && object.index >= 0 && object.states.contains(QStringLiteral("showing")));
         menu->close();
         done = true;
     });
@@ -934,7 +942,19 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 180000));
     EXPECT_TRUE(named);
     EXPECT_TRUE(firstFocused);
+    EXPECT_TRUE(listed) << "the menu is not among the application's windows";
     EXPECT_EQ(active, QStringLiteral("開始"));
+    settle();
+    const qsizetype end = listenFrom(window.get()) - 1;
+    QStringList windowEvents;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        const QString type = event.value(QStringLiteral("event")).toString();
+        if (type.startsWith(QStringLiteral("window:activate")) || type.startsWith(QStringLiteral("window:deactivate")))
+            windowEvents << type + u' ' + event.value(QStringLiteral("role")).toString() + u' '
+                    + event.value(QStringLiteral("name")).toString();
+    }
+    EXPECT_TRUE(windowEvents.isEmpty()) << windowEvents.join(u'\n').toStdString();
 }
 
 // Space on the focused row starts its task: the row's name says so, and the start is spoken.
