@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextDocument>
 #include <QWindow>
 
 #include <memory>
@@ -539,18 +540,41 @@ void makeMessageLine(QLabel *line)
     markWidget(line, kNotificationProperty);
 }
 
+namespace {
+
+// A label whose text can be selected lays its text out in a text document of its own, which
+// reports each change of the document to assistive technologies as a text change of the label: not
+// only a new text (with blanks for the old one) but every new layout of the same text, a few each
+// time the line changes. A message line reports its changes itself (showMessage), once each, so the
+// document's reports are cut off.
+void quietSelectableText(QLabel *line)
+{
+    for (QObject *child : line->children()) {
+        if (!child->inherits("QWidgetTextControl"))
+            continue;
+        if (auto *document = child->findChild<QTextDocument *>())
+            QObject::disconnect(document, &QTextDocument::contentsChange, child, nullptr);
+    }
+}
+
+} // namespace
+
 void showMessage(QLabel *line, const QString &text)
 {
     const QString old = line->text();
     if (old == text)
         return;
+    quietSelectableText(line);
     line->setText(text);
+    quietSelectableText(line);
     setAccessibleNameIfChanged(line, text);
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent event(line, 0, old, text);
         QAccessible::updateAccessibility(&event);
     }
-    announceAgain(line);
+    // A cleared line says nothing new: spoken again, it would be a notification without a text.
+    if (!text.isEmpty())
+        announceAgain(line);
 }
 
 void announce(QWidget *within, const QString &text)

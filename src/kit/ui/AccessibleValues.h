@@ -67,7 +67,7 @@ void makeMessageLine(QLabel *line);
 // bridge announces a new name without the name itself, which leaves a screen reader with the
 // text it had ("書き出し中…" after "書き出せませんでした: …" is on screen), so the change also goes
 // out as a change of the line's text, old and new text included, and the line is spoken again
-// while in view. Does nothing when the text is the same.
+// while in view; an emptied line is not spoken. Does nothing when the text is the same.
 void showMessage(QLabel *line, const QString &text);
 // Speaks `text` at once, as a notification that comes into view, without showing anything: the
 // confirmation of an action whose result a screen-reader user would otherwise not hear (a row

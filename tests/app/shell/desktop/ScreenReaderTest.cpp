@@ -1180,3 +1180,51 @@ TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
         EXPECT_EQ(list->highlightedRow(), list->currentIndex().row());
     }
 }
+
+// An export says over the bus how it ended, once and with its text; its start brings no
+// notification into view, least of all an empty one ("通知." alone), though it clears the outcome
+// of the backup before it from the message line.
+TEST_F(ScreenReaderTest, AnExportAnnouncesItsOutcomeOnceAndNothingEmpty)
+{
+    struct ExportTo : ArchiveSaveDialog
+    {
+        QString path;
+        std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
+    };
+    auto dialog = std::make_unique<ExportTo>();
+    dialog->path = dir.filePath(QStringLiteral("archive.json"));
+    root->archiveExport().setSaveDialog(std::move(dialog));
+    root->archiveExport().setInBackground(true);
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    QLabel *line = sheet->transferMessageLabel();
+    auto *backup = sheet->findChild<QPushButton *>(QStringLiteral("settings.backup"));
+    auto *exportButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.export"));
+    ASSERT_TRUE(backup && exportButton);
+    backup->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, 60000));
+    settle();
+
+    const qsizetype start = listenFrom(sheet);
+    exportButton->click();
+    const QString done = QStringLiteral("archive.json に書き出しました。");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && line->text() == done; }, 60000));
+    settle();
+    const qsizetype end = listenFrom(sheet) - 1;
+    QStringList shown;
+    int inserted = 0;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (isMark(event) || event.value(QStringLiteral("role")).toString() != QStringLiteral("notification"))
+            continue;
+        const QString type = event.value(QStringLiteral("event")).toString();
+        if (type == QStringLiteral("object:state-changed:showing")
+            && event.value(QStringLiteral("detail1")).toInt() == 1)
+            shown << event.value(QStringLiteral("name")).toString();
+        if (type == QStringLiteral("object:text-changed:insert")
+            && event.value(QStringLiteral("data")).toString() == done)
+            ++inserted;
+    }
+    EXPECT_EQ(shown.join(u'\n').toStdString(), done.toStdString());
+    EXPECT_EQ(inserted, 1);
+}
