@@ -11,7 +11,8 @@
 //                a screen reader's user does, then {"pressed":true} (false when there is no such
 //                object or action, or the call failed)
 //   quit         exits (as does the end of its input)
-// and, as soon as it is ready ({"ready":true}), every "object:" event of any application:
+// and, as soon as it is ready ({"ready":true}), every "object:" and "window:" event of any
+// application (a window's activation is what a screen reader announces a window by):
 //   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"object":…,"detail1":…,"data":…}
 
 #include <atspi/atspi.h>
@@ -303,9 +304,11 @@ int main()
     atspi_set_timeout(kAnswerWaitMs, kAnswerWaitMs);
     AtspiEventListener *listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
     GError *error = nullptr;
-    if (!atspi_event_listener_register(listener, "object:", &error)) {
-        std::fprintf(stderr, "Could not listen: %s\n", error ? error->message : "");
-        return 1;
+    for (const char *events : {"object:", "window:"}) {
+        if (!atspi_event_listener_register(listener, events, &error)) {
+            std::fprintf(stderr, "Could not listen: %s\n", error ? error->message : "");
+            return 1;
+        }
     }
     GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
     GIOChannel *input = g_io_channel_unix_new(STDIN_FILENO);
@@ -314,7 +317,8 @@ int main()
     g_main_loop_run(loop);
     g_io_channel_unref(input);
     g_main_loop_unref(loop);
-    atspi_event_listener_deregister(listener, "object:", nullptr);
+    for (const char *events : {"object:", "window:"})
+        atspi_event_listener_deregister(listener, events, nullptr);
     g_object_unref(listener);
     return 0;
 }

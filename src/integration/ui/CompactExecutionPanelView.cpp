@@ -1,5 +1,6 @@
 #include "CompactExecutionPanelView.h"
 
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
@@ -162,17 +163,19 @@ void CompactExecutionPanelView::setContent(const CompactExecutionPanelState &sta
         return;
     m_hasContent = true;
     m_presentation = p;
+    // The elapsed time changes every second and the rest rarely: a name set again unchanged would
+    // still go out over the accessibility bus as a change, each second, from every control.
     m_title->setText(p.title);
-    m_title->setAccessibleName(p.titleAccessibleName);
+    setAccessibleNameIfChanged(m_title, p.titleAccessibleName);
     m_elapsed->setText(p.elapsed);
-    m_elapsed->setAccessibleName(p.elapsedAccessibleName);
+    setAccessibleNameIfChanged(m_elapsed, p.elapsedAccessibleName);
     m_firstActionRow->setVisible(!p.firstAction.isEmpty());
     m_firstAction->setText(p.firstAction);
-    m_firstAction->setAccessibleName(p.firstActionAccessibleName);
+    setAccessibleNameIfChanged(m_firstAction, p.firstActionAccessibleName);
     m_next->setText(p.nextTask);
     m_completion->setText(p.completionTime);
     m_run->setText(p.runTitle);
-    m_run->setAccessibleName(p.runTitle);
+    setAccessibleNameIfChanged(m_run, p.runTitle);
     m_run->setIcon(symbolIcon(p.runSymbol));
     m_moveEarlier->setEnabled(p.canMoveEarlier);
     m_moveLater->setEnabled(p.canMoveLater);

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -11,9 +13,14 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTextDocument>
+#include <QWindow>
 
 #include <memory>
 
@@ -393,6 +400,135 @@ void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
         widget->setAccessibleName(name);
 }
 
+namespace {
+
+// Names its field after the field's text whenever the field is not focused, and as the focus leaves.
+class FieldNamer : public QObject
+{
+public:
+    FieldNamer(QLineEdit *field, std::function<QString(const QString &)> nameFor)
+        : QObject(field)
+        , m_field(field)
+        , m_nameFor(std::move(nameFor))
+    {
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            if (!m_field->hasFocus())
+                name();
+        });
+        name();
+    }
+    void name() { setAccessibleNameIfChanged(m_field, m_nameFor(m_field->text())); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::FocusOut)
+            name();
+        return false;
+    }
+
+private:
+    QLineEdit *m_field;
+    std::function<QString(const QString &)> m_nameFor;
+};
+
+} // namespace
+
+void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor)
+{
+    new FieldNamer(field, std::move(nameFor));
+}
+
+namespace {
+
+// The application with its shown menus after the windows Qt lists. A menu's window is a popup,
+// which Qt's own list leaves out, while the menu names the application as its parent. A popup that
+// belongs to a widget (a combo box's list) stays under that widget alone.
+class ApplicationAccessible : public QAccessibleApplication
+{
+public:
+    QList<QAccessibleInterface *> menus() const
+    {
+        QList<QAccessibleInterface *> out;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->type() != Qt::Popup || !window->isVisible())
+                continue;
+            QAccessibleInterface *menu = window->accessibleRoot();
+            QAccessibleInterface *parent = menu ? menu->parent() : nullptr;
+            if (menu && parent && parent->object() == qApp)
+                out << menu;
+        }
+        return out;
+    }
+    int childCount() const override { return QAccessibleApplication::childCount() + int(menus().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QAccessibleInterface *> shown = menus();
+        return index - windows < shown.size() ? shown[index - windows] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int window = QAccessibleApplication::indexOfChild(child);
+        if (window >= 0)
+            return window;
+        const qsizetype menu = menus().indexOf(const_cast<QAccessibleInterface *>(child));
+        return menu < 0 ? -1 : QAccessibleApplication::childCount() + int(menu);
+    }
+};
+
+QAccessibleInterface *applicationFactory(const QString &, QObject *object)
+{
+    return object && object == qApp ? new ApplicationAccessible : nullptr;
+}
+
+// Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
+// back: the window stays the active one throughout. The widgets' own focus moves apart from them
+// (QApplication moves it as the popup opens and closes); what these events add is only the
+// window's activation over the accessibility bus. A window that becomes active for real (at the
+// start, after a dialog, back from another application) is not yet QApplication's active window
+// when its focus event comes, and is let through.
+class PopupFocusQuiet : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool focusIn = event->type() == QEvent::FocusIn;
+        if (!focusIn && event->type() != QEvent::FocusOut)
+            return false;
+        const auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || window->type() == Qt::Popup)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (!focusIn)
+            return reason == Qt::PopupFocusReason;
+        const QWidget *active = QApplication::activeWindow();
+        return reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && active
+            && active->windowHandle() == window;
+    }
+};
+
+} // namespace
+
+void readMenusAsTheyOpen()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(applicationFactory);
+        qApp->installEventFilter(new PopupFocusQuiet(qApp));
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    if (application && !dynamic_cast<ApplicationAccessible *>(application))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+}
+
 void announceWhenShown(QWidget *widget)
 {
     markWidget(widget, kNotificationProperty);
@@ -404,18 +540,41 @@ void makeMessageLine(QLabel *line)
     markWidget(line, kNotificationProperty);
 }
 
+namespace {
+
+// A label whose text can be selected lays its text out in a text document of its own, which
+// reports each change of the document to assistive technologies as a text change of the label: not
+// only a new text (with blanks for the old one) but every new layout of the same text, a few each
+// time the line changes. A message line reports its changes itself (showMessage), once each, so the
+// document's reports are cut off.
+void quietSelectableText(QLabel *line)
+{
+    for (QObject *child : line->children()) {
+        if (!child->inherits("QWidgetTextControl"))
+            continue;
+        if (auto *document = child->findChild<QTextDocument *>())
+            QObject::disconnect(document, &QTextDocument::contentsChange, child, nullptr);
+    }
+}
+
+} // namespace
+
 void showMessage(QLabel *line, const QString &text)
 {
     const QString old = line->text();
     if (old == text)
         return;
+    quietSelectableText(line);
     line->setText(text);
+    quietSelectableText(line);
     setAccessibleNameIfChanged(line, text);
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent event(line, 0, old, text);
         QAccessible::updateAccessibility(&event);
     }
-    announceAgain(line);
+    // A cleared line says nothing new: spoken again, it would be a notification without a text.
+    if (!text.isEmpty())
+        announceAgain(line);
 }
 
 void announce(QWidget *within, const QString &text)

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 // A widget that shows a value under a heading (a figure, a note, a picker's choice) reads as
@@ -27,6 +30,27 @@ void nameValueWidget(QComboBox *picker, const QString &heading);
 // event over the accessibility bus (QWidget::setAccessibleName announces every call).
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
 
+// A field that holds its row's name (a project's, a routine's) is named after that text, as the
+// row's buttons are, so that a screen reader tells one row's field from the next: `nameFor` gives
+// the field's accessible name for a text ("「営業」の名前"). The name follows every text the program
+// sets while the field is not focused, and what the user typed once the focus leaves it; not while
+// they type, since a screen reader speaks each new name of the focused field over the typing. Call
+// once, when the field is made; the field is named at once.
+void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor);
+
+// Lets a screen reader read the application's menus as they open (the name of a row's menu,
+// "「経費精算」の操作", then its first item), through two mends of Qt 6.4's accessibility:
+// - The open menus are listed among the application's windows. Qt leaves popups out of the
+//   application's children, so a menu's parent (the application) does not count it among them, and
+//   Orca takes it for a dead object: it speaks the focused item and never the menu's name.
+// - A window that hands the keyboard to a popup and takes it back tells nothing. Qt reports every
+//   focus change of a window as a change of its active state, and its AT-SPI bridge sends the
+//   window's activation again (the window stays active meanwhile), which Orca speaks
+//   ("Lumenrake フレーム") over the menu and again as it closes.
+// Call once, before the first window is shown; a later call makes the application's accessible
+// object again.
+void readMenusAsTheyOpen();
+
 // A widget that tells the user something by itself (a toast, an inline error, a banner asking a
 // question) is a notification to assistive technologies, named by its accessible name or, for a
 // label, by its text: Orca speaks a notification as it comes into view. Call once, when the widget
@@ -43,7 +67,7 @@ void makeMessageLine(QLabel *line);
 // bridge announces a new name without the name itself, which leaves a screen reader with the
 // text it had ("書き出し中…" after "書き出せませんでした: …" is on screen), so the change also goes
 // out as a change of the line's text, old and new text included, and the line is spoken again
-// while in view. Does nothing when the text is the same.
+// while in view; an emptied line is not spoken. Does nothing when the text is the same.
 void showMessage(QLabel *line, const QString &text);
 // Speaks `text` at once, as a notification that comes into view, without showing anything: the
 // confirmation of an action whose result a screen-reader user would otherwise not hear (a row

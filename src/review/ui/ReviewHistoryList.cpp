@@ -109,10 +109,33 @@ void ReviewHistoryListView::highlightRow(int row)
     m_highlighting = true;
     if (row < 0 || row >= model()->rowCount()) {
         selection->clear();
-    } else {
+    } else if (hasFocus()) {
         selection->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    } else {
+        // The current row is the keyboard's place, which Qt's accessible rows report as focused
+        // whether or not the list has the focus: it waits for the focus (focusInEvent).
+        selection->select(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
     }
     m_highlighting = false;
+}
+
+void ReviewHistoryListView::focusInEvent(QFocusEvent *event)
+{
+    // The keyboard starts on the highlighted row, and the list's focus event names it.
+    QItemSelectionModel *selection = selectionModel();
+    const int row = highlightedRow();
+    if (selection && model() && row >= 0 && !currentIndex().isValid())
+        selection->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    QListView::focusInEvent(event);
+}
+
+void ReviewHistoryListView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    // Without the focus no row is the keyboard's, so none reads as focused to a screen reader while
+    // the focus is elsewhere (a sidebar button, another window). The highlight stays.
+    if (QItemSelectionModel *selection = selectionModel(); selection && !hasFocus())
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 void ReviewHistoryListView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

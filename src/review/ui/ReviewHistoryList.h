@@ -50,7 +50,7 @@ public:
 
 // The list of the history: one column of equal rows over the model; a click (or the arrow keys)
 // chooses a row, which the list reports as `chosen`. Its selection is the highlight, which its
-// owner sets and clears.
+// owner sets and clears. It has a current row (the keyboard's place) only while it has the focus.
 class ReviewHistoryListView : public QListView
 {
     Q_OBJECT
@@ -67,6 +67,8 @@ Q_SIGNALS:
 
 protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool m_highlighting = false;

@@ -130,7 +130,10 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     m_title = new QLineEdit(editor);
     m_title->setObjectName(QStringLiteral("routine.title"));
     m_title->setPlaceholderText(QStringLiteral("ルーチン名"));
-    m_title->setAccessibleName(QStringLiteral("ルーチン名"));
+    // Every row has a name field: its name says whose it is, as the row's other controls do.
+    nameFieldAfterItsText(m_title, [](const QString &title) {
+        return title.isEmpty() ? QStringLiteral("ルーチン名") : u'「' + title + QStringLiteral("」のルーチン名");
+    });
     m_title->setFrame(false);
     m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
     // A frameless field: the sheet draws its focus, with the edge kept (transparent) while unfocused
@@ -147,7 +150,6 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     noteBlock->addWidget(InspectorStyle::sectionTitle(QStringLiteral("初期メモ"), editor));
     m_note = new InspectorTextEditor(58, editor);
     m_note->setObjectName(QStringLiteral("routine.note"));
-    m_note->setAccessibleName(QStringLiteral("初期メモ"));
     m_note->setFont(AppFonts::font(TextStyle::callout));
     m_note->setMaximumHeight(72);
     connect(m_note, &InspectorTextEditor::textEdited, this,
@@ -267,6 +269,7 @@ void RoutineManagerRow::sync()
     setAccessibleNameIfChanged(m_recurrence, owner + QStringLiteral("の繰り返し"));
     setAccessibleNameIfChanged(m_weekday, owner + QStringLiteral("の曜日"));
     setAccessibleNameIfChanged(m_estimate->lineEdit(), owner + QStringLiteral("の見積"));
+    setAccessibleNameIfChanged(m_note, owner + QStringLiteral("の初期メモ"));
     m_note->setText(row.defaultNote);
     m_recurrence->setCurrentIndex(row.recurrenceIndex);
     m_weekday->setCurrentIndex(row.weekdayIndex);

@@ -4,8 +4,11 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
+#include "review/ui/ReviewHistoryList.h"
+#include "review/ui/ReviewHistoryView.h"
 #include "settings/ui/SentryFeedbackView.h"
 #include "settings/ui/SettingsSheet.h"
 #include "support/BusyDay.h"
@@ -29,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -925,7 +929,10 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
                   .toStdString());
 }
 
-// The row menu opened from the keyboard is named after its task and starts on its first item.
+// The row menu opened from the keyboard is named after its task and starts on its first item. A
+// screen reader finds it among the application's windows (Orca takes a menu it cannot find there for
+// a dead object and leaves its name unspoken), and hears no activation of the main window while the
+// menu opens and closes, which it would speak over the menu.
 TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
 {
     root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
@@ -933,6 +940,7 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     const qsizetype start = listenFrom(window.get());
     bool named = false;
     bool firstFocused = false;
+    bool listed = false;
     bool done = false;
     QString active;
     // The menu runs an event loop of its own, which the key reaches the list in: a timer looks at
@@ -952,6 +960,10 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
         firstFocused = heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("menu item"),
                              QStringLiteral("開始"));
         active = menu->activeAction() ? menu->activeAction()->text() : QString();
+        for (const AccessibleObject &object : reader.tree())
+            listed = listed
+                || (object.name == QStringLiteral("「経費精算」の操作") && object.path.count(u'/') == 1
+                    && object.index >= 0 && object.states.contains(QStringLiteral("showing")));
         menu->close();
         done = true;
     });
@@ -960,7 +972,19 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 180000));
     EXPECT_TRUE(named);
     EXPECT_TRUE(firstFocused);
+    EXPECT_TRUE(listed) << "the menu is not among the application's windows";
     EXPECT_EQ(active, QStringLiteral("開始"));
+    settle();
+    const qsizetype end = listenFrom(window.get()) - 1;
+    QStringList windowEvents;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        const QString type = event.value(QStringLiteral("event")).toString();
+        if (type.startsWith(QStringLiteral("window:activate")) || type.startsWith(QStringLiteral("window:deactivate")))
+            windowEvents << type + u' ' + event.value(QStringLiteral("role")).toString() + u' '
+                    + event.value(QStringLiteral("name")).toString();
+    }
+    EXPECT_TRUE(windowEvents.isEmpty()) << windowEvents.join(u'\n').toStdString();
 }
 
 // Space on the focused row starts its task: the row's name says so, and the start is spoken.
@@ -1018,13 +1042,20 @@ TEST_F(ScreenReaderTest, TheInspectorsButtonsAreNamedAfterTheirTask)
     }
 }
 
-// With a task running, the idle Today screen sends only the events of the running clock: every
+// With a task running, the idle Today screen sends only the events of the running clocks: every
 // other text stays, and so does the inspector's project picker, focused on a task whose project
-// was archived.
+// was archived. The floating panel is there as in the application (made with the first running
+// state, shown or not), and follows the same tick.
 TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
 {
     TaskItem *draft = taskNamed(QStringLiteral("企画書のドラフトを書く"));
     ASSERT_TRUE(draft->isRunning());
+    // Plugged in as the application plugs it; it unplugs itself before the root goes.
+    auto desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
+                                                        root->compactPanelSetting(), [] {});
+    tick(1);
+    settle();
+    ASSERT_TRUE(desktop->compactPanel().surface()) << "the floating panel was not made";
     auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("片付いた案件")));
     draft->setProjectId(project->id());
     project->setIsArchived(true);
@@ -1045,8 +1076,8 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
         settle();
     }
     const qsizetype end = listenFrom(window.get()) - 1;
-    // A running clock: "12:10", "0:12:10" or "実行中 12:10".
-    static const QRegularExpression clock(QStringLiteral("^(実行中 )?(\\d+:)?\\d{2}:\\d{2}$"));
+    // A running clock: "12:10", "0:12:10", "実行中 12:10" or the panel's "経過時間、12:10".
+    static const QRegularExpression clock(QStringLiteral("^(実行中 |経過時間、)?(\\d+:)?\\d{2}:\\d{2}$"));
     QStringList others;
     QHash<QString, int> clockEvents;
     for (qsizetype i = start; i < end; ++i) {
@@ -1068,4 +1099,162 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
     EXPECT_FALSE(clockEvents.isEmpty());
     for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
         EXPECT_LE(it.value(), 10) << it.key().toStdString();
+}
+
+// The managers list rows with the same controls: each row's name field is named by the row, as its
+// buttons are, and follows a name the user types once they leave the field (not while they type,
+// which a screen reader would speak over the typing).
+TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
+{
+    root->modelContext().insert(std::make_unique<RoutineItem>(QStringLiteral("朝会"), 10, RecurrenceType::weekdays, 2));
+    settle();
+    const struct
+    {
+        TodaySidebarItem item;
+        const char *screen;
+        QStringList fields;
+    } screens[] = {
+        {TodaySidebarItem::projects,
+         "projects",
+         {QStringLiteral("「新製品ローンチ」の名前"), QStringLiteral("「社内業務」の名前")}},
+        {TodaySidebarItem::tags, "tags", {QStringLiteral("「集中」の名前"), QStringLiteral("「連絡」の名前")}},
+        {TodaySidebarItem::routines,
+         "routines",
+         {QStringLiteral("「経費精算」のルーチン名"), QStringLiteral("「朝会」のルーチン名")}},
+    };
+    for (const auto &screen : screens) {
+        visit(screen.item);
+        const QList<AccessibleObject> tree = reader.tree();
+        expectEveryControlNamedOnce(tree, screen.screen);
+        for (const QString &field : screen.fields)
+            EXPECT_TRUE(find(tree, QStringLiteral("text"), field)) << screen.screen << ": " << field.toStdString();
+    }
+
+    // Renamed from the keyboard, the field keeps its name while the user types and takes the new
+    // one as they leave it.
+    visit(TodaySidebarItem::projects);
+    QLineEdit *field = nullptr;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>(QStringLiteral("analysisRow.name")))
+        if (edit->isVisible() && edit->text() == QStringLiteral("社内業務"))
+            field = edit;
+    ASSERT_TRUE(field);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    field->setFocus(Qt::TabFocusReason);
+    field->end(false);
+    settle();
+    ASSERT_TRUE(field->hasFocus());
+    const qsizetype start = listenFrom(window.get());
+    QTest::keyClicks(field, QStringLiteral("2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("社内業務2"); }, 60000));
+    settle();
+    const qsizetype end = listenFrom(window.get()) - 1;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        EXPECT_FALSE(event.value(QStringLiteral("event")).toString()
+                         == QStringLiteral("object:property-change:accessible-name")
+                     && event.value(QStringLiteral("role")).toString() == QStringLiteral("text"))
+            << "renamed while typing: " << event.value(QStringLiteral("name")).toString().toStdString();
+    }
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("「社内業務」の名前"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 60000));
+    settle();
+    const QList<AccessibleObject> tree = reader.tree();
+    const AccessibleObject *renamed = find(tree, QStringLiteral("text"), QStringLiteral("「社内業務2」の名前"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->text, QStringLiteral("社内業務2"));
+    EXPECT_FALSE(find(tree, QStringLiteral("text"), QStringLiteral("「社内業務」の名前")));
+    expectEveryControlNamedOnce(tree, "projects after the rename");
+}
+
+// On ふりかえり only what has the keyboard focus reads as focused: no row of the history while a
+// sidebar button has the focus, and the highlighted row once the list has it.
+TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
+{
+    visit(TodaySidebarItem::review);
+    auto *history = window->findChild<ReviewHistoryView *>();
+    ASSERT_TRUE(history);
+    ReviewHistoryListView *list = history->list();
+    ASSERT_GE(list->highlightedRow(), 0);
+    const QString highlighted = list->model()->index(list->highlightedRow(), 0).data(Qt::AccessibleTextRole).toString();
+    auto *sidebarRow = window->findChild<QWidget *>(QStringLiteral("sidebar.row.")
+                                                    + SidebarModel::rawValue(TodaySidebarItem::review));
+    ASSERT_TRUE(sidebarRow);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focused = [this] {
+        QStringList out;
+        for (const AccessibleObject &object : reader.tree())
+            if (object.states.contains(QStringLiteral("focused")))
+                out << object.role + u' ' + object.name;
+        return out;
+    };
+    // There and back: the list's focus leaves with it.
+    for (int round = 0; round < 2; ++round) {
+        sidebarRow->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(sidebarRow->hasFocus());
+        QStringList objects = focused();
+        ASSERT_EQ(objects.size(), 1) << round << ": " << objects.join(u'\n').toStdString();
+        EXPECT_TRUE(objects.front().endsWith(u' ' + sidebarRow->accessibleName())) << objects.front().toStdString();
+
+        list->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(list->hasFocus());
+        // The list and, in it, the highlighted row.
+        objects = focused();
+        EXPECT_EQ(objects.join(u'\n').toStdString(),
+                  (QStringLiteral("list ") + list->accessibleName() + QStringLiteral("\nlist item ") + highlighted)
+                      .toStdString());
+        EXPECT_EQ(list->highlightedRow(), list->currentIndex().row());
+    }
+}
+
+// An export says over the bus how it ended, once and with its text; its start brings no
+// notification into view, least of all an empty one ("通知." alone), though it clears the outcome
+// of the backup before it from the message line.
+TEST_F(ScreenReaderTest, AnExportAnnouncesItsOutcomeOnceAndNothingEmpty)
+{
+    struct ExportTo : ArchiveSaveDialog
+    {
+        QString path;
+        std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
+    };
+    auto dialog = std::make_unique<ExportTo>();
+    dialog->path = dir.filePath(QStringLiteral("archive.json"));
+    root->archiveExport().setSaveDialog(std::move(dialog));
+    root->archiveExport().setInBackground(true);
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    QLabel *line = sheet->transferMessageLabel();
+    auto *backup = sheet->findChild<QPushButton *>(QStringLiteral("settings.backup"));
+    auto *exportButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.export"));
+    ASSERT_TRUE(backup && exportButton);
+    backup->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, 60000));
+    settle();
+
+    const qsizetype start = listenFrom(sheet);
+    exportButton->click();
+    const QString done = QStringLiteral("archive.json に書き出しました。");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && line->text() == done; }, 60000));
+    settle();
+    const qsizetype end = listenFrom(sheet) - 1;
+    QStringList shown;
+    int inserted = 0;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (isMark(event) || event.value(QStringLiteral("role")).toString() != QStringLiteral("notification"))
+            continue;
+        const QString type = event.value(QStringLiteral("event")).toString();
+        if (type == QStringLiteral("object:state-changed:showing")
+            && event.value(QStringLiteral("detail1")).toInt() == 1)
+            shown << event.value(QStringLiteral("name")).toString();
+        if (type == QStringLiteral("object:text-changed:insert")
+            && event.value(QStringLiteral("data")).toString() == done)
+            ++inserted;
+    }
+    EXPECT_EQ(shown.join(u'\n').toStdString(), done.toStdString());
+    EXPECT_EQ(inserted, 1);
 }
