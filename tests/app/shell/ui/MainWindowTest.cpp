@@ -22,6 +22,7 @@
 #include "support/AccessibleNames.h"
 #include "support/ScopedProcessState.h"
 #include "support/TabOrder.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -424,7 +425,8 @@ TEST(SingleInstance, ASecondLaunchReachesTheFirstOnlyWhenItAnswers)
     EXPECT_EQ(owner.received(), QByteArray("show\n"));
 }
 
-// The owner's own listener answers a later launch's request.
+// The owner's own listener answers a later launch's request, while it starts too (here it never
+// gets further than that), and a launch takes that answer for a hand-over.
 TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
 {
     QTemporaryDir dir;
@@ -433,7 +435,7 @@ TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
     ASSERT_TRUE(app.listenForLaterLaunches(path));
     QLocalSocket launch;
     launch.connectToServer(path);
-    ASSERT_TRUE(launch.waitForConnected(2000));
+    ASSERT_TRUE(launch.waitForConnected(kHangGuardMs));
     launch.write("show\n");
     QByteArray answer;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -441,8 +443,9 @@ TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
             answer += launch.readAll();
             return answer.contains('\n');
         },
-        3000));
-    EXPECT_EQ(answer, QByteArray("shown\n"));
+        kHangGuardMs));
+    EXPECT_EQ(answer, QByteArray("starting\n"));
+    EXPECT_TRUE(LumenrakeApp::signalRunningInstance(path, kHangGuardMs));
 }
 
 TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
