@@ -2,6 +2,7 @@
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Widgets.h"
 #include "support/LongNames.h"
+#include "support/Waits.h"
 
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -101,7 +102,7 @@ TEST(LongTexts, ACutLabelShowsItsWholeTextOnHover)
     const auto hover = [](ElidedLabel &label) {
         // Qt hides a tooltip a moment after it is asked to.
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kHangGuardMs));
         QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
         QCoreApplication::sendEvent(&label, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

@@ -10,6 +10,7 @@
 #include "model/UserCalendar.h"
 #include "support/TokyoDay.h"
 #include "support/TrayHost.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -273,7 +274,7 @@ TEST_F(ClosingTheWindowTest, WithATrayClosingLeavesTheDayRunningUntilTheTrayShow
         app.windowState()->setInspectorVisible(true);
         app.windowState()->setSelectedSidebarItem(TodaySidebarItem::backlog);
         MainWindow *window = app.window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
 
         closeAsTheWindowManagerDoes(window);
         ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
