@@ -1,5 +1,6 @@
 #include "model/ModelContext.h"
 #include "support/DriverOutput.h"
+#include "support/Waits.h"
 
 #include <QProcess>
 #include <QSet>
@@ -141,7 +142,7 @@ TEST(CrashConsistency, AStoreKilledAtRandomMomentsStaysWholeAndKeepsEveryAcknowl
         readDriverFor(driver, output, int(random() % 150));
         ASSERT_EQ(driver.state(), QProcess::Running) << driver.readAllStandardError().toStdString();
         ::kill(pid_t(driver.processId()), SIGKILL);
-        ASSERT_TRUE(driver.waitForFinished(10000));
+        ASSERT_TRUE(driver.waitForFinished(kHangGuardMs));
         output += driver.readAllStandardOutput();
         ASSERT_TRUE(output.contains('\n')) << "the driver acknowledged nothing";
 

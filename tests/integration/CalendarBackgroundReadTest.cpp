@@ -219,7 +219,7 @@ TEST_F(CalendarBackgroundReadTest, TheMainThreadKeepsRunningWhileAHeavyFileIsRea
     });
     QEventLoop loop;
     QObject::connect(manager.get(), &CalendarManager::blocksChanged, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60 * 1000, &loop, &QEventLoop::quit); // a guard, never reached when it works
+    QTimer::singleShot(kHangGuardMs, &loop, &QEventLoop::quit); // a guard, never reached when it works
     ticker.start();
     manager->refresh(noonOf(14), std::nullopt);
     // The refresh has only handed the day to the worker.
@@ -246,13 +246,17 @@ TEST_F(CalendarBackgroundReadTest, AStopEndsTheReadPartWayThroughALargeFile)
     gated->release(1);
     manager->refresh(noonOf(14), std::nullopt);
     // Well into the parse: finding and reading the files takes a few milliseconds.
-    ASSERT_TRUE(processEventsUntil([] { return readingThreadMs() >= 300; }, 60 * 1000));
+    ASSERT_TRUE(processEventsUntil([] { return readingThreadMs() >= 300; }));
     ASSERT_TRUE(manager->isReading());
 
     manager->disconnect();
     QSignalSpy published(manager.get(), &CalendarManager::blocksChanged);
-    EXPECT_TRUE(processEventsUntil([this] { return !manager->isReading(); }, 1000));
     manager->waitForRead();
+    // Counted as the store's budgets count, in the reading thread's processor time (however
+    // loaded the machine is): from the stop to the end of the read, a moment of parsing, not the
+    // rest of the file (seconds).
+    ASSERT_GE(gated->stopThreadMs(), 300);
+    EXPECT_LT(gated->readEndThreadMs() - gated->stopThreadMs(), 200) << gated->stopThreadMs();
     // What the stopped read found is never shown.
     EXPECT_EQ(published.count(), 0);
     EXPECT_TRUE(manager->blocks().isEmpty());

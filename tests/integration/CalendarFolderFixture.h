@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 // The user's calendar folders in a temporary folder, read through the real store and libical by
 // a manager that has full access. Files are written by the tests themselves.
@@ -136,6 +139,30 @@ public:
         }
         return LocalCalendarStore::calendars();
     }
+    FirstEvents firstEvents(const QDateTime &start, const QDateTime &end,
+                            const std::optional<QStringList> &calendarIdentifiers, qsizetype limit) override
+    {
+        // The reading thread's processor time when the read is asked to stop (the callback runs
+        // on the thread that asks, within the request) and when the read ends.
+        clockid_t reading{};
+        pthread_getcpuclockid(pthread_self(), &reading);
+        const auto used = [reading] {
+            timespec now{};
+            clock_gettime(reading, &now);
+            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+        };
+        FirstEvents first;
+        {
+            const std::stop_callback stopped(readStop(), [this, &used] { m_stopThreadMs.store(used()); });
+            first = LocalCalendarStore::firstEvents(start, end, calendarIdentifiers, limit);
+        }
+        m_readEndThreadMs.store(used());
+        return first;
+    }
+    // The processor time the reading thread had used, in milliseconds (what the store's budgets
+    // count), when its last read of events was asked to stop (-1: never) and when it ended.
+    qint64 stopThreadMs() const { return m_stopThreadMs.load(); }
+    qint64 readEndThreadMs() const { return m_readEndThreadMs.load(); }
 
     // Lets that many reads past their start.
     void release(int reads)
@@ -166,4 +193,6 @@ private:
     std::condition_variable_any m_changed;
     int m_permits = 0;
     int m_started = 0;
+    std::atomic<qint64> m_stopThreadMs{-1};
+    std::atomic<qint64> m_readEndThreadMs{-1};
 };

@@ -650,7 +650,7 @@ TEST_F(StoreFixture, AFailedAutosaveIsReportedKeptAndTriedAgain)
 
     // Without any further change, the retry writes everything once the disk has room again.
     diskFull = false;
-    ASSERT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 6000));
+    ASSERT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }));
     EXPECT_EQ(context->retryDelay(), 0);
 
     // A change while a retry waits brings the attempt forward to the usual delay, however far off

@@ -2,6 +2,7 @@
 #include "PlatformFixture.h"
 #include "platform/CrashSignals.h"
 #include "support/CrashReportSamples.h"
+#include "support/Waits.h"
 
 #include "model/Clock.h"
 
@@ -478,7 +479,7 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
     EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
 
     QThread::msleep(1200); // blocks the main thread for four thresholds
-    ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }, kHangGuardMs));
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
     const QJsonObject exception = payload.value(QStringLiteral("exception"))
                                       .toObject()
@@ -496,7 +497,7 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
     // block be a hang of its own.
     QCoreApplication::processEvents();
     QThread::msleep(800); // a second hang after the loop answered again
-    EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 2; }, kHangGuardMs));
 }
 
 TEST(CrashReporter, HangTrackingOffReportsNoHang)
@@ -548,7 +549,7 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
     reporter.setNetworkAccessManager(&network);
     ASSERT_TRUE(reporter.start(options));
     const QString id = reporter.captureEvent(ReportEvent{});
-    ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 1; }, kHangGuardMs));
     QTest::qWait(20);
     ASSERT_EQ(reporter.pendingEnvelopes().size(), 1); // refused: kept for later
 
@@ -575,8 +576,8 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
 
     network.respond = [](const QNetworkRequest &) { return FakeNetwork::Response{200, "{}", QNetworkReply::NoError}; };
     reporter.sendPending();
-    ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 2; }));
-    EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 2; }, kHangGuardMs));
+    EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().isEmpty(); }, kHangGuardMs));
 }
 
 namespace {
@@ -744,7 +745,7 @@ TEST(CrashReporter, AHangReportsTheMainThreadsStackThatSymbolisesToWhereItHangs)
     ASSERT_TRUE(reporter.start(options));
     QTest::qWait(100);
     lumenrakeHangOnPurpose(900);
-    ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }, kHangGuardMs));
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
     const QJsonObject exception = payload.value(QStringLiteral("exception"))
                                       .toObject()

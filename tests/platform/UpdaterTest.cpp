@@ -1,5 +1,6 @@
 #include "platform/Updater.h"
 #include "PlatformFixture.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -58,7 +59,7 @@ CheckRun runCheck(Updater &updater)
     });
     updater.checkForUpdates();
     inCall = false;
-    EXPECT_TRUE(QTest::qWaitFor([&run] { return run.result.has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&run] { return run.result.has_value(); }, kHangGuardMs));
     QObject::disconnect(&updater, &Updater::checkFinished, &updater, nullptr);
     return run;
 }
@@ -201,7 +202,7 @@ TEST(Updater, ReportsANewerVersionWithItsLink)
     updater->checkForUpdates();
     const bool couldCheckWhileRunning = updater->canCheckForUpdates();
     updater->checkForUpdates(); // ignored while running
-    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&result] { return result.has_value(); }, kHangGuardMs));
     EXPECT_FALSE(couldCheckWhileRunning);
     EXPECT_TRUE(updater->canCheckForUpdates());
     ASSERT_EQ(network.requests.size(), 1);

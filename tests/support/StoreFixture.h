@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModelContext.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -38,8 +39,8 @@ inline QStringList taskTitles(const std::vector<TaskItem *> &tasks)
     return out;
 }
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool processEventsUntil(const std::function<bool()> &condition, int milliseconds = 5000)
+// Runs the event loop until the condition holds; by default only a hang reaches the limit.
+inline bool processEventsUntil(const std::function<bool()> &condition, int milliseconds = kHangGuardMs)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {

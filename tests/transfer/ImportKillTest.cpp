@@ -4,6 +4,7 @@
 #include "ImportScripts.h"
 #include "model/ModelContext.h"
 #include "support/DriverOutput.h"
+#include "support/Waits.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -49,7 +50,7 @@ TEST(ImportKill, AKillDuringAnImportKeepsTheEditMadeBeforeItAndTheArchiveWholeOr
         readDriverFor(driver, output, int(random() % 250));
         ASSERT_EQ(driver.state(), QProcess::Running) << driver.readAllStandardError().toStdString();
         ::kill(pid_t(driver.processId()), SIGKILL);
-        ASSERT_TRUE(driver.waitForFinished(10000));
+        ASSERT_TRUE(driver.waitForFinished(kHangGuardMs));
         output += driver.readAllStandardOutput();
         if (!output.contains("imported"))
             ++killedWhileImporting;

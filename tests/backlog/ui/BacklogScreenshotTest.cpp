@@ -6,6 +6,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,7 +53,7 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     ASSERT_TRUE(screen);
     screen->openInspector(report);
     // The inspector fades in (motion is reduced); its column's opacity effect goes when it ends.
-    ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->inspectorColumn()->graphicsEffect(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([screen] { return !screen->inspectorColumn()->graphicsEffect(); }, kHangGuardMs));
     EXPECT_TRUE(screen->inspectorColumn()->isVisible());
     EXPECT_EQ(screen->inspector()->width(), BacklogInspector::kWidth);
 

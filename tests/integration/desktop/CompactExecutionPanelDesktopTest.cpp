@@ -4,6 +4,7 @@
 #include "support/EngineFixture.h"
 #include "support/PrivateDesktop.h"
 #include "support/QStringPrinter.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -110,7 +111,7 @@ public:
         mainWindow.resize(640, 400);
         mainWindow.show();
         mainWindow.activateWindow();
-        if (!QTest::qWaitForWindowActive(&mainWindow))
+        if (!QTest::qWaitForWindowActive(&mainWindow, kHangGuardMs))
             return nullptr;
         startDay();
         TaskItem *task = addTask(QStringLiteral("企画書の下書き"), 25, 0);
@@ -142,22 +143,22 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
 
     // Shown in front, it leaves the focus where it was.
     panel->orderFront();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kHangGuardMs));
     QTest::qWait(200);
     EXPECT_EQ(QGuiApplication::focusWindow(), mainWindow.windowHandle());
     panel->orderOut();
 
     // The user leaves Lumenrake: the panel shows by itself.
     mainWindow.hide();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }));
-    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }, kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kHangGuardMs));
 
     // Pointing at the close button shows its help text, though Lumenrake is inactive.
     auto *close = panel->view()->findChild<QAbstractButton *>(QStringLiteral("compactPanel.close"));
     ASSERT_TRUE(close);
     QTest::mouseMove(close, close->rect().center());
-    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kHangGuardMs));
     EXPECT_EQ(QToolTip::text(), QStringLiteral("ミニ実行パネルを閉じる"));
     QToolTip::hideText();
 
@@ -166,7 +167,7 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
     ASSERT_TRUE(stop);
     ASSERT_EQ(stop->text(), QStringLiteral("停止"));
     clickThroughTheXServer(stop);
-    EXPECT_TRUE(QTest::qWaitFor([task] { return task->status() != TaskStatus::running; }));
+    EXPECT_TRUE(QTest::qWaitFor([task] { return task->status() != TaskStatus::running; }, kHangGuardMs));
     EXPECT_EQ(task->status(), TaskStatus::planned);
     QTest::qWait(200);
     EXPECT_FALSE(applicationActive());
@@ -188,14 +189,14 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsO
     files.setAttribute(Qt::WA_DontShowOnScreen);
     files.open();
     mainWindow.hide();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }, kHangGuardMs));
     tick(1);
     QTest::qWait(200);
     EXPECT_FALSE(panel->isVisible());
 
     files.close();
     tick(1);
-    EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
 }
 
 // While the main window is away the panel is the one window of Lumenrake's on the screen, and a

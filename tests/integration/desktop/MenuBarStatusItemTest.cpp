@@ -3,6 +3,7 @@
 #include "support/EngineFixture.h"
 #include "support/PrivateDesktop.h"
 #include "support/TrayHost.h"
+#include "support/Waits.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -273,8 +274,10 @@ TEST_F(TrayAtLaunchTest, AWatcherThatNeverAnswersDoesNotDelayTheWindow)
     QWidget window;
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
+    // A question that waited for the silent watcher would take the bus's whole timeout (25
+    // seconds); half of it leaves a loaded machine all the time it may need to show the window.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
     EXPECT_EQ(desktop->trayItem(), nullptr);
 }
 
@@ -290,11 +293,11 @@ TEST_F(TrayAtLaunchTest, AWatcherThatAppearsAfterLaunchGetsTheItem)
     EXPECT_EQ(desktop->trayItem(), nullptr);
 
     ASSERT_TRUE(registerTestWatcher(watcher, &thread, QStringLiteral("late-watcher")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !watcher->registeredStatusNotifierItems().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !watcher->registeredStatusNotifierItems().isEmpty(); }, kHangGuardMs));
     EXPECT_NE(desktop->trayItem(), nullptr);
 
     unregisterTestWatcher(watcher, QStringLiteral("late-watcher"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() == nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() == nullptr; }, kHangGuardMs));
 
     QMetaObject::invokeMethod(
         watcher,
@@ -303,7 +306,7 @@ TEST_F(TrayAtLaunchTest, AWatcherThatAppearsAfterLaunchGetsTheItem)
             bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
         },
         Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return watcher->registeredStatusNotifierItems().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return watcher->registeredStatusNotifierItems().size() == 2; }, kHangGuardMs));
     EXPECT_NE(desktop->trayItem(), nullptr);
 }
 

@@ -30,7 +30,7 @@ public:
 
     QMessageBox *shown()
     {
-        processEventsUntil([this] { return alert.box() && alert.box()->isVisible(); }, 2000);
+        processEventsUntil([this] { return alert.box() && alert.box()->isVisible(); });
         return alert.box();
     }
 

@@ -3,6 +3,7 @@
 #include "kit/ui/TextAndColor.h"
 #include "kit/ui/TextWidgets.h"
 #include "support/LongNames.h"
+#include "support/Waits.h"
 
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -102,7 +103,7 @@ TEST(LongTexts, ACutLabelShowsItsWholeTextOnHover)
     const auto hover = [](ElidedLabel &label) {
         // Qt hides a tooltip a moment after it is asked to.
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kHangGuardMs));
         QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), label.mapToGlobal(QPoint(4, 4)));
         QCoreApplication::sendEvent(&label, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

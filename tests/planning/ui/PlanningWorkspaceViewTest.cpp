@@ -18,6 +18,7 @@
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/TabOrder.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -236,7 +237,7 @@ TEST_F(PlanningSheetTest, AScrollBarOnlyWhereTheSectionsDoNotFit)
     for (int i = 0; i < 12; ++i)
         addTask(QStringLiteral("朝からある作業 %1").arg(i + 1), 10, i);
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flow->verticalScrollBar()->maximum() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow->verticalScrollBar()->maximum() > 0; }, kHangGuardMs));
     EXPECT_TRUE(flow->verticalScrollBar()->isVisible());
     // The sections beside the flow still fit.
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
@@ -244,7 +245,7 @@ TEST_F(PlanningSheetTest, AScrollBarOnlyWhereTheSectionsDoNotFit)
     // Below the sections, the flow is as tall as its rows and the sheet scrolls.
     sheet()->resize(PlanningWorkspaceView::kMinimumWidth, PlanningWorkspaceView::kMinimumHeight);
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, kHangGuardMs));
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_EQ(flow->verticalScrollBar()->maximum(), 0);
     EXPECT_GE(flow->height(), flow->widget()->minimumSizeHint().height());
@@ -454,7 +455,7 @@ TEST_F(PlanningSheetTest, CancellingFromAFocusedEstimateLeavesTheTaskAsFound)
             QTest::keyClick(estimate, Qt::Key_Escape);
         }
         // The accessibility press clicks the way an animated click does, a moment later.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !sheet(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !sheet(); }, kHangGuardMs));
         settle();
         EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->estimatedMinutes(), 25);
         EXPECT_EQ(taskNamed(QStringLiteral("メール返信"))->updatedAt(), savedAt);

@@ -10,6 +10,7 @@
 #include "review/ui/ReviewHistoryDetail.h"
 #include "review/ui/ReviewHistoryList.h"
 #include "support/QStringPrinter.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
@@ -338,7 +339,8 @@ TEST_F(ReviewHistoryViewTest, ScreenshotOfTheHistoryWithTheStrip)
     ASSERT_TRUE(view);
     tap(view, 1);
     // The destination fades in; the page's opacity effect goes when the fade ends.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->destinations()->currentWidget()->graphicsEffect(); }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !window->destinations()->currentWidget()->graphicsEffect(); }, kHangGuardMs));
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("review-history.png"))));

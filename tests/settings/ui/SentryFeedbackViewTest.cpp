@@ -4,6 +4,7 @@
 #include "support/EngineFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/TextFit.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -227,7 +228,7 @@ TEST_F(SentryFeedbackViewTest, Screenshot)
     type(form->commentEditor(), QStringLiteral("計画の画面がとても使いやすいです。"));
     type(form->nameField(), QStringLiteral("北野葉月"));
     form->sendButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->outcomeRow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->outcomeRow()->isVisible(); }, kHangGuardMs));
     EXPECT_EQ(form->outcomeLabel()->text(), QStringLiteral("送信しました。ありがとうございます！"));
     EXPECT_EQ(labelsShowingLessThanTheirText(form.get()), QStringList());
     EXPECT_EQ(fieldsCuttingTheirPlaceholder(form.get()), QStringList());

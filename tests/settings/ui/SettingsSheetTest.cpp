@@ -7,6 +7,7 @@
 #include "support/ButtonOperations.h"
 #include "support/QStringPrinter.h"
 #include "support/SettingsSheetServices.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
@@ -224,7 +225,7 @@ TEST_F(SettingsSheetTest, TheFocusStaysOnTheDataActionThatRanATransfer)
     EXPECT_EQ(QApplication::focusWidget(), sheet.transferProgressBar());
     release.set_value();
     job->waitForFinished();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backup->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backup->isEnabled(); }, kHangGuardMs));
     EXPECT_EQ(QApplication::focusWidget(), backup)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 }

@@ -2,6 +2,7 @@
 // desktop offers none): a backup's long name shows whole, and so do the places beside the list.
 
 #include "platform/QtTranslations.h"
+#include "support/Waits.h"
 #include "transfer/BackupManager.h"
 #include "transfer/ui/ImportDialogs.h"
 
@@ -57,7 +58,7 @@ TEST(ImportDialogOnScreen, ALongBackupNameAndThePlacesShowWhole)
     QWidget window;
     window.resize(1180, 720);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     ImportDialogs dialogs(&window);
     bool acted = false;
     QTimer::singleShot(0, [&] {
@@ -68,8 +69,9 @@ TEST(ImportDialogOnScreen, ALongBackupNameAndThePlacesShowWhole)
         auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
         auto *places = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
         ASSERT_TRUE(list && places);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == names.size(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kHangGuardMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == names.size(); }, kHangGuardMs));
 
         // Every name whole in its column, and every column side by side in the list.
         const auto everyNameFits = [&] {
@@ -81,7 +83,7 @@ TEST(ImportDialogOnScreen, ALongBackupNameAndThePlacesShowWhole)
             const int last = list->header()->sectionViewportPosition(3) + list->header()->sectionSize(3);
             return last <= list->viewport()->width();
         };
-        EXPECT_TRUE(QTest::qWaitFor(everyNameFits, 5000))
+        EXPECT_TRUE(QTest::qWaitFor(everyNameFits, kHangGuardMs))
             << "the name column is " << list->header()->sectionSize(0) << " px for "
             << widthNeededFor(*list, kRenamedBackup) << " px, in a dialog " << dialog->width() << " px wide";
 

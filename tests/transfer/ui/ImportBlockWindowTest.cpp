@@ -7,6 +7,7 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 #include "transfer/TransferJob.h"
@@ -88,9 +89,9 @@ protected:
         ASSERT_TRUE(root->modelContext().savesHeld());
         block = window->importBlock();
         ASSERT_TRUE(block);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return block->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return block->isVisible(); }, kHangGuardMs));
         EXPECT_EQ(block->windowModality(), Qt::ApplicationModal);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == block; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == block; }, kHangGuardMs));
     }
 
     // Lets the import write, and waits until it is over and its box gone.
@@ -99,8 +100,8 @@ protected:
         import->letItWrite();
         ASSERT_TRUE(root->archiveImport().job());
         root->archiveImport().job()->waitForFinished();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->modelContext().savesHeld(); }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->importBlock(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->modelContext().savesHeld(); }, kHangGuardMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->importBlock(); }, kHangGuardMs));
     }
 
     // The start button of B's row in the Today list.
@@ -119,7 +120,8 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     // It shows the import's progress, and its cancel may still stop it.
     auto *progress = block->findChild<QLabel *>(QStringLiteral("importBlock.text"));
     ASSERT_TRUE(progress);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->text() == QStringLiteral("読み込み中… 0 / 1件"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return progress->text() == QStringLiteral("読み込み中… 0 / 1件"); }, kHangGuardMs));
     EXPECT_TRUE(block->findChild<QPushButton *>(QStringLiteral("importBlock.cancel"))->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), block);
 
@@ -159,7 +161,7 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
 
     // The same shortcut works again once the import is over (the day that waited has come first).
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, kHangGuardMs));
     tick(1);
     root->lifecycle().startToday();
     TaskItem *today = root->day().activeTasks().empty() ? nullptr : root->day().activeTasks().front();
@@ -208,7 +210,7 @@ TEST_F(ImportBlockWindowTest, TheFocusStartsOnTheProgressSoThatOnlyADeliberateKe
     ASSERT_TRUE(bar && cancel);
     // The focus is on the bar, which a screen reader reads by its name; "キャンセル" is one Tab on
     // and never the default button.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar; }, kHangGuardMs));
     EXPECT_EQ(bar->accessibleName(), QStringLiteral("読み込みの進行状況"));
     EXPECT_FALSE(cancel->isDefault());
     EXPECT_EQ(bar->nextInFocusChain(), cancel);
@@ -237,7 +239,7 @@ TEST_F(ImportBlockWindowTest, TheFocusStartsOnTheProgressSoThatOnlyADeliberateKe
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(task->title(), QStringLiteral("B"));
     EXPECT_TRUE(window->centralWidget()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }, kHangGuardMs));
 }
 
 TEST_F(ImportBlockWindowTest, TheCancelButtonStopsTheImportWhenPressedOnPurpose)
@@ -248,7 +250,7 @@ TEST_F(ImportBlockWindowTest, TheCancelButtonStopsTheImportWhenPressedOnPurpose)
     ASSERT_TRUE(cancel);
     // Tab to it, then Space.
     QTest::keyClick(block->windowHandle(), Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == cancel; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == cancel; }, kHangGuardMs));
     QTest::keyClick(block->windowHandle(), Qt::Key_Space);
     QCoreApplication::processEvents();
     ASSERT_TRUE(root->archiveImport().job());

@@ -3,6 +3,7 @@
 #include "transfer/ui/ImportDialogs.h"
 #include "platform/QtTranslations.h"
 #include "support/QStringPrinter.h"
+#include "support/Waits.h"
 #include "transfer/BackupManager.h"
 #include "transfer/ui/ArchiveFileDialog.h"
 
@@ -163,7 +164,7 @@ TEST(ImportDialogs, AFolderOfBackupsShowsWholeNamesSizesTypesAndDates)
     whenOpen<QFileDialog>(acted, [&](QFileDialog &dialog) {
         auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
         ASSERT_TRUE(list);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 4; }, kHangGuardMs));
         QCoreApplication::processEvents();
         for (int row = 0; row < 4; ++row) {
             const QModelIndex name = list->model()->index(row, 0, list->rootIndex());

@@ -25,11 +25,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +55,10 @@ LumenrakeApp::HeadStart LumenrakeApp::headStart()
     if (tryStoreLock(*lock, storePath) != InstanceLock::Result::acquired)
         return start;
     start.lock = std::move(lock);
+    // From now on a later launch is answered, however long the rest of the start takes.
+    start.listener = std::make_unique<HandOverListener>();
+    if (!start.listener->listen(instanceSocketPath(storePath)))
+        qWarning("Lumenrake: later launches cannot reach this one: %s", qPrintable(start.listener->errorString()));
     // The history waits in the store until a screen or an operation reads it (see ModelContext).
     start.preload = std::make_unique<StorePreload>(storePath, StoreLoading::recent);
     return start;
@@ -62,12 +66,16 @@ LumenrakeApp::HeadStart LumenrakeApp::headStart()
 
 LumenrakeApp::LumenrakeApp(HeadStart start)
     : m_lock(std::move(start.lock))
+    , m_listener(std::move(start.listener))
     , m_preload(std::move(start.preload))
 {
 }
 
 LumenrakeApp::~LumenrakeApp()
 {
+    // No later launch is handed to a window that goes: its request is left unanswered (the
+    // launch then finds the store free or the next owner).
+    m_listener.reset();
     // The window goes before the root it shows, and so do the reminders and the tray item.
     m_window.reset();
     m_desktop.reset();
@@ -91,10 +99,6 @@ QString LumenrakeApp::instanceSocketPath(const QString &storePath)
 }
 
 namespace {
-// A later launch asks the owner to show its window; the owner answers once it has.
-constexpr char kShowRequest[] = "show\n";
-constexpr char kShownAnswer[] = "shown\n";
-
 // How long a launch waiting for the owner goes without asking whether it should stop.
 constexpr int kStopCheckMs = 50;
 
@@ -124,7 +128,7 @@ bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutM
     if (!waitInSlices(socket, QDeadlineTimer(timeoutMs), stopRequested,
                       [&socket](int slice) { return socket.waitForConnected(slice); }))
         return false;
-    socket.write(kShowRequest);
+    socket.write(HandOverListener::kShowRequest);
     socket.waitForBytesWritten(timeoutMs);
     const QDeadlineTimer deadline(answerTimeoutMs < 0 ? timeoutMs : answerTimeoutMs);
     QByteArray answer;
@@ -135,7 +139,7 @@ bool LumenrakeApp::signalRunningInstance(const QString &socketPath, int timeoutM
         answer += socket.readAll();
     }
     socket.disconnectFromServer();
-    return answer == kShownAnswer;
+    return answer == HandOverListener::kShownAnswer || answer == HandOverListener::kStartingAnswer;
 }
 
 LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &storePath, int waitMs,
@@ -146,7 +150,8 @@ LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &
     case InstanceLock::Result::failed: return Claim::failed;
     case InstanceLock::Result::heldElsewhere: break;
     }
-    // The owner listens from the moment it holds the lock, but that moment may be just after ours.
+    // The owner listens from the moment it holds the lock (a thread of its own answers at once, even
+    // while it starts), but that moment may be just after ours.
     const QString socketPath = instanceSocketPath(storePath);
     const QDeadlineTimer deadline(waitMs);
     for (;;) {
@@ -168,30 +173,34 @@ LumenrakeApp::Claim LumenrakeApp::claimStore(InstanceLock &lock, const QString &
 
 bool LumenrakeApp::listenForLaterLaunches(const QString &socketPath)
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // This process owns the store, so a socket left at this place belongs to an owner that ended
-    // without cleaning up.
-    QLocalServer::removeServer(socketPath);
-    if (!m_server->listen(socketPath)) {
+    m_listener = std::make_unique<HandOverListener>();
+    if (!m_listener->listen(socketPath)) {
         // Later launches cannot reach this one; they say that Lumenrake is already running.
-        qWarning("Lumenrake: cannot listen at %s: %s", qPrintable(socketPath), qPrintable(m_server->errorString()));
+        qWarning("Lumenrake: cannot listen at %s: %s", qPrintable(socketPath), qPrintable(m_listener->errorString()));
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().startsWith("show")) {
-                    bringWindowForward();
-                    // The launch that asked ends only on this answer.
-                    socket->write(kShownAnswer);
-                    socket->flush();
-                }
-            });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    });
     return true;
+}
+
+void LumenrakeApp::showOnLaterLaunches()
+{
+    if (!m_listener)
+        return;
+    // Called on the listener's thread; the window comes forward on this one, and the launch that
+    // asked ends on the answer. A request never carried out (the application ends first) closes
+    // unanswered.
+    const bool askedWhileStarting = m_listener->handRequestsTo(
+        [this](std::shared_ptr<HandOverListener::Request> request) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, request] {
+                    bringWindowForward();
+                    request->answer(HandOverListener::kShownAnswer);
+                },
+                Qt::QueuedConnection);
+        });
+    if (askedWhileStarting)
+        bringWindowForward();
 }
 
 void LumenrakeApp::bringWindowForward()
@@ -222,6 +231,8 @@ void LumenrakeApp::quitOnSignal()
 
 int LumenrakeApp::refuse(const QString &message)
 {
+    // Also for a launch from a terminal or a session's log, where no one may see the box.
+    qWarning("Lumenrake: %s", qPrintable(message));
     applyDesignSystem(*qApp);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenrake"), message, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
@@ -264,7 +275,18 @@ int LumenrakeApp::run()
         return refuse(error.message());
     }
     }
-    listenForLaterLaunches(instanceSocketPath(storePath));
+    // From here on a later launch is answered (headStart() may have begun already).
+    if (!m_listener)
+        listenForLaterLaunches(instanceSocketPath(storePath));
+#ifdef LUMENRAKE_TEST_SEAMS
+    // Test builds only: the launch tests slow the owner's start, to show that later launches are
+    // answered meanwhile. A termination signal ends the wait.
+    if (const int slowStartMs = qEnvironmentVariableIntValue("LUMENRAKE_TEST_SLOW_START_MS"); slowStartMs > 0) {
+        const QDeadlineTimer slowStart(slowStartMs);
+        while (!slowStart.hasExpired() && !m_signals->hasPending())
+            QThread::msleep(20);
+    }
+#endif
 
     CrashReporterOptions options;
     configureCrashReporting(options);
@@ -323,5 +345,7 @@ int LumenrakeApp::run()
     m_root->archiveExport().setSaveDialog(std::make_unique<ArchiveFileDialog>(m_window.get()));
     m_root->archiveImport().setDialogs(std::make_unique<ImportDialogs>(m_window.get()));
     m_window->show();
+    // Once the loop turns, a later launch's request goes to the window.
+    QTimer::singleShot(0, this, &LumenrakeApp::showOnLaterLaunches);
     return QApplication::exec();
 }

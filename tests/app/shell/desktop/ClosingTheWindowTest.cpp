@@ -13,6 +13,7 @@
 #include "support/ScopedProcessState.h"
 #include "support/TokyoDay.h"
 #include "support/TrayHost.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -396,7 +397,7 @@ TEST_F(ClosingTheWindowTest, WithATrayClosingLeavesTheDayRunningUntilTheTrayShow
         app.windowState()->setInspectorVisible(true);
         app.windowState()->setSelectedSidebarItem(TodaySidebarItem::backlog);
         MainWindow *window = app.window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
 
         closeAsTheWindowManagerDoes(window);
         ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));

@@ -14,6 +14,7 @@
 #include "support/BusyDay.h"
 #include "support/PrivateDesktop.h"
 #include "support/SettingsSheetServices.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 #include "transfer/ArchiveExport.h"
 #include "transfer/BackupFolder.h"
@@ -265,7 +266,7 @@ public:
         ((*windowState).*show)(true);
         settle();
         QDialog *sheet = window->openSheet();
-        return sheet && QTest::qWaitForWindowExposed(sheet) ? sheet : nullptr;
+        return sheet && QTest::qWaitForWindowExposed(sheet, kHangGuardMs) ? sheet : nullptr;
     }
 
     // Every interactive object has a name, and no two of one window and role share one: each
@@ -386,7 +387,7 @@ public:
     ::testing::AssertionResult focusTheTodayList()
     {
         window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
+        if (!QTest::qWaitForWindowActive(window.get(), kHangGuardMs))
             return ::testing::AssertionFailure() << "the window did not become active";
         todayPane()->list()->setFocus(Qt::TabFocusReason);
         settle();
@@ -676,7 +677,7 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     ASSERT_EQ(failed, std::nullopt) << failed->toStdString();
     ASSERT_TRUE(root->modelContext().savesHeld());
     ASSERT_TRUE(window->importBlock());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->importBlock()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->importBlock()->isVisible(); }, kHangGuardMs));
     settle();
 
     const QString start = QStringLiteral("「経費精算」を開始");
@@ -693,7 +694,8 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
 
     import.letItWrite();
     root->archiveImport().job()->waitForFinished();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !root->modelContext().savesHeld() && !window->importBlock(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !root->modelContext().savesHeld() && !window->importBlock(); }, kHangGuardMs));
     settle();
     EXPECT_TRUE(taskNamed(QStringLiteral("メールの返信")));
     expenses = taskNamed(QStringLiteral("経費精算"));
@@ -708,7 +710,7 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     ASSERT_TRUE(button);
     EXPECT_TRUE(button->states.contains(QStringLiteral("enabled")));
     EXPECT_TRUE(reader.press(QStringLiteral("push button"), start));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, kHangGuardMs));
 }
 
 // The settings sheet's message line says how an export ended in place of the export's progress; a
@@ -902,7 +904,7 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
     // Closed and opened from the keyboard, the focused header's new state is heard, once each time.
     QAbstractButton *header = todayPane()->completedSection()->headerButton();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     header->setFocus(Qt::TabFocusReason);
     settle();
     ASSERT_TRUE(header->hasFocus());
@@ -1065,7 +1067,7 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
     auto *picker = window->findChild<QComboBox *>(QStringLiteral("inspector.form.project"));
     ASSERT_TRUE(picker);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     picker->setFocus(Qt::TabFocusReason);
     ASSERT_FALSE(reader.tree().isEmpty());
     tick(1);

@@ -8,6 +8,7 @@
 #include "kit/ui/ScrollBarShades.h"
 #include "support/BusyDay.h"
 #include "support/ScrollBarParts.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ TEST_F(ScrollHandleOnScreenTest, HandlesStandOutFromTheirTracksOnTheServer)
     // The smallest window, where the busy day's list scrolls.
     window->resize(window->minimumSize());
     settle();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     settle();
     EXPECT_GT(expectHandlesStandOut(window.get(), "today"), 0) << "no scroll bar to check on Today";
 
@@ -69,7 +70,7 @@ TEST_F(ScrollHandleOnScreenTest, HandlesStandOutFromTheirTracksOnTheServer)
     settle();
     QDialog *sheet = window->openSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kHangGuardMs));
     settle();
     EXPECT_GT(expectHandlesStandOut(sheet, "settings"), 0) << "no scroll bar to check in the settings";
 }

@@ -7,6 +7,7 @@
 #include "app/shell/ui/MainWindow.h"
 #include "kit/WindowState.h"
 #include "support/PrivateDesktop.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 #include "transfer/ui/ArchiveFileDialog.h"
 #include "transfer/ui/ImportDialogs.h"
@@ -183,7 +184,8 @@ TEST_F(WindowFrameOnScreenTest, TheWindowTheSheetsAndTheFileDialogsShowWholeWith
         [](QFileDialog *dialog) {
             auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
             ASSERT_TRUE(list);
-            ASSERT_TRUE(QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 1; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([list] { return list->model()->rowCount(list->rootIndex()) == 1; }, kHangGuardMs));
             EXPECT_TRUE(framedWithinTheFreeArea(dialog, "the import dialog"));
         });
 }

@@ -6,6 +6,7 @@
 #include "support/BusyDay.h"
 #include "support/ScopedProcessState.h"
 #include "support/TodayScreenChecks.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractAnimation>
@@ -100,7 +101,7 @@ public:
     void settleOnScreen(QWidget *shown)
     {
         settle();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, kHangGuardMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
                 for (const QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>())

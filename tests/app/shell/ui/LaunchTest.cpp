@@ -5,6 +5,7 @@
 #include "model/UserCalendar.h"
 #include "platform/InstanceLock.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,16 +86,32 @@ struct LaunchHome
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     QString store() const { return dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite")); }
+    // Test builds of the application wait that long after taking the store, before the rest of
+    // their start.
+    void slowTheOwnersStart(int milliseconds)
+    {
+        env.insert(QStringLiteral("LUMENRAKE_TEST_SLOW_START_MS"), QString::number(milliseconds));
+    }
     void start(QProcess &app) const
     {
         app.setStandardOutputFile(QProcess::nullDevice());
+        // What it writes out is read without taking it (peek()), for the messages below.
+        app.setReadChannel(QProcess::StandardError);
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(LUMENRAKE_APP_PATH), {});
     }
 };
 
-// Runs the event loop (which notices processes ending) until the condition holds or time is up.
-bool waitUntil(const std::function<bool()> &condition, int milliseconds)
+// Whether a launch has shown the message that Lumenrake is running but does not respond (a launch
+// also writes out what its start-up message says).
+bool saysNotResponding(QProcess &launch)
+{
+    return launch.peek(1 << 20).contains("応答していません");
+}
+
+// Runs the event loop (which notices processes ending) until the condition holds; only a hang
+// reaches the limit.
+bool waitUntil(const std::function<bool()> &condition, int milliseconds = kHangGuardMs)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!condition()) {
@@ -123,12 +140,7 @@ TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
     const QString store = home.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite"));
     const QStringList expected{"TaskItem",    "TimeEntry",   "DayPlan", "DayReview",
                                "RoutineItem", "ProjectItem", "TagItem", "BacklogItem"};
-    QStringList tables;
-    for (int i = 0; i < 200 && tables != expected; ++i) {
-        QThread::msleep(50);
-        tables = tablesIn(store);
-    }
-    EXPECT_EQ(tables, expected);
+    EXPECT_TRUE(waitUntil([&] { return tablesIn(store) == expected; })) << tablesIn(store).join(u' ').toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
     app.kill();
     app.waitForFinished();
@@ -136,21 +148,24 @@ TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
 
 namespace {
 
-// Launches the application twice at once: one launch must find the store taken, hand over and end,
-// the other must own the store, stay, and save and end when told to.
+// Launches the application twice at once: one launch must find the store taken, hand over and end
+// without saying that Lumenrake does not respond, the other must own the store, stay, and save and
+// end when told to.
 void launchTwiceAtOnce(const LaunchHome &home)
 {
     QProcess first;
     QProcess second;
     home.start(first);
     home.start(second);
-    ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(first.waitForStarted(kHangGuardMs));
+    ASSERT_TRUE(second.waitForStarted(kHangGuardMs));
 
     const auto oneEnded = [&] {
         return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning;
     };
-    ASSERT_TRUE(waitUntil(oneEnded, 60000));
+    const auto notResponding = [&] { return saysNotResponding(first) || saysNotResponding(second); };
+    ASSERT_TRUE(waitUntil([&] { return oneEnded() || notResponding(); }));
+    ASSERT_FALSE(notResponding()) << "a launch says that the other does not respond";
     QProcess &handedOver = first.state() == QProcess::NotRunning ? first : second;
     QProcess &owner = &handedOver == &first ? second : first;
     EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
@@ -158,7 +173,7 @@ void launchTwiceAtOnce(const LaunchHome &home)
     EXPECT_FALSE(owner.waitForFinished(200)) << "both launches ended";
 
     owner.terminate();
-    ASSERT_TRUE(owner.waitForFinished(60000));
+    ASSERT_TRUE(owner.waitForFinished(kHangGuardMs));
     EXPECT_EQ(owner.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(owner.exitCode(), 0) << owner.readAllStandardError().toStdString();
 }
@@ -197,13 +212,49 @@ TEST(Launch, SimultaneousLaunchesOnOneStoreGiveOneWindowAndOneOwner)
     }
 }
 
+// The owner's start slowed beyond a later launch's whole wait for an answer (as a loaded machine
+// can slow it): a launch at the same moment is answered while the owner still starts, and ends at
+// once without saying that Lumenrake does not respond. The owner's window shows once it exists.
+TEST(Launch, ALaterLaunchIsAnsweredWhileTheOwnerIsStillStarting)
+{
+    LaunchHome home;
+    home.slowTheOwnersStart(LumenrakeApp::kHandOverWaitMs + 3000);
+    // The owner is told to quit once the other launch has ended, which ends its slow start too.
+    for (int round = 0; round < 3 && !HasFailure(); ++round) {
+        SCOPED_TRACE(round);
+        launchTwiceAtOnce(home);
+    }
+}
+
+// An owner that cannot run (stopped with SIGSTOP) answers nothing, not even from the thread that
+// answers while it starts: a later launch says, after its wait, that Lumenrake does not respond.
+TEST(Launch, ALaterLaunchSaysThatAStoppedOwnerDoesNotRespond)
+{
+    LaunchHome home;
+    QProcess owner;
+    home.start(owner);
+    // Owning: its store has its tables (it may still be starting).
+    ASSERT_TRUE(waitUntil([&] { return tablesIn(home.store()).size() == 8; }));
+    ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+    QProcess later;
+    home.start(later);
+    EXPECT_TRUE(waitUntil([&] { return saysNotResponding(later) || later.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(saysNotResponding(later)) << later.exitCode();
+    // A signal closes the message. The owner may have been stopped before it handles signals
+    // (its store is made while Qt starts): it is killed.
+    later.terminate();
+    EXPECT_TRUE(later.waitForFinished(kHangGuardMs));
+    owner.kill();
+    ASSERT_TRUE(owner.waitForFinished(kHangGuardMs));
+}
+
 TEST(Launch, AnOwnerKilledOutrightLeavesTheStoreToTheNextLaunches)
 {
     LaunchHome home;
     QProcess killed;
     home.start(killed);
     // Up and owning: its store has its tables.
-    ASSERT_TRUE(waitUntil([&] { return tablesIn(home.store()).size() == 8; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return tablesIn(home.store()).size() == 8; }));
     killed.kill(); // SIGKILL: the lock file and the socket stay behind
     ASSERT_TRUE(killed.waitForFinished());
     ASSERT_TRUE(QFile::exists(home.dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.lock"))));
@@ -236,19 +287,21 @@ TEST(Launch, ASigtermEndsASecondLaunchWhileItWaitsForAStoppedOwner)
 
     QProcess later;
     home.start(later);
-    ASSERT_TRUE(later.waitForStarted());
+    ASSERT_TRUE(later.waitForStarted(kHangGuardMs));
     // Its connection waits unaccepted: the launch is in its wait, its signal handling in place.
     const auto connected = [listening] {
         pollfd pending{listening, POLLIN, 0};
         return ::poll(&pending, 1, 0) > 0;
     };
-    ASSERT_TRUE(waitUntil(connected, 60000));
+    ASSERT_TRUE(waitUntil(connected));
     ASSERT_EQ(later.state(), QProcess::Running);
     ::kill(pid_t(later.processId()), SIGTERM);
-    // Well before the wait of five seconds would end by itself.
-    EXPECT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 2000));
+    // The signal ends it: had the wait of five seconds ended by itself, it would say that the owner
+    // does not respond (and, with no one to close that message, go on).
+    EXPECT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning || saysNotResponding(later); }));
+    EXPECT_FALSE(saysNotResponding(later));
     if (later.state() != QProcess::NotRunning)
-        later.waitForFinished(60000);
+        later.waitForFinished(kHangGuardMs);
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
     ::close(listening);
@@ -310,9 +363,9 @@ TEST(Launch, ASignalEndsTheLaunchWhileItsStartUpMessageShows)
                     return;
                 sent = true;
                 ::kill(::getpid(), signal);
-                // Should the signal be ignored, the message would wait for ever: close it after a
-                // while, and remember that it had to be.
-                QTimer::singleShot(3000, message, [&stillShowing, message] {
+                // Should the signal be ignored, the message would wait for ever: close it when only
+                // a hang can have kept it, and remember that it had to be.
+                QTimer::singleShot(kHangGuardMs, message, [&stillShowing, message] {
                     stillShowing = true;
                     message->done(0);
                 });

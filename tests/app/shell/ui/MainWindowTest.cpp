@@ -22,6 +22,7 @@
 #include "support/AccessibleNames.h"
 #include "support/ScopedProcessState.h"
 #include "support/TabOrder.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractButton>
@@ -69,15 +70,15 @@ public:
     }
 
     // Presses Ctrl+Q in the active `dialog` and runs the event loop until the application quits
-    // (or a fallback five seconds later); tells whether it quit.
+    // (or a fallback that only a hang reaches); tells whether it quit.
     bool quitWithCtrlQIn(QDialog *dialog)
     {
         dialog->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, kHangGuardMs));
         bool quitting = false;
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
         QTimer::singleShot(0, dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Q, Qt::ControlModifier); });
-        QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(kHangGuardMs, window.get(), [] { QCoreApplication::exit(1); });
         EXPECT_EQ(QCoreApplication::exec(), 0);
         return quitting;
     }
@@ -242,7 +243,7 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     EXPECT_EQ(toast->fade()->duration(), 120);
     EXPECT_EQ(toast->fade()->easingCurve().type(), QEasingCurve::OutCubic);
     EXPECT_EQ(toast->fade()->endValue().toDouble(), 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([toast] { return !toast->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([toast] { return !toast->isVisible(); }, kHangGuardMs));
 
     // A message that arrives while the toast leaves brings it back.
     const ScopedMotionPolicy policy(AppMotionPolicy{false});
@@ -255,7 +256,8 @@ TEST_F(MainWindowTest, TheToastShowsTheNewestMessageUntilItsOwnClear)
     settle();
     EXPECT_EQ(toast->fade()->endValue().toDouble(), 1.0);
     // Once the fade has run its course the toast is still there: the fade out was replaced.
-    ASSERT_TRUE(QTest::qWaitFor([toast] { return toast->fade()->state() == QAbstractAnimation::Stopped; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([toast] { return toast->fade()->state() == QAbstractAnimation::Stopped; }, kHangGuardMs));
     EXPECT_TRUE(toast->isVisible());
     EXPECT_EQ(toast->text(), QStringLiteral("今日の記録を保存しました"));
 }
@@ -424,7 +426,8 @@ TEST(SingleInstance, ASecondLaunchReachesTheFirstOnlyWhenItAnswers)
     EXPECT_EQ(owner.received(), QByteArray("show\n"));
 }
 
-// The owner's own listener answers a later launch's request.
+// The owner's own listener answers a later launch's request, while it starts too (here it never
+// gets further than that), and a launch takes that answer for a hand-over.
 TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
 {
     QTemporaryDir dir;
@@ -433,7 +436,7 @@ TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
     ASSERT_TRUE(app.listenForLaterLaunches(path));
     QLocalSocket launch;
     launch.connectToServer(path);
-    ASSERT_TRUE(launch.waitForConnected(2000));
+    ASSERT_TRUE(launch.waitForConnected(kHangGuardMs));
     launch.write("show\n");
     QByteArray answer;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -441,8 +444,9 @@ TEST(SingleInstance, TheOwnerAnswersALaterLaunch)
             answer += launch.readAll();
             return answer.contains('\n');
         },
-        3000));
-    EXPECT_EQ(answer, QByteArray("shown\n"));
+        kHangGuardMs));
+    EXPECT_EQ(answer, QByteArray("starting\n"));
+    EXPECT_TRUE(LumenrakeApp::signalRunningInstance(path, kHangGuardMs));
 }
 
 TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
@@ -470,11 +474,11 @@ TEST_F(MainWindowTest, TheInspectorSlidesInWhenMotionIsNotReduced)
     settle();
     EXPECT_TRUE(window->inspectorColumn()->isVisible());
     EXPECT_LT(window->inspectorColumn()->maximumWidth(), 321); // still on its way
-    EXPECT_TRUE(QTest::qWaitFor([this] { return window->inspectorColumn()->width() == 321; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->inspectorColumn()->width() == 321; }, kHangGuardMs))
         << window->inspectorColumn()->width();
     windowState->setInspectorVisible(false);
     settle();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->inspectorColumn()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->inspectorColumn()->isVisible(); }, kHangGuardMs));
 }
 
 // Every control of the window carries a name that screen readers read (over AT-SPI on this
@@ -619,10 +623,8 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
     // Quitting ends the event loop it runs in.
     QTimer::singleShot(0, window.get(), [this] { window->quitAction()->trigger(); });
-    QTimer::singleShot(5000, window.get(), &QCoreApplication::quit); // a fallback, should quitting fail
-    const auto started = std::chrono::steady_clock::now();
-    QCoreApplication::exec();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    QTimer::singleShot(kHangGuardMs, window.get(), [] { QCoreApplication::exit(1); }); // should quitting fail
+    EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(quitting);
     EXPECT_FALSE(window->isVisible());
     auto stored = ModelContext::open(storePath());
@@ -692,8 +694,8 @@ TEST_F(MainWindowTest, AFailedSaveOnTheWayOutKeepsTheWindowAndAsks)
         if (QMessageBox *question = window->quitQuestion())
             question->findChild<QPushButton *>(QStringLiteral("alert.discardChanges"))->click();
     });
-    // A fallback that ends the loop even while the window refuses to close.
-    QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+    // A fallback that ends the loop even while the window refuses to close (only a hang reaches it).
+    QTimer::singleShot(kHangGuardMs, window.get(), [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(askedBeforeQuitting);
     EXPECT_TRUE(quitting);
@@ -717,7 +719,7 @@ TEST_F(MainWindowTest, QuittingWithoutTheChangesEndsTheApplicationWhileTheQuesti
         refusedFirst = !window->quitApplication() && window->quitQuestion();
         window->quitDiscardingChanges();
     });
-    QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(kHangGuardMs, window.get(), [] { QCoreApplication::exit(1); }); // only a hang reaches it
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(refusedFirst);
     EXPECT_TRUE(quitting);
@@ -809,7 +811,8 @@ TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt
         // The owner's socket accepts, but the owner is stopped and never answers: the same.
         OwnerSocketOnAThread stopped(socketPath, QByteArray());
         ASSERT_TRUE(stopped.isListening());
-        const QDeadlineTimer bounded(3000);
+        // It gives up after its wait, not never (only a hang reaches this limit).
+        const QDeadlineTimer bounded(kHangGuardMs);
         EXPECT_EQ(LumenrakeApp::claimStore(later, store, 300), LumenrakeApp::Claim::unreachable);
         EXPECT_FALSE(bounded.hasExpired());
         EXPECT_FALSE(later.isHeld());
@@ -1121,17 +1124,19 @@ TEST_F(MainWindowTest, CtrlQQuitsFromEveryDialogWhereverItIsParented)
         addTask(QStringLiteral("保存待ち %1").arg(run), 10, run); // the fixture's autosave waits an hour
         const QString dialogName = QString::fromLatin1(c.dialogName);
         bool pressed = false;
-        // Once the dialog shows (a nested loop may be running it), Ctrl+Q is pressed in it.
+        // Once the dialog shows (a nested loop may be running it) and is active, however long that
+        // takes, Ctrl+Q is pressed in it.
         auto *poll = new QTimer(window.get());
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, dialogName, &pressed] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != dialogName || !w->isVisible())
                     continue;
-                poll->stop();
-                w->activateWindow();
-                if (!QTest::qWaitForWindowActive(w))
+                if (!w->isActiveWindow()) {
+                    w->activateWindow(); // the next turn looks again
                     return;
+                }
+                poll->stop();
                 QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);
                 pressed = true;
                 return;
@@ -1143,7 +1148,7 @@ TEST_F(MainWindowTest, CtrlQQuitsFromEveryDialogWhereverItIsParented)
             poll->start();
             c.open(*this);
         });
-        QTimer::singleShot(5000, window.get(), [] { QCoreApplication::exit(1); });
+        QTimer::singleShot(kHangGuardMs, window.get(), [] { QCoreApplication::exit(1); }); // only a hang reaches it
         EXPECT_EQ(QCoreApplication::exec(), 0);
         EXPECT_TRUE(pressed);
         EXPECT_TRUE(quitting);

@@ -14,6 +14,7 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -564,8 +565,8 @@ TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
         EXPECT_NE(status->palette().color(QPalette::WindowText), runningColor); // still on its way
         row.setPresentation(later); // a tick: the animation runs on, not anew
         EXPECT_EQ(row.statusAnimation()->state(), QAbstractAnimation::Running);
-        EXPECT_TRUE(
-            QTest::qWaitFor([&row] { return row.statusAnimation()->state() != QAbstractAnimation::Running; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&row] { return row.statusAnimation()->state() != QAbstractAnimation::Running; },
+                                    kHangGuardMs));
         EXPECT_EQ(status->palette().color(QPalette::WindowText), runningColor);
         EXPECT_EQ(status->text(), QStringLiteral("実行中 00:02"));
     }

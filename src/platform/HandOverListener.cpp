@@ -1,0 +1,178 @@
+#include "HandOverListener.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Connections whose request has not fully arrived; beyond this many the oldest is dropped (its
+// launch then asks again).
+constexpr std::size_t kMaxWaitingConnections = 16;
+// A request is one short line.
+constexpr qsizetype kMaxRequestBytes = 64;
+
+QString systemError(const char *what, int number)
+{
+    return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number));
+}
+
+} // namespace
+
+HandOverListener::Request::~Request()
+{
+    ::close(m_socket);
+}
+
+void HandOverListener::Request::answer(const char *text)
+{
+    // The launch may have gone meanwhile: no SIGPIPE for that.
+    [[maybe_unused]] const ssize_t sent = ::send(m_socket, text, std::strlen(text), MSG_NOSIGNAL);
+}
+
+HandOverListener::~HandOverListener()
+{
+    if (m_thread.joinable()) {
+        const char stop = 0;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &stop, 1);
+        m_thread.join();
+    }
+    if (m_socket >= 0) {
+        ::close(m_socket);
+        // Only the file of this socket: never one that another owner has put there since.
+        struct stat file = {};
+        if (::stat(m_path.constData(), &file) == 0 && quint64(file.st_dev) == m_device
+            && quint64(file.st_ino) == m_inode)
+            ::unlink(m_path.constData());
+    }
+    for (const int end : m_wake) {
+        if (end >= 0)
+            ::close(end);
+    }
+}
+
+bool HandOverListener::listen(const QString &socketPath)
+{
+    if (m_socket >= 0)
+        return true;
+    m_path = QFile::encodeName(socketPath);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(m_path.size()) >= sizeof(address.sun_path)) {
+        m_error = systemError("socket path", ENAMETOOLONG);
+        return false;
+    }
+    std::memcpy(address.sun_path, m_path.constData(), std::size_t(m_path.size()));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listening < 0) {
+        m_error = systemError("socket", errno);
+        return false;
+    }
+    ::unlink(m_path.constData());
+    struct stat file = {};
+    // Nobody can connect before listen(): the mode is the user's alone by then.
+    if (::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0
+        || ::chmod(m_path.constData(), S_IRUSR | S_IWUSR) != 0 || ::stat(m_path.constData(), &file) != 0
+        || ::listen(listening, SOMAXCONN) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+        m_error = systemError("listen", errno);
+        ::close(listening);
+        return false;
+    }
+    m_socket = listening;
+    m_device = quint64(file.st_dev);
+    m_inode = quint64(file.st_ino);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+bool HandOverListener::handRequestsTo(ShowHandler show)
+{
+    const std::lock_guard lock(m_mutex);
+    m_show = std::move(show);
+    return std::exchange(m_showAsked, false);
+}
+
+void HandOverListener::dispatch(std::shared_ptr<Request> request)
+{
+    ShowHandler show;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_show)
+            m_showAsked = true;
+        else
+            show = m_show;
+    }
+    if (show)
+        show(std::move(request));
+    else
+        request->answer(kStartingAnswer);
+}
+
+void HandOverListener::serve()
+{
+    struct Waiting
+    {
+        int socket;
+        QByteArray received;
+    };
+    std::vector<Waiting> waiting;
+    std::vector<pollfd> watched;
+    for (;;) {
+        watched.assign({{m_wake[0], POLLIN, 0}, {m_socket, POLLIN, 0}});
+        for (const Waiting &w : waiting)
+            watched.push_back({w.socket, POLLIN, 0});
+        if (::poll(watched.data(), nfds_t(watched.size()), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (watched[0].revents != 0)
+            break;
+        // Read what arrived before accepting more, so that the indexes still match.
+        for (std::size_t i = waiting.size(); i-- > 0;) {
+            if (watched[i + 2].revents == 0)
+                continue;
+            Waiting &w = waiting[i];
+            char buffer[kMaxRequestBytes];
+            const ssize_t n = ::recv(w.socket, buffer, sizeof buffer, 0);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (n > 0)
+                w.received.append(buffer, n);
+            const bool complete = n > 0 && w.received.contains('\n');
+            if (!complete && n > 0 && w.received.size() <= kMaxRequestBytes)
+                continue;
+            const int socket = w.socket;
+            const bool show = complete && w.received.startsWith("show");
+            waiting.erase(waiting.begin() + std::ptrdiff_t(i));
+            if (show)
+                dispatch(std::make_shared<Request>(socket));
+            else
+                ::close(socket); // gone, or not a request of ours
+        }
+        if (watched[1].revents != 0) {
+            for (;;) {
+                const int socket = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (socket < 0)
+                    break;
+                if (waiting.size() >= kMaxWaitingConnections) {
+                    ::close(waiting.front().socket);
+                    waiting.erase(waiting.begin());
+                }
+                waiting.push_back({socket, {}});
+            }
+        }
+    }
+    for (const Waiting &w : waiting)
+        ::close(w.socket);
+}
