@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusArgument>
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <QTextDocument>
 #include <QWindow>
 
@@ -32,6 +35,7 @@ constexpr char kMessageLineProperty[] = "lumenrakeAccessibleMessageLine";
 constexpr char kListProperty[] = "lumenrakeAccessibleList";
 constexpr char kDisclosureProperty[] = "lumenrakeAccessibleDisclosure";
 constexpr char kExpandedProperty[] = "lumenrakeAccessibleExpanded";
+constexpr char kMenuDescriptionProperty[] = "lumenrakeAccessibleMenuDescription";
 constexpr char kAnnouncerName[] = "lumenrake.announcer";
 
 // The heading a value label is labelled by, held as a child of the value so that it goes with it.
@@ -527,6 +531,146 @@ void readMenusAsTheyOpen()
     QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
     if (application && !dynamic_cast<ApplicationAccessible *>(application))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+}
+
+namespace {
+
+// A menu's item that carries a description, which Qt's own menu items never answer. Otherwise it
+// reads as Qt's: named by its text without the mnemonic's ampersand, its shortcut as accelerator,
+// pressed or opened (a submenu) through the action interface, focused while it is the menu's
+// active action.
+class DescribedMenuItem : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    DescribedMenuItem(QMenu *menu, QAction *action)
+        : m_menu(menu)
+        , m_action(action)
+    {
+    }
+
+    bool isValid() const override { return m_menu && m_action; }
+    QObject *object() const override { return m_action; }
+    QWindow *window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
+    }
+    int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 && childCount() == 1 ? QAccessible::queryAccessibleInterface(m_action->menu()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && childCount() == 1 && child->object() == m_action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        switch (t) {
+        case QAccessible::Name: {
+            // "&&" stands for an ampersand, a lone "&" marks the mnemonic.
+            QString name = m_action->text();
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                if (name[i] == u'&')
+                    name.remove(i, 1);
+            }
+            return name;
+        }
+        case QAccessible::Description: return m_action->property(kMenuDescriptionProperty).toString();
+        case QAccessible::Accelerator:
+            return m_action->shortcut().isEmpty() ? QKeySequence::mnemonic(m_action->text()).toString()
+                                                  : m_action->shortcut().toString();
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect geometry = m_menu->actionGeometry(m_action);
+        return geometry.isValid() ? QRect(m_menu->mapToGlobal(geometry.topLeft()), geometry.size()) : QRect();
+    }
+    QAccessible::Role role() const override
+    {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = !m_menu->isVisible() || !m_action->isVisible();
+        s.focused = m_menu->activeAction() == m_action;
+        s.hotTracked = m_menu->style()->styleHint(QStyle::SH_Menu_MouseTracking, nullptr, m_menu);
+        s.disabled = m_action->isSeparator() || !m_action->isEnabled();
+        s.checkable = m_action->isCheckable();
+        s.checked = m_action->isChecked();
+        return s;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!isValid() || m_action->isSeparator())
+            return {};
+        return {m_action->menu() ? showMenuAction() : pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (!isValid() || !m_action->isEnabled())
+            return;
+        if (name == pressAction())
+            m_action->trigger();
+        else if (name == showMenuAction() && m_menu->actionGeometry(m_action).isValid())
+            m_menu->setActiveAction(m_action);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
+};
+
+QAccessibleInterface *describedMenuItemFactory(const QString &, QObject *object)
+{
+    auto *action = qobject_cast<QAction *>(object);
+    if (!action || action->property(kMenuDescriptionProperty).toString().isEmpty())
+        return nullptr;
+    for (QObject *associated : action->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(associated))
+            return new DescribedMenuItem(menu, action);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void describeFirstItemByTheMenu(QMenu *menu)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(describedMenuItemFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    // The first item as a menu opened from the keyboard picks it: no separator, nothing disabled
+    // or hidden.
+    bool described = false;
+    for (QAction *action : menu->actions()) {
+        const bool first = !described && !action->isSeparator() && action->isEnabled() && action->isVisible();
+        action->setProperty(kMenuDescriptionProperty, first ? menu->accessibleName() : QVariant());
+        described = described || first;
+    }
 }
 
 void announceWhenShown(QWidget *widget)

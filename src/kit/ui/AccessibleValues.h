@@ -8,6 +8,7 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QWidget;
 
 // A widget that shows a value under a heading (a figure, a note, a picker's choice) reads as
@@ -50,6 +51,13 @@ void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString
 // Call once, before the first window is shown; a later call makes the application's accessible
 // object again.
 void readMenusAsTheyOpen();
+
+// Gives the first item of `menu` (the one a menu opened from the keyboard starts on) the menu's
+// accessible name as its description, so that a screen reader says what the menu is for as it
+// opens: Orca speaks the focused item's description, never the name of the menu around it. The
+// other items keep none, so that it is not said again on each of them. Nothing shows on screen.
+// Call once the menu is filled and named, before it is shown.
+void describeFirstItemByTheMenu(QMenu *menu);
 
 // A widget that tells the user something by itself (a toast, an inline error, a banner asking a
 // question) is a notification to assistive technologies, named by its accessible name or, for a

@@ -612,6 +612,8 @@ void TaskRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
     menu.setAccessibleName(QStringLiteral("「") + m_presentation.title.left(ElidedLabel::kLongestShownText)
                            + QStringLiteral("」の操作"));
     populateContextMenu(&menu);
+    // Orca speaks the item the menu starts on, with its description, and not the menu's name.
+    describeFirstItemByTheMenu(&menu);
     if (fromKeyboard)
         focusFirstItemWhenShown(&menu);
     menu.exec(globalPos);

@@ -58,6 +58,7 @@ struct AccessibleObject
     QString path;
     QString role;
     QString name;
+    QString description;
     QStringList states;
     QStringList labelledBy;
     bool hasText = false;
@@ -199,6 +200,7 @@ private:
                 object.path = line.value(QStringLiteral("path")).toString();
                 object.role = line.value(QStringLiteral("role")).toString();
                 object.name = line.value(QStringLiteral("name")).toString();
+                object.description = line.value(QStringLiteral("description")).toString();
                 object.states = strings(line.value(QStringLiteral("states")));
                 object.labelledBy = strings(line.value(QStringLiteral("labelledBy")));
                 object.hasText = line.contains(QStringLiteral("text"));
@@ -934,7 +936,8 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
 // The row menu opened from the keyboard is named after its task and starts on its first item. A
 // screen reader finds it among the application's windows (Orca takes a menu it cannot find there for
 // a dead object and leaves its name unspoken), and hears no activation of the main window while the
-// menu opens and closes, which it would speak over the menu.
+// menu opens and closes, which it would speak over the menu. As Orca speaks no menu's name, the
+// first item carries it as its description, and no other item does, lest it be said on each.
 TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
 {
     root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
@@ -945,6 +948,7 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     bool listed = false;
     bool done = false;
     QString active;
+    QStringList items;
     // The menu runs an event loop of its own, which the key reaches the list in: a timer looks at
     // it from inside that loop and closes it.
     QTimer poll;
@@ -962,10 +966,19 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
         firstFocused = heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("menu item"),
                              QStringLiteral("開始"));
         active = menu->activeAction() ? menu->activeAction()->text() : QString();
-        for (const AccessibleObject &object : reader.tree())
-            listed = listed
-                || (object.name == QStringLiteral("「経費精算」の操作") && object.path.count(u'/') == 1
-                    && object.index >= 0 && object.states.contains(QStringLiteral("showing")));
+        QString menuPath;
+        for (const AccessibleObject &object : reader.tree()) {
+            const bool isMenu = object.name == QStringLiteral("「経費精算」の操作") && object.path.count(u'/') == 1
+                && object.index >= 0 && object.states.contains(QStringLiteral("showing"));
+            listed = listed || isMenu;
+            if (isMenu)
+                menuPath = object.path + u'/';
+            else if (!menuPath.isEmpty() && object.path.startsWith(menuPath)
+                     && object.role == QStringLiteral("menu item"))
+                items << object.name + u' '
+                        + (object.states.contains(QStringLiteral("focused")) ? QStringLiteral("focused ") : QString())
+                        + u'[' + object.description + u']';
+        }
         menu->close();
         done = true;
     });
@@ -976,6 +989,11 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     EXPECT_TRUE(firstFocused);
     EXPECT_TRUE(listed) << "the menu is not among the application's windows";
     EXPECT_EQ(active, QStringLiteral("開始"));
+    // The focused first item says what the menu is for; the others describe nothing.
+    ASSERT_GE(items.size(), 2) << items.join(u'\n').toStdString();
+    EXPECT_EQ(items.first().toStdString(), "開始 focused [「経費精算」の操作]");
+    for (qsizetype i = 1; i < items.size(); ++i)
+        EXPECT_TRUE(items[i].endsWith(QStringLiteral("[]"))) << items[i].toStdString();
     settle();
     const qsizetype end = listenFrom(window.get()) - 1;
     QStringList windowEvents;
