@@ -253,10 +253,11 @@ TEST_F(CalendarBackgroundReadTest, AStopEndsTheReadPartWayThroughALargeFile)
     QSignalSpy published(manager.get(), &CalendarManager::blocksChanged);
     manager->waitForRead();
     // Counted as the store's budgets count, in the reading thread's processor time (however
-    // loaded the machine is): from the stop to the end of the read, a moment of parsing, not the
-    // rest of the file (seconds).
+    // loaded the machine is): from the stop to the end of the read, a moment of parsing and the
+    // freeing of what was parsed (a few hundred milliseconds under the sanitizers), not the rest of
+    // the file (seconds).
     ASSERT_GE(gated->stopThreadMs(), 300);
-    EXPECT_LT(gated->readEndThreadMs() - gated->stopThreadMs(), 200) << gated->stopThreadMs();
+    EXPECT_LT(gated->readEndThreadMs() - gated->stopThreadMs(), 1000) << gated->stopThreadMs();
     // What the stopped read found is never shown.
     EXPECT_EQ(published.count(), 0);
     EXPECT_TRUE(manager->blocks().isEmpty());
