@@ -7,8 +7,7 @@ namespace {
 // Keeps the `count` first of `indexes` by `before` at their front (in no order) and moves the
 // rest to `leftOut`; returns how many were moved. Linear: a day of 20,000 events is not sorted.
 template<class Before>
-qsizetype keepFirst(std::vector<qsizetype> &indexes, qsizetype count, Before before,
-                    std::vector<qsizetype> *leftOut)
+qsizetype keepFirst(std::vector<qsizetype> &indexes, qsizetype count, Before before, std::vector<qsizetype> *leftOut)
 {
     count = std::max<qsizetype>(count, 0);
     if (qsizetype(indexes.size()) <= count)
