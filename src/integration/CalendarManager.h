@@ -86,7 +86,7 @@ public:
     // those a user needs at the moment of the read (DayEventLimit.h: the events in progress and
     // upcoming first), so that every later step of the day (the calendar tasks, the Today list, the
     // projections) stays bounded whatever the calendar holds.
-    static constexpr qsizetype kMaxEventsPerDay = 300;
+    static constexpr qsizetype kMaxEventsPerDay = 50;
 
     PermissionState permissionState() const { return m_permissionState; }
     // The day's events by start, at most kMaxEventsPerDay timed and as many all-day ones.

@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 namespace {
@@ -381,7 +383,9 @@ TEST_F(CalendarReadingTest, EndlessAndImpossibleRulesReturnPromptlyAndCapped)
               calendarText(vevent({"UID:h", "SUMMARY:h", (QByteArray("DTSTART;TZID=Asia/Tokyo:") + c.start).constData(),
                                    (QByteArray("RRULE:") + c.rule).constData()})));
         const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
-        const int expected = c.expected < 0 ? ICalendarFile::kMaxOccurrencesPerSeries : c.expected;
+        // A capped series gives the day as many occurrences as the lower of its own cap and the day's.
+        const int cap = std::min(ICalendarFile::kMaxOccurrencesPerSeries, int(CalendarManager::kMaxEventsPerDay));
+        const int expected = c.expected < 0 ? cap : c.expected;
         EXPECT_EQ(blocks.size(), expected);
         const QDateTime dayStart = zonedTime(kZone, 2026, 12, 14);
         for (const CalendarBlock &b : blocks) {

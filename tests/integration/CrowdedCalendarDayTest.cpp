@@ -81,22 +81,24 @@ public:
 
 TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesOn)
 {
-    const qsizetype limit = CalendarManager::kMaxEventsPerDay;
-    ASSERT_EQ(limit, 300); // the rows below count with it
+    const int limit = int(CalendarManager::kMaxEventsPerDay);
+    // At 23:50 the 34 events still ahead, the one that started last among them, leave room for the
+    // ones that ended last; the rows below place no two hours' events in one day's choice.
+    static_assert(CalendarManager::kMaxEventsPerDay > 34 && CalendarManager::kMaxEventsPerDay < 790);
+    // Where the day stands at each row, whatever the limit: the first event not ended (an event of
+    // 15 minutes, one every 43.2 seconds, has ended once 900 seconds passed its start) and the last
+    // one to have started.
     const struct
     {
         int hour;
         int minute;
-        int firstOpen; // the earliest event in progress
-        int lastOpen;
+        int firstOpen;  // the earliest event in progress
         int inProgress; // the last event to have started
-        qsizetype ended;
-        qsizetype later;
     } cases[] = {
-        {0, 30, 21, 320, 41, 21, 1679},
-        {10, 0, 813, 1112, 833, 813, 887},
-        {16, 0, 1313, 1612, 1333, 1313, 387},
-        {23, 50, 1966, 1999, 1986, 1700, 0}, // 34 ahead; the 266 that ended last fill the day
+        {0, 30, 21, 41},
+        {10, 0, 813, 833},
+        {16, 0, 1313, 1333},
+        {23, 50, 1966, 1986}, // 34 ahead; those that ended last fill the day
     };
     TaskItem *running = nullptr;
     TaskItem *worked = nullptr;
@@ -104,13 +106,19 @@ TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesO
         SCOPED_TRACE(::testing::Message() << c.hour << ":" << c.minute);
         passesUpTo(at(14, c.hour, c.minute));
 
+        // Every event ahead up to the limit, earliest first; the ones that ended last fill the rest.
+        const int ahead = kEvents - c.firstOpen;
+        const int keptAhead = std::min(ahead, limit);
+        const int lastOpen = c.firstOpen + keptAhead - 1;
+        const qsizetype later = ahead - keptAhead;
+        const qsizetype ended = c.firstOpen - (limit - keptAhead);
         const QStringList open = openCalendarTasks();
-        EXPECT_EQ(open, ids(c.firstOpen, c.lastOpen));
+        EXPECT_EQ(open, ids(c.firstOpen, lastOpen));
         EXPECT_TRUE(open.contains(id(c.inProgress)));
         EXPECT_TRUE(c.inProgress == kEvents - 1 || open.contains(id(c.inProgress + 1)));
-        EXPECT_EQ(root->calendarManager().leftOutEvents().ended, c.ended);
-        EXPECT_EQ(root->calendarManager().leftOutEvents().later, c.later);
-        EXPECT_EQ(settingsNote(), CalendarSettings::leftOutEventsText(limit, c.ended, c.later));
+        EXPECT_EQ(root->calendarManager().leftOutEvents().ended, ended);
+        EXPECT_EQ(root->calendarManager().leftOutEvents().later, later);
+        EXPECT_EQ(settingsNote(), CalendarSettings::leftOutEventsText(limit, ended, later));
 
         // Every event is still in the calendar: no task of an earlier hour was taken away, and
         // each kept event has one task.
@@ -137,16 +145,17 @@ TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesO
         }
     }
     // The tasks of the day are those of the events kept at some pass, each once: the pass a minute
-    // before each row keeps 300 events not mirrored before, the row's own pass one more (none at
-    // 23:50, when the day's last event was kept already).
-    EXPECT_EQ(calendarTasks().size(), size_t(300 + 1 + 300 + 1 + 300 + 1 + 300));
+    // before each row keeps `limit` events not mirrored before, the row's own pass one more (none
+    // at 23:50, when the day's last event was kept already).
+    EXPECT_EQ(calendarTasks().size(), size_t(4 * limit + 3));
 }
 
 TEST_F(CrowdedCalendarDayTest, AMinuteLaterNothingLeavesBeforeItEndsAndNothingIsTakenAway)
 {
     passesUpTo(at(14, 10, 0));
+    const qsizetype limit = CalendarManager::kMaxEventsPerDay;
     QStringList before = openCalendarTasks();
-    ASSERT_EQ(before.size(), 300);
+    ASSERT_EQ(before.size(), limit);
     std::map<QString, TaskItem *> taskOf;
     for (TaskItem *t : calendarTasks())
         taskOf[*t->calendarEventIdentifier()] = t;
@@ -155,7 +164,7 @@ TEST_F(CrowdedCalendarDayTest, AMinuteLaterNothingLeavesBeforeItEndsAndNothingIs
         SCOPED_TRACE(minute);
         tick(60);
         const QStringList open = openCalendarTasks();
-        ASSERT_EQ(open.size(), 300);
+        ASSERT_EQ(open.size(), limit);
         for (const QString &event : before) {
             if (open.contains(event))
                 continue;
@@ -176,11 +185,16 @@ TEST_F(CrowdedCalendarDayTest, AMinuteLaterNothingLeavesBeforeItEndsAndNothingIs
 
 TEST_F(CrowdedCalendarDayTest, AnEventLeftOutByTheLimitKeepsItsTaskAndOneGoneLosesIt)
 {
+    const int limit = int(CalendarManager::kMaxEventsPerDay);
+    // At 10:01 the 27 events ahead that start before 10:05 and the twenty new ones all fit.
+    static_assert(CalendarManager::kMaxEventsPerDay > 27 + 20);
     passesUpTo(at(14, 10, 0));
-    ASSERT_EQ(openCalendarTasks(), ids(813, 1112));
+    ASSERT_EQ(openCalendarTasks(), ids(813, 812 + limit));
 
-    // Twenty new events at 10:05 take the places of the twenty latest ahead: 1094 to 1113 are left
-    // out now, and the tasks of 1094 to 1112 stay as they were.
+    // Twenty new events at 10:05 take the places of the twenty latest ahead a minute later (814 to
+    // 840 start before them): 794 + limit to 813 + limit are left out now, and the tasks of those
+    // kept at 10:00 stay as they were.
+    const int firstLeftOut = 794 + limit;
     QList<CalendarStoreEvent> events = crowdedDay();
     for (int k = 0; k < 20; ++k) {
         const QByteArray name = "early-" + QByteArray::number(k);
@@ -188,24 +202,25 @@ TEST_F(CrowdedCalendarDayTest, AnEventLeftOutByTheLimitKeepsItsTaskAndOneGoneLos
     }
     calendarState->events = events;
     tick(60);
-    EXPECT_EQ(root->calendarManager().leftOutEvents().later, kEvents - 1094);
-    for (int i = 1094; i <= 1112; ++i) {
+    EXPECT_EQ(root->calendarManager().leftOutEvents().later, kEvents - firstLeftOut);
+    for (int i = firstLeftOut; i <= 812 + limit; ++i) {
         TaskItem *task = taskOfEvent(id(i));
         ASSERT_TRUE(task);
         EXPECT_FALSE(task->isDeleted()) << i;
         EXPECT_EQ(task->status(), TaskStatus::planned);
     }
     EXPECT_TRUE(deletedCalendarTasks().empty());
-    EXPECT_FALSE(taskOfEvent(id(1113)));
+    EXPECT_FALSE(taskOfEvent(id(813 + limit)));
 
     // One of them taken out of the calendar is gone: its task leaves the day.
+    const QString gone = id(firstLeftOut + 6);
     events.erase(std::remove_if(events.begin(), events.end(),
-                                [](const CalendarStoreEvent &e) { return e.eventIdentifier == id(1100); }),
+                                [&gone](const CalendarStoreEvent &e) { return e.eventIdentifier == gone; }),
                  events.end());
     calendarState->events = events;
     tick(60);
     const std::vector<TaskItem *> deleted = deletedCalendarTasks();
     ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted.front()->calendarEventIdentifier(), id(1100));
-    EXPECT_FALSE(taskOfEvent(id(1101))->isDeleted());
+    EXPECT_EQ(deleted.front()->calendarEventIdentifier(), gone);
+    EXPECT_FALSE(taskOfEvent(id(firstLeftOut + 7))->isDeleted());
 }
