@@ -92,10 +92,10 @@ void CalendarManager::setPermissionState(PermissionState state)
     Q_EMIT permissionStateChanged();
 }
 
-void CalendarManager::setBlocks(QList<CalendarBlock> blocks, qsizetype leftOutEvents)
+void CalendarManager::setBlocks(QList<CalendarBlock> blocks, CalendarLeftOutEvents leftOutEvents)
 {
     m_blocks = std::move(blocks);
-    m_leftOutEventCount = leftOutEvents;
+    m_leftOutEvents = std::move(leftOutEvents);
     Q_EMIT blocksChanged();
 }
 
@@ -287,13 +287,14 @@ CalendarManager::ReadResult CalendarManager::readDay(CalendarStore &store, const
                 queried->append(c.identifier);
         }
     }
-    // The first events by start, timed and all-day counted apart: all-day events never become
-    // tasks, and a day full of them must not crowd out the timed ones.
-    CalendarStore::FirstEvents first = store.firstEvents(request.start, request.end, queried, kMaxEventsPerDay);
-    result.blocks.reserve(first.events.size());
-    for (const CalendarStoreEvent &event : first.events)
+    // The events a user needs at the moment of the request, timed and all-day counted apart:
+    // all-day events never become tasks, and a day full of them must not crowd out the timed ones.
+    CalendarStore::KeptEvents kept = store.keptEvents(request.start, request.end, queried, kMaxEventsPerDay,
+                                                      request.now);
+    result.blocks.reserve(kept.events.size());
+    for (const CalendarStoreEvent &event : kept.events)
         result.blocks.append(makeBlock(event));
-    result.leftOutEvents = first.leftOut;
+    result.leftOutEvents = std::move(kept.leftOut);
     result.skippedFiles = store.skippedFiles();
     return result;
 }
@@ -398,7 +399,7 @@ void CalendarManager::resetStore()
 void CalendarManager::publish(ReadResult result)
 {
     setAvailableCalendars(std::move(result.calendars));
-    setBlocks(std::move(result.blocks), result.leftOutEvents);
+    setBlocks(std::move(result.blocks), std::move(result.leftOutEvents));
 
     // The alert speaks again only of a file it has not named while the file stayed skipped; the
     // files a spent read budget leaves for later drop out one by one as later reads take them.

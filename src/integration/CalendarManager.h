@@ -81,17 +81,20 @@ public:
     // waited for.
     ~CalendarManager() override;
 
-    // The most events of one day the manager publishes, and the most all-day events besides:
+    // The most timed events of one day the manager publishes, and the most all-day events besides:
     // more than a person can attend. A day beyond it (a broken feed, a generated calendar) keeps
-    // the first ones by start, so that every later step of the day (the calendar tasks, the Today
-    // list, the projections) stays bounded whatever the calendar holds.
-    static constexpr qsizetype kMaxEventsPerDay = 300;
+    // those a user needs at the moment of the read (DayEventLimit.h: the events in progress and
+    // upcoming first), so that every later step of the day (the calendar tasks, the Today list, the
+    // projections) stays bounded whatever the calendar holds.
+    static constexpr qsizetype kMaxEventsPerDay = 50;
 
     PermissionState permissionState() const { return m_permissionState; }
     // The day's events by start, at most kMaxEventsPerDay timed and as many all-day ones.
     const QList<CalendarBlock> &blocks() const { return m_blocks; }
-    // How many events of the day blocks() leaves out over the limit; published with the blocks.
-    qsizetype leftOutEventCount() const { return m_leftOutEventCount; }
+    // The events of the day blocks() leaves out over the limit, published with the blocks: an
+    // event among them is still in the calendar.
+    const CalendarLeftOutEvents &leftOutEvents() const { return m_leftOutEvents; }
+    qsizetype leftOutEventCount() const { return m_leftOutEvents.count(); }
     const QList<CalendarSourceOption> &availableCalendars() const { return m_availableCalendars; }
     bool isRequestingAccess() const { return m_isRequestingAccess; }
     const std::optional<AccessIssue> &accessIssue() const { return m_accessIssue; }
@@ -149,7 +152,7 @@ private:
     {
         QList<CalendarSourceOption> calendars;
         QList<CalendarBlock> blocks;
-        qsizetype leftOutEvents = 0;
+        CalendarLeftOutEvents leftOutEvents;
         QStringList skippedFiles;
     };
     struct Read;
@@ -163,7 +166,7 @@ private:
     void setStillReading(bool value);
 
     void setPermissionState(PermissionState state);
-    void setBlocks(QList<CalendarBlock> blocks, qsizetype leftOutEvents = 0);
+    void setBlocks(QList<CalendarBlock> blocks, CalendarLeftOutEvents leftOutEvents = {});
     void setAvailableCalendars(QList<CalendarSourceOption> calendars);
     void setRequestingAccess(bool value);
     void loadEvents(const QDateTime &date, const std::optional<QSet<QString>> &selectedCalendarIDs);
@@ -173,7 +176,7 @@ private:
 
     PermissionState m_permissionState = PermissionState::unknown;
     QList<CalendarBlock> m_blocks;
-    qsizetype m_leftOutEventCount = 0;
+    CalendarLeftOutEvents m_leftOutEvents;
     QList<CalendarSourceOption> m_availableCalendars;
     bool m_isRequestingAccess = false;
     std::optional<AccessIssue> m_accessIssue;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "integration/DayEventLimit.h"
+
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 // What the calendar manager needs of a calendar store: the user's answer about access, a way to
 // ask for it and to show where it is changed, the calendars, one span's events, and a reset. The
@@ -56,6 +60,43 @@ struct CalendarStoreEvent
     bool isAllDay = false;
 };
 
+// What a read of a day left out over its limit: how many events of each kind, and which timed ones
+// by their identifiers, so that a calendar task whose event was only left out is told from one
+// whose event is gone. The identifiers are kept as 64-bit hashes: a day of 20,000 events would
+// otherwise hold megabytes of identifiers for the session; two identifiers sharing a hash would at
+// worst leave the task of a gone event in the day, to complete at that event's end.
+struct CalendarLeftOutEvents
+{
+    qsizetype ended = 0; // timed events that had ended, the earliest to end
+    qsizetype later = 0; // timed events not ended, the latest to start
+    qsizetype allDay = 0;
+    std::vector<size_t> keys; // keyOf() of the identifiers of the timed ones left out, sorted
+
+    qsizetype count() const { return ended + later + allDay; }
+    bool contains(QStringView identifier) const
+    {
+        return std::binary_search(keys.begin(), keys.end(), keyOf(identifier));
+    }
+    static size_t keyOf(QStringView identifier) { return qHash(identifier, size_t(0)); }
+
+    // From a choice, with the identifier of the event of an index (an event without one gets no key).
+    template<class IdentifierOf>
+    static CalendarLeftOutEvents of(const DayEventChoice &choice, IdentifierOf identifierOf)
+    {
+        CalendarLeftOutEvents out;
+        out.ended = choice.leftOutEnded;
+        out.later = choice.leftOutLater;
+        out.allDay = choice.leftOutAllDay;
+        out.keys.reserve(choice.leftOutTimed.size());
+        for (const qsizetype i : choice.leftOutTimed) {
+            if (const std::optional<QString> &identifier = identifierOf(i))
+                out.keys.push_back(keyOf(*identifier));
+        }
+        std::sort(out.keys.begin(), out.keys.end());
+        return out;
+    }
+};
+
 class CalendarStore : public QObject
 {
     Q_OBJECT
@@ -78,34 +119,32 @@ public:
     // calendar when the list is absent. An empty list reads no calendar.
     virtual QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
                                              const std::optional<QStringList> &calendarIdentifiers) = 0;
-    // The first `limit` timed events and the first `limit` all-day events of events() by start
-    // (those of the same start in the order events() gives them), by start, and how many events
-    // beyond them the span holds. A store that can pick them without listing every event first
-    // does so: a day of thousands of events then costs what the kept ones cost.
-    struct FirstEvents
+    // The events of events() that a day keeps with `limit` at `now` (DayEventLimit.h: the timed
+    // events not ended, earliest first, then those that ended last; the first all-day events by
+    // start), by start (those of the same start in the order events() gives them), and what is
+    // left out. A store that can choose them without listing every event first does so: a day of
+    // thousands of events then costs what the kept ones cost.
+    struct KeptEvents
     {
         QList<CalendarStoreEvent> events;
-        qsizetype leftOut = 0;
+        CalendarLeftOutEvents leftOut;
     };
-    virtual FirstEvents firstEvents(const QDateTime &start, const QDateTime &end,
-                                    const std::optional<QStringList> &calendarIdentifiers, qsizetype limit)
+    virtual KeptEvents keptEvents(const QDateTime &start, const QDateTime &end,
+                                  const std::optional<QStringList> &calendarIdentifiers, qsizetype limit,
+                                  const QDateTime &now)
     {
         QList<CalendarStoreEvent> all = events(start, end, calendarIdentifiers);
-        std::stable_sort(all.begin(), all.end(),
-                         [](const auto &a, const auto &b) { return a.startDate < b.startDate; });
-        FirstEvents first;
-        qsizetype timed = 0;
-        qsizetype allDay = 0;
-        for (CalendarStoreEvent &event : all) {
-            qsizetype &kept = event.isAllDay ? allDay : timed;
-            if (kept == limit) {
-                ++first.leftOut;
-                continue;
-            }
-            ++kept;
-            first.events.append(std::move(event));
-        }
-        return first;
+        std::vector<DayEventTimes> times;
+        times.reserve(size_t(all.size()));
+        for (const CalendarStoreEvent &event : all)
+            times.push_back({event.startDate.toMSecsSinceEpoch(), event.endDate.toMSecsSinceEpoch(), event.isAllDay});
+        const DayEventChoice choice = chooseDayEvents(times, limit, now.toMSecsSinceEpoch());
+        KeptEvents kept;
+        kept.events.reserve(qsizetype(choice.kept.size()));
+        for (const qsizetype i : choice.kept)
+            kept.events.append(std::move(all[i]));
+        kept.leftOut = CalendarLeftOutEvents::of(choice, [&all](qsizetype i) { return all[i].eventIdentifier; });
+        return kept;
     }
     // Forgets whatever the store kept of earlier reads.
     virtual void reset() = 0;

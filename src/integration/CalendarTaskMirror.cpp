@@ -209,11 +209,14 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
         task->setUpdatedAt(Clock::now());
     }
 
-    // Events that are gone take their planned, unstarted tasks with them.
+    // Events that are gone take their planned, unstarted tasks with them. An event the manager
+    // left out over its limit is still in the calendar: its task stays as it is (one whose event
+    // ended completes below, one pushed back by new earlier events is found again once those end).
+    const CalendarLeftOutEvents &leftOut = m_manager.leftOutEvents();
     for (TaskItem *task : dayCalendarTasks) {
         const auto &event = task->calendarEventIdentifier();
-        if (event && !visibleIds.contains(*event) && !task->calendarHiddenAt() && isPlanned(*task)
-            && !task->hasStarted())
+        if (event && !visibleIds.contains(*event) && !leftOut.contains(*event) && !task->calendarHiddenAt()
+            && isPlanned(*task) && !task->hasStarted())
             task->softDelete(Clock::now());
     }
 

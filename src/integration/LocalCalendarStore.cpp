@@ -367,16 +367,21 @@ void LocalCalendarStore::walkOccurrences(const QDateTime &start, const QDateTime
 
 namespace {
 
+// The occurrences of a series share a UID and are told apart by their original start; a single
+// event keeps its identity (and its mirrored task) when moved.
+QString eventIdentifier(const FoundCalendar &found, const ICalendarFile::Event &event,
+                        const ICalendarFile::Occurrence &occurrence)
+{
+    if (occurrence.recurring)
+        return found.calendar.identifier + QLatin1Char('#') + event.uid + QLatin1Char('#') + occurrence.instant;
+    return found.calendar.identifier + QLatin1Char('#') + event.uid;
+}
+
 CalendarStoreEvent storeEvent(const FoundCalendar &found, const ICalendarFile::Event &event,
                               const ICalendarFile::Occurrence &occurrence)
 {
     CalendarStoreEvent e;
-    // The occurrences of a series share a UID and are told apart by their original start; a
-    // single event keeps its identity (and its mirrored task) when moved.
-    QString identifier = found.calendar.identifier + QLatin1Char('#') + event.uid;
-    if (occurrence.recurring)
-        identifier += QLatin1Char('#') + occurrence.instant;
-    e.eventIdentifier = identifier;
+    e.eventIdentifier = eventIdentifier(found, event, occurrence);
     e.title = event.title;
     e.startDate = occurrence.start;
     e.endDate = occurrence.end;
@@ -403,12 +408,12 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
     return out;
 }
 
-CalendarStore::FirstEvents LocalCalendarStore::firstEvents(const QDateTime &start, const QDateTime &end,
-                                                           const std::optional<QStringList> &calendarIdentifiers,
-                                                           qsizetype limit)
+CalendarStore::KeptEvents LocalCalendarStore::keptEvents(const QDateTime &start, const QDateTime &end,
+                                                         const std::optional<QStringList> &calendarIdentifiers,
+                                                         qsizetype limit, const QDateTime &now)
 {
-    // The occurrences are only pointed at (they stay with their files for the read) until the
-    // first ones are known; only those become events.
+    // The occurrences are only pointed at (they stay with their files for the read) until the kept
+    // ones are known; only those become events.
     struct Found
     {
         const FoundCalendar *calendar;
@@ -416,26 +421,26 @@ CalendarStore::FirstEvents LocalCalendarStore::firstEvents(const QDateTime &star
         const ICalendarFile::Occurrence *occurrence;
     };
     std::vector<Found> all;
-    walkOccurrences(
-        start, end, calendarIdentifiers,
-        [&all](const FoundCalendar &found, const CachedFile &cached, const ICalendarFile::Occurrence &occurrence) {
-            all.push_back({&found, &cached, &occurrence});
-        });
-    std::stable_sort(all.begin(), all.end(),
-                     [](const Found &a, const Found &b) { return a.occurrence->start < b.occurrence->start; });
-    FirstEvents first;
-    qsizetype timed = 0;
-    qsizetype allDay = 0;
-    for (const Found &found : all) {
-        qsizetype &kept = found.occurrence->isAllDay ? allDay : timed;
-        if (kept == limit) {
-            ++first.leftOut;
-            continue;
-        }
-        ++kept;
-        first.events.append(storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence));
+    std::vector<DayEventTimes> times;
+    walkOccurrences(start, end, calendarIdentifiers,
+                    [&all, &times](const FoundCalendar &found, const CachedFile &cached,
+                                   const ICalendarFile::Occurrence &occurrence) {
+                        all.push_back({&found, &cached, &occurrence});
+                        times.push_back({occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(),
+                                         occurrence.isAllDay});
+                    });
+    const DayEventChoice choice = chooseDayEvents(times, limit, now.toMSecsSinceEpoch());
+    KeptEvents kept;
+    kept.events.reserve(qsizetype(choice.kept.size()));
+    for (const qsizetype i : choice.kept) {
+        const Found &found = all[size_t(i)];
+        kept.events.append(storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence));
     }
-    return first;
+    kept.leftOut = CalendarLeftOutEvents::of(choice, [&all](qsizetype i) -> std::optional<QString> {
+        const Found &found = all[size_t(i)];
+        return eventIdentifier(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
+    });
+    return kept;
 }
 
 void LocalCalendarStore::reset()

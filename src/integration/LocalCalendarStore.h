@@ -48,8 +48,9 @@ public:
     QList<CalendarStoreCalendar> calendars() override;
     QList<CalendarStoreEvent> events(const QDateTime &start, const QDateTime &end,
                                      const std::optional<QStringList> &calendarIdentifiers) override;
-    FirstEvents firstEvents(const QDateTime &start, const QDateTime &end,
-                            const std::optional<QStringList> &calendarIdentifiers, qsizetype limit) override;
+    KeptEvents keptEvents(const QDateTime &start, const QDateTime &end,
+                          const std::optional<QStringList> &calendarIdentifiers, qsizetype limit,
+                          const QDateTime &now) override;
     void reset() override;
     QStringList skippedFiles() const override;
 

@@ -26,24 +26,45 @@ std::optional<Replanning::Suggestion> Replanning::suggestion(const QDateTime &no
         return std::nullopt;
 
     Suggestion result{targetEndTime, current, current, {}};
-    std::vector<bool> leftOut(active.size(), false);
+    // The candidates are the planned, unstarted tasks from the last; the suggestion takes as many as
+    // it needs for the day to end by the target, or all of them. Taking one more never moves the
+    // end later, so the number needed is found by halving rather than by projecting the day once
+    // per candidate: a day of hundreds of open tasks (a crowded calendar) stays one redraw's work.
+    std::vector<size_t> order;
     for (size_t i = active.size(); i-- > 0;) {
         const TaskItem &task = *active[i];
-        if (task.status() != TaskStatus::planned || task.hasStarted())
-            continue;
-        leftOut[i] = true;
-        const qint64 seconds = Projection::remainingSeconds(task, now);
-        result.candidates.push_back({task.id(), task.title(), seconds / 60 + (seconds % 60 > 0 ? 1 : 0),
-                                     task.source() == TaskSource::calendar});
+        if (task.status() == TaskStatus::planned && !task.hasStarted())
+            order.push_back(i);
+    }
+    if (order.empty())
+        return result;
+    const auto endWithout = [&](size_t count) {
+        std::vector<bool> leftOut(active.size(), false);
+        for (size_t n = 0; n < count; ++n)
+            leftOut[order[n]] = true;
         std::vector<TaskItem *> kept;
         for (size_t k = 0; k < active.size(); ++k) {
             if (!leftOut[k])
                 kept.push_back(active[k]);
         }
-        result.adjustedProjectedEndTime = Projection::endTime(now, kept, calendarBlocks);
-        if (!(result.adjustedProjectedEndTime > targetEndTime))
-            break;
+        return Projection::endTime(now, kept, calendarBlocks);
+    };
+    size_t low = 1;
+    size_t high = order.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (endWithout(middle) > targetEndTime)
+            low = middle + 1;
+        else
+            high = middle;
     }
+    for (size_t n = 0; n < low; ++n) {
+        const TaskItem &task = *active[order[n]];
+        const qint64 seconds = Projection::remainingSeconds(task, now);
+        result.candidates.push_back({task.id(), task.title(), seconds / 60 + (seconds % 60 > 0 ? 1 : 0),
+                                     task.source() == TaskSource::calendar});
+    }
+    result.adjustedProjectedEndTime = endWithout(low);
     return result;
 }
 

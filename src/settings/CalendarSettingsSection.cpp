@@ -25,12 +25,20 @@ QString description(bool integrationEnabled, CalendarManager::PermissionState pe
     return {};
 }
 
-QString leftOutEventsText(qsizetype kept, qsizetype leftOut)
+QString leftOutEventsText(qsizetype kept, qsizetype ended, qsizetype later)
 {
-    return QStringLiteral("今日のCalendar予定が多すぎるため、開始の早い%1件だけをタスクにしています。残りの%"
-                          "2件は読み込んでいません。")
-        .arg(kept)
-        .arg(leftOut);
+    const QString head = QStringLiteral("今日のCalendar予定が多すぎるため、");
+    if (later == 0)
+        return head
+            + QStringLiteral("進行中とこれからの予定と、最近終わった予定の%1件だけをタスクにしています。早くに終わった%"
+                             "2件は表示していません。")
+                  .arg(kept)
+                  .arg(ended);
+    QString text = head
+        + QStringLiteral("進行中とこれからの予定のうち開始の早い%1件だけをタスクにしています。").arg(kept);
+    if (ended > 0)
+        text += QStringLiteral("終わった%1件は表示せず、").arg(ended);
+    return text + QStringLiteral("開始の遅い%1件は前の予定が終わると順に表示します。").arg(later);
 }
 
 bool isChecked(const QSet<QString> &selection, const QString &id)
@@ -49,8 +57,9 @@ CalendarSettingsSection section(const CalendarSettingsInputs &inputs)
     out.showsReconnect = !inputs.integrationEnabled;
     out.showsProgress = inputs.isRequestingAccess;
     if (inputs.integrationEnabled && inputs.permission == CalendarManager::PermissionState::allowed
-        && inputs.leftOutEvents > 0)
-        out.leftOutEventsNote = leftOutEventsText(CalendarManager::kMaxEventsPerDay, inputs.leftOutEvents);
+        && (inputs.leftOutEvents.ended > 0 || inputs.leftOutEvents.later > 0))
+        out.leftOutEventsNote = leftOutEventsText(CalendarManager::kMaxEventsPerDay, inputs.leftOutEvents.ended,
+                                                  inputs.leftOutEvents.later);
     out.showsCalendarList = inputs.integrationEnabled && !inputs.availableCalendars.isEmpty();
     if (out.showsCalendarList) {
         for (const CalendarSourceOption &option : inputs.availableCalendars)

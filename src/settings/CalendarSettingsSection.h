@@ -40,7 +40,8 @@ struct CalendarSettingsSection
     bool showsDisconnect = false;
     bool showsReconnect = false;
     bool showsProgress = false;
-    // Under the status line while the day holds more events than are read: how many were left out.
+    // Under the status line while the day holds more timed events than are kept: how many were
+    // left out, and which.
     std::optional<QString> leftOutEventsNote;
     // The "読み込むCalendar" block: only while on and the manager lists calendars.
     bool showsCalendarList = false;
@@ -58,8 +59,14 @@ struct CalendarSettingsInputs
     bool integrationEnabled = true;
     CalendarManager::PermissionState permission = CalendarManager::PermissionState::unknown;
     bool isRequestingAccess = false;
-    // The events of the day left out over the manager's limit.
-    qsizetype leftOutEvents = 0;
+    // The timed events of the day left out over the manager's limit: those that had ended, and
+    // those not ended beyond the limit.
+    struct LeftOut
+    {
+        qsizetype ended = 0;
+        qsizetype later = 0;
+    };
+    LeftOut leftOutEvents;
     QList<CalendarSourceOption> availableCalendars;
     QSet<QString> selectedCalendarIDs;
     std::vector<HiddenCalendarTaskRow> hiddenTasks;
@@ -76,8 +83,9 @@ QString description(bool integrationEnabled, CalendarManager::PermissionState pe
 
 CalendarSettingsSection section(const CalendarSettingsInputs &inputs);
 
-// The note on a day with more events than the manager reads: `kept` read, `leftOut` not.
-QString leftOutEventsText(qsizetype kept, qsizetype leftOut);
+// The note on a day with more timed events than the manager keeps: `kept` kept, `ended` events
+// that had ended and `later` events not ended left out.
+QString leftOutEventsText(qsizetype kept, qsizetype ended, qsizetype later);
 
 // Whether a calendar shows ticked: every calendar while the selection is empty (which means all).
 bool isChecked(const QSet<QString> &selection, const QString &id);

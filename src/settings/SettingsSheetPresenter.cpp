@@ -112,7 +112,7 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
         controls.integrationEnabled(),
         manager.permissionState(),
         manager.isRequestingAccess(),
-        manager.leftOutEventCount(),
+        {manager.leftOutEvents().ended, manager.leftOutEvents().later},
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
         readable ? CalendarSettings::hiddenCalendarTasks(m_operations.day.context.records<TaskItem>())

@@ -393,11 +393,11 @@ TEST_F(CalendarManagerTest, BlocksAreSortedStablyByStartAndKeepTheirOwnTimes)
     EXPECT_EQ(state->queries.back().end, zonedTime(kZone, 2026, 12, 15));
 }
 
-TEST_F(CalendarManagerTest, ADayBeyondTheLimitKeepsItsFirstEventsByStartAndCountsTheRest)
+TEST_F(CalendarManagerTest, ADayBeyondTheLimitKeepsWhatIsAheadAtTheMomentOfTheRead)
 {
-    // More timed events than the limit, listed latest first, and a few all-day ones: the timed
-    // events kept are the earliest, whatever order the store gives them in; all-day events do
-    // not take their places.
+    // More timed events of 15 minutes than the limit, one a minute from midnight, listed latest
+    // first, and a few all-day ones: what the day keeps follows the clock at the read, whatever
+    // order the store gives the events in; all-day events do not take the timed ones' places.
     const qsizetype limit = CalendarManager::kMaxEventsPerDay;
     const qsizetype extra = 7;
     QList<CalendarStoreEvent> events;
@@ -411,27 +411,57 @@ TEST_F(CalendarManagerTest, ADayBeyondTheLimitKeepsItsFirstEventsByStartAndCount
     }
     state->events = events;
     state->status = Status::fullAccess;
-    manager->refresh(now, std::nullopt);
 
-    QStringList expected{"holiday", "birthday"};
-    for (qsizetype i = 0; i < limit; ++i)
-        expected << QStringLiteral("e%1").arg(i);
-    QStringList ids = blockIds(manager->blocks());
-    // The all-day events start with the first timed one; the stable order puts them where the store had them.
-    ids.move(ids.indexOf(QStringLiteral("holiday")), 0);
-    ids.move(ids.indexOf(QStringLiteral("birthday")), 1);
-    EXPECT_EQ(ids, expected);
-    EXPECT_EQ(manager->leftOutEventCount(), extra);
+    const struct
+    {
+        int hour;
+        int minute;
+        qsizetype first; // the kept timed events are e<first> to e<first + limit - 1>
+        qsizetype ended;
+        qsizetype later;
+    } cases[] = {
+        {0, 0, 0, 0, extra},     // all ahead: the earliest
+        {0, 20, 6, 6, 1},        // e0 to e5 have ended, e6 is in progress
+        {9, 0, extra, extra, 0}, // all ended: those that ended last
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hour << ":" << c.minute);
+        const QDateTime at = zonedTime(kZone, 2026, 12, 14, c.hour, c.minute);
+        clock.set(at);
+        manager->refresh(at, std::nullopt);
+
+        QStringList expected{"holiday", "birthday"};
+        for (qsizetype i = c.first; i < c.first + limit; ++i)
+            expected << QStringLiteral("e%1").arg(i);
+        QStringList ids = blockIds(manager->blocks());
+        // The all-day events start with the first timed one; the stable order puts them where the
+        // store had them.
+        ids.move(ids.indexOf(QStringLiteral("holiday")), 0);
+        ids.move(ids.indexOf(QStringLiteral("birthday")), 1);
+        EXPECT_EQ(ids, expected);
+        const CalendarLeftOutEvents &leftOut = manager->leftOutEvents();
+        EXPECT_EQ(leftOut.ended, c.ended);
+        EXPECT_EQ(leftOut.later, c.later);
+        EXPECT_EQ(leftOut.allDay, 0);
+        EXPECT_EQ(manager->leftOutEventCount(), extra);
+        for (qsizetype i = 0; i < limit + extra; ++i) {
+            const bool kept = i >= c.first && i < c.first + limit;
+            EXPECT_EQ(leftOut.contains(QStringLiteral("e%1").arg(i)), !kept) << i;
+        }
+        EXPECT_FALSE(leftOut.contains(QStringLiteral("holiday")));
+    }
 
     // A day within the limit leaves nothing out again, and so does a disconnect.
     state->events = {fakeEvent("standup", work, zonedTime(kZone, 2026, 12, 14, 10, 0), 15)};
     manager->refresh(now, std::nullopt);
     EXPECT_EQ(manager->leftOutEventCount(), 0);
+    EXPECT_TRUE(manager->leftOutEvents().keys.empty());
     state->events = events;
     manager->refresh(now, std::nullopt);
     ASSERT_EQ(manager->leftOutEventCount(), extra);
     manager->disconnect();
     EXPECT_EQ(manager->leftOutEventCount(), 0);
+    EXPECT_FALSE(manager->leftOutEvents().contains(QStringLiteral("e0")));
     EXPECT_TRUE(manager->blocks().isEmpty());
 }
 

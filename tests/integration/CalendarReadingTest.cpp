@@ -2,6 +2,8 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 namespace {
@@ -381,7 +383,9 @@ TEST_F(CalendarReadingTest, EndlessAndImpossibleRulesReturnPromptlyAndCapped)
               calendarText(vevent({"UID:h", "SUMMARY:h", (QByteArray("DTSTART;TZID=Asia/Tokyo:") + c.start).constData(),
                                    (QByteArray("RRULE:") + c.rule).constData()})));
         const QList<CalendarBlock> blocks = blocksOn(QDate(2026, 12, 14));
-        const int expected = c.expected < 0 ? ICalendarFile::kMaxOccurrencesPerSeries : c.expected;
+        // A capped series gives the day as many occurrences as the lower of its own cap and the day's.
+        const int cap = std::min(ICalendarFile::kMaxOccurrencesPerSeries, int(CalendarManager::kMaxEventsPerDay));
+        const int expected = c.expected < 0 ? cap : c.expected;
         EXPECT_EQ(blocks.size(), expected);
         const QDateTime dayStart = zonedTime(kZone, 2026, 12, 14);
         for (const CalendarBlock &b : blocks) {
@@ -633,9 +637,9 @@ TEST(CalendarSlicedReading, AStopEndsTheReadWithNothing)
     ASSERT_NE(ICalendarFile::parse(text, QStringLiteral("file"), [] { return false; }), nullptr);
 }
 
-// The store picks a day's first events by start without listing every event first; it keeps the
-// same events, in the same order, as listing them all and picking after, and leaves out as many.
-TEST_F(CalendarReadingTest, TheFirstEventsOfADayAreThoseOfTheWholeList)
+// The store chooses a day's kept events without listing every event first; it keeps the same
+// events, in the same order, as listing them all and choosing after, and leaves out the same ones.
+TEST_F(CalendarReadingTest, TheKeptEventsOfADayAreThoseOfTheWholeList)
 {
     // Three files whose events interleave, with equal starts across files, all-day events and a
     // series; more timed and more all-day events than the limit.
@@ -657,19 +661,29 @@ TEST_F(CalendarReadingTest, TheFirstEventsOfADayAreThoseOfTheWholeList)
                                "RRULE:FREQ=DAILY"})));
     const QDateTime start(QDate(2026, 12, 14), QTime(0, 0), QTimeZone(kZone));
     const QDateTime end = start.addDays(1);
-    auto described = [](const CalendarStore::FirstEvents &first) {
+    auto described = [](const CalendarStore::KeptEvents &kept) {
         QStringList out;
-        for (const CalendarStoreEvent &e : first.events)
+        for (const CalendarStoreEvent &e : kept.events)
             out << e.eventIdentifier.value_or(QString()) + u' ' + e.startDate.toString(Qt::ISODate) + u' '
                     + e.title.value_or(QString()) + (e.isAllDay ? QStringLiteral(" all-day") : QString());
-        out << QStringLiteral("left out %1").arg(first.leftOut);
+        out << QStringLiteral("left out %1 ended, %2 later, %3 all-day")
+                   .arg(kept.leftOut.ended)
+                   .arg(kept.leftOut.later)
+                   .arg(kept.leftOut.allDay);
+        for (const size_t key : kept.leftOut.keys)
+            out << QString::number(key);
         return out;
     };
-    for (const qsizetype limit : {qsizetype(0), qsizetype(7), qsizetype(50), qsizetype(1000)}) {
-        SCOPED_TRACE(limit);
-        const QStringList picked = described(store->firstEvents(start, end, std::nullopt, limit));
-        const QStringList listed = described(store->CalendarStore::firstEvents(start, end, std::nullopt, limit));
-        EXPECT_EQ(picked, listed);
-        EXPECT_EQ(picked.size(), std::min<qsizetype>(limit, 81) + std::min<qsizetype>(limit, 10) + 1);
+    // Before the day, in its middle and after it.
+    for (const QDateTime &now : {start, start.addSecs(14 * 3600 + 5 * 60), end}) {
+        for (const qsizetype limit : {qsizetype(0), qsizetype(7), qsizetype(50), qsizetype(1000)}) {
+            SCOPED_TRACE(now.toString(Qt::ISODate).toStdString() + " " + std::to_string(limit));
+            const CalendarStore::KeptEvents picked = store->keptEvents(start, end, std::nullopt, limit, now);
+            EXPECT_EQ(described(picked),
+                      described(store->CalendarStore::keptEvents(start, end, std::nullopt, limit, now)));
+            EXPECT_EQ(picked.events.size(), std::min<qsizetype>(limit, 81) + std::min<qsizetype>(limit, 10));
+            EXPECT_EQ(qsizetype(picked.leftOut.keys.size()), 81 - std::min<qsizetype>(limit, 81));
+            EXPECT_EQ(picked.leftOut.count(), 91 - picked.events.size());
+        }
     }
 }

@@ -141,6 +141,45 @@ TEST(ReplanningSuggestion, WalksFromTheEndOverUnstartedPlannedTasksUntilTheDayFi
     }
 }
 
+TEST(ReplanningSuggestion, ADayOfManyTasksProposesJustAsManyAsItNeeds)
+{
+    // 300 tasks of 15 minutes from 9:00, every tenth one started: the day ends 75 hours later. The
+    // unstarted ones from the last are proposed until the rest ends by the target.
+    const QDateTime now = tokyo(9, 0);
+    std::vector<QByteArray> titles;
+    for (int i = 0; i < 300; ++i)
+        titles.push_back("t" + QByteArray::number(i));
+    std::vector<TaskRow> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({titles[size_t(i)].constData(), 15, "planned", i % 10 == 0});
+    const Tasks tasks(rows, now);
+    const struct
+    {
+        QDateTime target;
+        int kept; // tasks left in the day
+        QDateTime adjusted;
+    } cases[] = {
+        {tokyo(18, 0), 36, tokyo(18, 0)},   // exactly the target
+        {tokyo(17, 59), 35, tokyo(17, 45)}, // a minute short takes one more
+        {tokyo(9, 0), 30, tokyo(16, 30)},   // only the 30 started ones are left: still late
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toString(Qt::ISODate).toStdString());
+        const auto suggestion = Replanning::suggestion(now, c.target, tasks.list(), {});
+        ASSERT_TRUE(suggestion);
+        QStringList expected;
+        int left = 300;
+        for (int i = 299; i >= 0 && left > c.kept; --i) {
+            if (i % 10 != 0) {
+                expected << QStringLiteral("t%1").arg(i) + QStringLiteral("15");
+                --left;
+            }
+        }
+        EXPECT_EQ(candidateText(*suggestion), expected.join(u' '));
+        EXPECT_EQ(suggestion->adjustedProjectedEndTime, c.adjusted);
+    }
+}
+
 TEST(ReplanningSuggestion, ShortenedEstimates)
 {
     const std::pair<qint64, qint64> cases[] = {

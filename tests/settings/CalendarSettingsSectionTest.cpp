@@ -79,35 +79,42 @@ TEST(CalendarSettingsSection, ControlsByTheSwitchAndAPendingRequest)
     }
 }
 
-TEST(CalendarSettingsSection, SaysHowManyEventsOfACrowdedDayWereLeftOut)
+TEST(CalendarSettingsSection, SaysHowManyEventsOfACrowdedDayWereLeftOutAndWhich)
 {
+    const QString head = QStringLiteral("今日のCalendar予定が多すぎるため、");
+    const QString ahead = QStringLiteral("進行中とこれからの予定のうち開始の早い%1件だけをタスクにしています。")
+                              .arg(CalendarManager::kMaxEventsPerDay);
     const struct
     {
         bool enabled;
         Permission permission;
-        qsizetype leftOut;
-        bool note;
+        qsizetype ended;
+        qsizetype later;
+        std::optional<QString> note;
     } cases[] = {
-        {true, Permission::allowed, 1700, true},
-        {true, Permission::allowed, 0, false},
-        {false, Permission::allowed, 1700, false}, // nothing is read while off
-        {true, Permission::denied, 1700, false},
+        // In the morning: the first ones ahead, the rest of the day to come.
+        {true, Permission::allowed, 0, 1700,
+         head + ahead + QStringLiteral("開始の遅い1700件は前の予定が終わると順に表示します。")},
+        // During the day: some ended, some still to come.
+        {true, Permission::allowed, 813, 887,
+         head + ahead + QStringLiteral("終わった813件は表示せず、開始の遅い887件は前の予定が終わると順に表示します。")},
+        // In the evening: everything ahead, and the earliest ones that ended are left out.
+        {true, Permission::allowed, 1700, 0,
+         head
+             + QStringLiteral("進行中とこれからの予定と、最近終わった予定の%"
+                              "1件だけをタスクにしています。早くに終わった1700件は表示していません。")
+                   .arg(CalendarManager::kMaxEventsPerDay)},
+        {true, Permission::allowed, 0, 0, std::nullopt},
+        {false, Permission::allowed, 813, 887, std::nullopt}, // nothing is read while off
+        {true, Permission::denied, 813, 887, std::nullopt},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.enabled << int(c.permission) << c.leftOut);
+        SCOPED_TRACE(::testing::Message() << c.enabled << int(c.permission) << c.ended << " " << c.later);
         CalendarSettingsInputs inputs;
         inputs.integrationEnabled = c.enabled;
         inputs.permission = c.permission;
-        inputs.leftOutEvents = c.leftOut;
-        const CalendarSettingsSection section = CalendarSettings::section(inputs);
-        ASSERT_EQ(section.leftOutEventsNote.has_value(), c.note);
-        if (c.note) {
-            EXPECT_EQ(section.leftOutEventsNote->toStdString(),
-                      QStringLiteral("今日のCalendar予定が多すぎるため、開始の早い%1件だけをタスクにしています。"
-                                     "残りの1700件は読み込んでいません。")
-                          .arg(CalendarManager::kMaxEventsPerDay)
-                          .toStdString());
-        }
+        inputs.leftOutEvents = {c.ended, c.later};
+        EXPECT_EQ(CalendarSettings::section(inputs).leftOutEventsNote, c.note);
     }
 }
 
