@@ -139,25 +139,26 @@ public:
         }
         return LocalCalendarStore::calendars();
     }
-    FirstEvents firstEvents(const QDateTime &start, const QDateTime &end,
-                            const std::optional<QStringList> &calendarIdentifiers, qsizetype limit) override
+    KeptEvents keptEvents(const QDateTime &start, const QDateTime &end,
+                          const std::optional<QStringList> &calendarIdentifiers, qsizetype limit,
+                          const QDateTime &now) override
     {
         // The reading thread's processor time when the read is asked to stop (the callback runs
         // on the thread that asks, within the request) and when the read ends.
         clockid_t reading{};
         pthread_getcpuclockid(pthread_self(), &reading);
         const auto used = [reading] {
-            timespec now{};
-            clock_gettime(reading, &now);
-            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+            timespec spent{};
+            clock_gettime(reading, &spent);
+            return qint64(spent.tv_sec) * 1000 + spent.tv_nsec / 1'000'000;
         };
-        FirstEvents first;
+        KeptEvents kept;
         {
             const std::stop_callback stopped(readStop(), [this, &used] { m_stopThreadMs.store(used()); });
-            first = LocalCalendarStore::firstEvents(start, end, calendarIdentifiers, limit);
+            kept = LocalCalendarStore::keptEvents(start, end, calendarIdentifiers, limit, now);
         }
         m_readEndThreadMs.store(used());
-        return first;
+        return kept;
     }
     // The processor time the reading thread had used, in milliseconds (what the store's budgets
     // count), when its last read of events was asked to stop (-1: never) and when it ended.
