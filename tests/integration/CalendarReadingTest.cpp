@@ -388,6 +388,9 @@ TEST_F(CalendarReadingTest, EndlessAndImpossibleRulesReturnPromptlyAndCapped)
         const int expected = c.expected < 0 ? cap : c.expected;
         EXPECT_EQ(blocks.size(), expected);
         const QDateTime dayStart = zonedTime(kZone, 2026, 12, 14);
+        // The series' own cap, read without the day's limit.
+        EXPECT_EQ(store->events(dayStart, dayStart.addDays(1), std::nullopt).size(),
+                  c.expected < 0 ? ICalendarFile::kMaxOccurrencesPerSeries : c.expected);
         for (const CalendarBlock &b : blocks) {
             EXPECT_GE(b.startDate, dayStart);
             EXPECT_LT(b.startDate, dayStart.addDays(1));
