@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QColor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>

@@ -22,6 +22,7 @@
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
 #include "kit/ui/TextAndColor.h"
