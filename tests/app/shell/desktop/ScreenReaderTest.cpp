@@ -262,6 +262,21 @@ public:
         settle();
     }
 
+    // Exports from now on go to `path`, chosen at once in place of the file chooser, and are
+    // written on a worker thread as the application's are.
+    void exportInTheBackgroundTo(const QString &path)
+    {
+        struct ExportTo : ArchiveSaveDialog
+        {
+            QString path;
+            std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
+        };
+        auto dialog = std::make_unique<ExportTo>();
+        dialog->path = path;
+        root->archiveExport().setSaveDialog(std::move(dialog));
+        root->archiveExport().setInBackground(true);
+    }
+
     // Opens a sheet and waits until it is on screen; nothing when it did not open.
     QDialog *openSheet(void (WindowState::*show)(bool))
     {
@@ -720,16 +735,8 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
 // name changed (Qt 6.4's bridge leaves the name out of that event).
 TEST_F(ScreenReaderTest, AChangedMessageLineCarriesItsNewTextToTheBus)
 {
-    struct ExportTo : ArchiveSaveDialog
-    {
-        QString path;
-        std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
-    };
-    auto dialog = std::make_unique<ExportTo>();
     // A folder that is not there: the export builds its archive, then cannot write the file.
-    dialog->path = dir.filePath(QStringLiteral("ない/archive.json"));
-    root->archiveExport().setSaveDialog(std::move(dialog));
-    root->archiveExport().setInBackground(true);
+    exportInTheBackgroundTo(dir.filePath(QStringLiteral("ない/archive.json")));
     auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
     ASSERT_TRUE(sheet);
     QLabel *line = sheet->transferMessageLabel();
@@ -1236,15 +1243,7 @@ TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
 // of the backup before it from the message line.
 TEST_F(ScreenReaderTest, AnExportAnnouncesItsOutcomeOnceAndNothingEmpty)
 {
-    struct ExportTo : ArchiveSaveDialog
-    {
-        QString path;
-        std::optional<QString> chooseSaveFile(const SaveFileRequest &) override { return path; }
-    };
-    auto dialog = std::make_unique<ExportTo>();
-    dialog->path = dir.filePath(QStringLiteral("archive.json"));
-    root->archiveExport().setSaveDialog(std::move(dialog));
-    root->archiveExport().setInBackground(true);
+    exportInTheBackgroundTo(dir.filePath(QStringLiteral("archive.json")));
     auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
     ASSERT_TRUE(sheet);
     QLabel *line = sheet->transferMessageLabel();
