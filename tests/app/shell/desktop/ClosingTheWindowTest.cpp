@@ -79,13 +79,18 @@ QByteArray storedId(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper().toLatin1();
 }
 
+xcb_connection_t *xConnection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 // The close the window manager sends when the user clicks the window's close button: the
 // WM_DELETE_WINDOW protocol message, through the X server.
 void closeAsTheWindowManagerDoes(QWidget *window)
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_TRUE(x11 && x11->connection());
-    xcb_connection_t *connection = x11->connection();
+    xcb_connection_t *connection = xConnection();
+    ASSERT_TRUE(connection);
     const auto atom = [connection](const char *name) {
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
@@ -102,12 +107,6 @@ void closeAsTheWindowManagerDoes(QWidget *window)
     // An empty mask delivers the event to the client that made the window: Lumenrake.
     xcb_send_event(connection, 0, event.window, 0, reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
-}
-
-xcb_connection_t *xConnection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
 }
 
 // The X window that has the keyboard's input focus (none, or the root, when no window has it).
