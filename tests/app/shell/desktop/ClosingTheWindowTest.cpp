@@ -249,6 +249,16 @@ public:
             Qt::BlockingQueuedConnection);
     }
 
+    // Adds a task with the autosave put off beyond the case, so that only the quit can write it.
+    static QUuid addTaskOnlyTheQuitWrites(LumenrakeApp &app, const QString &title)
+    {
+        app.root()->modelContext().setAutosaveDelay(60 * 60 * 1000);
+        return app.root()
+            ->modelContext()
+            .insert(std::make_unique<TaskItem>(title, 10, app.root()->day().now(), TaskSource::planned, 2))
+            ->id();
+    }
+
     // Runs the application; `body` runs inside its event loop once its window shows. The case
     // decides how the application ends; should it still run a minute after the body (a failed
     // step), it is quit, and `forcedToQuit` says so. Returns run()'s exit code.
@@ -671,12 +681,7 @@ TEST_P(QuittingWhileClosedTest, EndsInOrderWithTheStoreWhole)
         closeAsTheWindowManagerDoes(window);
         ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
         // Made while the window is away; only the quit can write it.
-        app.root()->modelContext().setAutosaveDelay(60 * 60 * 1000);
-        added = app.root()
-                    ->modelContext()
-                    .insert(std::make_unique<TaskItem>(QStringLiteral("隠れている間"), 10, app.root()->day().now(),
-                                                       TaskSource::planned, 2))
-                    ->id();
+        added = addTaskOnlyTheQuitWrites(app, QStringLiteral("隠れている間"));
         if (way == u"tray")
             TrayItemReader(watcher->registeredStatusNotifierItems().constLast())
                 .click(QStringLiteral("Lumenrakeを終了"));
@@ -711,12 +716,7 @@ TEST_P(QuittingFromAFileChooserTest, EndsInOrder)
         MainWindow *window = app.window();
         // A task runs, so the floating panel may stand beside the window.
         ASSERT_TRUE(startFirstTask(app));
-        app.root()->modelContext().setAutosaveDelay(60 * 60 * 1000);
-        added = app.root()
-                    ->modelContext()
-                    .insert(std::make_unique<TaskItem>(QStringLiteral("選ぶ間に追加"), 10, app.root()->day().now(),
-                                                       TaskSource::planned, 2))
-                    ->id();
+        added = addTaskOnlyTheQuitWrites(app, QStringLiteral("選ぶ間に追加"));
         app.windowState()->setShowingSettings(true);
         ASSERT_TRUE(
             QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs));
