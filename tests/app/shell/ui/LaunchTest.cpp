@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -109,20 +108,6 @@ bool saysNotResponding(QProcess &launch)
     return launch.peek(1 << 20).contains("応答していません");
 }
 
-// Runs the event loop (which notices processes ending) until the condition holds; only a hang
-// reaches the limit.
-bool waitUntil(const std::function<bool()> &condition, int milliseconds = kHangGuardMs)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
@@ -140,7 +125,8 @@ TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
     const QString store = home.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite"));
     const QStringList expected{"TaskItem",    "TimeEntry",   "DayPlan", "DayReview",
                                "RoutineItem", "ProjectItem", "TagItem", "BacklogItem"};
-    EXPECT_TRUE(waitUntil([&] { return tablesIn(store) == expected; })) << tablesIn(store).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tablesIn(store) == expected; }, kHangGuardMs))
+        << tablesIn(store).join(u' ').toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
     app.kill();
     app.waitForFinished();
@@ -164,7 +150,7 @@ void launchTwiceAtOnce(const LaunchHome &home)
         return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning;
     };
     const auto notResponding = [&] { return saysNotResponding(first) || saysNotResponding(second); };
-    ASSERT_TRUE(waitUntil([&] { return oneEnded() || notResponding(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oneEnded() || notResponding(); }, kHangGuardMs));
     ASSERT_FALSE(notResponding()) << "a launch says that the other does not respond";
     QProcess &handedOver = first.state() == QProcess::NotRunning ? first : second;
     QProcess &owner = &handedOver == &first ? second : first;
@@ -234,11 +220,12 @@ TEST(Launch, ALaterLaunchSaysThatAStoppedOwnerDoesNotRespond)
     QProcess owner;
     home.start(owner);
     // Owning: its store has its tables (it may still be starting).
-    ASSERT_TRUE(waitUntil([&] { return tablesIn(home.store()).size() == 8; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tablesIn(home.store()).size() == 8; }, kHangGuardMs));
     ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
     QProcess later;
     home.start(later);
-    EXPECT_TRUE(waitUntil([&] { return saysNotResponding(later) || later.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saysNotResponding(later) || later.state() == QProcess::NotRunning; },
+                                kHangGuardMs));
     EXPECT_TRUE(saysNotResponding(later)) << later.exitCode();
     // A signal closes the message. The owner may have been stopped before it handles signals
     // (its store is made while Qt starts): it is killed.
@@ -254,7 +241,7 @@ TEST(Launch, AnOwnerKilledOutrightLeavesTheStoreToTheNextLaunches)
     QProcess killed;
     home.start(killed);
     // Up and owning: its store has its tables.
-    ASSERT_TRUE(waitUntil([&] { return tablesIn(home.store()).size() == 8; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tablesIn(home.store()).size() == 8; }, kHangGuardMs));
     killed.kill(); // SIGKILL: the lock file and the socket stay behind
     ASSERT_TRUE(killed.waitForFinished());
     ASSERT_TRUE(QFile::exists(home.dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.lock"))));
@@ -293,12 +280,13 @@ TEST(Launch, ASigtermEndsASecondLaunchWhileItWaitsForAStoppedOwner)
         pollfd pending{listening, POLLIN, 0};
         return ::poll(&pending, 1, 0) > 0;
     };
-    ASSERT_TRUE(waitUntil(connected));
+    ASSERT_TRUE(QTest::qWaitFor(connected, kHangGuardMs));
     ASSERT_EQ(later.state(), QProcess::Running);
     ::kill(pid_t(later.processId()), SIGTERM);
     // The signal ends it: had the wait of five seconds ended by itself, it would say that the owner
     // does not respond (and, with no one to close that message, go on).
-    EXPECT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning || saysNotResponding(later); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning || saysNotResponding(later); },
+                                kHangGuardMs));
     EXPECT_FALSE(saysNotResponding(later));
     if (later.state() != QProcess::NotRunning)
         later.waitForFinished(kHangGuardMs);
