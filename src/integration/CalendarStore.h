@@ -78,23 +78,6 @@ struct CalendarLeftOutEvents
         return std::binary_search(keys.begin(), keys.end(), keyOf(identifier));
     }
     static size_t keyOf(QStringView identifier) { return qHash(identifier, size_t(0)); }
-
-    // From a choice, with the identifier of the event of an index (an event without one gets no key).
-    template<class IdentifierOf>
-    static CalendarLeftOutEvents of(const DayEventChoice &choice, IdentifierOf identifierOf)
-    {
-        CalendarLeftOutEvents out;
-        out.ended = choice.leftOutEnded;
-        out.later = choice.leftOutLater;
-        out.allDay = choice.leftOutAllDay;
-        out.keys.reserve(choice.leftOutTimed.size());
-        for (const qsizetype i : choice.leftOutTimed) {
-            if (const std::optional<QString> &identifier = identifierOf(i))
-                out.keys.push_back(keyOf(*identifier));
-        }
-        std::sort(out.keys.begin(), out.keys.end());
-        return out;
-    }
 };
 
 class CalendarStore : public QObject
@@ -138,13 +121,11 @@ public:
         times.reserve(size_t(all.size()));
         for (const CalendarStoreEvent &event : all)
             times.push_back({event.startDate.toMSecsSinceEpoch(), event.endDate.toMSecsSinceEpoch(), event.isAllDay});
-        const DayEventChoice choice = chooseDayEvents(times, limit, now.toMSecsSinceEpoch());
-        KeptEvents kept;
-        kept.events.reserve(qsizetype(choice.kept.size()));
-        for (const qsizetype i : choice.kept)
-            kept.events.append(std::move(all[i]));
-        kept.leftOut = CalendarLeftOutEvents::of(choice, [&all](qsizetype i) { return all[i].eventIdentifier; });
-        return kept;
+        // A left-out event is never kept, so reading its identifier after the kept ones have been
+        // moved out is safe.
+        return keep(
+            times, limit, now, [&all](qsizetype i) { return std::move(all[i]); },
+            [&all](qsizetype i) { return all[i].eventIdentifier; });
     }
     // Forgets whatever the store kept of earlier reads.
     virtual void reset() = 0;
@@ -157,6 +138,33 @@ public:
     // caller then drops. The reader sets it before a read.
     void setReadStop(std::stop_token stop) { m_readStop = std::move(stop); }
     const std::stop_token &readStop() const { return m_readStop; }
+
+protected:
+    // What keptEvents() returns for the events of `times` (by index) with `limit` at `now`:
+    // `eventOf(i)` gives a kept event, and `identifierOf(i)` the identifier of a timed event left
+    // out (one without an identifier gets no key). The choice is chooseDayEvents()'s whatever the
+    // store.
+    template<class EventOf, class IdentifierOf>
+    static KeptEvents keep(const std::vector<DayEventTimes> &times, qsizetype limit, const QDateTime &now,
+                           EventOf eventOf, IdentifierOf identifierOf)
+    {
+        const DayEventChoice choice = chooseDayEvents(times, limit, now.toMSecsSinceEpoch());
+        KeptEvents kept;
+        kept.events.reserve(qsizetype(choice.kept.size()));
+        for (const qsizetype i : choice.kept)
+            kept.events.append(eventOf(i));
+        CalendarLeftOutEvents &leftOut = kept.leftOut;
+        leftOut.ended = choice.leftOutEnded;
+        leftOut.later = choice.leftOutLater;
+        leftOut.allDay = choice.leftOutAllDay;
+        leftOut.keys.reserve(choice.leftOutTimed.size());
+        for (const qsizetype i : choice.leftOutTimed) {
+            if (const std::optional<QString> &identifier = identifierOf(i))
+                leftOut.keys.push_back(CalendarLeftOutEvents::keyOf(*identifier));
+        }
+        std::sort(leftOut.keys.begin(), leftOut.keys.end());
+        return kept;
+    }
 
 Q_SIGNALS:
     // The user changed the answer where it is kept (not through a pending request), as when

@@ -429,18 +429,16 @@ CalendarStore::KeptEvents LocalCalendarStore::keptEvents(const QDateTime &start,
                         times.push_back({occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(),
                                          occurrence.isAllDay});
                     });
-    const DayEventChoice choice = chooseDayEvents(times, limit, now.toMSecsSinceEpoch());
-    KeptEvents kept;
-    kept.events.reserve(qsizetype(choice.kept.size()));
-    for (const qsizetype i : choice.kept) {
-        const Found &found = all[size_t(i)];
-        kept.events.append(storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence));
-    }
-    kept.leftOut = CalendarLeftOutEvents::of(choice, [&all](qsizetype i) -> std::optional<QString> {
-        const Found &found = all[size_t(i)];
-        return eventIdentifier(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
-    });
-    return kept;
+    return keep(
+        times, limit, now,
+        [&all](qsizetype i) {
+            const Found &found = all[size_t(i)];
+            return storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
+        },
+        [&all](qsizetype i) -> std::optional<QString> {
+            const Found &found = all[size_t(i)];
+            return eventIdentifier(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
+        });
 }
 
 void LocalCalendarStore::reset()
