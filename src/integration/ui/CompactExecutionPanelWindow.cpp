@@ -138,23 +138,20 @@ void CompactExecutionPanelWindow::showOnAllWorkspaces()
     if (!x11 || !x11->connection() || !windowHandle())
         return;
     xcb_connection_t *connection = x11->connection();
-    static const char kAtom[] = "_NET_WM_DESKTOP";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof kAtom - 1, kAtom), nullptr);
-    if (!atom)
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    if (desktop == XCB_ATOM_NONE)
         return;
     const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = xcb_window_t(winId());
-    message.type = atom->atom;
+    message.type = desktop;
     message.data.data32[0] = 0xFFFFFFFF; // all desktops
     message.data.data32[1] = 1;          // from a normal application
     xcb_send_event(connection, 0, root->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
-    std::free(atom);
 }
 
 void CompactExecutionPanelWindow::mousePressEvent(QMouseEvent *event)

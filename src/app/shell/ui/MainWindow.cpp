@@ -421,16 +421,12 @@ void MainWindow::changeEvent(QEvent *event)
         return;
     // The window manager activates the window beneath a sheet or a question when the user clicks
     // it (its close button, say) or a taskbar asks for it; the keys would then go nowhere, since
-    // the window takes no input while the dialog waits. The dialog takes the activation back. (A
-    // dialog that the desktop draws itself is not on the screen as Qt's widget: it is left alone.)
+    // the window takes no input while the dialog waits. The dialog takes the activation back.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            QWidget *waiting = waitingDialog();
-            if (waiting && QApplication::activeWindow() == this && !waiting->testAttribute(Qt::WA_DontShowOnScreen)) {
-                waiting->raise();
-                waiting->activateWindow();
-            }
+            if (QApplication::activeWindow() == this)
+                activateWaitingDialog();
         },
         Qt::QueuedConnection);
 }
@@ -442,14 +438,20 @@ void MainWindow::bringForward()
     // Showing a window closed to the tray opens the sheet that came due meanwhile.
     show();
     raise();
-    // (A dialog that the desktop draws itself takes the activation as the desktop decides.)
-    QWidget *front = waitingDialog();
-    if (!front || front->testAttribute(Qt::WA_DontShowOnScreen)) {
+    if (!activateWaitingDialog())
         activateWindow();
-        return;
-    }
-    front->raise();
-    front->activateWindow();
+}
+
+bool MainWindow::activateWaitingDialog()
+{
+    // A dialog that the desktop draws itself is not on the screen as Qt's widget: it takes the
+    // activation as the desktop decides.
+    QWidget *waiting = waitingDialog();
+    if (!waiting || waiting->testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
+    waiting->raise();
+    waiting->activateWindow();
+    return true;
 }
 
 QWidget *MainWindow::waitingDialog() const

@@ -130,6 +130,9 @@ private:
     void returnFromBackground();
     // A sheet, question or other dialog of the window that waits for the user, if one shows.
     QWidget *waitingDialog() const;
+    // Puts the waiting dialog in front with the activation and the keys, where Qt draws it; false
+    // when there is none, or the desktop draws it itself.
+    bool activateWaitingDialog();
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;

@@ -325,16 +325,29 @@ int TodayPane::neededWidth() const
                     TodayTableHeader::minimumRowWidth() + m_scroll->verticalScrollBar()->sizeHint().width());
 }
 
+std::vector<QWidget *> TodayPane::keyboardStops() const
+{
+    std::vector<QWidget *> stops;
+    for (const QUuid &id : timelineTaskIDs())
+        stops.push_back(m_rows.value(id));
+    for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
+        if (!section->isVisibleTo(m_content))
+            continue;
+        stops.push_back(section->headerButton());
+        if (!section->isExpanded())
+            continue;
+        for (const QUuid &id : section->rowIDs())
+            stops.push_back(section->row(id));
+    }
+    return stops;
+}
+
 std::vector<TaskRow *> TodayPane::keyboardRows() const
 {
     std::vector<TaskRow *> rows;
-    for (const QUuid &id : timelineTaskIDs())
-        rows.push_back(m_rows.value(id));
-    for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
-        if (!section->isVisibleTo(m_content) || !section->isExpanded())
-            continue;
-        for (const QUuid &id : section->rowIDs())
-            rows.push_back(section->row(id));
+    for (QWidget *stop : keyboardStops()) {
+        if (auto *row = qobject_cast<TaskRow *>(stop))
+            rows.push_back(row);
     }
     return rows;
 }
@@ -378,20 +391,7 @@ bool TodayPane::handleListKey(QKeyEvent *event)
 
 void TodayPane::stepFromHeader(const TodaySection *section, int step)
 {
-    // The list as the keyboard meets it: the timeline's rows, then each shown section's header
-    // followed by its rows while it is open.
-    std::vector<QWidget *> order;
-    for (const QUuid &id : timelineTaskIDs())
-        order.push_back(m_rows.value(id));
-    for (const TodaySection *s : {m_completedSection, m_adjustedSection}) {
-        if (!s->isVisibleTo(m_content))
-            continue;
-        order.push_back(s->headerButton());
-        if (!s->isExpanded())
-            continue;
-        for (const QUuid &id : s->rowIDs())
-            order.push_back(s->row(id));
-    }
+    const std::vector<QWidget *> order = keyboardStops();
     const auto at = std::find(order.begin(), order.end(), section->headerButton());
     if (at == order.end())
         return;

@@ -99,7 +99,10 @@ private:
     void perform(const QUuid &taskID, TaskAction action);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
-    // The task rows the arrow keys go through, in the order shown (open sections included).
+    // The list as the keyboard meets it, in the order shown: the timeline's rows, then each shown
+    // section's header followed by its rows while it is open.
+    std::vector<QWidget *> keyboardStops() const;
+    // The task rows the arrow keys go through: keyboardStops() without the sections' headers.
     std::vector<TaskRow *> keyboardRows() const;
     bool handleListKey(QKeyEvent *event);
     // Up or Down on a section's header: the row or header before or after it in the list (the
