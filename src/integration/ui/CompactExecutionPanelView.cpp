@@ -161,6 +161,8 @@ void CompactExecutionPanelView::setContent(const CompactExecutionPanelState &sta
     const CompactExecutionPanelPresentation p = CompactExecutionPanelPresentation::make(state);
     if (m_hasContent && p == m_presentation)
         return;
+    // Only the elapsed time changes each second: the button's symbol is looked up only when it does.
+    const bool symbolChanged = !m_hasContent || p.runSymbol != m_presentation.runSymbol;
     m_hasContent = true;
     m_presentation = p;
     // The elapsed time changes every second and the rest rarely: a name set again unchanged would
@@ -176,7 +178,8 @@ void CompactExecutionPanelView::setContent(const CompactExecutionPanelState &sta
     m_completion->setText(p.completionTime);
     m_run->setText(p.runTitle);
     setAccessibleNameIfChanged(m_run, p.runTitle);
-    m_run->setIcon(symbolIcon(p.runSymbol));
+    if (symbolChanged)
+        m_run->setIcon(symbolIcon(p.runSymbol));
     m_moveEarlier->setEnabled(p.canMoveEarlier);
     m_moveLater->setEnabled(p.canMoveLater);
 }
