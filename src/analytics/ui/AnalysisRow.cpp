@@ -26,9 +26,7 @@ AnalysisRow::AnalysisRow(QWidget *parent)
     m_name->setObjectName(QStringLiteral("analysisRow.name"));
     m_name->setPlaceholderText(QStringLiteral("名前"));
     // Every row has a name field: its name says whose it is, as the trash button's does.
-    nameFieldAfterItsText(m_name, [](const QString &name) {
-        return name.isEmpty() ? QStringLiteral("名前") : u'「' + name + QStringLiteral("」の名前");
-    });
+    nameFieldAfterItsText(m_name, QStringLiteral("名前"));
     m_name->setFrame(false);
     // A frameless field: the sheet draws its focus, with the edge kept (transparent) while unfocused
     // so that the text stays put.

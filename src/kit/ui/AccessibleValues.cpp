@@ -410,10 +410,10 @@ namespace {
 class FieldNamer : public QObject
 {
 public:
-    FieldNamer(QLineEdit *field, std::function<QString(const QString &)> nameFor)
+    FieldNamer(QLineEdit *field, const QString &noun)
         : QObject(field)
         , m_field(field)
-        , m_nameFor(std::move(nameFor))
+        , m_noun(noun)
     {
         field->installEventFilter(this);
         connect(field, &QLineEdit::textChanged, this, [this] {
@@ -422,7 +422,11 @@ public:
         });
         name();
     }
-    void name() { setAccessibleNameIfChanged(m_field, m_nameFor(m_field->text())); }
+    void name()
+    {
+        const QString text = m_field->text();
+        setAccessibleNameIfChanged(m_field, text.isEmpty() ? m_noun : u'「' + text + QStringLiteral("」の") + m_noun);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -434,14 +438,14 @@ protected:
 
 private:
     QLineEdit *m_field;
-    std::function<QString(const QString &)> m_nameFor;
+    QString m_noun;
 };
 
 } // namespace
 
-void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor)
+void nameFieldAfterItsText(QLineEdit *field, const QString &noun)
 {
-    new FieldNamer(field, std::move(nameFor));
+    new FieldNamer(field, noun);
 }
 
 namespace {

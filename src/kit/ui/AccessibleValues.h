@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -32,12 +30,12 @@ void nameValueWidget(QComboBox *picker, const QString &heading);
 void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
 
 // A field that holds its row's name (a project's, a routine's) is named after that text, as the
-// row's buttons are, so that a screen reader tells one row's field from the next: `nameFor` gives
-// the field's accessible name for a text ("「営業」の名前"). The name follows every text the program
-// sets while the field is not focused, and what the user typed once the focus leaves it; not while
-// they type, since a screen reader speaks each new name of the focused field over the typing. Call
-// once, when the field is made; the field is named at once.
-void nameFieldAfterItsText(QLineEdit *field, std::function<QString(const QString &)> nameFor);
+// row's buttons are, so that a screen reader tells one row's field from the next: 「営業」の名前 for
+// the noun 名前, and the noun alone while the field is empty. The name follows every text the
+// program sets while the field is not focused, and what the user typed once the focus leaves it; not
+// while they type, since a screen reader speaks each new name of the focused field over the typing.
+// Call once, when the field is made; the field is named at once.
+void nameFieldAfterItsText(QLineEdit *field, const QString &noun);
 
 // Lets a screen reader read the application's menus as they open (the name of a row's menu,
 // "「経費精算」の操作", then its first item), through two mends of Qt 6.4's accessibility:

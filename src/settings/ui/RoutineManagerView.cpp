@@ -131,9 +131,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     m_title->setObjectName(QStringLiteral("routine.title"));
     m_title->setPlaceholderText(QStringLiteral("ルーチン名"));
     // Every row has a name field: its name says whose it is, as the row's other controls do.
-    nameFieldAfterItsText(m_title, [](const QString &title) {
-        return title.isEmpty() ? QStringLiteral("ルーチン名") : u'「' + title + QStringLiteral("」のルーチン名");
-    });
+    nameFieldAfterItsText(m_title, QStringLiteral("ルーチン名"));
     m_title->setFrame(false);
     m_title->setFont(AppFonts::font(TextStyle::headline, QFont::DemiBold));
     // A frameless field: the sheet draws its focus, with the edge kept (transparent) while unfocused
