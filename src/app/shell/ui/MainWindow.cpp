@@ -3,6 +3,7 @@
 #include "analytics/ui/ClassificationDestination.h"
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
+#include "app/shell/ui/CommandKeysAtPress.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/ImportLockout.h"
 #include "app/shell/ui/SheetHost.h"
@@ -332,6 +333,7 @@ void MainWindow::buildToolbar()
     connect(m_complete, &QAction::triggered, this, [this] { m_root.execution().completeSelectedTask(); });
     connect(m_moveUp, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(-1); });
     connect(m_moveDown, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(1); });
+    qApp->installEventFilter(new CommandKeysAtPress({m_startStop, m_complete, m_moveUp, m_moveDown}, this));
 
     // The desktop's own keys to quit and to close the window; closing the only window ends the
     // application too, unless a tray keeps it running (closeEvent). Both save what is pending on

@@ -31,12 +31,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,11 +50,15 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -308,6 +314,85 @@ TEST_F(MainWindowTest, ToolbarCommandsFollowTheSelectedTask)
     EXPECT_FALSE(window->startStopAction()->isVisible());
     EXPECT_FALSE(window->completeAction()->isVisible());
     EXPECT_TRUE(window->moveUpAction()->isVisible());
+}
+
+namespace {
+
+// Holds key presses as Qt's accessibility bridge does while the registry is asked about them: a
+// press that reaches the application at its window is kept, and a copy of it, which carries no time
+// of its own, is delivered when the test lets it go.
+class KeysHeldLikeTheBridge : public QObject
+{
+public:
+    // Whether a press of `key` is held (a key click also presses its modifiers).
+    bool holds(Qt::Key key) const
+    {
+        return std::any_of(m_held.begin(), m_held.end(), [key](const auto &held) { return held.second->key() == key; });
+    }
+    void letGo()
+    {
+        for (auto &[target, copy] : m_held)
+            if (target)
+                QCoreApplication::postEvent(target, copy.release());
+        m_held.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!event->spontaneous() || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        m_held.emplace_back(watched,
+                            std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
+                                                        key->nativeScanCode(), key->nativeVirtualKey(),
+                                                        key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                                                        key->count()));
+        return true;
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QKeyEvent>>> m_held;
+};
+
+} // namespace
+
+// The toolbar's 完了 key does what the button showed when the key went down, also when a screen
+// reader's bridge delivers the press later, after the task has reached its first minute.
+TEST_F(MainWindowTest, ACommandKeyActsOnTheStateItWasPressedIn)
+{
+    startDay();
+    TaskItem *task = addTask(QStringLiteral("経費精算"), 10, 0);
+    root->day().setSelectedTaskID(task->id());
+    settle();
+    window->startStopAction()->trigger();
+    tick(30);
+    settle();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    ASSERT_FALSE(window->completeAction()->isEnabled());
+    KeysHeldLikeTheBridge bridge;
+    qApp->installEventFilter(&bridge);
+    const auto pressComplete = [this] {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    };
+
+    // Pressed while disabled, delivered once the button is enabled: nothing is completed.
+    pressComplete();
+    ASSERT_TRUE(bridge.holds(Qt::Key_Return));
+    tick(31);
+    settle();
+    ASSERT_TRUE(window->completeAction()->isEnabled());
+    bridge.letGo();
+    settle();
+    EXPECT_EQ(task->status(), TaskStatus::running);
+
+    // Pressed while enabled, the key is taken at once and completes the task.
+    pressComplete();
+    settle();
+    EXPECT_FALSE(bridge.holds(Qt::Key_Return));
+    EXPECT_EQ(task->status(), TaskStatus::completed);
+    qApp->removeEventFilter(&bridge);
 }
 
 TEST_F(MainWindowTest, SheetsOpenFromTheirFlagsAndClearThemWhenClosed)
