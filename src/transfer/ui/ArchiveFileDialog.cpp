@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <initializer_list>
@@ -51,6 +52,13 @@ protected:
         if (watched == &m_dialog && event->type() == QEvent::Show) {
             m_dialog.removeEventFilter(this);
             fit();
+            // Until the window shows, its frame is an estimate: measured again with the real one.
+            if (QWindow *handle = m_dialog.windowHandle(); handle && !handle->isExposed())
+                handle->installEventFilter(this);
+        } else if (event->type() == QEvent::Expose && watched == m_dialog.windowHandle()
+                   && m_dialog.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            growForNamesListed();
         } else if (event->type() == QEvent::Resize) {
             // The list's width changed (the dialog was resized): the names take the spare width.
             if (QTreeView *list = this->list(); list && watched == list->viewport())
