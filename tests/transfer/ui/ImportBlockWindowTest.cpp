@@ -75,7 +75,10 @@ protected:
         root->day().setSelectedTaskID(task->id());
         window = std::make_unique<MainWindow>(*root, *windowState);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The case moves the day itself: the window's own tick would bring the waiting new day at
+        // the machine's pace, however long the waits below take.
+        window->tickTimer().stop();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
         ASSERT_TRUE(window->startStopAction()->isEnabled());
         ASSERT_TRUE(primaryButton() && primaryButton()->isEnabled());
 
@@ -192,12 +195,12 @@ TEST_F(ImportBlockWindowTest, TheControlsComeBackInATurnAfterTheOneThatTakesTheR
     finishTheImport();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(atTakingIn.has_value()) << "the import's rows were not taken in";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return atNextTurn.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atNextTurn.has_value(); }, kHangGuardMs));
     EXPECT_EQ(task->title(), QStringLiteral("B・改"));
     EXPECT_EQ(*atNextTurn, *atTakingIn) << "controls came back in the turn that took the rows in";
     // They all come back right after.
     EXPECT_TRUE(window->centralWidget()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }, kHangGuardMs));
     EXPECT_GT(changes.count, *atNextTurn);
 }
 
