@@ -4,6 +4,7 @@
 #include "kit/MotionSystem.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -39,7 +40,7 @@ public:
         // one-second timer would only repeat the same instant at a moment the machine's load
         // decides, landing between an action and whatever a test counts.
         window->tickTimer().stop();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
         settle();
     }
     void settle()

@@ -16,6 +16,7 @@
 #include "support/LongNames.h"
 #include "support/ScopedProcessState.h"
 #include "support/UnreadableHistory.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -298,7 +299,7 @@ TEST_F(ManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakesItsPlac
         ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
         show(ClassificationKind::project);
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
         ASSERT_EQ(view->rows().size(), size_t(c.projects));
 
         QToolButton *trash = view->rows()[size_t(c.deleted)]->deleteButton();
@@ -323,7 +324,7 @@ TEST_F(ManagerViewTest, TabGoesDownTheTableAsItIsDrawn)
     ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
     show(ClassificationKind::project);
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
     // One added before the rows there, one renamed from the second place to the last.
     type(shell().addField(), QStringLiteral("A"));
     QTest::keyClick(shell().addField(), Qt::Key_Return);
@@ -514,7 +515,7 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
     MainWindow window(*root, *windowState);
     window.resize(1440, 900);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");
     for (const auto &[item, file] : {std::pair{TodaySidebarItem::projects, "projects-window.png"},
                                      std::pair{TodaySidebarItem::tags, "tags-window.png"}}) {
@@ -528,7 +529,7 @@ TEST_F(ManagerViewTest, TheManagersInTheWindow)
                 return window.destinations()->currentIndex() == int(item) && page && page->screen()
                     && !page->graphicsEffect();
             },
-            2000));
+            kHangGuardMs));
         ASSERT_EQ(page->screen()->rows().size(), 3u);
         for (const AnalysisRow *row : page->screen()->rows())
             EXPECT_TRUE(row->isVisible());

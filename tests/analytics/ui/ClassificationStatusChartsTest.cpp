@@ -2,6 +2,7 @@
 #include "ProportionalDigits.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/TextWidgets.h"
+#include "support/Waits.h"
 
 #include <QColor>
 #include <QImage>
@@ -25,7 +26,7 @@ void showAt(QWidget &widget, int width)
 {
     widget.resize(width, widget.sizeHint().height());
     widget.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget, kHangGuardMs));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }

@@ -5,6 +5,7 @@
 #include "kit/ui/ContentUnavailableView.h"
 #include "kit/ui/DesignSystem.h"
 #include "model/TextHelpers.h"
+#include "support/Waits.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -43,7 +44,7 @@ std::unique_ptr<Chart> shown(std::unique_ptr<Chart> chart, int width = 700)
 {
     chart->resize(width, chart->height());
     chart->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(chart.get(), kHangGuardMs));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     return chart;

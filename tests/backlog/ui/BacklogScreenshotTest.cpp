@@ -46,7 +46,7 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     MainWindow window(*root, *windowState);
     window.resize(1440, 900);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     auto *screen = qobject_cast<BacklogView *>(window.destinations()->currentWidget());
@@ -61,7 +61,7 @@ TEST_F(BacklogScreenshot, RowsWithChipsAndTheInspector)
     if (!folder.isEmpty()) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("backlog-window.png"))));
         window.resize(window.minimumSize());
-        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.size() == window.minimumSize(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.size() == window.minimumSize(); }, kHangGuardMs));
         QCoreApplication::processEvents();
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("backlog-window-minimum.png"))));
     }

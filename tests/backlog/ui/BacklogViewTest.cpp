@@ -13,6 +13,7 @@
 #include "support/QStringPrinter.h"
 #include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,7 +85,7 @@ public:
         view = std::make_unique<BacklogView>(root->day(), root->backlog());
         view->resize(1000, 700);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), kHangGuardMs));
         settle();
     }
 
@@ -143,7 +144,7 @@ public:
     void refocusWindow()
     {
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
     }
 
     // Triggers a context-menu entry of a row the way the menu does.
@@ -787,7 +788,7 @@ TEST_F(BacklogViewTest, TheKeyboardMovesOpensAndActsOnRows)
     BacklogItem *bread = addItem(QStringLiteral("パン"));
     show();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
     BacklogRowList *list = view->list();
     list->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(list->hasFocus());
@@ -863,7 +864,7 @@ TEST_F(BacklogViewTest, AMenuEntryChosenByAnActionLeavesTheFocusOnTheList)
     BacklogItem *eggs = addItem(QStringLiteral("卵"));
     show();
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
     child<QLineEdit>(QStringLiteral("backlog.search"))->setFocus();
     chooseInContextMenu(row(eggs), QStringLiteral("削除"));
     EXPECT_TRUE(view->list()->hasFocus());
@@ -886,7 +887,7 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
     MainWindow window(*root, *windowState);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     auto *screen = qobject_cast<BacklogView *>(window.destinations()->currentWidget());

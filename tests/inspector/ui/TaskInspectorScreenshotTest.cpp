@@ -2,6 +2,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "support/DrawnPicture.h"
 #include "support/EngineFixture.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +31,7 @@ protected:
                                  *windowState);
         panel.resize(TaskInspectorPanel::kWidth, height);
         panel.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel, kHangGuardMs));
         QCoreApplication::processEvents();
         const QImage image = panel.grab().toImage();
         const QString folder = qEnvironmentVariable("LUMENRAKE_SCREENSHOT_DIR");

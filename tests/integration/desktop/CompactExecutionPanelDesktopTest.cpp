@@ -210,7 +210,7 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysOutOfTaskbarsAndPagers)
     ASSERT_TRUE(startPrivateWindowManager(taskbar)) << "openbox did not start";
     const QRect free = QGuiApplication::primaryScreen()->geometry().marginsRemoved(taskbar);
     ASSERT_TRUE(
-        QTest::qWaitFor([free] { return QGuiApplication::primaryScreen()->availableGeometry() == free; }, 20000))
+        QTest::qWaitFor([free] { return QGuiApplication::primaryScreen()->availableGeometry() == free; }, kHangGuardMs))
         << "the window manager is not ready";
     TaskItem *task = runATaskInFront();
     ASSERT_TRUE(task);
@@ -219,8 +219,8 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysOutOfTaskbarsAndPagers)
 
     for (int showing = 1; showing <= 2; ++showing) {
         mainWindow.hide();
-        ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); })) << showing;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel)) << showing;
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs)) << showing;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kHangGuardMs)) << showing;
         QStringList states;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
@@ -228,7 +228,7 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysOutOfTaskbarsAndPagers)
                 return states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))
                     && states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
             },
-            20000))
+            kHangGuardMs))
             << showing << ": " << states.join(u' ').toStdString();
         // Still above other windows, as before.
         EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << showing;
@@ -236,8 +236,8 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysOutOfTaskbarsAndPagers)
         // Lumenrake in front again: the panel goes (withdrawn).
         mainWindow.show();
         mainWindow.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow)) << showing;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow, kHangGuardMs)) << showing;
         tick(1);
-        ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); })) << showing;
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, kHangGuardMs)) << showing;
     }
 }

@@ -9,6 +9,7 @@
 
 #include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -60,7 +61,7 @@ public:
         CalendarConsentPage::install(window.get());
         window->resize(1400, 900);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
         settle();
     }
 

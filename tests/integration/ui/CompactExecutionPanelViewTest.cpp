@@ -2,6 +2,7 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "kit/ui/TextWidgets.h"
 #include "support/TestEnvironment.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -195,7 +196,7 @@ TEST(CompactExecutionPanelWindow, PlacedNearTheTopRightOrWhereTheUserLeftIt)
     {
         CompactExecutionPanelWindow window(settings);
         window.orderFront();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
         const QPoint grab(150, 128); // below the controls: background
         QTest::mousePress(&window, Qt::LeftButton, {}, grab);
         QMouseEvent drag(QEvent::MouseMove, QPointF(grab), QPointF(window.mapToGlobal(grab) + QPoint(-100, 60)),

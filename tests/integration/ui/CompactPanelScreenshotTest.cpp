@@ -2,6 +2,7 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "kit/ui/DesignSystem.h"
 #include "support/EngineFixture.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ TEST_F(CompactPanelScreenshot, ARunningTaskWithAFirstActionAndANextTask)
     CompactExecutionPanelWindow window(dir.filePath(QStringLiteral("settings.conf")));
     window.setContent(*state, {});
     window.orderFront();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     const CompactExecutionPanelPresentation &shown = window.view()->presentation();

@@ -1,5 +1,6 @@
 #include "kit/ui/ContentUnavailableView.h"
 #include "support/TextFit.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -21,7 +22,7 @@ TEST(ContentUnavailableViewTexts, WrapWholeAndCentredAtEveryWidth)
         ContentUnavailableView view(QStringLiteral("tray"), title, description);
         view.resize(width, 480);
         view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, kHangGuardMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(labelsShowingLessThanTheirText(&view), QStringList());
         for (const QLabel *label : {view.titleLabel(), view.descriptionLabel()}) {

@@ -7,6 +7,7 @@
 #include "kit/ui/StatusPill.h"
 #include "kit/ui/SymbolIcons.h"
 #include "support/ScrollBarParts.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -229,7 +230,7 @@ TEST(LightPalette, ScrollBarHandlesStandOutFromTheirTracks)
     area.setWidget(content);
     area.resize(300, 300);
     area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area, kHangGuardMs));
     for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
         for (const bool atEnd : {false, true}) {
             const bool horizontal = bar->orientation() == Qt::Horizontal;
@@ -364,7 +365,7 @@ TEST(SoftPanel, PadsItsContentAndDrawsARoundedBorderedPanel)
     EXPECT_EQ(panel.content(), content);
     panel.resize(200, 100);
     panel.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, kHangGuardMs));
     EXPECT_EQ(content->geometry(), QRect(14, 14, 200 - 28, 100 - 28));
 
     const QImage image = renderOnWhite(panel);
@@ -439,7 +440,7 @@ TEST(StatusPill, ShowsEachStatusInItsColour)
 
         // No symbol: the title starts at the padding, with no gap for it.
         pill.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill, kHangGuardMs));
         EXPECT_FALSE(pill.symbolLabel()->isVisible());
         EXPECT_EQ(pill.titleLabel()->x(), StatusPill::kHorizontalPadding);
         EXPECT_EQ(pill.width(), 2 * StatusPill::kHorizontalPadding + pill.titleLabel()->width());
@@ -450,7 +451,7 @@ TEST(StatusPill, SymbolComesFirstInThePillsColour)
 {
     StatusPill pill(QStringLiteral("予定終了"), AppTheme::green(), QStringLiteral("checkmark.circle.fill"));
     pill.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pill, kHangGuardMs));
     EXPECT_EQ(pill.systemImage(), QStringLiteral("checkmark.circle.fill"));
     ASSERT_TRUE(pill.symbolLabel()->isVisible());
     EXPECT_EQ(pill.symbolLabel()->x(), StatusPill::kHorizontalPadding);

@@ -1,5 +1,6 @@
 #include "kit/ui/InspectorInputs.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -38,7 +39,7 @@ TEST(InspectorValueRow, KeepsTheTitleColumnSoContentsLineUp)
     layout->addWidget(untitled);
     window.resize(320, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     EXPECT_EQ(titled->titleLabel()->width(), 72);
     EXPECT_EQ(untitled->titleLabel()->width(), 72);
     EXPECT_EQ(titled->content()->x(), 72 + 12);

@@ -56,7 +56,7 @@ TEST(LongTexts, AStoredTextShowsFromItsBeginningAndTypingKeepsTheCursor)
     QLineEdit field;
     field.resize(120, field.sizeHint().height());
     field.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field, kHangGuardMs));
     showStoredText(&field, LongNames::kTitle);
     EXPECT_TRUE(LongNames::showsItsBeginning(&field, LongNames::kTitle));
     // The same value again (a refresh while the user types) leaves the cursor alone.
@@ -79,7 +79,7 @@ TEST(LongTexts, AChipCutsALongNameAtItsEndAndCarriesItWhole)
         SCOPED_TRACE(name.left(6).toStdString());
         NameChip chip(name);
         chip.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chip));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chip, kHangGuardMs));
         chip.resize(90, chip.sizeHint().height());
         if (!name.contains(u'&')) {
             EXPECT_TRUE(LongNames::elidesAtItsEnd(&chip, name));
@@ -112,7 +112,7 @@ TEST(LongTexts, ACutLabelShowsItsWholeTextOnHover)
     label.setText(LongNames::kTitle);
     label.resize(100, label.sizeHint().height());
     label.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label, kHangGuardMs));
     ASSERT_TRUE(label.shownText().endsWith(QChar(0x2026)));
     EXPECT_EQ(hover(label), LongNames::kTitle);
 

@@ -1,5 +1,6 @@
 #include "kit/ui/SegmentedControl.h"
 #include "support/ButtonOperations.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,7 +23,7 @@ TEST(SegmentedControlTest, ReportsTheUsersChoiceWhicheverWayItIsMade)
         picker.setSegments({QStringLiteral("今週"), QStringLiteral("今月"), QStringLiteral("全期間")});
         picker.resize(300, 30);
         picker.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker, kHangGuardMs));
         QSignalSpy activated(&picker, &SegmentedControl::activated);
 
         operateButton(picker.segment(2), how);
@@ -56,7 +57,7 @@ TEST(SegmentedControlTest, TabComesToTheChosenSegmentAndTheArrowsChoose)
     picker->setCurrentIndex(1);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
     QSignalSpy activated(picker, &SegmentedControl::activated);
     const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);

@@ -295,7 +295,7 @@ TEST_F(PlanningSheetTest, AnAddedTaskScrollsItsRowIntoView)
                     return scroll->viewport()->rect().contains(
                         QRect(row->mapTo(scroll->viewport(), QPoint()), row->size()));
                 },
-                2000))
+                kHangGuardMs))
                 << s(name) << " at y " << row->mapTo(scroll->viewport(), QPoint()).y() << " in a viewport "
                 << scroll->viewport()->height() << " high";
             if (besideTheEntry) {

@@ -54,7 +54,7 @@ public:
             window = std::make_unique<MainWindow>(*root, *windowState);
             window->resize(1440, 900);
             window->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
         }
         choose(TodaySidebarItem::review);
         return history();

@@ -6,6 +6,7 @@
 #include "support/QStringPrinter.h"
 #include "support/ScopedProcessState.h"
 #include "support/TextFit.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +32,7 @@ public:
     {
         sheet = std::make_unique<OnboardingSheet>([this] { ++skips; }, [this] { ++starts; });
         sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get(), kHangGuardMs));
     }
     void TearDown() override
     {
@@ -186,7 +187,7 @@ TEST_F(OnboardingViewTest, Screenshot)
     applyDesignSystem(*qApp);
     sheet->resize(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
     const QSize smallest(OnboardingView::kMinimumWidth, OnboardingView::kMinimumHeight);
-    ASSERT_TRUE(QTest::qWaitFor([this, smallest] { return sheet->size() == smallest; }));
+    ASSERT_TRUE(QTest::qWaitFor([this, smallest] { return sheet->size() == smallest; }, kHangGuardMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(shownTitle(), OnboardingContent::cards().front().title);
     EXPECT_EQ(everythingNotFitting(sheet.get()), QStringList());

@@ -6,6 +6,7 @@
 #include "support/LongNames.h"
 #include "support/QStringPrinter.h"
 #include "support/StoreFixture.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,7 +46,7 @@ public:
         view = std::make_unique<RoutineManagerView>(root->day(), root->routineOperations(), false);
         view->resize(1000, 700);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), kHangGuardMs));
         settle();
     }
 
@@ -434,7 +435,7 @@ TEST_F(RoutineManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakes
         view->resize(1000, 700);
         view->show();
         view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
         settle();
         int told = 0;
         QObject::connect(view.get(), &RoutineManagerView::focusLeftWithLastRow, [&told] { ++told; });

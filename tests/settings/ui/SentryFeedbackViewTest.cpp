@@ -59,7 +59,7 @@ public:
             reporter.get(), nullptr,
             [this](int delayMs, std::function<void()> work) { scheduled.emplace_back(delayMs, std::move(work)); });
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kHangGuardMs));
     }
 
     // Types text the way a keyboard or an input method delivers it, one character at a time.
@@ -193,7 +193,7 @@ TEST_F(SentryFeedbackViewTest, DelayedCloseActsOnlyOnItsOwnForm)
     startReporter(false);
     QDialog settings;
     settings.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings, kHangGuardMs));
     auto *sheet = new SentryFeedbackView(reporter.get(), &settings, [this](int delayMs, std::function<void()> work) {
         scheduled.emplace_back(delayMs, std::move(work));
     });

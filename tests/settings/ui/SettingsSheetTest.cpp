@@ -215,7 +215,7 @@ TEST_F(SettingsSheetTest, TheFocusStaysOnTheDataActionThatRanATransfer)
     SettingsSheet sheet(root->settingsOperations(), *root, nullptr, nullptr, data);
     sheet.show();
     sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, kHangGuardMs));
     auto *backup = sheet.findChild<QPushButton *>(u"settings.backup"_s);
     ASSERT_TRUE(backup);
     backup->setFocus(Qt::TabFocusReason);
@@ -362,16 +362,20 @@ TEST_F(SettingsSheetTest, ShowsTheLastOfABurstOfChanges)
     c->setDeletedAt(at(14, 8));
     for (const QString &mode : {u"off"_s, u"sometimes"_s, u"off"_s})
         root->settings().setCompactPanelDisplayMode(mode);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return hidden() == QStringList({u"予定C"_s, u"予定B"_s});
-    })) << s(hidden().join(u", "_s));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return hidden() == QStringList({u"予定C"_s, u"予定B"_s});
+        },
+        kHangGuardMs))
+        << s(hidden().join(u", "_s));
     EXPECT_EQ(settings->panelPicker()->currentIndex(), 0);
 
     // The next change, one turn later, is not taken for part of the burst already shown.
     b->setDeletedAt(std::nullopt);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hidden() == QStringList{u"予定C"_s}; })) << s(hidden().join(u", "_s));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hidden() == QStringList{u"予定C"_s}; }, kHangGuardMs))
+        << s(hidden().join(u", "_s));
     root->settings().setCompactPanelDisplayMode(u"sometimes"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->panelPicker()->currentIndex() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings->panelPicker()->currentIndex() == 1; }, kHangGuardMs));
 }
 
 // A calendar's name shows on its box as typed: an "&" in it is no mnemonic.
@@ -586,7 +590,7 @@ TEST_F(SettingsSheetTest, FitsTheSmallestWindowWithItsCloseButtonAlwaysInView)
         ASSERT_EQ(window->size(), windowSize);
         SettingsSheet *settings = open();
         ASSERT_TRUE(settings);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, kHangGuardMs));
         EXPECT_EQ(settings->size(), QSize(640, 720).boundedTo(windowSize - QSize(40, 40)));
         EXPECT_TRUE(window->frameGeometry().contains(settings->frameGeometry()))
             << "sheet at " << settings->frameGeometry().x() << ", " << settings->frameGeometry().y() << " "

@@ -5,6 +5,7 @@
 #include "kit/MotionSystem.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 #include "transfer/BackupFolder.h"
 #include "transfer/ImportScripts.h"
 
@@ -25,7 +26,7 @@ TEST_F(HostileImportWindowTest, TheWindowShowsEveryTaskAndMovesOn)
     const ScopedReduceMotion motion(true);
     auto window = std::make_unique<MainWindow>(*root, *windowState);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
 
     const QString path = dir.filePath(QStringLiteral("hostile.json"));
     QString error;

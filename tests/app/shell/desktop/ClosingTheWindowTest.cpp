@@ -575,7 +575,7 @@ TEST_P(BackIntoTheNewDayTest, ThePlanningSheetTakesTheKeys)
         ASSERT_TRUE(trayItemRegistered(app));
         ASSERT_TRUE(startFirstTask(app));
         MainWindow *window = app.window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
         closeAsTheWindowManagerDoes(window);
         ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
 

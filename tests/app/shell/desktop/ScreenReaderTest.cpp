@@ -1166,7 +1166,7 @@ TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
             field = edit;
     ASSERT_TRUE(field);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     field->setFocus(Qt::TabFocusReason);
     field->end(false);
     settle();
@@ -1209,7 +1209,7 @@ TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
                                                     + SidebarModel::rawValue(TodaySidebarItem::review));
     ASSERT_TRUE(sidebarRow);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     const auto focused = [this] {
         QStringList out;
         for (const AccessibleObject &object : reader.tree())

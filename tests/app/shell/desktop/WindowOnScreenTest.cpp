@@ -109,7 +109,7 @@ public:
                         return false;
                 return true;
             },
-            2000));
+            kHangGuardMs));
         settle();
     }
 

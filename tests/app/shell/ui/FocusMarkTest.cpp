@@ -9,6 +9,7 @@
 #include "review/ui/ReviewHistoryView.h"
 #include "support/BusyDay.h"
 #include "support/FocusMarks.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QDialog>
@@ -33,7 +34,7 @@ public:
         showWindow();
         window->resize(1280, 820);
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
         settle();
     }
 
@@ -174,15 +175,15 @@ TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
             QDialog *editor = history->editor();
             ASSERT_TRUE(editor) << where;
             editor->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(editor, kHangGuardMs));
             settle();
             QWidget *first = editor->focusWidget() ? editor->focusWidget() : firstTabStop(editor);
             ASSERT_TRUE(first);
             expectEveryStopMarked(first, "the review's editor", true);
             editor->reject();
-            ASSERT_TRUE(QTest::qWaitFor([history] { return !history->editor(); }));
+            ASSERT_TRUE(QTest::qWaitFor([history] { return !history->editor(); }, kHangGuardMs));
             window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
             settle();
         }
     }
@@ -199,7 +200,7 @@ TEST_F(FocusMarkWalk, EveryStopOfEachSheetShowsItsMarkInSight)
         QDialog *sheet = window->openSheet();
         ASSERT_TRUE(sheet);
         sheet->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
         settle();
         QWidget *start = sheet->focusWidget() ? sheet->focusWidget() : firstTabStop(sheet);
         ASSERT_TRUE(start);

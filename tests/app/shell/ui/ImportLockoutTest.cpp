@@ -2,6 +2,7 @@
 // and what releasing it gives back, focus included.
 
 #include "app/shell/ui/ImportLockout.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -61,9 +62,9 @@ public:
         window->show();
         floating->show();
         sheet->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(floating.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kHangGuardMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(floating.get(), kHangGuardMs));
         field->setFocus(Qt::OtherFocusReason);
         sheetField->setFocus(Qt::OtherFocusReason);
         floatingField->setFocus(Qt::OtherFocusReason);
@@ -105,7 +106,7 @@ TEST_F(ImportLockoutTest, HoldingDisablesEveryWindowButTheBoxAndReleasingGivesTh
     EXPECT_TRUE(lockout->release());
     EXPECT_FALSE(lockout->isHolding());
     EXPECT_FALSE(lockout->block());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !block; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !block; }, kHangGuardMs));
     EXPECT_TRUE(field->isEnabled());
     EXPECT_TRUE(sheet->isEnabled());
     EXPECT_TRUE(floating->isEnabled());

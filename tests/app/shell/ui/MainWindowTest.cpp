@@ -541,7 +541,7 @@ TEST_F(MainWindowTest, AShortcutActsOnlyWhereItsCommandExists)
     root->day().setSelectedTaskID(task->id());
     settle();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(task->status(), TaskStatus::running);
     // On another destination the command is gone, and so is its shortcut.
@@ -690,7 +690,7 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     EXPECT_EQ(window->closeWindowAction()->shortcut(), QKeySequence(QKeySequence::Close));
     EXPECT_EQ(window->quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     addTask(QStringLiteral("閉じる前に追加"), 10, 0); // pending: the fixture's autosave waits an hour
     QTest::keySequence(window.get(), QKeySequence(QKeySequence::Close));
     EXPECT_FALSE(window->isVisible());
@@ -702,7 +702,7 @@ TEST_F(MainWindowTest, CtrlWClosesTheWindowAndCtrlQQuitsBothSavingWhatIsPending)
     }
 
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     addTask(QStringLiteral("終了前に追加"), 10, 1);
     bool quitting = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window.get(), [&quitting] { quitting = true; });
@@ -1065,7 +1065,7 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
     TaskItem *third = addTask(QStringLiteral("third"), 10, 2);
     settle();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     QWidget *list = window->todayPane()->list();
 
     auto *startDay = window->findChild<QPushButton *>(QStringLiteral("summary.startDay"));
@@ -1122,8 +1122,8 @@ TEST_F(MainWindowTest, ADayWalkedThroughWithTheKeyboardAlone)
     // back at its own pace, so it is asked for again before the next keys.
     EXPECT_EQ(window->focusWidget(), list);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }, kHangGuardMs));
 
     // The completed tasks' header opens and closes with Space and Return.
     QAbstractButton *completed = window->todayPane()->completedSection()->headerButton();
@@ -1297,7 +1297,7 @@ TEST_F(MainWindowTest, AfterASheetGoesTheFocusIsOnANamedControlBeneath)
     addTask(QStringLiteral("a"), 10, 0);
     addTask(QStringLiteral("b"), 10, 1);
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     for (const SheetCase &c : cases) {
         SCOPED_TRACE(c.how);
         windowState->setSelectedSidebarItem(TodaySidebarItem::today);
@@ -1316,7 +1316,7 @@ TEST_F(MainWindowTest, AfterASheetGoesTheFocusIsOnANamedControlBeneath)
         } else {
             sheet->reject();
         }
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }, kHangGuardMs));
         settle();
         QWidget *focused = window->focusWidget();
         ASSERT_TRUE(focused);
@@ -1341,7 +1341,7 @@ TEST_F(MainWindowTest, AfterTheNewDaysPlanningIsCancelledNoTaskIsChosenUntilTheU
     addTask(QStringLiteral("b"), 10, 1);
     root->lifecycle().selectRunningOrFirstActiveTask();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     settle();
     QWidget *list = window->todayPane()->list();
     list->setFocus(Qt::TabFocusReason);
@@ -1360,8 +1360,8 @@ TEST_F(MainWindowTest, AfterTheNewDaysPlanningIsCancelledNoTaskIsChosenUntilTheU
     auto *cancel = sheet->findChild<QAbstractButton *>(QStringLiteral("planning.cancel"));
     ASSERT_TRUE(cancel);
     cancel->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }));
-    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }, kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }, kHangGuardMs));
     settle();
     const QList<QUuid> rows = window->todayPane()->timelineTaskIDs();
     ASSERT_EQ(rows.size(), 2);
@@ -1391,9 +1391,9 @@ TEST_F(MainWindowTest, BroughtForwardOverTheDesktopsOwnDialogTheWindowIsActive)
     QWidget elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, kHangGuardMs));
     window->bringForward();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     files.close();
 }
 
@@ -1406,7 +1406,7 @@ TEST_F(MainWindowTest, StoppingAnInterruptionFromTheKeyboardLeavesTheFocusOffIts
     TaskItem *task = addTask(QStringLiteral("設計"), 30, 0);
     settle();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     auto *stop = window->findChild<QPushButton *>(QStringLiteral("focus.running.button"));
     auto *restart = window->findChild<QPushButton *>(QStringLiteral("focus.next.button"));
     ASSERT_TRUE(stop && restart);
@@ -1439,7 +1439,7 @@ TEST_F(MainWindowTest, DeletingTheLastRoutineByKeyboardPutsTheFocusOnItsSidebarE
     windowState->setSelectedSidebarItem(TodaySidebarItem::routines);
     settle();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     auto *screen = qobject_cast<RoutineManagerView *>(window->destinations()->currentWidget());
     ASSERT_TRUE(screen);
     QToolButton *trash = screen->row(routine->id())->deleteButton();
@@ -1472,7 +1472,7 @@ TEST_F(MainWindowTest, TheFocusMarkStandsOutAndReturnOpensADestination)
     addTask(QStringLiteral("a"), 10, 0);
     settle();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
     auto *sidebar = window->findChild<Sidebar *>(QStringLiteral("sidebar"));
     ASSERT_TRUE(sidebar);
     const QList<QWidget *> controls = {

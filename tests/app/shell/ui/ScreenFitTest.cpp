@@ -15,6 +15,7 @@
 #include "support/QStringPrinter.h"
 #include "support/TextFit.h"
 #include "support/TodayScreenChecks.h"
+#include "support/Waits.h"
 #include "support/WindowFixture.h"
 
 #include <QDialog>
@@ -122,7 +123,7 @@ public:
             settle();
             QDialog *sheet = window->openSheet();
             ASSERT_TRUE(sheet) << name;
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kHangGuardMs));
             for (DisclosureSection *section : sheet->findChildren<DisclosureSection *>())
                 section->setExpanded(true);
             settle();
@@ -304,7 +305,7 @@ TEST_F(ScreenFitTest, TheReviewColumnScrollsOnlyForWhatItHolds)
     settle();
     QDialog *sheet = window->openSheet();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kHangGuardMs));
     settle();
     auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("review.scroll"));
     ASSERT_TRUE(scroll);

@@ -10,6 +10,7 @@
 #include "settings/ui/SettingsSheet.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QDialog>
 #include <QSignalSpy>
@@ -47,7 +48,7 @@ public:
         window->resize(1200, 800);
         host = new SheetHost(*root, *windowState, *window);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
     }
     void TearDown() override { window.reset(); }
 
@@ -62,7 +63,7 @@ public:
         QPointer<QDialog> before = host->sheet();
         host->sync(windowAway);
         if (before && before != host->sheet()) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !before; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !before; }, kHangGuardMs));
         }
     }
 };
@@ -109,7 +110,7 @@ TEST_F(SheetHostTest, EachFlagOpensItsSheetOverTheWindowAndClearingItClosesIt)
         sync();
         EXPECT_FALSE(host->sheet());
         EXPECT_FALSE(sheet);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.count() > goneBefore; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gone.count() > goneBefore; }, kHangGuardMs));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +41,7 @@ TEST_F(WindowScreenshot, ATodayWithEveryKindOfRow)
     MainWindow window(*root, *windowState);
     window.resize(1440, 900);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     // Every kind of row is on screen.

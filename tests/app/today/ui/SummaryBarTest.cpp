@@ -2,6 +2,7 @@
 #include "kit/ThemeTokens.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/TextWidgets.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,7 +22,7 @@ TEST(SummaryBar, TheAchievementShowsAWholeMessageThatFitsTwoLinesAndCutsALongerO
     SummaryBar bar;
     bar.resize(1180 - 230, 90); // the Today pane beside the sidebar at the window's minimum width
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, kHangGuardMs));
     TodaySummaryPresentation presentation;
     const struct
     {
@@ -73,7 +74,7 @@ TEST(SummaryBar, TheCalendarLinkIsCutWithAnEllipsisWhereItHasNoRoom)
     presentation.calendarLink = {true, QStringLiteral("Calendarを表示"), false, true};
     bar.setPresentation(presentation);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, kHangGuardMs));
     auto *link = bar.findChild<QPushButton *>(QStringLiteral("summary.calendarLink"));
     ASSERT_TRUE(link);
     const QString full = presentation.calendarLink.text;
@@ -125,7 +126,7 @@ TEST(SummaryBar, TheTitleKeepsTheDayAndTheButtonsStayWholeDownToTheLeastWidth)
     bar.setMinimumSize(1, 1); // as in the window, where no top-level minimum holds the bar wide
     bar.resize(1400, 90);
     bar.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, kHangGuardMs));
     auto *title = bar.findChild<ElidedLabel *>(QStringLiteral("summary.title"));
     auto *achievement = bar.findChild<QLabel *>(QStringLiteral("summary.achievement"));
     auto *savedText = bar.findChild<QLabel *>(QStringLiteral("summary.saved.text"));

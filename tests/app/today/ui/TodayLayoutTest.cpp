@@ -6,6 +6,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ protected:
         pane = std::make_unique<TodayPane>(root->todayOperations(), *root, *windowState);
         pane->resize(1180 - 230, 720);
         pane->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get(), kHangGuardMs));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }

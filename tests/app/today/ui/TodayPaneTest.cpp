@@ -619,7 +619,7 @@ TEST_F(TodayPaneTest, TheSelectionMovesToARowStillInTheListWhenItsRowLeaves)
         named[QStringLiteral("done")]->setHasStarted(true);
         makePane();
         pane->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get(), kHangGuardMs));
         TaskItem *chosen = named.value(QString::fromLatin1(c.chosen));
         root->day().setSelectedTaskID(chosen->id());
         settle();
@@ -720,7 +720,7 @@ TEST_F(TodayPaneTest, UpAndDownOnASectionHeaderStayInTheList)
     named[QStringLiteral("外")]->setStatus(TaskStatus::carriedOver);
     makePane();
     pane->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get(), kHangGuardMs));
     for (const HeaderCase &c : cases) {
         SCOPED_TRACE(c.how);
         windowState->setCompletedExpanded(c.completedOpen);
