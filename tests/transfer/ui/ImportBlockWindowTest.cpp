@@ -18,30 +18,38 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <utility>
 
 namespace {
 
-// Counts the widgets that turn enabled or disabled: with a screen reader's bridge on, each one
-// tells it its new state.
+// Counts the widgets that turn enabled or disabled, and keeps their names: with a screen reader's
+// bridge on, each one tells it its new state.
 class EnabledChanges final : public QObject
 {
 public:
     EnabledChanges() { qApp->installEventFilter(this); }
     int count = 0;
+    // Compared only with widgets alive since before the count began.
+    QSet<const QObject *> objects;
+    QSet<QString> names;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (event->type() == QEvent::EnabledChange)
-            ++count;
+        if (event->type() != QEvent::EnabledChange)
+            return false;
+        ++count;
+        objects.insert(object);
+        names.insert(object->objectName());
         return false;
     }
 };
@@ -64,9 +72,11 @@ protected:
     }
 
     // The window over a day with one planned task "B", and an import of an archive that renames it
-    // "B・改", confirmed and held before it writes until finishTheImport(): the store is the import's
-    // and its box is up.
-    void holdAnImport()
+    // "B・改" (or the task `imported` makes of B), confirmed and held before it writes until
+    // finishTheImport(): the store is the import's and its box is up. `beforeTheBox` runs just before
+    // the import starts.
+    void holdAnImport(const std::function<TaskRecord(const TaskItem &)> &imported = {},
+                      const std::function<void()> &beforeTheBox = {})
     {
         motion.emplace(true);
         startDay();
@@ -84,6 +94,10 @@ protected:
 
         TaskRecord record = TaskRecord::fromModel(*task);
         record.title = QStringLiteral("B・改");
+        if (imported)
+            record = imported(*task);
+        if (beforeTheBox)
+            beforeTheBox();
         // The worker waits before it writes until the test has tried its edits.
         import.emplace(root->archiveImport());
         const std::optional<QString> failed = import->start(record, dir.filePath(QStringLiteral("archive.json")),
@@ -108,10 +122,11 @@ protected:
     }
 
     // The start button of B's row in the Today list.
-    QWidget *primaryButton() const
+    QWidget *primaryButton() const { return rowPart(task->id(), QStringLiteral(".primary")); }
+    // A part of a task's row in the Today list by its suffix; the row itself for an empty one.
+    QWidget *rowPart(const QUuid &id, const QString &suffix) const
     {
-        return window->findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(task->id())
-                                            + QStringLiteral(".primary"));
+        return window->findChild<QWidget *>(QStringLiteral("row.task.") + uuidText(id) + suffix);
     }
 };
 
@@ -128,12 +143,11 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     EXPECT_TRUE(block->findChild<QPushButton *>(QStringLiteral("importBlock.cancel"))->isEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), block);
 
-    // What an assistive technology reaches beneath the box reads as unavailable: the window's
-    // content, its toolbar and the row's start button.
+    // What an assistive technology reaches beneath the box reads as unavailable: the toolbar's
+    // buttons and the row's start button.
     QWidget *button = window->findChild<QToolBar *>(QStringLiteral("toolbar"))->widgetForAction(startStop);
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_FALSE(window->centralWidget()->isEnabled());
     ASSERT_TRUE(primaryButton());
     EXPECT_FALSE(primaryButton()->isEnabled());
     // The window's shortcut and its toolbar button, as the window system delivers them.
@@ -160,7 +174,7 @@ TEST_F(ImportBlockWindowTest, EveryEditIsRefusedUntilTheImportEndsAndNothingChan
     EXPECT_EQ(task->title(), QStringLiteral("B・改"));
     EXPECT_EQ(task->statusRaw(), QStringLiteral("planned"));
     EXPECT_TRUE(root->day().index.openEntries().empty());
-    EXPECT_TRUE(window->centralWidget()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }, kHangGuardMs));
 
     // The same shortcut works again once the import is over (the day that waited has come first).
     window->activateWindow();
@@ -181,27 +195,89 @@ TEST_F(ImportBlockWindowTest, TheControlsComeBackInATurnAfterTheOneThatTakesTheR
     ASSERT_FALSE(HasFatalFailure());
     // The turn that takes the import's rows in: from memory's first write of them until the event
     // loop turns again. Every control coming back in that turn as well held the window for both.
+    // Only what the window refreshes itself as the day comes back (its toolbar, the bars that
+    // follow the store) changes state in it.
     EnabledChanges changes;
     std::optional<int> atTakingIn;
     std::optional<int> atNextTurn;
+    bool boxAtNextTurn = false;
     QObject marks;
     QObject::connect(&root->modelContext(), &ModelContext::attributeWritten, &marks, [&] {
         if (atTakingIn)
             return;
         atTakingIn = changes.count;
         QMetaObject::invokeMethod(
-            &marks, [&] { atNextTurn = changes.count; }, Qt::QueuedConnection);
+            &marks,
+            [&] {
+                atNextTurn = changes.count;
+                boxAtNextTurn = window->importBlock() != nullptr;
+            },
+            Qt::QueuedConnection);
     });
     finishTheImport();
     ASSERT_FALSE(HasFatalFailure());
+    const int atRelease = changes.count;
     ASSERT_TRUE(atTakingIn.has_value()) << "the import's rows were not taken in";
     ASSERT_TRUE(QTest::qWaitFor([&] { return atNextTurn.has_value(); }, kHangGuardMs));
     EXPECT_EQ(task->title(), QStringLiteral("B・改"));
-    EXPECT_EQ(*atNextTurn, *atTakingIn) << "controls came back in the turn that took the rows in";
+    EXPECT_TRUE(boxAtNextTurn) << "the box went in the turn that took the rows in";
+    EXPECT_LT(*atNextTurn - *atTakingIn, atRelease - *atNextTurn)
+        << "controls came back in the turn that took the rows in";
     // They all come back right after.
-    EXPECT_TRUE(window->centralWidget()->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return primaryButton() && primaryButton()->isEnabled(); }, kHangGuardMs));
-    EXPECT_GT(changes.count, *atNextTurn);
+}
+
+// The lock-out disables the controls, not what holds or labels them: with a screen reader's bridge
+// on, every widget that changes state is announced twice, and a full day's window has hundreds of
+// labels and frames. A row the import brings, made once the store is given back, is made enabled
+// and stays so.
+TEST_F(ImportBlockWindowTest, OnlyTheControlsChangeStateAndANewRowIsMadeEnabled)
+{
+    std::optional<EnabledChanges> changes;
+    const QUuid added = QUuid::createUuid();
+    holdAnImport(
+        [&](const TaskItem &b) {
+            TaskRecord record = TaskRecord::fromModel(b);
+            record.id = added;
+            record.title = QStringLiteral("C");
+            return record;
+        },
+        [&] { changes.emplace(); });
+    ASSERT_FALSE(HasFatalFailure());
+    QWidget *toolbarButton = window->findChild<QToolBar *>(QStringLiteral("toolbar"))
+                                 ->widgetForAction(window->startStopAction());
+    ASSERT_TRUE(toolbarButton);
+    struct Part
+    {
+        const char *name;
+        QWidget *widget;
+        bool enabled;
+    };
+    const Part parts[] = {
+        {"the toolbar's start", toolbarButton, false},
+        {"B's start", primaryButton(), false},
+        {"the window's content", window->centralWidget(), true},
+        {"the Today list", window->findChild<QWidget *>(QStringLiteral("today.list")), true},
+        {"B's row", rowPart(task->id(), QString()), true},
+        {"B's title", rowPart(task->id(), QStringLiteral(".title")), true},
+        {"B's planned start", rowPart(task->id(), QStringLiteral(".plannedStart")), true},
+    };
+    for (const Part &part : parts) {
+        SCOPED_TRACE(part.name);
+        ASSERT_TRUE(part.widget);
+        EXPECT_EQ(part.widget->isEnabled(), part.enabled);
+        EXPECT_EQ(changes->objects.contains(part.widget), !part.enabled);
+    }
+
+    finishTheImport();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(rowPart(added, QStringLiteral(".primary")));
+    EXPECT_TRUE(rowPart(added, QStringLiteral(".primary"))->isEnabled());
+    EXPECT_TRUE(primaryButton() && primaryButton()->isEnabled());
+    for (const QString &suffix :
+         {QString(), QStringLiteral(".primary"), QStringLiteral(".title"), QStringLiteral(".plannedStart")})
+        EXPECT_FALSE(changes->names.contains(QStringLiteral("row.task.") + uuidText(added) + suffix))
+            << "C's row" << suffix.toStdString() << " changed state";
 }
 
 TEST_F(ImportBlockWindowTest, TheFocusStartsOnTheProgressSoThatOnlyADeliberateKeyCancels)

@@ -14,20 +14,25 @@ class TransferJob;
 // result the store is the import's, and what an edit made meanwhile would change is overwritten or
 // lost, so every window is blocked, visibly, behind the import's box (ImportBlockDialog).
 //
-// While it holds, every part of the window but the box is disabled, so that an assistive
-// technology, which reaches controls beneath a modal box, reads them as unavailable and cannot
-// press them; the application's other windows too. Released, they come back as they were, each
-// window with its focus where it was.
+// The box is application-modal, which keeps the mouse and the keyboard from every other window. An
+// assistive technology reaches controls beneath a modal box all the same, so while it holds every
+// control of the application's windows (each button, field, picker and item view) is disabled: a
+// screen reader reads them as unavailable and cannot press them. Only the controls: a disabled
+// container disables everything inside it, and each widget whose state changes tells a screen
+// reader so, hundreds of labels and frames at once in a full day, for nothing they could do. What
+// the window makes or enables itself meanwhile (the rows the import brings, once the store is given
+// back) is left as the window wants it: the store refuses every edit until the import has ended.
+// Released, the controls come back as the window last asked for them, each window with its focus
+// where it was.
 class ImportLockout : public QObject
 {
 public:
-    // `window` is the main window: it holds the box (and the keys that quit), so it stays enabled
-    // itself while its parts and the application's other windows are disabled. `job` is asked for
-    // the import's part running now, if any, for the box's progress and its cancel.
+    // `window` is the main window: it holds the box (and the keys that quit). `job` is asked for the
+    // import's part running now, if any, for the box's progress and its cancel.
     ImportLockout(QWidget &window, std::function<TransferJob *()> job);
     ~ImportLockout() override;
 
-    // Shows the box and disables the rest, unless it holds already.
+    // Shows the box and disables the controls, unless it holds already.
     void hold();
     // Takes the box away and enables what holding disabled. True when the focus went back to the
     // control that had it before; otherwise the window places it.
@@ -40,17 +45,20 @@ public:
 
 private:
     void disableForImport();
+    void disableControlsIn(QWidget *widget);
     bool enableAfterImport();
 
     QWidget &m_window;
     std::function<TransferJob *()> m_job;
     QPointer<QDialog> m_block;
-    // What the import disabled, and for a window (a sheet, the floating panel) where its focus was.
-    struct DisabledForImport
+    // What the import disabled.
+    std::vector<QPointer<QWidget>> m_disabledForImport;
+    // Where the focus was in each window besides this one (a sheet, the floating panel).
+    struct WindowFocus
     {
-        QPointer<QWidget> widget;
+        QPointer<QWidget> window;
         QPointer<QWidget> focus;
     };
-    std::vector<DisabledForImport> m_disabledForImport;
+    std::vector<WindowFocus> m_windowFocus;
     QPointer<QWidget> m_focusBeforeImport;
 };

@@ -5,7 +5,9 @@
 #include "support/Waits.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
-// A window with a field (which has the window's focus), a button disabled before any import and a
-// sheet with a field of its own; beside it a floating window with its own focus and a window that
-// is not shown. No import runs, so the box has no job to show.
+// A window with a field (which has the window's focus), a button disabled before any import, a
+// label, a group that takes the focus holding a picker, and a sheet with a field of its own;
+// beside it a floating window with its own focus and a window that is not shown. No import runs,
+// so the box has no job to show.
 class ImportLockoutTest : public ::testing::Test
 {
 public:
@@ -30,6 +34,9 @@ public:
     std::unique_ptr<QWidget> hidden;
     QLineEdit *field = nullptr;
     QPushButton *alreadyDisabled = nullptr;
+    QLabel *label = nullptr;
+    QWidget *group = nullptr;
+    QComboBox *picker = nullptr;
     QDialog *sheet = nullptr;
     QLineEdit *sheetField = nullptr;
     QLineEdit *floatingField = nullptr;
@@ -43,8 +50,16 @@ public:
         field = new QLineEdit(window.get());
         alreadyDisabled = new QPushButton(QStringLiteral("button"), window.get());
         alreadyDisabled->setEnabled(false);
+        label = new QLabel(QStringLiteral("label"), window.get());
+        group = new QWidget(window.get());
+        // Takes the focus as a list of rows does, though it is no control itself.
+        group->setFocusPolicy(Qt::StrongFocus);
+        picker = new QComboBox(group);
+        (new QVBoxLayout(group))->addWidget(picker);
         layout->addWidget(field);
         layout->addWidget(alreadyDisabled);
+        layout->addWidget(label);
+        layout->addWidget(group);
         sheet = new QDialog(window.get());
         auto *sheetLayout = new QVBoxLayout(sheet);
         sheetLayout->addWidget(new QLineEdit(sheet));
@@ -80,7 +95,7 @@ public:
     }
 };
 
-TEST_F(ImportLockoutTest, HoldingDisablesEveryWindowButTheBoxAndReleasingGivesThemBackAsTheyWere)
+TEST_F(ImportLockoutTest, HoldingDisablesTheControlsOfEveryWindowAndReleasingGivesThemBack)
 {
     lockout->hold();
     QPointer<QDialog> block = lockout->block();
@@ -90,14 +105,18 @@ TEST_F(ImportLockoutTest, HoldingDisablesEveryWindowButTheBoxAndReleasingGivesTh
     EXPECT_EQ(block->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(block->isVisible());
     EXPECT_TRUE(block->isEnabled());
-    // The window itself holds the box and stays enabled; its parts, its sheet and the floating
-    // window do not. A window that is not shown is left alone.
-    EXPECT_TRUE(window->isEnabled());
-    EXPECT_FALSE(field->isEnabled());
-    EXPECT_FALSE(sheet->isEnabled());
-    EXPECT_FALSE(floating->isEnabled());
-    EXPECT_TRUE(hidden->isEnabled());
-    EXPECT_NE(window->focusWidget(), field);
+    // The controls of every window shown are disabled, the group's picker too; the windows, the
+    // group and the label around them are not. A window that is not shown is left alone.
+    for (QWidget *control : {static_cast<QWidget *>(field), static_cast<QWidget *>(picker),
+                             static_cast<QWidget *>(sheetField), static_cast<QWidget *>(floatingField)})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    for (QWidget *holder : {window.get(), group, static_cast<QWidget *>(label), static_cast<QWidget *>(sheet),
+                            floating.get(), hidden.get()})
+        EXPECT_TRUE(holder->isEnabled()) << holder->metaObject()->className();
+    // No window keeps its focus on a control, nor hands it on to another widget.
+    EXPECT_FALSE(window->focusWidget());
+    EXPECT_FALSE(sheet->focusWidget());
+    EXPECT_FALSE(floating->focusWidget());
 
     // Held again (the store's signal repeats), the same box stays.
     lockout->hold();
@@ -107,9 +126,9 @@ TEST_F(ImportLockoutTest, HoldingDisablesEveryWindowButTheBoxAndReleasingGivesTh
     EXPECT_FALSE(lockout->isHolding());
     EXPECT_FALSE(lockout->block());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !block; }, kHangGuardMs));
-    EXPECT_TRUE(field->isEnabled());
-    EXPECT_TRUE(sheet->isEnabled());
-    EXPECT_TRUE(floating->isEnabled());
+    for (QWidget *control : {static_cast<QWidget *>(field), static_cast<QWidget *>(picker),
+                             static_cast<QWidget *>(sheetField), static_cast<QWidget *>(floatingField)})
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
     // What was disabled before stays so.
     EXPECT_FALSE(alreadyDisabled->isEnabled());
     // Each window's focus is where it was.
@@ -118,21 +137,49 @@ TEST_F(ImportLockoutTest, HoldingDisablesEveryWindowButTheBoxAndReleasingGivesTh
     EXPECT_EQ(floating->focusWidget(), floatingField);
 }
 
+// What the window asks of a control while the lock-out holds is what it gets once released.
+TEST_F(ImportLockoutTest, AControlTheWindowDisablesMeanwhileStaysDisabled)
+{
+    struct Case
+    {
+        const char *name;
+        bool enabledMeanwhile;
+    };
+    for (const Case &c : {Case{"disabled meanwhile", false}, Case{"enabled meanwhile", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        lockout->hold();
+        picker->setEnabled(c.enabledMeanwhile);
+        EXPECT_EQ(picker->isEnabled(), c.enabledMeanwhile);
+        lockout->release();
+        EXPECT_EQ(picker->isEnabled(), c.enabledMeanwhile);
+        EXPECT_TRUE(field->isEnabled());
+    }
+}
+
 TEST_F(ImportLockoutTest, ASheetThatComesWhileItHoldsWaitsWithTheRest)
 {
+    // A sheet with a field, built before it is held back, as the window builds one.
+    const auto sheetWithField = [this] {
+        auto *sheet = new QDialog(window.get());
+        (new QVBoxLayout(sheet))->addWidget(new QLineEdit(sheet));
+        return std::pair{sheet, sheet->findChild<QLineEdit *>()};
+    };
     // Held back while nothing holds: nothing happens.
-    auto *early = new QDialog(window.get());
+    const auto [early, earlyField] = sheetWithField();
     lockout->holdBack(early);
-    EXPECT_TRUE(early->isEnabled());
+    EXPECT_TRUE(earlyField->isEnabled());
 
     lockout->hold();
-    auto *late = new QDialog(window.get());
+    const auto [late, lateField] = sheetWithField();
     lockout->holdBack(late);
     late->show();
-    EXPECT_FALSE(late->isEnabled());
-    lockout->release();
+    EXPECT_FALSE(lateField->isEnabled());
     EXPECT_TRUE(late->isEnabled());
-    EXPECT_TRUE(early->isEnabled());
+    lockout->release();
+    EXPECT_TRUE(lateField->isEnabled());
+    EXPECT_TRUE(earlyField->isEnabled());
 }
 
 TEST_F(ImportLockoutTest, WithoutTheFormerFocusTheWindowIsToldToPlaceIt)
