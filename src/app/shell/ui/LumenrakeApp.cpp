@@ -262,11 +262,16 @@ int LumenrakeApp::run()
     case Claim::owner: break;
     case Claim::handedOver:
     case Claim::stopped: return 0;
-    case Claim::unreachable:
+    case Claim::unreachable: {
         // Not reachable, or reached and silent (stopped, hung): either way it does not respond.
-        return refuse(QStringLiteral("Lumenrake はすでに起動していますが、応答していません。\n"
-                                     "データファイル「%1」は、起動中の Lumenrake が使っています。")
-                          .arg(storePath));
+        const int refused = refuse(QStringLiteral("Lumenrake はすでに起動していますが、応答していません。\n"
+                                                  "データファイル「%1」は、起動中の Lumenrake が使っています。")
+                                       .arg(storePath));
+        // This launch only waited for the one that owns the store: a termination signal that ends
+        // its message ends it as a quit does, as the signal would have during the wait. Its button
+        // says the launch could not open the store.
+        return m_signalsReceived > 0 ? 0 : refused;
+    }
     case Claim::failed: {
         const int number = m_lock->errorNumber();
         const bool readOnly = number == EROFS || number == EACCES || number == EPERM;

@@ -227,10 +227,13 @@ TEST(Launch, ALaterLaunchSaysThatAStoppedOwnerDoesNotRespond)
     EXPECT_TRUE(QTest::qWaitFor([&] { return saysNotResponding(later) || later.state() == QProcess::NotRunning; },
                                 kHangGuardMs));
     EXPECT_TRUE(saysNotResponding(later)) << later.exitCode();
-    // A signal closes the message. The owner may have been stopped before it handles signals
-    // (its store is made while Qt starts): it is killed.
+    // A signal closes the message and ends the launch as a quit, as it would have during the wait.
+    // The owner may have been stopped before it handles signals (its store is made while Qt
+    // starts): it is killed.
     later.terminate();
     EXPECT_TRUE(later.waitForFinished(kHangGuardMs));
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(later.exitCode(), 0);
     owner.kill();
     ASSERT_TRUE(owner.waitForFinished(kHangGuardMs));
 }
@@ -359,7 +362,8 @@ TEST(Launch, ASignalEndsTheLaunchWhileItsStartUpMessageShows)
                 });
             });
             poll.start(10);
-            app.run();
+            // The store could not be opened, however the message was closed.
+            EXPECT_EQ(app.run(), 1);
         }
         EXPECT_TRUE(sent);
         EXPECT_FALSE(stillShowing);
