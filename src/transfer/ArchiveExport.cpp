@@ -17,9 +17,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+std::shared_ptr<QFile> unnamedFile(const QString &folder, QString *systemError);
+} // namespace
+
 ArchiveExport::ArchiveExport(ModelContext &context, LiveLists lists)
     : m_context(context)
     , m_lists(lists)
+    , m_makeWaitingFile(unnamedFile)
 {
 }
 
@@ -28,6 +33,11 @@ ArchiveExport::~ArchiveExport() = default;
 void ArchiveExport::setSaveDialog(std::unique_ptr<ArchiveSaveDialog> dialog)
 {
     m_dialog = std::move(dialog);
+}
+
+void ArchiveExport::setWaitingFileMaker(WaitingFileMaker maker)
+{
+    m_makeWaitingFile = std::move(maker);
 }
 
 // The one place the export reads whole kinds of records.
@@ -223,30 +233,62 @@ void ArchiveExport::follow(std::unique_ptr<TransferJob> job)
 void ArchiveExport::startArchive(const QString &storePath)
 {
     const QString folder = QFileInfo(storePath).absolutePath();
+    auto work = [this, storePath, folder, makeWaitingFile = m_makeWaitingFile](TransferControl &control) {
+        QString systemError;
+        std::shared_ptr<QFile> archive = makeWaitingFile(folder, &systemError);
+        StoreArchive::Outcome outcome;
+        if (archive) {
+            outcome = StoreArchive::write(storePath, *archive, &control);
+            if (!outcome.written)
+                archive.reset(); // what it held goes with it
+        }
+        return TransferJob::Completion([this, storePath, archive, outcome, &control]() -> std::optional<QString> {
+            // Cancelled, by the user or by quitting: no dialog, nothing written.
+            if (control.cancelRequested() || outcome.cancelled)
+                return std::nullopt;
+            if (!outcome.failure.isEmpty())
+                return kExportFailed + outcome.failure;
+            const std::optional<QString> path = chooseFile();
+            if (!path)
+                return std::nullopt;
+            if (archive)
+                startCopy(*path, archive, control.total());
+            else
+                startDirect(*path, storePath); // no room beside the store
+            return std::nullopt;
+        });
+    };
+    follow(std::make_unique<TransferJob>(TransferJob::Kind::exportArchive, true, std::move(work)));
+}
+
+void ArchiveExport::startDirect(const QString &path, const QString &storePath)
+{
     follow(std::make_unique<TransferJob>(
         TransferJob::Kind::exportArchive, true,
-        [this, storePath, folder](TransferControl &control) -> TransferJob::Completion {
+        [path, storePath, note = interruptedWriteNote()](TransferControl &control) -> TransferJob::Completion {
             QString systemError;
-            std::shared_ptr<QFile> archive = unnamedFile(folder, &systemError);
-            if (!archive) {
-                return [systemError]() -> std::optional<QString> {
-                    return kExportFailed + QStringLiteral("一時ファイルを作れません（%1）").arg(systemError);
-                };
+            StoreArchive::Outcome outcome;
+            bool written = false;
+            {
+                const NotedWrite noted(note, path);
+                written = writeFileAtomically(
+                    path,
+                    [&](QIODevice &device) {
+                        outcome = StoreArchive::write(storePath, device, &control);
+                        return outcome.written;
+                    },
+                    &systemError);
             }
-            const StoreArchive::Outcome outcome = StoreArchive::write(storePath, *archive, &control);
-            const QString deviceError = archive->errorString();
-            return [this, archive, outcome, deviceError, &control]() -> std::optional<QString> {
-                // Cancelled, by the user or by quitting: no dialog, nothing written.
-                if (control.cancelRequested() || outcome.cancelled)
+            const bool cancelled = control.cancelRequested() || outcome.cancelled;
+            return [path, written, cancelled, outcome, systemError]() -> std::optional<QString> {
+                const QString name = QFileInfo(path).fileName();
+                if (written)
+                    return name + QStringLiteral(" に書き出しました。");
+                if (cancelled)
                     return std::nullopt;
                 if (!outcome.failure.isEmpty())
                     return kExportFailed + outcome.failure;
-                if (!outcome.written)
-                    return kExportFailed + QStringLiteral("一時ファイルに書き込めません（%1）").arg(deviceError);
-                const std::optional<QString> path = chooseFile();
-                if (path)
-                    startCopy(*path, archive, control.total());
-                return std::nullopt;
+                return kExportFailed + QStringLiteral("%1 に書き込めません（%2）").arg(name, systemError);
             };
         }));
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,7 +87,17 @@ public:
     // then); once it is complete the dialog asks, and it is copied into the chosen file atomically
     // on a worker thread again. The call returns nothing and the line comes as the last job's
     // message. When the save fails it is done at once from memory, as above.
+    //
+    // When the store's folder cannot hold that file (a full disk, any write refused there), the
+    // dialog asks at once and the archive is streamed from the store straight into the chosen file,
+    // atomically as above: an export to another disk does not depend on room beside the store, and
+    // nothing is left behind beside the store or the chosen file however the process ends.
     std::optional<QString> exportData();
+
+    // Makes the file the archive waits in, without a name, in a folder: an open file, or null with
+    // the system's reason. Tests put a full disk in its place.
+    using WaitingFileMaker = std::function<std::shared_ptr<QFile>(const QString &folder, QString *systemError)>;
+    void setWaitingFileMaker(WaitingFileMaker maker);
 
 private:
     template<class T>
@@ -97,11 +108,13 @@ private:
     QString interruptedWriteNote() const;
     void startArchive(const QString &storePath);
     void startCopy(const QString &path, std::shared_ptr<QFile> archive, qint64 records);
+    void startDirect(const QString &path, const QString &storePath);
     void follow(std::unique_ptr<TransferJob> job);
 
     ModelContext &m_context;
     LiveLists m_lists;
     std::unique_ptr<ArchiveSaveDialog> m_dialog;
+    WaitingFileMaker m_makeWaitingFile;
     bool m_inBackground = false;
     std::unique_ptr<TransferJob> m_job;
     // The archive's job, kept until its end has been delivered once the copy has taken its place.

@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -302,6 +304,127 @@ TEST_F(ArchiveExportTest, AnArchiveThatFailsInTheBackgroundEndsTheExportBeforeAn
     root->archiveExport().job()->waitForFinished();
     EXPECT_EQ(sheet.transferMessage(), QStringLiteral("x.json に書き出しました。"));
     EXPECT_FALSE(sheet.transferProgress());
+}
+
+namespace {
+
+// A file in a folder whose disk is full: it opens, but every write fails as the system's would.
+class FullDiskFile : public QFile
+{
+protected:
+    qint64 writeData(const char *, qint64) override
+    {
+        setErrorString(qt_error_string(ENOSPC));
+        return -1;
+    }
+};
+
+// Where the archive may wait while the dialog asks: nowhere in the store's folder, whose disk is
+// full (the file cannot be made, or it takes no byte), and where the test says elsewhere.
+struct FullStoreFolder
+{
+    enum class Refuses { theFile, everyWrite };
+    Refuses refuses;
+    QString storeFolder;
+    QStringList asked;
+
+    std::shared_ptr<QFile> make(const QString &folder, QString *systemError)
+    {
+        asked << folder;
+        if (folder != storeFolder) {
+            *systemError = QStringLiteral("only the store's folder was expected");
+            return nullptr;
+        }
+        if (refuses == Refuses::theFile) {
+            *systemError = qt_error_string(ENOSPC);
+            return nullptr;
+        }
+        auto file = std::make_shared<FullDiskFile>();
+        file->setFileName(QDir(folder).filePath(QStringLiteral("full-disk")));
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            return nullptr;
+        QFile::remove(file->fileName()); // open, it goes on without a name
+        return file;
+    }
+};
+
+} // namespace
+
+// A full disk under the store does not keep the user from exporting to another: the dialog asks at
+// once and the archive goes straight into the chosen file, leaving nothing anywhere else.
+TEST_F(ArchiveExportTest, AFullStoreFolderExportsStraightIntoTheChosenFile)
+{
+    root->archiveExport().setInBackground(true);
+    addTask(QStringLiteral("満杯の日の仕事"), 25, 1);
+    addTask(QStringLiteral("もう一つ"), 10, 2);
+    ASSERT_TRUE(root->modelContext().save());
+    const QStringList storeFolderBefore = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const QString chosen = folder.filePath(QStringLiteral("別の場所.json"));
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(chosen); };
+
+    for (const FullStoreFolder::Refuses refuses :
+         {FullStoreFolder::Refuses::theFile, FullStoreFolder::Refuses::everyWrite}) {
+        SCOPED_TRACE(int(refuses));
+        QFile::remove(chosen);
+        dialog->requests.clear();
+        auto full = std::make_shared<FullStoreFolder>(FullStoreFolder{refuses, dir.path(), {}});
+        root->archiveExport().setWaitingFileMaker(
+            [full](const QString &folder, QString *error) { return full->make(folder, error); });
+
+        EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+        ASSERT_TRUE(root->archiveExport().job());
+        root->archiveExport().job()->waitForFinished();
+        EXPECT_EQ(full->asked, QStringList{dir.path()});
+        EXPECT_EQ(root->archiveExport().job()->message(), std::nullopt);
+        ASSERT_EQ(dialog->requests.size(), 1u);
+        TransferJob *direct = root->archiveExport().job();
+        ASSERT_TRUE(direct);
+        direct->waitForFinished();
+        EXPECT_EQ(direct->message(), QStringLiteral("別の場所.json に書き出しました。"));
+        EXPECT_GT(direct->total(), 0);
+        EXPECT_EQ(direct->done(), direct->total());
+        EXPECT_EQ(contents(chosen), root->archiveExport().archiveJSON().value_or(QByteArray()));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("別の場所.json")});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), storeFolderBefore);
+        QCoreApplication::processEvents();
+    }
+
+    // The chosen file's disk full too: its reason, and the file there before is kept.
+    {
+        QFile file(chosen);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("the previous export");
+    }
+    std::optional<FileSizeLimit> limit;
+    dialog->answer = [&](const SaveFileRequest &) {
+        limit.emplace(64); // from the dialog on, before the file is written
+        return std::optional<QString>(chosen);
+    };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    ASSERT_TRUE(limit);
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    const std::optional<QString> failure = root->archiveExport().job()->message();
+    limit.reset();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->startsWith(QStringLiteral("書き出せませんでした: 別の場所.json に書き込めません（")))
+        << failure->toStdString();
+    EXPECT_EQ(contents(chosen), QByteArray("the previous export"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("別の場所.json")});
+    QCoreApplication::processEvents();
+
+    // The dialog cancelled: nothing said, nothing written.
+    dialog->answer = [](const SaveFileRequest &) { return std::nullopt; };
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    EXPECT_EQ(root->archiveExport().job()->message(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root->archiveExport().job(), nullptr);
+    EXPECT_EQ(contents(chosen), QByteArray("the previous export"));
 }
 
 // Where the file system has no unnamed temporary files, the chosen file is written under a
