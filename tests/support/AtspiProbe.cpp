@@ -10,6 +10,12 @@
 //                does the first action of that application's first object of this role and name, as
 //                a screen reader's user does, then {"pressed":true} (false when there is no such
 //                object or action, or the call failed)
+//   settext <pid>\t<role>\t<name>\t<text>
+//                replaces the text of that application's first object of this role and name, as a
+//                screen reader's "set text contents" does (AT-SPI's editable text), then
+//                {"set":true} (false when there is no such object or it offers no editable text)
+//   setvalue <pid>\t<role>\t<name>\t<number>
+//                sets its value (AT-SPI's value), then {"set":…} likewise
 //   quit         exits (as does the end of its input)
 // and, as soon as it is ready ({"ready":true}), every "object:" and "window:" event of any
 // application (a window's activation is what a screen reader announces a window by):
@@ -210,8 +216,8 @@ void onEvent(AtspiEvent *event, void *)
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-// The first object under `object`, depth first, with this role and name; a reference the caller
-// releases, or null.
+// The first showing object under `object`, depth first, with this role and name (what a screen
+// reader's user can reach); a reference the caller releases, or null.
 AtspiAccessible *findObject(AtspiAccessible *object, const std::string &role, const std::string &name, int depth)
 {
     gchar *objectRole = atspi_accessible_get_role_name(object, nullptr);
@@ -228,7 +234,7 @@ AtspiAccessible *findObject(AtspiAccessible *object, const std::string &role, co
         AtspiAccessible *child = atspi_accessible_get_child_at_index(object, i, nullptr);
         if (!child)
             continue;
-        AtspiAccessible *found = findObject(child, role, name, depth + 1);
+        AtspiAccessible *found = showing(child) ? findObject(child, role, name, depth + 1) : nullptr;
         g_object_unref(child);
         if (found)
             return found;
@@ -236,30 +242,84 @@ AtspiAccessible *findObject(AtspiAccessible *object, const std::string &role, co
     return nullptr;
 }
 
-void press(long pid, const std::string &role, const std::string &name)
+// Does `act` on that application's first object of this role and name; false when there is none
+// or `act` fails.
+template<class Act>
+bool actOn(long pid, const std::string &role, const std::string &name, Act act)
 {
-    bool pressed = false;
+    bool done = false;
     AtspiAccessible *desktop = atspi_get_desktop(0);
     const gint count = atspi_accessible_get_child_count(desktop, nullptr);
-    for (gint i = 0; i < count && !pressed; ++i) {
+    for (gint i = 0; i < count && !done; ++i) {
         AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (!application)
             continue;
         if (atspi_accessible_get_process_id(application, nullptr) == guint(pid)) {
             atspi_accessible_clear_cache(application);
             if (AtspiAccessible *object = findObject(application, role, name, 0)) {
-                if (AtspiAction *action = atspi_accessible_get_action_iface(object)) {
-                    if (atspi_action_get_n_actions(action, nullptr) > 0)
-                        pressed = atspi_action_do_action(action, 0, nullptr);
-                    g_object_unref(action);
-                }
+                done = act(object);
                 g_object_unref(object);
             }
         }
         g_object_unref(application);
     }
     g_object_unref(desktop);
+    return done;
+}
+
+void press(long pid, const std::string &role, const std::string &name)
+{
+    const bool pressed = actOn(pid, role, name, [](AtspiAccessible *object) {
+        bool done = false;
+        if (AtspiAction *action = atspi_accessible_get_action_iface(object)) {
+            if (atspi_action_get_n_actions(action, nullptr) > 0)
+                done = atspi_action_do_action(action, 0, nullptr);
+            g_object_unref(action);
+        }
+        return done;
+    });
     writeLine(std::string("{\"pressed\":") + (pressed ? "true" : "false") + "}");
+}
+
+void setText(long pid, const std::string &role, const std::string &name, const std::string &text)
+{
+    const bool set = actOn(pid, role, name, [&text](AtspiAccessible *object) {
+        bool done = false;
+        if (AtspiEditableText *editable = atspi_accessible_get_editable_text_iface(object)) {
+            done = atspi_editable_text_set_text_contents(editable, text.c_str(), nullptr);
+            g_object_unref(editable);
+        }
+        return done;
+    });
+    writeLine(std::string("{\"set\":") + (set ? "true" : "false") + "}");
+}
+
+void setValue(long pid, const std::string &role, const std::string &name, double number)
+{
+    const bool set = actOn(pid, role, name, [number](AtspiAccessible *object) {
+        bool done = false;
+        if (AtspiValue *value = atspi_accessible_get_value_iface(object)) {
+            done = atspi_value_set_current_value(value, number, nullptr);
+            g_object_unref(value);
+        }
+        return done;
+    });
+    writeLine(std::string("{\"set\":") + (set ? "true" : "false") + "}");
+}
+
+// "<pid>\t<role>\t<name>\t<argument>" split into its parts; false when a part is missing.
+bool splitRequest(const std::string &request, long *pid, std::string *role, std::string *name, std::string *argument)
+{
+    const std::size_t roleAt = request.find('\t');
+    const std::size_t nameAt = roleAt == std::string::npos ? roleAt : request.find('\t', roleAt + 1);
+    const std::size_t argumentAt = nameAt == std::string::npos ? nameAt : request.find('\t', nameAt + 1);
+    if (argumentAt == std::string::npos)
+        return false;
+    *pid = std::stol(request.substr(0, roleAt));
+    *role = request.substr(roleAt + 1, nameAt - roleAt - 1);
+    *name = request.substr(nameAt + 1, argumentAt - nameAt - 1);
+    *argument = request.substr(argumentAt + 1);
+    return true;
 }
 
 gboolean onCommand(GIOChannel *channel, GIOCondition, gpointer loop)
@@ -284,6 +344,16 @@ gboolean onCommand(GIOChannel *channel, GIOCondition, gpointer loop)
         else
             press(std::stol(command.substr(6, roleAt - 6)), command.substr(roleAt + 1, nameAt - roleAt - 1),
                   command.substr(nameAt + 1));
+    } else if (command.rfind("settext ", 0) == 0 || command.rfind("setvalue ", 0) == 0) {
+        const bool text = command.rfind("settext ", 0) == 0;
+        long pid = 0;
+        std::string role, name, argument;
+        if (!splitRequest(command.substr(command.find(' ') + 1), &pid, &role, &name, &argument))
+            writeLine("{\"set\":false}");
+        else if (text)
+            setText(pid, role, name, argument);
+        else
+            setValue(pid, role, name, std::stod(argument));
     } else if (command == "quit") {
         g_main_loop_quit(static_cast<GMainLoop *>(loop));
     }

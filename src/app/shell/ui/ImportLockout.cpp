@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -32,6 +33,7 @@ void ImportLockout::hold()
     auto *block = new ImportBlockDialog(m_job, &m_window);
     m_block = block;
     disableForImport();
+    qApp->installEventFilter(this);
     block->show();
 }
 
@@ -42,6 +44,7 @@ bool ImportLockout::release()
         m_block->deleteLater();
     }
     m_block = nullptr;
+    qApp->removeEventFilter(this);
     return enableAfterImport();
 }
 
@@ -50,6 +53,7 @@ void ImportLockout::holdBack(QWidget *widget)
     if (!m_block)
         return;
     disableControlsIn(widget);
+    guardControlsIn(widget);
 }
 
 namespace {
@@ -68,7 +72,97 @@ bool isControl(const QWidget *widget)
         || qobject_cast<const QTabBar *>(widget);
 }
 
+// What a control lets the user change, as one value: its user property (a field's text, a spin
+// box's number or time), for a picker the chosen row (two rows may read the same), and for a text
+// box of plain text that text (its user property is the text as HTML).
+QVariant editedValue(const QWidget *control)
+{
+    if (const auto *picker = qobject_cast<const QComboBox *>(control))
+        return QVariantList{picker->currentIndex(), picker->currentText()};
+    if (const auto *box = qobject_cast<const QTextEdit *>(control); box && !box->acceptRichText())
+        return box->toPlainText();
+    const QMetaProperty property = control->metaObject()->userProperty();
+    return property.isValid() ? property.read(control) : QVariant();
+}
+
+void setEditedValue(QWidget *control, const QVariant &value)
+{
+    if (auto *picker = qobject_cast<QComboBox *>(control)) {
+        const QVariantList chosen = value.toList();
+        picker->setCurrentIndex(chosen.value(0).toInt());
+        if (picker->isEditable())
+            picker->setEditText(chosen.value(1).toString());
+        return;
+    }
+    if (auto *box = qobject_cast<QTextEdit *>(control); box && !box->acceptRichText()) {
+        box->setPlainText(value.toString());
+        return;
+    }
+    const QMetaProperty property = control->metaObject()->userProperty();
+    if (property.isValid())
+        property.write(control, value);
+}
+
+// What an assistive technology's bridge can change in a control without the control's consent:
+// text (a field, a text box), a value (a spin box, a slider), a choice (a picker). A button's press
+// through the bridge asks the button, which refuses while disabled.
+bool takesTheBridgesEdits(const QWidget *control)
+{
+    return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QTextEdit *>(control)
+        || qobject_cast<const QPlainTextEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control)
+        || qobject_cast<const QAbstractSlider *>(control) || qobject_cast<const QComboBox *>(control);
+}
+
 } // namespace
+
+bool ImportLockout::eventFilter(QObject *watched, QEvent *event)
+{
+    // The bridge answers a screen reader from D-Bus objects of its own, each request delivered as a
+    // call event on this thread; nothing else of the application is such an object.
+    if (event->type() != QEvent::MetaCall || !watched->inherits("QDBusVirtualObject"))
+        return false;
+    const std::vector<HeldValue> held = keepHeldValues();
+    watched->event(event);
+    putBackHeldValues(held);
+    return true;
+}
+
+std::vector<ImportLockout::HeldValue> ImportLockout::keepHeldValues() const
+{
+    std::vector<HeldValue> values;
+    for (const QPointer<QWidget> &control : m_guarded) {
+        if (control)
+            values.push_back({control, editedValue(control), control->blockSignals(true)});
+    }
+    return values;
+}
+
+void ImportLockout::putBackHeldValues(const std::vector<HeldValue> &values)
+{
+    for (const HeldValue &held : values) {
+        if (!held.control)
+            continue;
+        if (editedValue(held.control) != held.value)
+            setEditedValue(held.control, held.value);
+        held.control->blockSignals(held.signalsWereBlocked);
+    }
+}
+
+void ImportLockout::guardControlsIn(QWidget *widget)
+{
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isWindow())
+            continue;
+        // Disabled by the lock-out or by the window (a form that turns itself off while the store
+        // is the import's), a control takes the bridge's edits all the same. What a control holds
+        // is its own (a spin box's line edit).
+        if (takesTheBridgesEdits(child))
+            m_guarded.emplace_back(child);
+        else if (!isControl(child))
+            guardControlsIn(child);
+    }
+}
 
 void ImportLockout::disableControlsIn(QWidget *widget)
 {
@@ -105,17 +199,20 @@ void ImportLockout::disableForImport()
     // This window's parts, then the windows shown beside it: its sheets and alerts, the floating
     // panel. Menus and tool tips come and go.
     disableControlsIn(&m_window);
+    guardControlsIn(&m_window);
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window == &m_window || window == m_block || !window->isVisible() || window->windowType() == Qt::Popup
             || window->windowType() == Qt::ToolTip)
             continue;
         m_windowFocus.push_back({window, clearFocusOf(window)});
         disableControlsIn(window);
+        guardControlsIn(window);
     }
 }
 
 bool ImportLockout::enableAfterImport()
 {
+    m_guarded.clear();
     for (const QPointer<QWidget> &widget : std::exchange(m_disabledForImport, {})) {
         if (widget && !widget->testAttribute(Qt::WA_ForceDisabled))
             widget->setEnabled(true);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -24,6 +25,14 @@ class TransferJob;
 // back) is left as the window wants it: the store refuses every edit until the import has ended.
 // Released, the controls come back as the window last asked for them, each window with its focus
 // where it was.
+//
+// A disabled control refuses the keyboard and the mouse, but not an assistive technology's bridge:
+// it sets a field's text, a spin box's value or a picker's choice all the same, and the screen
+// behind it would take that as the user's edit, held in its record until the store is given back.
+// So while it holds, every request that comes over the bridge is answered with the change signals
+// of the windows' fields, text boxes, spin boxes and pickers blocked (disabled by the lock-out or
+// by their window), and whatever the request changed in them is put back before anything else
+// runs: the bridge reads them, but nothing it writes reaches a screen or a record.
 class ImportLockout : public QObject
 {
 public:
@@ -43,9 +52,23 @@ public:
     // A window that comes while the lock-out holds (a sheet) waits with the rest; otherwise nothing.
     void holdBack(QWidget *widget);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // What a held control shows, taken before a request of the bridge and put back after it.
+    struct HeldValue
+    {
+        QPointer<QWidget> control;
+        QVariant value;
+        bool signalsWereBlocked = false;
+    };
+    std::vector<HeldValue> keepHeldValues() const;
+    static void putBackHeldValues(const std::vector<HeldValue> &values);
+
     void disableForImport();
     void disableControlsIn(QWidget *widget);
+    void guardControlsIn(QWidget *widget);
     bool enableAfterImport();
 
     QWidget &m_window;
@@ -53,6 +76,9 @@ private:
     QPointer<QDialog> m_block;
     // What the import disabled.
     std::vector<QPointer<QWidget>> m_disabledForImport;
+    // What the bridge could write into meanwhile: each window's fields, text boxes, spin boxes and
+    // pickers, disabled by the lock-out or by the window itself.
+    std::vector<QPointer<QWidget>> m_guarded;
     // Where the focus was in each window besides this one (a sheet, the floating panel).
     struct WindowFocus
     {

@@ -13,6 +13,7 @@
 #include "settings/ui/SettingsSheet.h"
 #include "support/BusyDay.h"
 #include "support/PrivateDesktop.h"
+#include "support/QStringPrinter.h"
 #include "support/SettingsSheetServices.h"
 #include "support/Waits.h"
 #include "support/WindowFixture.h"
@@ -21,6 +22,7 @@
 #include "transfer/ImportScripts.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,11 +37,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <future>
@@ -139,21 +144,26 @@ public:
     // widget beneath a modal box. False when the reader found no such object to press.
     bool press(const QString &role, const QString &name)
     {
-        m_pressed.reset();
-        m_process.write(
-            QStringLiteral("press %1\t%2\t%3\n").arg(QCoreApplication::applicationPid()).arg(role, name).toUtf8());
-        // Finding the object asks this process about every object on the way.
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(180000);
-        m_treeLoop = &loop;
-        if (!m_pressed)
-            loop.exec();
-        m_treeLoop = nullptr;
-        EXPECT_TRUE(m_pressed.has_value()) << "the AT-SPI probe did not answer the press";
-        return m_pressed.value_or(false);
+        return ask(QStringLiteral("press %1\t%2\t%3\n").arg(QCoreApplication::applicationPid()).arg(role, name));
+    }
+
+    // Replaces the text of this process's object of `role` named `name` over the bus, as a screen
+    // reader's "set text contents" does (it reaches a disabled field all the same). False when the
+    // reader found no such object with editable text.
+    bool setText(const QString &role, const QString &name, const QString &text)
+    {
+        return ask(
+            QStringLiteral("settext %1\t%2\t%3\t%4\n").arg(QCoreApplication::applicationPid()).arg(role, name, text));
+    }
+
+    // Sets the value of this process's object of `role` named `name` over the bus (a spin box's
+    // number). False when the reader found no such object with a value.
+    bool setValue(const QString &role, const QString &name, double value)
+    {
+        return ask(QStringLiteral("setvalue %1\t%2\t%3\t%4\n")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(role, name)
+                       .arg(value));
     }
 
     // The events heard so far from this process.
@@ -175,6 +185,25 @@ public:
     }
 
 private:
+    // Sends a request that acts on an object and waits for its answer.
+    bool ask(const QString &request)
+    {
+        m_answer.reset();
+        m_process.write(request.toUtf8());
+        // Finding the object asks this process about every object on the way.
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(180000);
+        m_treeLoop = &loop;
+        if (!m_answer)
+            loop.exec();
+        m_treeLoop = nullptr;
+        EXPECT_TRUE(m_answer.has_value()) << "the AT-SPI probe did not answer " << request.toStdString();
+        return m_answer.value_or(false);
+    }
+
     void readLines()
     {
         m_buffer += m_process.readAllStandardOutput();
@@ -184,8 +213,8 @@ private:
             m_buffer.remove(0, end + 1);
             if (line.contains(QStringLiteral("ready"))) {
                 m_ready = true;
-            } else if (line.contains(QStringLiteral("pressed"))) {
-                m_pressed = line.value(QStringLiteral("pressed")).toBool();
+            } else if (line.contains(QStringLiteral("pressed")) || line.contains(QStringLiteral("set"))) {
+                m_answer = line.value(QStringLiteral("pressed")).toBool() || line.value(QStringLiteral("set")).toBool();
                 if (m_treeLoop)
                     m_treeLoop->quit();
             } else if (line.contains(QStringLiteral("end"))) {
@@ -216,7 +245,7 @@ private:
     QByteArray m_buffer;
     bool m_ready = false;
     bool m_treeDone = false;
-    std::optional<bool> m_pressed;
+    std::optional<bool> m_answer;
     QEventLoop *m_treeLoop = nullptr;
     QList<AccessibleObject> m_tree;
     QList<QJsonObject> m_events;
@@ -728,6 +757,156 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     EXPECT_TRUE(button->states.contains(QStringLiteral("enabled")));
     EXPECT_TRUE(reader.press(QStringLiteral("push button"), start));
     EXPECT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, kHangGuardMs));
+}
+
+namespace {
+
+// What a control shows of what it edits, to compare before and after: a field's or text box's
+// text, a spin box's number, a picker's row.
+QVariant shownValue(const QWidget *control)
+{
+    if (const auto *field = qobject_cast<const QLineEdit *>(control))
+        return field->text();
+    if (const auto *box = qobject_cast<const QTextEdit *>(control))
+        return box->toPlainText();
+    if (const auto *box = qobject_cast<const QPlainTextEdit *>(control))
+        return box->toPlainText();
+    if (const auto *spin = qobject_cast<const QSpinBox *>(control))
+        return spin->value();
+    if (const auto *picker = qobject_cast<const QComboBox *>(control))
+        return picker->currentIndex();
+    return QVariant();
+}
+
+template<class T>
+const T *recordWithId(const ModelContext &context, const QUuid &id)
+{
+    for (const T *record : context.records<T>())
+        if (record->id() == id)
+            return record;
+    return nullptr;
+}
+
+// The control's name as the bridge gives it to a screen reader.
+QString busName(QWidget *control)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+} // namespace
+
+// While an import holds the store, a screen reader's bridge still reaches the disabled controls
+// beneath its box and can write into them (a field's text, a text box's, a spin box's number).
+// Each refuses: it goes on showing its record, and once the import is over neither the record nor
+// the store holds what was written.
+TEST_F(ScreenReaderTest, WhatTheBusWritesDuringAnImportReachesNoRecord)
+{
+    ScopedDataHome home;
+    TaskItem *expenses = taskNamed(QStringLiteral("経費精算"));
+    TaskItem *mail = taskNamed(QStringLiteral("メール返信"));
+    ASSERT_TRUE(expenses && mail);
+    expenses->setNote(QStringLiteral("領収書は三枚"));
+    expenses->setFirstAction(QStringLiteral("領収書を集める"));
+    auto *routine = root->modelContext().insert(
+        std::make_unique<RoutineItem>(QStringLiteral("月末の締め"), 30, RecurrenceType::monthly, 0));
+    routine->setDayOfMonth(25);
+    ASSERT_TRUE(root->modelContext().save());
+    const QUuid taskId = expenses->id();
+    const QUuid routineId = routine->id();
+    // Both screens are made before the import: the routines', then Today's with the task's inspector.
+    visit(TodaySidebarItem::routines);
+    visit(TodaySidebarItem::today);
+    root->day().setSelectedTaskID(taskId);
+    windowState->setInspectorVisible(true);
+    settle();
+
+    TaskRecord record = TaskRecord::fromModel(*mail);
+    record.title = QStringLiteral("メールの返信");
+    HeldImport import(root->archiveImport());
+    const std::optional<QString> failed = import.start(record, dir.filePath(QStringLiteral("archive.json")),
+                                                       clock.current());
+    ASSERT_EQ(failed, std::nullopt) << failed->toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return window->importBlock() && window->importBlock()->isVisible(); }, kHangGuardMs));
+    settle();
+
+    const struct
+    {
+        TodaySidebarItem screen;
+        QString control; // its object name; for a titled field, its line edit
+        QString role;
+        QString text; // set as its text, or as its value when `value` is set
+        std::optional<double> value;
+    } writes[] = {
+        {TodaySidebarItem::today,
+         QStringLiteral("inspector.form.title"),
+         QStringLiteral("text"),
+         QStringLiteral("HACK タイトル"),
+         {}},
+        {TodaySidebarItem::today,
+         QStringLiteral("inspector.form.estimate"),
+         QStringLiteral("text"),
+         QStringLiteral("999"),
+         {}},
+        {TodaySidebarItem::today,
+         QStringLiteral("inspector.form.firstAction"),
+         QStringLiteral("text"),
+         QStringLiteral("HACK"),
+         {}},
+        {TodaySidebarItem::today,
+         QStringLiteral("inspector.form.note"),
+         QStringLiteral("text"),
+         QStringLiteral("HACK メモ"),
+         {}},
+        {TodaySidebarItem::routines, QStringLiteral("routine.dayOfMonth"), QStringLiteral("spin button"), {}, 3},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.control.toStdString());
+        windowState->setSelectedSidebarItem(write.screen);
+        settle();
+        QWidget *control = nullptr;
+        for (QWidget *widget : window->findChildren<QWidget *>(write.control))
+            if (widget->isVisible())
+                control = widget;
+        ASSERT_TRUE(control);
+        if (!shownValue(control).isValid()) // a titled field: its line edit
+            control = control->findChild<QLineEdit *>();
+        ASSERT_TRUE(control);
+        ASSERT_FALSE(control->isEnabled());
+        const QVariant before = shownValue(control);
+        ASSERT_TRUE(before.isValid());
+        const QString name = busName(control);
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_TRUE(write.value ? reader.setValue(write.role, name, *write.value)
+                                : reader.setText(write.role, name, write.text));
+        settle();
+        EXPECT_EQ(shownValue(control), before) << "took what the bus wrote";
+    }
+    EXPECT_FALSE(root->modelContext().hasChanges());
+
+    import.letItWrite();
+    root->archiveImport().job()->waitForFinished();
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !root->modelContext().savesHeld() && !window->importBlock(); }, kHangGuardMs));
+    settle();
+    ASSERT_TRUE(taskNamed(QStringLiteral("メールの返信")));
+    // Whatever the window would save now, the records and the store hold what they held.
+    ASSERT_TRUE(root->modelContext().save());
+    StoreOpenError error;
+    const std::unique_ptr<ModelContext> store = ModelContext::open(root->modelContext().path(), &error);
+    ASSERT_TRUE(store) << error.message().toStdString();
+    for (ModelContext *context : {&root->modelContext(), store.get()}) {
+        const TaskItem *task = recordWithId<TaskItem>(*context, taskId);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->title(), QStringLiteral("経費精算"));
+        EXPECT_NE(task->estimatedMinutes(), 999);
+        EXPECT_EQ(task->firstAction(), QStringLiteral("領収書を集める"));
+        EXPECT_EQ(task->note(), QStringLiteral("領収書は三枚"));
+        const RoutineItem *monthly = recordWithId<RoutineItem>(*context, routineId);
+        ASSERT_TRUE(monthly);
+        EXPECT_EQ(monthly->dayOfMonth().value_or(0), 25);
+    }
 }
 
 // The settings sheet's message line says how an export ended in place of the export's progress; a

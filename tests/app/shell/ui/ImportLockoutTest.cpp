@@ -6,17 +6,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusVirtualObject>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -209,6 +216,111 @@ TEST_F(ImportLockoutTest, WithoutTheFormerFocusTheWindowIsToldToPlaceIt)
     ASSERT_FALSE(window->focusWidget());
     lockout->hold();
     EXPECT_FALSE(lockout->release());
+}
+
+// Stands for the bridge of an assistive technology: it answers each D-Bus request from an object of
+// this kind, delivered on the main thread as a call event, and what the request asks of a widget is
+// done there (a field's text set, a spin box's value, a picker's row), disabled or not.
+class StandInBridge : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return false; }
+
+    // Does `write` as a request of the bridge would, and waits until it is done.
+    ::testing::AssertionResult request(const std::function<void()> &write)
+    {
+        bool done = false;
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                write();
+                done = true;
+            },
+            Qt::QueuedConnection);
+        if (!QTest::qWaitFor([&] { return done; }, kHangGuardMs))
+            return ::testing::AssertionFailure() << "the request was never answered";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// While it holds, what the bridge writes into a field, a text box, a spin box or a picker (disabled
+// by the lock-out or inside a part its window disabled) is put back at once, and the window never
+// hears of it; released, the same writes go through.
+TEST_F(ImportLockoutTest, WhatTheBridgeWritesWhileItHoldsIsPutBackUnheard)
+{
+    picker->addItems({QStringLiteral("一"), QStringLiteral("二")});
+    auto *editablePicker = new QComboBox(window.get());
+    editablePicker->setEditable(true);
+    editablePicker->addItems({QStringLiteral("一"), QStringLiteral("二")});
+    auto *notes = new QPlainTextEdit(QStringLiteral("メモ"), window.get());
+    auto *firstStep = new QTextEdit(window.get());
+    firstStep->setAcceptRichText(false);
+    firstStep->setPlainText(QStringLiteral("最初の一手"));
+    auto *day = new QSpinBox(window.get());
+    day->setRange(1, 31);
+    day->setValue(25);
+    // A form its window turns off while the store is the import's.
+    auto *form = new QWidget(window.get());
+    auto *formField = new QLineEdit(QStringLiteral("フォーム"), form);
+    form->setEnabled(false);
+    for (QWidget *added : {static_cast<QWidget *>(editablePicker), static_cast<QWidget *>(notes),
+                           static_cast<QWidget *>(firstStep), static_cast<QWidget *>(day), form})
+        window->layout()->addWidget(added);
+    field->setText(QStringLiteral("タイトル"));
+
+    struct Write
+    {
+        const char *control;
+        std::function<void()> write;
+        std::function<QVariant()> shown;
+    };
+    int heard = 0;
+    const auto hear = [&heard] { ++heard; };
+    QObject::connect(field, &QLineEdit::textChanged, hear);
+    QObject::connect(formField, &QLineEdit::textChanged, hear);
+    QObject::connect(notes, &QPlainTextEdit::textChanged, hear);
+    QObject::connect(firstStep, &QTextEdit::textChanged, hear);
+    QObject::connect(day, &QSpinBox::valueChanged, hear);
+    QObject::connect(picker, &QComboBox::currentIndexChanged, hear);
+    QObject::connect(editablePicker, &QComboBox::currentTextChanged, hear);
+    const Write writes[] = {
+        {"field", [&] { field->setText(QStringLiteral("HACK")); }, [&] { return QVariant(field->text()); }},
+        {"field of a disabled form", [&] { formField->setText(QStringLiteral("HACK")); },
+         [&] { return QVariant(formField->text()); }},
+        {"plain text box", [&] { notes->insertPlainText(QStringLiteral("HACK")); },
+         [&] { return QVariant(notes->toPlainText()); }},
+        {"text box", [&] { QTextCursor(firstStep->document()).insertText(QStringLiteral("HACK")); },
+         [&] { return QVariant(firstStep->toPlainText()); }},
+        {"spin box", [&] { day->setValue(3); }, [&] { return QVariant(day->value()); }},
+        {"picker", [&] { picker->setCurrentIndex(1); }, [&] { return QVariant(picker->currentIndex()); }},
+        {"editable picker", [&] { editablePicker->setEditText(QStringLiteral("HACK")); },
+         [&] { return QVariant(editablePicker->currentText()); }},
+    };
+    StandInBridge bridge;
+
+    lockout->hold();
+    for (const Write &w : writes) {
+        SCOPED_TRACE(w.control);
+        const QVariant before = w.shown();
+        ASSERT_TRUE(bridge.request(w.write));
+        EXPECT_EQ(w.shown(), before);
+    }
+    EXPECT_EQ(heard, 0);
+    // What the window itself does meanwhile is its own.
+    field->setText(QStringLiteral("取り込んだタイトル"));
+    EXPECT_EQ(field->text(), QStringLiteral("取り込んだタイトル"));
+    EXPECT_EQ(heard, 1);
+
+    lockout->release();
+    heard = 0;
+    for (const Write &w : writes) {
+        SCOPED_TRACE(w.control);
+        const QVariant before = w.shown();
+        ASSERT_TRUE(bridge.request(w.write));
+        EXPECT_NE(w.shown(), before);
+    }
+    EXPECT_GE(heard, int(std::size(writes)));
 }
 
 } // namespace
