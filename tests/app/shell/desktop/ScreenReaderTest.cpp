@@ -530,6 +530,49 @@ TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
     EXPECT_EQ(read, pickers.size());
 }
 
+// The review sheet's two parts that open and close read as the Today list's section headers do:
+// buttons that are expandable and say whether they are open, never check boxes that are checked; a
+// change made from the keyboard is heard on the focused header.
+TEST_F(ScreenReaderTest, TheReviewSheetsDisclosuresSayWhetherTheyAreOpen)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingReview);
+    ASSERT_TRUE(sheet);
+    auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
+    auto *logs = sheet->findChild<DisclosureSection *>(QStringLiteral("review.detailedLogs"));
+    ASSERT_TRUE(handling && logs);
+    const QString handlingTitle = QStringLiteral("残ったものを調整");
+    const QString logsTitle = QStringLiteral("詳しいログを見る");
+    for (const bool open : {false, true}) {
+        handling->setExpanded(open);
+        logs->setExpanded(!open);
+        settle();
+        const QList<AccessibleObject> tree = reader.tree();
+        for (const auto &[title, expanded] : {std::pair{handlingTitle, open}, std::pair{logsTitle, !open}}) {
+            const AccessibleObject *header = find(tree, QStringLiteral("push button"), title);
+            ASSERT_TRUE(header) << title.toStdString();
+            EXPECT_TRUE(header->states.contains(QStringLiteral("expandable"))) << title.toStdString();
+            EXPECT_EQ(header->states.contains(QStringLiteral("expanded")), expanded) << title.toStdString();
+            EXPECT_FALSE(header->states.contains(QStringLiteral("checked"))) << title.toStdString();
+        }
+    }
+
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
+    QPushButton *header = handling->header();
+    header->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(header->hasFocus());
+    listenFrom(sheet);
+    for (const auto &[key, expanded] : {std::pair{Qt::Key_Space, false}, std::pair{Qt::Key_Space, true}}) {
+        const qsizetype from = reader.events().size();
+        QTest::keyClick(header, key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handling->isExpanded() == expanded; }, kHangGuardMs)) << expanded;
+        EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
+                          QStringLiteral("push button"), handlingTitle))
+            << expanded;
+    }
+}
+
 TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
 {
     visit(TodaySidebarItem::review);
