@@ -4,6 +4,7 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "backlog/ui/BacklogRowList.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
@@ -932,6 +933,76 @@ TEST_F(ScreenReaderTest, WithNoTaskChosenTheTodayListTakesTheFocusAsAList)
     settle();
     EXPECT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list item"),
                       pane->timelineRow(order.front())->presentation().accessibleName));
+}
+
+// The backlog lists more items than it builds rows for: to a screen reader it is still a list of
+// every item, each at its place, so that "3 of 30" counts the items out of view too, and the arrow
+// keys move the focus from item to item, heard on each, down to the last one.
+TEST_F(ScreenReaderTest, TheBacklogListIsAListOfEveryItemTheArrowKeysMoveThrough)
+{
+    for (int i = 1; i <= 27; ++i)
+        root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("名刺の発注 %1").arg(i), QString(),
+                                                                  QString(), 15, OptionalUuid(), QList<QUuid>()));
+    visit(TodaySidebarItem::backlog);
+    auto *list = window->findChild<BacklogRowList *>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->items().size() == 30; }, kHangGuardMs));
+    QStringList titles;
+    for (const BacklogItem *item : list->items())
+        titles << item->title();
+
+    // Every item counts, and each item in view stands at its place; not all are in view.
+    const auto expectItemsAtTheirPlaces = [&](const QList<AccessibleObject> &tree) {
+        const AccessibleObject *shown = find(tree, QStringLiteral("list"), QStringLiteral("バックログの項目"));
+        if (!shown)
+            return ::testing::AssertionFailure() << "no list named バックログの項目";
+        if (shown->childCount != titles.size())
+            return ::testing::AssertionFailure() << shown->childCount << " items of " << titles.size();
+        int inView = 0;
+        for (const AccessibleObject &object : tree) {
+            if (object.path.section(u'/', 0, -2) != shown->path)
+                continue;
+            if (object.role != QStringLiteral("list item") || object.index != titles.indexOf(object.name))
+                return ::testing::AssertionFailure()
+                    << object.role.toStdString() << " \"" << object.name.toStdString() << "\" at " << object.index;
+            ++inView;
+        }
+        if (inView == 0 || inView == titles.size())
+            return ::testing::AssertionFailure() << inView << " items in view";
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(expectItemsAtTheirPlaces(reader.tree()));
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    const qsizetype start = listenFrom(window.get());
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    // The list starts on its first item; Down moves on, down to the last, out of the first view.
+    const qsizetype last = titles.size() - 1;
+    for (qsizetype at = 0; at <= last; ++at) {
+        const qsizetype from = at == 0 ? start : reader.events().size();
+        if (at > 0)
+            QTest::keyClick(list, Qt::Key_Down);
+        // The key reaches the list through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return list->currentItemID() == std::optional(list->items()[std::size_t(at)]->id()); }, kHangGuardMs))
+            << at;
+        settle();
+        if (at > 2 && at < last)
+            continue;
+        EXPECT_TRUE(
+            heard(from, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list item"), titles[at]))
+            << titles[at].toStdString();
+        const QList<AccessibleObject> tree = reader.tree();
+        EXPECT_TRUE(expectItemsAtTheirPlaces(tree)) << titles[at].toStdString();
+        QStringList focused;
+        for (const AccessibleObject &object : tree)
+            if (object.role == QStringLiteral("list item") && object.states.contains(QStringLiteral("focused")))
+                focused << object.name + u'@' + QString::number(object.index);
+        EXPECT_EQ(focused, QStringList{titles[at] + u'@' + QString::number(at)});
+    }
 }
 
 // A section's header says it opens and closes, and whether it is open.
