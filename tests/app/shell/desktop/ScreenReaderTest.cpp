@@ -5,6 +5,7 @@
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
 #include "backlog/ui/BacklogRowList.h"
+#include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
@@ -1196,7 +1197,8 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
                                                         root->compactPanelSetting(), [] {});
     tick(1);
     settle();
-    ASSERT_TRUE(desktop->compactPanel().surface()) << "the floating panel was not made";
+    auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop->compactPanel().surface());
+    ASSERT_TRUE(panel) << "the floating panel was not made";
     auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("片付いた案件")));
     draft->setProjectId(project->id());
     project->setIsArchived(true);
@@ -1211,35 +1213,69 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
     ASSERT_FALSE(reader.tree().isEmpty());
     tick(1);
     settle();
-    const qsizetype start = listenFrom(window.get());
-    for (int second = 0; second < 10; ++second) {
-        tick(1);
-        settle();
-    }
-    const qsizetype end = listenFrom(window.get()) - 1;
-    // A running clock: "12:10", "0:12:10", "実行中 12:10" or the panel's "経過時間、12:10".
+
+    // A running clock: "12:10", "0:12:10" or "実行中 12:10" in the window, "経過時間、12:10" on the
+    // floating panel.
     static const QRegularExpression clock(QStringLiteral("^(実行中 |経過時間、)?(\\d+:)?\\d{2}:\\d{2}$"));
-    QStringList others;
-    QHash<QString, int> clockEvents;
-    for (qsizetype i = start; i < end; ++i) {
-        const QJsonObject &event = reader.events()[i];
-        if (isMark(event))
-            continue;
-        const QString type = event.value(QStringLiteral("event")).toString();
-        const QString name = event.value(QStringLiteral("name")).toString();
-        if (clock.match(name).hasMatch()
-            && (type == QStringLiteral("object:property-change:accessible-name")
-                || type.startsWith(QStringLiteral("object:text-changed")))) {
-            ++clockEvents[event.value(QStringLiteral("object")).toString() + u' ' + type];
-            continue;
+    const auto isPanelClock = [](const QString &name) { return name.startsWith(QStringLiteral("経過時間、")); };
+    // Ten seconds go by; what is heard meanwhile, bounded by marks shown in `shown`: each clock of
+    // the window that shows (or the panel's alone) says each new second once, and nothing else
+    // says anything.
+    const auto expectOnlyTheClockOf = [&](QWidget *shown, bool panelShows) {
+        const qsizetype start = listenFrom(shown);
+        for (int second = 0; second < 10; ++second) {
+            tick(1);
+            settle();
         }
-        others << type + u' ' + event.value(QStringLiteral("role")).toString() + u' ' + name;
+        const qsizetype end = listenFrom(shown) - 1;
+        QStringList others;
+        QHash<QString, int> clockEvents;
+        for (qsizetype i = start; i < end; ++i) {
+            const QJsonObject &event = reader.events()[i];
+            if (isMark(event))
+                continue;
+            const QString type = event.value(QStringLiteral("event")).toString();
+            const QString name = event.value(QStringLiteral("name")).toString();
+            if (clock.match(name).hasMatch() && isPanelClock(name) == panelShows
+                && (type == QStringLiteral("object:property-change:accessible-name")
+                    || type.startsWith(QStringLiteral("object:text-changed")))) {
+                ++clockEvents[event.value(QStringLiteral("object")).toString() + u' ' + type];
+                continue;
+            }
+            others << type + u' ' + event.value(QStringLiteral("role")).toString() + u' ' + name;
+        }
+        EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
+        EXPECT_FALSE(clockEvents.isEmpty());
+        for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
+            EXPECT_LE(it.value(), 10) << it.key().toStdString();
+    };
+
+    {
+        SCOPED_TRACE("the window in front, the panel away");
+        ASSERT_FALSE(panel->isVisible());
+        expectOnlyTheClockOf(window.get(), false);
     }
-    EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
-    // Each clock says each new second once.
-    EXPECT_FALSE(clockEvents.isEmpty());
-    for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
-        EXPECT_LE(it.value(), 10) << it.key().toStdString();
+
+    TaskRow *row = todayPane()->timelineRow(draft->id());
+    ASSERT_TRUE(row);
+    const QString statusWhenHidden = row->presentation().statusText;
+    {
+        SCOPED_TRACE("the window in the tray, the panel shown");
+        // The window goes as closing it to the tray does: Lumenrake is no longer the active
+        // application, and the floating panel shows.
+        window->hide();
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
+        settle();
+        expectOnlyTheClockOf(panel, true);
+    }
+
+    // Back in view, the window's clock reads the time as it is now, not as it was left.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+    settle();
+    const QString status = row->presentation().statusText;
+    EXPECT_NE(status, statusWhenHidden);
+    EXPECT_TRUE(find(reader.tree(), QStringLiteral("label"), status)) << status.toStdString();
 }
 
 // The managers list rows with the same controls: each row's name field is named by the row, as its
