@@ -575,6 +575,36 @@ TEST_F(ScreenReaderTest, TheReviewSheetsDisclosuresSayWhetherTheyAreOpen)
     }
 }
 
+// A new choice for one task changes nothing of the other rows: no field's unchanged text goes out
+// again (a field's text set anew reaches a screen reader as deleted, then inserted).
+TEST_F(ScreenReaderTest, OneTasksNewChoiceResendsNoOtherRowsFields)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingReview);
+    ASSERT_TRUE(sheet);
+    const QList<QComboBox *> pickers = sheet->findChildren<QComboBox *>(QStringLiteral("review.row.disposition"));
+    ASSERT_GE(pickers.size(), 2);
+    auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
+    ASSERT_TRUE(handling);
+    handling->setExpanded(true);
+    settle();
+    ASSERT_FALSE(reader.tree().isEmpty());
+    for (const int choice : {1, 0}) {
+        const qsizetype start = listenFrom(sheet);
+        pickers.front()->setCurrentIndex(choice);
+        settle();
+        const qsizetype end = listenFrom(sheet) - 1;
+        QStringList resent;
+        for (qsizetype i = start; i < end; ++i) {
+            const QJsonObject &event = reader.events()[i];
+            const QString type = event.value(QStringLiteral("event")).toString();
+            const QString role = event.value(QStringLiteral("role")).toString();
+            if (type.startsWith(QStringLiteral("object:text-changed")) && role != QStringLiteral("combo box"))
+                resent << type + u' ' + role + u' ' + event.value(QStringLiteral("name")).toString();
+        }
+        EXPECT_TRUE(resent.isEmpty()) << choice << "\n" << resent.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
 {
     visit(TodaySidebarItem::review);
