@@ -13,6 +13,7 @@
 #include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,11 +125,18 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
         return;
     const bool tagsChanged = !m_hasPresentation || presentation.chips != m_presentation.chips
         || presentation.menuTags != m_presentation.menuTags;
+    const bool sameItem = m_hasPresentation;
     m_presentation = presentation;
     m_hasPresentation = true;
     if (selected != m_selected) {
         m_selected = selected;
         update();
+        // A screen reader hears its item chosen or let go; a row handed to another item is that
+        // item's row from now on, and tells nothing of the last one.
+        if (sameItem && QAccessible::isActive()) {
+            QAccessibleEvent event(this, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     const BacklogRowPresentation &p = m_presentation;
     m_title->setText(p.title);

@@ -7,17 +7,213 @@
 #include "model/DateHelpers.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 
 #include <algorithm>
 
 namespace {
+
+// The list as a screen reader meets it: a list named "バックログの項目" whose items are every item the
+// search lets through, in display order, so that an item's index and the list's child count say
+// "3 of 30". The list builds rows only for what is in view: an item in view is its row, an item out
+// of view an object of its own that names the item and is not showing. Nothing else the list holds
+// (its viewport, its scroll bar, the rows it keeps spare) is in the tree.
+
+// An item of the list whose row is not built: it says what the item is and whether it is selected.
+class BacklogUnbuiltItemAccessible : public QAccessibleInterface
+{
+public:
+    BacklogUnbuiltItemAccessible(BacklogRowList *list, const QUuid &itemID)
+        : m_list(list)
+        , m_itemID(itemID)
+    {
+    }
+    const QUuid &itemID() const { return m_itemID; }
+    const BacklogItem *item() const
+    {
+        if (!m_list)
+            return nullptr;
+        for (const BacklogItem *item : m_list->items())
+            if (item->id() == m_itemID)
+                return item;
+        return nullptr;
+    }
+
+    bool isValid() const override { return item() != nullptr; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_list ? QAccessible::queryAccessibleInterface(m_list.data()) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const BacklogItem *shown = item();
+        return shown && t == QAccessible::Name ? shown->title() : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.invisible = true;
+        s.offscreen = true;
+        s.selectable = true;
+        s.selected = m_list->selectedItemID() == m_itemID;
+        s.focusable = true;
+        return s;
+    }
+
+private:
+    QPointer<BacklogRowList> m_list;
+    QUuid m_itemID;
+};
+
+// A built row: an item of the list, selected while its item is the selected one and focused while
+// the keyboard is on it. Its widget lies in the list's viewport; its parent is the list.
+class BacklogRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit BacklogRowAccessible(BacklogRow *row)
+        : QAccessibleWidget(row, QAccessible::ListItem)
+    {
+    }
+    BacklogRow *row() const { return static_cast<BacklogRow *>(widget()); }
+    BacklogRowList *list() const
+    {
+        QWidget *viewport = row()->parentWidget();
+        return viewport ? qobject_cast<BacklogRowList *>(viewport->parentWidget()) : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        if (BacklogRowList *owner = list())
+            return QAccessible::queryAccessibleInterface(owner);
+        return QAccessibleWidget::parent();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->isSelected();
+        s.focusable = true;
+        s.focused = row()->isCurrent();
+        return s;
+    }
+};
+
+class BacklogListAccessible : public QAccessibleWidget
+{
+public:
+    explicit BacklogListAccessible(BacklogRowList *list)
+        : QAccessibleWidget(list, QAccessible::List)
+    {
+    }
+    ~BacklogListAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_unbuilt))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    BacklogRowList *list() const { return static_cast<BacklogRowList *>(widget()); }
+
+    int childCount() const override { return int(list()->items().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const std::vector<BacklogItem *> &items = list()->items();
+        if (index < 0 || std::size_t(index) >= items.size())
+            return nullptr;
+        const QUuid id = items[std::size_t(index)]->id();
+        if (BacklogRow *row = list()->row(id); row && !row->isHidden())
+            return QAccessible::queryAccessibleInterface(row);
+        if (const auto known = m_unbuilt.constFind(id); known != m_unbuilt.cend())
+            return QAccessible::accessibleInterface(*known);
+        auto *unbuilt = new BacklogUnbuiltItemAccessible(list(), id);
+        m_unbuilt.insert(id, QAccessible::registerAccessibleInterface(unbuilt));
+        return unbuilt;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        QUuid id;
+        if (const auto *row = qobject_cast<const BacklogRow *>(child->object())) {
+            // A spare row, or one of an item out of view, is no item of the list.
+            if (row->isHidden() || list()->row(row->itemID()) != row)
+                return -1;
+            id = row->itemID();
+        } else if (const auto *unbuilt = dynamic_cast<const BacklogUnbuiltItemAccessible *>(child)) {
+            id = unbuilt->itemID();
+        } else {
+            return -1;
+        }
+        const std::vector<BacklogItem *> &items = list()->items();
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&id](const BacklogItem *item) { return item->id() == id; });
+        return found == items.end() ? -1 : int(found - items.begin());
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const std::optional<QUuid> &current = list()->currentItemID();
+        BacklogRow *row = current && list()->hasFocus() ? list()->row(*current) : nullptr;
+        return row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (BacklogRow *row : list()->rowWidgets()) {
+            if (!row->isHidden() && QRect(row->mapToGlobal(QPoint()), row->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(row);
+        }
+        return nullptr;
+    }
+
+    // Lets go of the objects of items the list no longer holds.
+    void forgetItemsNotListed()
+    {
+        QSet<QUuid> listed;
+        for (const BacklogItem *item : list()->items())
+            listed.insert(item->id());
+        for (auto it = m_unbuilt.begin(); it != m_unbuilt.end();) {
+            if (listed.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(it.value());
+            it = m_unbuilt.erase(it);
+        }
+    }
+
+private:
+    mutable QHash<QUuid, QAccessible::Id> m_unbuilt;
+};
+
+QAccessibleInterface *backlogListAccessibleFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("BacklogRowList"))
+        return new BacklogListAccessible(static_cast<BacklogRowList *>(object));
+    if (className == QLatin1String("BacklogRow"))
+        return new BacklogRowAccessible(static_cast<BacklogRow *>(object));
+    return nullptr;
+}
 
 int backlogShapeIndex(bool twoLines, bool firstAction, bool secondLine)
 {
@@ -39,6 +235,11 @@ int measuredBacklogRowHeight(BacklogRow *row, int width)
 BacklogRowList::BacklogRowList(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(backlogListAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("backlog.list"));
     setAccessibleName(QStringLiteral("バックログの項目"));
     setFrameShape(QFrame::NoFrame);
@@ -149,6 +350,10 @@ void BacklogRowList::setItems(std::vector<BacklogItem *> items, const std::optio
         m_current.reset();
         if (currentAt && !m_items.empty())
             m_current = m_items[std::min(*currentAt, m_items.size() - 1)]->id();
+    }
+    if (QAccessible::isActive()) {
+        if (auto *list = dynamic_cast<BacklogListAccessible *>(QAccessible::queryAccessibleInterface(this)))
+            list->forgetItemsNotListed();
     }
     relayout();
     if (m_stale)
@@ -315,9 +520,18 @@ void BacklogRowList::syncCurrent()
         it.value()->setCurrent(focused && m_current == it.key());
     if (focused && m_current) {
         if (BacklogRow *row = m_bound.value(*m_current)) {
-            // A screen reader follows the keyboard from row to row.
-            QAccessibleEvent event(row, QAccessible::Focus);
-            QAccessible::updateAccessibility(&event);
+            // A screen reader follows the keyboard from row to row. From the event loop: the list
+            // may be taking the keyboard focus right now, and its own focus event must not come
+            // after the row's.
+            QMetaObject::invokeMethod(
+                row,
+                [row] {
+                    if (row->isCurrent()) {
+                        QAccessibleEvent event(row, QAccessible::Focus);
+                        QAccessible::updateAccessibility(&event);
+                    }
+                },
+                Qt::QueuedConnection);
         }
     }
 }

@@ -23,6 +23,9 @@ class BacklogItem;
 // The keyboard: Up and Down move between rows, Return asks to open the row, the Menu key and
 // Shift+F10 open its context menu, Delete asks to delete it. After a menu closes the focus comes
 // back to the list.
+//
+// To a screen reader it is a list of every item it holds, built or not, whose items are selected
+// and focused as the rows show them; each move of the keyboard is a focus event of the row.
 class BacklogRowList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -52,6 +55,7 @@ public:
     // Every row widget the list holds, in use or not.
     const QList<BacklogRow *> &rowWidgets() const { return m_pool; }
 
+    const std::optional<QUuid> &selectedItemID() const { return m_selected; }
     const std::optional<QUuid> &currentItemID() const { return m_current; }
     void setCurrentItem(const QUuid &itemID);
     // Scrolls as little as needed to show the item's whole row.

@@ -59,12 +59,23 @@ void CompactExecutionPanelWindow::place()
 void CompactExecutionPanelWindow::setContent(const CompactExecutionPanelState &state,
                                              const CompactExecutionPanelActions &actions)
 {
+    // The elapsed time changes every second, and each new text goes out to a screen reader: while
+    // the panel is away, the newest content waits for it to show.
+    if (!isVisible()) {
+        m_waitingContent = {state, actions};
+        return;
+    }
+    m_waitingContent.reset();
     m_view->setContent(state, actions);
 }
 
 void CompactExecutionPanelWindow::orderFront()
 {
     if (!isVisible()) {
+        if (m_waitingContent) {
+            m_view->setContent(m_waitingContent->first, m_waitingContent->second);
+            m_waitingContent.reset();
+        }
         keepOutOfTaskbarAndPager();
         show();
         showOnAllWorkspaces();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class CompactExecutionPanelView;
 
@@ -16,7 +17,7 @@ class CompactExecutionPanelView;
 // clicked (activating the application would hide the panel under the user's click). Dragging its
 // background moves it; where the user leaves it is kept in the settings file under
 // "Lumenrake.CompactExecutionPanel" and restored when the window is next created. On Wayland the
-// compositor places and stacks it.
+// compositor places and stacks it. While it is hidden, its content waits until it shows.
 class CompactExecutionPanelWindow : public QWidget, public CompactPanelSurface
 {
     Q_OBJECT
@@ -49,4 +50,6 @@ private:
     bool m_userMoving = false;
     // Where a drag the window system could not take over grabbed the window, for moving it here.
     std::optional<QPoint> m_manualGrab;
+    // The content given while the window was hidden, shown as it next shows.
+    std::optional<std::pair<CompactExecutionPanelState, CompactExecutionPanelActions>> m_waitingContent;
 };

@@ -1,5 +1,6 @@
 #include "DisclosureSection.h"
 
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TextAndColor.h"
@@ -27,11 +28,13 @@ DisclosureSection::DisclosureSection(const QString &title, const QString &symbol
 {
     m_header = new QPushButton(this);
     m_header->setObjectName(QStringLiteral("disclosure.header"));
-    m_header->setCheckable(true);
     m_header->setFlat(true);
     // In a dialog every push button would otherwise take Return.
     m_header->setAutoDefault(false);
     m_header->setAccessibleName(title);
+    // It opens and closes the part below, as a section header of the Today list does: a button
+    // that is expandable, not a check box that is checked.
+    makeDisclosure(m_header);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
     auto *row = flushRow(m_header, 6);
@@ -57,7 +60,7 @@ DisclosureSection::DisclosureSection(const QString &title, const QString &symbol
     m_header->setMinimumHeight(row->sizeHint().height());
     contentLayout()->setSpacing(8);
     contentLayout()->addWidget(m_header);
-    connect(m_header, &QPushButton::toggled, this, &DisclosureSection::syncExpanded);
+    connect(m_header, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
     syncExpanded();
 }
 
@@ -74,12 +77,15 @@ void DisclosureSection::setBody(QWidget *body)
 
 bool DisclosureSection::isExpanded() const
 {
-    return m_header->isChecked();
+    return m_expanded;
 }
 
 void DisclosureSection::setExpanded(bool expanded)
 {
-    m_header->setChecked(expanded);
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    syncExpanded();
 }
 
 void DisclosureSection::setCount(const QString &text)
@@ -95,7 +101,8 @@ QString DisclosureSection::countText() const
 
 void DisclosureSection::syncExpanded()
 {
-    const bool open = isExpanded();
+    const bool open = m_expanded;
+    setDisclosureExpanded(m_header, open);
     setSymbol(m_chevron, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 11,
               AppTheme::secondaryText());
     if (m_body)

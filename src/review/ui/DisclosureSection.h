@@ -7,6 +7,7 @@ class QPushButton;
 
 // A collapsible section on a panel: a header button (chevron, symbol, title and a count on the
 // right) over a content widget that shows only while the section is open. Sections start closed.
+// To a screen reader the header is a button that is expandable and says whether it is open.
 class DisclosureSection : public SoftPanel
 {
     Q_OBJECT
@@ -30,4 +31,5 @@ private:
     QLabel *m_chevron = nullptr;
     QLabel *m_count = nullptr;
     QWidget *m_body = nullptr;
+    bool m_expanded = false;
 };

@@ -569,9 +569,11 @@ void ReviewView::showRemainingRow(RemainingRowWidgets &w, const RemainingRow &ro
         w.disposition->setCurrentIndex(w.disposition->findData(rawValue(row.disposition)));
     }
     w.estimateLine->setVisible(row.showsEstimate);
-    // A field being typed in keeps its text until the user finishes.
+    // A field being typed in keeps its text until the user finishes. An unchanged text is not set
+    // again: each setting goes to a screen reader as the text deleted and inserted anew, from every
+    // row at each change of one row's choice.
     if (!w.estimate->hasFocus())
-        w.estimate->setText(estimateText(row.nextEstimateMinutes));
+        showStoredText(w.estimate, estimateText(row.nextEstimateMinutes));
     w.routine->setVisible(row.showsRoutineToggle);
     const QSignalBlocker block(w.routine);
     w.routine->setChecked(row.updateRoutine);
@@ -585,8 +587,11 @@ void ReviewView::commitEstimate(const QUuid &taskID)
     if (const auto minutes = parseEstimate(it->estimate->text()))
         m_session.setNextEstimateMinutes(taskID, *minutes);
     // A text that is not a number gives the kept value back.
-    if (const ReviewTaskAction *action = m_session.action(taskID))
-        it->estimate->setText(estimateText(action->nextEstimateMinutes));
+    if (const ReviewTaskAction *action = m_session.action(taskID)) {
+        const QString kept = estimateText(action->nextEstimateMinutes);
+        if (it->estimate->text() != kept)
+            it->estimate->setText(kept);
+    }
 }
 
 void ReviewView::refreshTaskLog(const std::vector<TaskItem *> &todayTasks)

@@ -267,7 +267,10 @@ void RoutineManagerRow::sync()
     setAccessibleNameIfChanged(m_recurrence, owner + QStringLiteral("の繰り返し"));
     setAccessibleNameIfChanged(m_weekday, owner + QStringLiteral("の曜日"));
     setAccessibleNameIfChanged(m_estimate->lineEdit(), owner + QStringLiteral("の見積"));
-    setAccessibleNameIfChanged(m_note, owner + QStringLiteral("の初期メモ"));
+    // A text field is named after the title in quotes, as the title field is (「…」のルーチン名).
+    setAccessibleNameIfChanged(m_note,
+                               row.title.isEmpty() ? QStringLiteral("ルーチンの初期メモ")
+                                                   : u'「' + row.title + QStringLiteral("」の初期メモ"));
     m_note->setText(row.defaultNote);
     m_recurrence->setCurrentIndex(row.recurrenceIndex);
     m_weekday->setCurrentIndex(row.weekdayIndex);

@@ -471,6 +471,28 @@ TEST_F(RoutineManagerViewTest, EveryControlHasAnAccessibleName)
     }
 }
 
+// The note's field is named after its routine the way the title field is, the title in quotes, and
+// follows a new title.
+TEST_F(RoutineManagerViewTest, TheNoteIsNamedAfterTheQuotedTitle)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("メールの確認"));
+    show();
+    const struct
+    {
+        QString title;
+        QString noteName;
+    } cases[] = {
+        {QStringLiteral("メールの確認"), QStringLiteral("「メールの確認」の初期メモ")},
+        {QStringLiteral("週報"), QStringLiteral("「週報」の初期メモ")},
+        {QString(), QStringLiteral("ルーチンの初期メモ")},
+    };
+    for (const auto &c : cases) {
+        routine->setTitle(c.title);
+        EXPECT_TRUE(processEventsUntil([&] { return row(routine)->noteEditor()->accessibleName() == c.noteName; }))
+            << c.title.toStdString() << ": " << row(routine)->noteEditor()->accessibleName().toStdString();
+    }
+}
+
 // Written only when LUMENRAKE_SCREENSHOT_DIR names a folder: two routines, the second inactive.
 TEST_F(RoutineManagerViewTest, Screenshot)
 {

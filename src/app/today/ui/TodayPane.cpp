@@ -266,7 +266,15 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     for (auto change : {&WindowState::selectedTaskChanged, &WindowState::sectionsChanged,
                         &WindowState::newTaskTextsChanged, &WindowState::activeDropTargetChanged})
         connect(&state, change, this, &TodayPane::scheduleRefresh);
-    connect(&now, &NowSignal::nowChanged, this, &TodayPane::scheduleRefresh);
+    // A tick moves the texts that follow the clock ("実行中 12:10"), and each new text goes out to a
+    // screen reader: a pane out of view (the window in the tray, another screen in front) leaves
+    // them until it shows again, rather than tell of a clock nobody sees every second.
+    connect(&now, &NowSignal::nowChanged, this, [this] {
+        if (isVisible())
+            scheduleRefresh();
+        else
+            m_tickedWhileHidden = true;
+    });
     connect(&m_operations.day.context, &ModelContext::changed, this, &TodayPane::scheduleRefresh);
     // The gates of the day's operations shut while an import holds the store, and open after it.
     connect(&m_operations.day.context, &ModelContext::savesHeldChanged, this, &TodayPane::scheduleRefresh);
@@ -317,6 +325,14 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TodayPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first frame shows the clock as it stands now.
+    if (std::exchange(m_tickedWhileHidden, false))
+        refresh();
 }
 
 int TodayPane::neededWidth() const

@@ -41,7 +41,8 @@ class WindowState;
 // The pane owns no data: it reads everything from the day and the window state, redraws after
 // every change of the records, the settings, `now` and the parts of the window state it shows, and
 // calls the day's operations. A tick rewrites texts in place; row widgets are kept by task id and
-// the list is rebuilt only when the order of its ids changes.
+// the list is rebuilt only when the order of its ids changes. Out of view, the pane lets the ticks
+// go by and catches up as it shows again.
 class TodayPane : public QWidget
 {
     Q_OBJECT
@@ -89,6 +90,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void placeHeader();
@@ -128,6 +130,7 @@ private:
     std::function<void()> m_requestCalendarAccess;
     std::function<void()> m_reviewPlan;
     OncePerTurn m_refreshTurn{this, [this] { refresh(); }};
+    bool m_tickedWhileHidden = false; // a tick came while the pane was out of view
 
     SummaryBar *m_summary;
     QWidget *m_bannerGroup;

@@ -4,6 +4,8 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "backlog/ui/BacklogRowList.h"
+#include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
 #include "review/ui/DisclosureSection.h"
@@ -559,6 +561,79 @@ TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
     EXPECT_EQ(read, pickers.size());
 }
 
+// The review sheet's two parts that open and close read as the Today list's section headers do:
+// buttons that are expandable and say whether they are open, never check boxes that are checked; a
+// change made from the keyboard is heard on the focused header.
+TEST_F(ScreenReaderTest, TheReviewSheetsDisclosuresSayWhetherTheyAreOpen)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingReview);
+    ASSERT_TRUE(sheet);
+    auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
+    auto *logs = sheet->findChild<DisclosureSection *>(QStringLiteral("review.detailedLogs"));
+    ASSERT_TRUE(handling && logs);
+    const QString handlingTitle = QStringLiteral("残ったものを調整");
+    const QString logsTitle = QStringLiteral("詳しいログを見る");
+    for (const bool open : {false, true}) {
+        handling->setExpanded(open);
+        logs->setExpanded(!open);
+        settle();
+        const QList<AccessibleObject> tree = reader.tree();
+        for (const auto &[title, expanded] : {std::pair{handlingTitle, open}, std::pair{logsTitle, !open}}) {
+            const AccessibleObject *header = find(tree, QStringLiteral("push button"), title);
+            ASSERT_TRUE(header) << title.toStdString();
+            EXPECT_TRUE(header->states.contains(QStringLiteral("expandable"))) << title.toStdString();
+            EXPECT_EQ(header->states.contains(QStringLiteral("expanded")), expanded) << title.toStdString();
+            EXPECT_FALSE(header->states.contains(QStringLiteral("checked"))) << title.toStdString();
+        }
+    }
+
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
+    QPushButton *header = handling->header();
+    header->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(header->hasFocus());
+    listenFrom(sheet);
+    for (const auto &[key, expanded] : {std::pair{Qt::Key_Space, false}, std::pair{Qt::Key_Space, true}}) {
+        const qsizetype from = reader.events().size();
+        QTest::keyClick(header, key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handling->isExpanded() == expanded; }, kHangGuardMs)) << expanded;
+        EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
+                          QStringLiteral("push button"), handlingTitle))
+            << expanded;
+    }
+}
+
+// A new choice for one task changes nothing of the other rows: no field's unchanged text goes out
+// again (a field's text set anew reaches a screen reader as deleted, then inserted).
+TEST_F(ScreenReaderTest, OneTasksNewChoiceResendsNoOtherRowsFields)
+{
+    QDialog *sheet = openSheet(&WindowState::setShowingReview);
+    ASSERT_TRUE(sheet);
+    const QList<QComboBox *> pickers = sheet->findChildren<QComboBox *>(QStringLiteral("review.row.disposition"));
+    ASSERT_GE(pickers.size(), 2);
+    auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling"));
+    ASSERT_TRUE(handling);
+    handling->setExpanded(true);
+    settle();
+    ASSERT_FALSE(reader.tree().isEmpty());
+    for (const int choice : {1, 0}) {
+        const qsizetype start = listenFrom(sheet);
+        pickers.front()->setCurrentIndex(choice);
+        settle();
+        const qsizetype end = listenFrom(sheet) - 1;
+        QStringList resent;
+        for (qsizetype i = start; i < end; ++i) {
+            const QJsonObject &event = reader.events()[i];
+            const QString type = event.value(QStringLiteral("event")).toString();
+            const QString role = event.value(QStringLiteral("role")).toString();
+            if (type.startsWith(QStringLiteral("object:text-changed")) && role != QStringLiteral("combo box"))
+                resent << type + u' ' + role + u' ' + event.value(QStringLiteral("name")).toString();
+        }
+        EXPECT_TRUE(resent.isEmpty()) << choice << "\n" << resent.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
 {
     visit(TodaySidebarItem::review);
@@ -1070,6 +1145,76 @@ TEST_F(ScreenReaderTest, WithNoTaskChosenTheTodayListTakesTheFocusAsAList)
                       pane->timelineRow(order.front())->presentation().accessibleName));
 }
 
+// The backlog lists more items than it builds rows for: to a screen reader it is still a list of
+// every item, each at its place, so that "3 of 30" counts the items out of view too, and the arrow
+// keys move the focus from item to item, heard on each, down to the last one.
+TEST_F(ScreenReaderTest, TheBacklogListIsAListOfEveryItemTheArrowKeysMoveThrough)
+{
+    for (int i = 1; i <= 27; ++i)
+        root->modelContext().insert(std::make_unique<BacklogItem>(QStringLiteral("名刺の発注 %1").arg(i), QString(),
+                                                                  QString(), 15, OptionalUuid(), QList<QUuid>()));
+    visit(TodaySidebarItem::backlog);
+    auto *list = window->findChild<BacklogRowList *>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->items().size() == 30; }, kHangGuardMs));
+    QStringList titles;
+    for (const BacklogItem *item : list->items())
+        titles << item->title();
+
+    // Every item counts, and each item in view stands at its place; not all are in view.
+    const auto expectItemsAtTheirPlaces = [&](const QList<AccessibleObject> &tree) {
+        const AccessibleObject *shown = find(tree, QStringLiteral("list"), QStringLiteral("バックログの項目"));
+        if (!shown)
+            return ::testing::AssertionFailure() << "no list named バックログの項目";
+        if (shown->childCount != titles.size())
+            return ::testing::AssertionFailure() << shown->childCount << " items of " << titles.size();
+        int inView = 0;
+        for (const AccessibleObject &object : tree) {
+            if (object.path.section(u'/', 0, -2) != shown->path)
+                continue;
+            if (object.role != QStringLiteral("list item") || object.index != titles.indexOf(object.name))
+                return ::testing::AssertionFailure()
+                    << object.role.toStdString() << " \"" << object.name.toStdString() << "\" at " << object.index;
+            ++inView;
+        }
+        if (inView == 0 || inView == titles.size())
+            return ::testing::AssertionFailure() << inView << " items in view";
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(expectItemsAtTheirPlaces(reader.tree()));
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    const qsizetype start = listenFrom(window.get());
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    // The list starts on its first item; Down moves on, down to the last, out of the first view.
+    const qsizetype last = titles.size() - 1;
+    for (qsizetype at = 0; at <= last; ++at) {
+        const qsizetype from = at == 0 ? start : reader.events().size();
+        if (at > 0)
+            QTest::keyClick(list, Qt::Key_Down);
+        // The key reaches the list through the event loop.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return list->currentItemID() == std::optional(list->items()[std::size_t(at)]->id()); }, kHangGuardMs))
+            << at;
+        settle();
+        if (at > 2 && at < last)
+            continue;
+        EXPECT_TRUE(
+            heard(from, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list item"), titles[at]))
+            << titles[at].toStdString();
+        const QList<AccessibleObject> tree = reader.tree();
+        EXPECT_TRUE(expectItemsAtTheirPlaces(tree)) << titles[at].toStdString();
+        QStringList focused;
+        for (const AccessibleObject &object : tree)
+            if (object.role == QStringLiteral("list item") && object.states.contains(QStringLiteral("focused")))
+                focused << object.name + u'@' + QString::number(object.index);
+        EXPECT_EQ(focused, QStringList{titles[at] + u'@' + QString::number(at)});
+    }
+}
+
 // A section's header says it opens and closes, and whether it is open.
 TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
 {
@@ -1261,7 +1406,8 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
                                                         root->compactPanelSetting(), [] {});
     tick(1);
     settle();
-    ASSERT_TRUE(desktop->compactPanel().surface()) << "the floating panel was not made";
+    auto *panel = dynamic_cast<CompactExecutionPanelWindow *>(desktop->compactPanel().surface());
+    ASSERT_TRUE(panel) << "the floating panel was not made";
     auto *project = root->modelContext().insert(std::make_unique<ProjectItem>(QStringLiteral("片付いた案件")));
     draft->setProjectId(project->id());
     project->setIsArchived(true);
@@ -1276,35 +1422,69 @@ TEST_F(ScreenReaderTest, IdleTodayWithARunningTaskSendsOnlyTheClock)
     ASSERT_FALSE(reader.tree().isEmpty());
     tick(1);
     settle();
-    const qsizetype start = listenFrom(window.get());
-    for (int second = 0; second < 10; ++second) {
-        tick(1);
-        settle();
-    }
-    const qsizetype end = listenFrom(window.get()) - 1;
-    // A running clock: "12:10", "0:12:10", "実行中 12:10" or the panel's "経過時間、12:10".
+
+    // A running clock: "12:10", "0:12:10" or "実行中 12:10" in the window, "経過時間、12:10" on the
+    // floating panel.
     static const QRegularExpression clock(QStringLiteral("^(実行中 |経過時間、)?(\\d+:)?\\d{2}:\\d{2}$"));
-    QStringList others;
-    QHash<QString, int> clockEvents;
-    for (qsizetype i = start; i < end; ++i) {
-        const QJsonObject &event = reader.events()[i];
-        if (isMark(event))
-            continue;
-        const QString type = event.value(QStringLiteral("event")).toString();
-        const QString name = event.value(QStringLiteral("name")).toString();
-        if (clock.match(name).hasMatch()
-            && (type == QStringLiteral("object:property-change:accessible-name")
-                || type.startsWith(QStringLiteral("object:text-changed")))) {
-            ++clockEvents[event.value(QStringLiteral("object")).toString() + u' ' + type];
-            continue;
+    const auto isPanelClock = [](const QString &name) { return name.startsWith(QStringLiteral("経過時間、")); };
+    // Ten seconds go by; what is heard meanwhile, bounded by marks shown in `shown`: each clock of
+    // the window that shows (or the panel's alone) says each new second once, and nothing else
+    // says anything.
+    const auto expectOnlyTheClockOf = [&](QWidget *shown, bool panelShows) {
+        const qsizetype start = listenFrom(shown);
+        for (int second = 0; second < 10; ++second) {
+            tick(1);
+            settle();
         }
-        others << type + u' ' + event.value(QStringLiteral("role")).toString() + u' ' + name;
+        const qsizetype end = listenFrom(shown) - 1;
+        QStringList others;
+        QHash<QString, int> clockEvents;
+        for (qsizetype i = start; i < end; ++i) {
+            const QJsonObject &event = reader.events()[i];
+            if (isMark(event))
+                continue;
+            const QString type = event.value(QStringLiteral("event")).toString();
+            const QString name = event.value(QStringLiteral("name")).toString();
+            if (clock.match(name).hasMatch() && isPanelClock(name) == panelShows
+                && (type == QStringLiteral("object:property-change:accessible-name")
+                    || type.startsWith(QStringLiteral("object:text-changed")))) {
+                ++clockEvents[event.value(QStringLiteral("object")).toString() + u' ' + type];
+                continue;
+            }
+            others << type + u' ' + event.value(QStringLiteral("role")).toString() + u' ' + name;
+        }
+        EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
+        EXPECT_FALSE(clockEvents.isEmpty());
+        for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
+            EXPECT_LE(it.value(), 10) << it.key().toStdString();
+    };
+
+    {
+        SCOPED_TRACE("the window in front, the panel away");
+        ASSERT_FALSE(panel->isVisible());
+        expectOnlyTheClockOf(window.get(), false);
     }
-    EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
-    // Each clock says each new second once.
-    EXPECT_FALSE(clockEvents.isEmpty());
-    for (auto it = clockEvents.cbegin(); it != clockEvents.cend(); ++it)
-        EXPECT_LE(it.value(), 10) << it.key().toStdString();
+
+    TaskRow *row = todayPane()->timelineRow(draft->id());
+    ASSERT_TRUE(row);
+    const QString statusWhenHidden = row->presentation().statusText;
+    {
+        SCOPED_TRACE("the window in the tray, the panel shown");
+        // The window goes as closing it to the tray does: Lumenrake is no longer the active
+        // application, and the floating panel shows.
+        window->hide();
+        ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
+        settle();
+        expectOnlyTheClockOf(panel, true);
+    }
+
+    // Back in view, the window's clock reads the time as it is now, not as it was left.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kHangGuardMs));
+    settle();
+    const QString status = row->presentation().statusText;
+    EXPECT_NE(status, statusWhenHidden);
+    EXPECT_TRUE(find(reader.tree(), QStringLiteral("label"), status)) << status.toStdString();
 }
 
 // The managers list rows with the same controls: each row's name field is named by the row, as its
