@@ -98,6 +98,79 @@ EstimateSuggestions::Card::Apply taskEstimateAdoption(PlanningEdits &edits)
     };
 }
 
+// A column of the sheet in a scroll area of its own. Where it scrolls itself, it asks for no height:
+// it takes the height the sheet gives it and scrolls what does not fit, so that a long column
+// never makes the sheet's content taller than the sheet. Where it does not, it is exactly as tall
+// as its content at its width, and the sheet's own scroll area moves it with the rest. A column
+// that keeps its content's width is never made narrower than its content's least; the other gives
+// way first.
+class PlanningColumnArea : public QScrollArea
+{
+public:
+    PlanningColumnArea(bool keepsContentWidth, QWidget *parent)
+        : QScrollArea(parent)
+        , m_keepsContentWidth(keepsContentWidth)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Its content takes the focus itself; the area is no Tab stop of its own.
+        setFocusPolicy(Qt::NoFocus);
+        setScrollsItself(false);
+    }
+
+    void setScrollsItself(bool scrolls)
+    {
+        m_scrolls = scrolls;
+        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, scrolls ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const QSize content = widget()->sizeHint();
+        return {content.width() + barWidth(), m_scrolls ? 0 : content.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        const QSize content = widget()->minimumSizeHint();
+        return {m_keepsContentWidth ? content.width() + barWidth() : QScrollArea::minimumSizeHint().width(),
+                m_scrolls ? verticalScrollBar()->minimumSizeHint().height() : content.height()};
+    }
+    bool hasHeightForWidth() const override { return !m_scrolls && widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override
+    {
+        return widget() ? widget()->heightForWidth(width) : QScrollArea::heightForWidth(width);
+    }
+
+    void holdWidget(QWidget *content)
+    {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The content's layout reports its new needs to the content alone; the sheet's column,
+        // which sizes the area by them, must hear of them too.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int barWidth() const { return m_scrolls ? verticalScrollBar()->sizeHint().width() : 0; }
+
+    bool m_keepsContentWidth;
+    bool m_scrolls = false;
+};
+
 } // namespace
 
 PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowSignal &now, WindowState &window,
@@ -145,10 +218,13 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     m_columns = new QBoxLayout(QBoxLayout::TopToBottom, column);
     m_columns->setContentsMargins(0, 0, 8, 0);
     m_columns->setSpacing(18);
-    auto *inputs = new QWidget(column);
+    m_inputsScroll = new PlanningColumnArea(true, column);
+    m_inputsScroll->setObjectName(QStringLiteral("planning.inputsScroll"));
+    auto *inputs = new QWidget(m_inputsScroll);
     inputs->setObjectName(QStringLiteral("planning.inputs"));
+    inputs->setPalette(palette);
     auto *stack = flushColumn(inputs, 18);
-    m_columns->addWidget(inputs, 1, Qt::AlignTop);
+    m_columns->addWidget(m_inputsScroll, 1);
 
     stack->addWidget(buildConditionPicker(column));
     stack->addWidget(buildTaskEntry(column));
@@ -199,15 +275,13 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     m_backlogBody->setSpacing(10);
     m_backlog->contentLayout()->addLayout(m_backlogBody);
     stack->addWidget(m_backlog);
+    // Taller than the sections, the column leaves the room below them empty.
+    stack->addStretch(1);
 
     m_flowDivider = makeDivider(Qt::Horizontal, column);
     m_columns->addWidget(m_flowDivider);
-    m_flowScroll = new QScrollArea(column);
+    m_flowScroll = new PlanningColumnArea(false, column);
     m_flowScroll->setObjectName(QStringLiteral("planning.flowScroll"));
-    m_flowScroll->setWidgetResizable(true);
-    m_flowScroll->setFrameShape(QFrame::NoFrame);
-    m_flowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_flowScroll->setFocusPolicy(Qt::NoFocus);
     auto *flow = m_flow = new QWidget(m_flowScroll);
     flow->setObjectName(QStringLiteral("planning.flow"));
     flow->setPalette(palette);
@@ -250,9 +324,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     m_rowsLayout->addWidget(m_calendar);
     stack->addWidget(m_list);
     stack->addStretch(1);
-    m_flowScroll->setWidget(flow);
-    // The flow's rows come and go: below the other sections its area follows their height.
-    flow->installEventFilter(this);
+    static_cast<PlanningColumnArea *>(m_flowScroll)->holdWidget(flow);
+    static_cast<PlanningColumnArea *>(m_inputsScroll)->holdWidget(inputs);
 
     scroll->setWidget(column);
     layout->addWidget(scroll, 1);
@@ -427,30 +500,21 @@ void PlanningWorkspaceView::resizeEvent(QResizeEvent *event)
     const bool sideBySide = width() >= kSideBySideWidth;
     m_columns->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_flowDivider->setVisible(!sideBySide);
-    m_flowScroll->setVerticalScrollBarPolicy(sideBySide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // Side by side, each column scrolls on its own and the sheet's area, as tall as its view,
+    // never does: a bar of its own beside the flow's would scroll both columns at once, and the
+    // flow's area, made as tall as the taller column, would reach below the view with the end of
+    // its bar. One above the other, the sheet's area scrolls both, each as tall as its content.
+    m_scroll->setVerticalScrollBarPolicy(sideBySide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    for (auto *area : {m_inputsScroll, m_flowScroll})
+        static_cast<PlanningColumnArea *>(area)->setScrollsItself(sideBySide);
+    // Below the sections the flow takes the height left over, and the sections keep theirs.
+    m_columns->setStretchFactor(m_inputsScroll, sideBySide ? 1 : 0);
     // Opening narrow, or narrowed, the flow lands below five sections: scroll it up into view once
     // the column has been laid out anew, and leave the scrolling to the user after that.
     const bool becameBelow = !sideBySide && m_flowBelow != true;
     m_flowBelow = !sideBySide;
-    fitFlowScroll();
     if (becameBelow)
         QMetaObject::invokeMethod(this, &PlanningWorkspaceView::revealDayFlow, Qt::QueuedConnection);
-}
-
-bool PlanningWorkspaceView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_flow && event->type() == QEvent::LayoutRequest)
-        fitFlowScroll();
-    return QDialog::eventFilter(watched, event);
-}
-
-void PlanningWorkspaceView::fitFlowScroll()
-{
-    // Below the other sections the flow's area is as tall as the flow, which the sheet's own
-    // scroll area then moves; beside them it takes the column's height and scrolls itself.
-    const int height = m_flowBelow == true ? m_flow->minimumSizeHint().height() : 0;
-    if (m_flowScroll->minimumHeight() != height)
-        m_flowScroll->setMinimumHeight(height);
 }
 
 void PlanningWorkspaceView::revealDayFlow()
@@ -474,7 +538,6 @@ void PlanningWorkspaceView::revealRow(const QUuid &taskID)
     if (!row)
         return;
     m_flow->layout()->activate();
-    fitFlowScroll();
     // The scroll areas take their new sizes from the layout requests that the new row and the
     // flow's new height posted, each level's request posting the next one's: let them, so that
     // the row's place is where it will show.

@@ -39,10 +39,11 @@ class WindowState;
 // `showingPlan` is cleared. Return adds a task from the title field, does nothing in the minutes
 // and estimate fields, presses a focused button, and elsewhere starts the day.
 //
-// Narrower than two columns need, the day's flow stands below the other sections; the sheet then
-// scrolls its heading into view as it opens or narrows. Side by side, the flow scrolls on its own,
-// so that a long day's rows never scroll the entry beside them out of view. A task added from the
-// entry has its new row scrolled into view.
+// Narrower than two columns need, the day's flow stands below the other sections and one scroll
+// bar moves both; the sheet then scrolls the flow's heading into view as it opens or narrows. Side
+// by side, each column scrolls on its own within the sheet's height, so that a long day's rows
+// never scroll the entry beside them out of view and no column grows below the sheet. A task added
+// from the entry has its new row scrolled into view.
 //
 // It redraws after every change of the records, the settings, `now` or what it shows of the window
 // state; the tick rewrites texts in place, and the rows of a list are rebuilt only when their ids
@@ -78,7 +79,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildHeader();
@@ -130,11 +130,12 @@ private:
     std::optional<PlanningSheet::BacklogPanel> m_shownBacklog;
 
     QScrollArea *m_scroll = nullptr;
-    // The day's flow in a scroll area of its own, which scrolls only while it stands beside the
-    // other sections; below them it is as tall as the flow and the sheet's scroll area moves it.
+    // The sections and the day's flow, each in a scroll area of its own, which scrolls only while
+    // the two stand side by side; one above the other, each is as tall as its content and the
+    // sheet's scroll area moves both.
+    QScrollArea *m_inputsScroll = nullptr;
     QScrollArea *m_flowScroll = nullptr;
     QWidget *m_flow = nullptr;
-    void fitFlowScroll();
     ContentUnavailableView *m_emptyList = nullptr;
     QWidget *m_list = nullptr;
     QBoxLayout *m_columns = nullptr;

@@ -13,8 +13,10 @@
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
 #include "planning/ui/PlanningTaskRow.h"
+#include "support/BusyDay.h"
 #include "support/ButtonOperations.h"
 #include "support/FakeCalendarStore.h"
+#include "support/PartsInView.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
 #include "support/TabOrder.h"
@@ -305,6 +307,59 @@ TEST_F(PlanningSheetTest, AnAddedTaskScrollsItsRowIntoView)
                 EXPECT_TRUE(sheetScroll->viewport()->rect().contains(entry))
                     << s(name) << ": the entry at y " << entry.y() << " in a viewport "
                     << sheetScroll->viewport()->height() << " high";
+            }
+        }
+    }
+}
+
+// A long day typed in task after task with Return, planned again on a busy day (yesterday's log,
+// hints and backlog candidates make the sections taller than the sheet), at the sizes the sheet
+// opens at in a laptop's window (1366 × 768 and 1440 × 900) and below the width for two columns:
+// every column keeps one scroll bar, whole in view, and each new row shows whole where the user
+// looks. The flow's area grew as tall as the sections beside it, below the sheet's view, with a
+// second bar whose end was cut off, and the rows it scrolled to stayed out of sight.
+TEST_F(PlanningSheetTest, ALongDayKeepsOneWholeBarPerColumnAndEachNewRowInView)
+{
+    fillABusyDay(*this);
+    showWindow();
+    root->planningSession().presentPlanning();
+    settle();
+    ASSERT_TRUE(sheet());
+    auto *title = part<QLineEdit>("planning.entry.title");
+    ASSERT_TRUE(title);
+    struct SheetSize
+    {
+        const char *window;
+        QSize sheet;
+        int tasks;
+    };
+    const SheetSize sizes[] = {
+        {"1440×900", QSize(1080, 760), 40},
+        {"1366×768", QSize(1080, 728), 40},
+        {"the sheet's least", QSize(PlanningWorkspaceView::kMinimumWidth, PlanningWorkspaceView::kMinimumHeight), 12},
+    };
+    int added = 0;
+    for (const SheetSize &size : sizes) {
+        SCOPED_TRACE(size.window);
+        sheet()->resize(size.sheet);
+        settle();
+        ASSERT_EQ(sheet()->size(), size.sheet);
+        for (int i = 0; i < size.tasks; ++i) {
+            const QString name = QStringLiteral("長い一日の作業 %1").arg(++added);
+            typeInto(title, name);
+            QTest::keyClick(title, Qt::Key_Return);
+            settle();
+            TaskItem *task = taskNamed(name);
+            ASSERT_TRUE(task) << s(name);
+            PlanningTaskRow *row = sheet()->taskRow(task->id());
+            ASSERT_TRUE(row) << s(name);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wholeInView(row, sheet()); }, kHangGuardMs))
+                << s(name) << ": " << partInView(row, sheet()).height() << " px of its " << row->height() << " in view";
+            const QStringList bars = cutOrNestedScrollBars(sheet());
+            ASSERT_TRUE(bars.isEmpty()) << s(name) << ": " << bars.join(QStringLiteral("; ")).toStdString();
+            ASSERT_EQ(sheet()->focusWidget(), title) << s(name);
+            if (sheet()->width() >= PlanningWorkspaceView::kSideBySideWidth) {
+                ASSERT_TRUE(wholeInView(title, sheet())) << s(name) << ": the entry beside the flow";
             }
         }
     }

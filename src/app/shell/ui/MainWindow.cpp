@@ -728,15 +728,26 @@ void MainWindow::animateWidth(QWidget *column, int target, bool visible)
 }
 
 // Where the window is too narrow for the sidebar, the Today screen and the open inspector side by
-// side, the sidebar folds away while the inspector is open rather than squeezing the Today screen:
-// the day's whole title, the day buttons, every row's controls and a readable part of every title
-// stay in view beside the task being edited, and the sidebar is one click away (its toolbar button
-// closes the inspector again).
+// side, with everything of the Today screen whole (the day's date at its full size, what was
+// achieved uncut, every row's controls), the sidebar folds away while the inspector is open rather
+// than squeezing the Today screen, and the sidebar is one click away (its toolbar button closes
+// the inspector again). Whether there is room is decided as the inspector opens on Today (or the
+// sidebar or Today comes back beside it); a narrower window or a fuller summary folds it then too.
+// Widening the window leaves it folded: coming back, it would take its width from the titles and
+// cut again what the wider window showed whole.
 void MainWindow::syncSidebar()
 {
+    const bool beside = m_window.isSidebarVisible() && m_window.isInspectorVisible()
+        && m_window.selectedSidebarItem() == TodaySidebarItem::today;
+    const bool justOpened = beside && !m_besideTheInspector;
+    m_besideTheInspector = beside;
     const int besideBoth = width() - (Sidebar::kWidth + 1) - (kInspectorWidth + 1);
-    m_sidebarFolded = m_window.isSidebarVisible() && m_window.isInspectorVisible()
-        && m_window.selectedSidebarItem() == TodaySidebarItem::today && besideBoth < m_todayPane->neededWidth();
+    if (!beside)
+        m_sidebarFolded = false;
+    else if (besideBoth < m_todayPane->wholeWidth())
+        m_sidebarFolded = true;
+    else if (justOpened)
+        m_sidebarFolded = false;
     animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible() && !m_sidebarFolded);
 }
 

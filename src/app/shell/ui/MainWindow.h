@@ -152,6 +152,9 @@ private:
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     bool m_sidebarFolded = false;
+    // Whether the last syncSidebar() found the inspector open on Today beside a shown sidebar, so
+    // that the next one knows whether the inspector has just opened there.
+    bool m_besideTheInspector = false;
     QStackedWidget *m_destinations = nullptr;
     QPointer<QPropertyAnimation> m_destinationFade;
     QPointer<QWidget> m_fadingDestination;

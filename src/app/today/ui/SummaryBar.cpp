@@ -413,6 +413,22 @@ int SummaryBar::wholeTitleWidth() const
     return room.fixed + kGroupGaps * kGroupSpacing + room.achievement + room.projectedLeast + room.wholeTitle;
 }
 
+int SummaryBar::wholeWidth() const
+{
+    const Room room = measureRoom();
+    const int symbol = m_calendarSymbol->sizeHint().width() + kDateSpacing;
+    int date = QFontMetrics(m_title->font()).horizontalAdvance(m_presentation.titleText) + 1;
+    if (!m_calendarLink->isHidden())
+        date = std::max(date, m_calendarLink->sizeHint().width());
+    if (!m_calendarStatus->isHidden())
+        date = std::max(date, QFontMetrics(m_calendarStatus->font()).horizontalAdvance(m_calendarStatus->text()) + 1);
+    const QMargins margins = m_achievement->contentsMargins();
+    const int message = QFontMetrics(m_achievement->font()).horizontalAdvance(m_presentation.achievementMessage) + 1
+        + margins.left() + margins.right();
+    const int achievement = std::max(room.achievement, std::min(message, kAchievementWidth));
+    return room.fixed + room.savedText + kGroupGaps * kGroupSpacing + achievement + kProjectedWidth + symbol + date;
+}
+
 void SummaryBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -30,6 +30,10 @@ public:
     // gaps between the groups narrow, then the title gives up its weekday, never what tells the
     // day.
     int wholeTitleWidth() const;
+    // The width at which the bar shows everything whole: the title at its full size with the
+    // calendar link or status below it, the achievement as wide as it asks (up to its two lines),
+    // "保存済み" with its word, the projected end at its full width and the gaps at theirs.
+    int wholeWidth() const;
     // The least width the bar lays out in: as above with the title cut after the day.
     QSize minimumSizeHint() const override;
 

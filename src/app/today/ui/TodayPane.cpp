@@ -341,6 +341,11 @@ int TodayPane::neededWidth() const
                     TodayTableHeader::minimumRowWidth() + m_scroll->verticalScrollBar()->sizeHint().width());
 }
 
+int TodayPane::wholeWidth() const
+{
+    return std::max(m_summary->wholeWidth(), neededWidth());
+}
+
 std::vector<QWidget *> TodayPane::keyboardStops() const
 {
     std::vector<QWidget *> stops;

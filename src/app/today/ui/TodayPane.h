@@ -51,6 +51,9 @@ public:
     // The width the pane needs to show its summary bar with the day's whole title (the others
     // having given up what they can) and every row's columns, the titles at their narrowest.
     int neededWidth() const;
+    // The width at which the pane shows its summary bar with everything whole (the date at its
+    // full size, what was achieved uncut) beside every row's columns.
+    int wholeWidth() const;
     ~TodayPane() override;
 
     // The calendar integration's connection state and its access request. Until one is set the

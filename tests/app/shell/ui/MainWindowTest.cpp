@@ -636,8 +636,15 @@ TEST_F(MainWindowTest, AtTheMinimumSizeTitlesStayReadableAndNothingIsClippedMidC
     EXPECT_EQ(xIn(titleHeader), xIn(title));
     EXPECT_EQ(xIn(statusHeader), xIn(status->parentWidget()));
 
-    // Wide enough for all three, the sidebar stays; narrowed again, it folds.
-    window->resize(1600, 720);
+    // Widened, it stays folded: coming back, it would take its width from the titles. Opened on a
+    // window with room for all three, the Today screen whole, the inspector leaves the sidebar in
+    // place; narrowed again, it folds.
+    window->resize(1920, 720);
+    settle();
+    EXPECT_TRUE(window->isSidebarFolded());
+    windowState->setInspectorVisible(false);
+    settle();
+    windowState->setInspectorVisible(true);
     settle();
     EXPECT_FALSE(window->isSidebarFolded());
     EXPECT_TRUE(window->sidebarColumn()->isVisible());
@@ -972,7 +979,7 @@ private:
 
 TEST_F(MainWindowTest, TypingIntoQuickAddRedrawsNeitherTheSidebarNorTheInspector)
 {
-    window->resize(1600, 1000); // room for the sidebar beside the inspector
+    window->resize(1920, 1000); // room for the sidebar beside the inspector and the whole Today screen
     startDay();
     TaskItem *task = addTask(QStringLiteral("first"), 10, 0);
     root->day().setSelectedTaskID(task->id());
