@@ -14,6 +14,10 @@
 //   --bridge-runs=N   imports measured in the window with the accessibility bridge on, on an X
 //                     display of the harness's own with a listener on the accessibility bus, per
 //                     archive (default 3; 0 leaves them out)
+//   --crowded-day-only
+//                     skips the separate processes but the crowded day's launches and prints only
+//                     the window's tables; with --benchmark_filter=calendar_day_stall it measures
+//                     only the crowded day
 
 #include "HistoryGenerator.h"
 #include "Measures.h"
@@ -63,6 +67,8 @@ struct Options
     QString workDir;
     int launches = 7; // whole-application launches per store
     int bridgeRuns = 3;
+    // Only the crowded day: its window rows (with a filter that selects them) and its launches.
+    bool crowdedDayOnly = false;
     // Set in the child process that imports in the window with the accessibility bridge on.
     std::optional<bench::ImportedArchive> windowImport;
     QString importStore;
@@ -101,6 +107,8 @@ Options takeOptions(int &argc, char **argv)
             options.launches = std::max(1, v->toInt());
         else if (auto v = value("--work-dir="))
             options.workDir = *v;
+        else if (arg == "--crowded-day-only")
+            options.crowdedDayOnly = true;
         else if (auto v = value("--bridge-runs="))
             options.bridgeRuns = std::max(0, v->toInt());
         else if (auto v = value("--window-import=")) {
@@ -414,27 +422,30 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::fprintf(stderr, "Measuring peak memory in separate processes ...\n");
     bench::PeakMemories memory;
-    auto measurePeak = [&](bench::PeakTask task) {
-        return bench::PeakMemory{bench::peakMemoryKb(stores.empty, work.path(), task),
-                                 bench::peakMemoryKb(stores.history, work.path(), task)};
-    };
-    memory.workingDay = measurePeak(bench::PeakTask::workingDay);
-    memory.archiveWrite = measurePeak(bench::PeakTask::archiveWrite);
-    memory.archiveRead = measurePeak(bench::PeakTask::archiveRead);
-    memory.archiveParseReference = measurePeak(bench::PeakTask::archiveParseReference);
-    memory.importNew = measurePeak(bench::PeakTask::importNew);
-    memory.importMatched = measurePeak(bench::PeakTask::importMatched);
-    const bench::CalendarMemory calendarMemory = bench::calendarMemoryKb(stores.empty, work.path());
-    memory.calendarKeptKb = calendarMemory.keptKb;
-    memory.calendarPeakKb = calendarMemory.peakKb;
-    memory.streamBackup = measurePeak(bench::PeakTask::streamBackup);
-    memory.streamImportNew = measurePeak(bench::PeakTask::streamImportNew);
-    memory.streamImportMatched = measurePeak(bench::PeakTask::streamImportMatched);
+    bench::LaunchTimes launch;
+    if (!options.crowdedDayOnly) {
+        std::fprintf(stderr, "Measuring peak memory in separate processes ...\n");
+        auto measurePeak = [&](bench::PeakTask task) {
+            return bench::PeakMemory{bench::peakMemoryKb(stores.empty, work.path(), task),
+                                     bench::peakMemoryKb(stores.history, work.path(), task)};
+        };
+        memory.workingDay = measurePeak(bench::PeakTask::workingDay);
+        memory.archiveWrite = measurePeak(bench::PeakTask::archiveWrite);
+        memory.archiveRead = measurePeak(bench::PeakTask::archiveRead);
+        memory.archiveParseReference = measurePeak(bench::PeakTask::archiveParseReference);
+        memory.importNew = measurePeak(bench::PeakTask::importNew);
+        memory.importMatched = measurePeak(bench::PeakTask::importMatched);
+        const bench::CalendarMemory calendarMemory = bench::calendarMemoryKb(stores.empty, work.path());
+        memory.calendarKeptKb = calendarMemory.keptKb;
+        memory.calendarPeakKb = calendarMemory.peakKb;
+        memory.streamBackup = measurePeak(bench::PeakTask::streamBackup);
+        memory.streamImportNew = measurePeak(bench::PeakTask::streamImportNew);
+        memory.streamImportMatched = measurePeak(bench::PeakTask::streamImportMatched);
 
-    std::fprintf(stderr, "Launching the application under Xvfb ...\n");
-    const bench::LaunchTimes launch = measureLaunches(stores, work.path(), options.launches);
+        std::fprintf(stderr, "Launching the application under Xvfb ...\n");
+        launch = measureLaunches(stores, work.path(), options.launches);
+    }
 
     std::fprintf(stderr, "Launching the application on days crowded with calendar events ...\n");
     std::vector<bench::CrowdedDayLaunch> crowded;
@@ -446,13 +457,13 @@ int main(int argc, char **argv)
     }
 
     std::vector<bench::BridgeImportStalls> bridgeStalls;
-    if (options.bridgeRuns > 0) {
+    if (options.bridgeRuns > 0 && !options.crowdedDayOnly) {
         std::fprintf(stderr, "Importing in the window with the accessibility bridge on, under Xvfb ...\n");
         bridgeStalls = bench::bridgeImportStalls(stores, work.path(), options.bridgeRuns);
     }
 
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
-    int missed = bench::printRatioTable(reporter, memory, launch, label);
+    int missed = options.crowdedDayOnly ? 0 : bench::printRatioTable(reporter, memory, launch, label);
     missed += bench::printWindowTable(reporter, crowded, bridgeStalls, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;

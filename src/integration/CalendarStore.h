@@ -125,7 +125,11 @@ public:
         // moved out is safe.
         return keep(
             times, limit, now, [&all](qsizetype i) { return std::move(all[i]); },
-            [&all](qsizetype i) { return all[i].eventIdentifier; });
+            [&all](qsizetype i) -> std::optional<size_t> {
+                if (const std::optional<QString> &identifier = all[i].eventIdentifier)
+                    return CalendarLeftOutEvents::keyOf(*identifier);
+                return std::nullopt;
+            });
     }
     // Forgets whatever the store kept of earlier reads.
     virtual void reset() = 0;
@@ -141,12 +145,12 @@ public:
 
 protected:
     // What keptEvents() returns for the events of `times` (by index) with `limit` at `now`:
-    // `eventOf(i)` gives a kept event, and `identifierOf(i)` the identifier of a timed event left
-    // out (one without an identifier gets no key). The choice is chooseDayEvents()'s whatever the
-    // store.
-    template<class EventOf, class IdentifierOf>
+    // `eventOf(i)` gives a kept event, and `keyOf(i)` the key (CalendarLeftOutEvents::keyOf) of
+    // the identifier of a timed event left out, absent for one without an identifier. The choice
+    // is chooseDayEvents()'s whatever the store.
+    template<class EventOf, class KeyOf>
     static KeptEvents keep(const std::vector<DayEventTimes> &times, qsizetype limit, const QDateTime &now,
-                           EventOf eventOf, IdentifierOf identifierOf)
+                           EventOf eventOf, KeyOf keyOf)
     {
         const DayEventChoice choice = chooseDayEvents(times, limit, now.toMSecsSinceEpoch());
         KeptEvents kept;
@@ -159,8 +163,8 @@ protected:
         leftOut.allDay = choice.leftOutAllDay;
         leftOut.keys.reserve(choice.leftOutTimed.size());
         for (const qsizetype i : choice.leftOutTimed) {
-            if (const std::optional<QString> &identifier = identifierOf(i))
-                leftOut.keys.push_back(CalendarLeftOutEvents::keyOf(*identifier));
+            if (const std::optional<size_t> key = keyOf(i))
+                leftOut.keys.push_back(*key);
         }
         std::sort(leftOut.keys.begin(), leftOut.keys.end());
         return kept;

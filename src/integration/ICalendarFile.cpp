@@ -399,6 +399,18 @@ const std::vector<ICalendarFile::Event> &ICalendarFile::events() const
     return d->events;
 }
 
+std::vector<ICalendarFile::Event> ICalendarFile::takeEvents(std::shared_ptr<const ICalendarFile> file)
+{
+    if (!file)
+        return {};
+    if (file.use_count() > 1)
+        return file->events();
+    // Every file is made writable by parse(); held by this pointer alone, no reader can see it change.
+    std::vector<Event> events = std::move(const_cast<ICalendarFile &>(*file).d->events);
+    file.reset();
+    return events;
+}
+
 qsizetype ICalendarFile::retainedBytes() const
 {
     const auto text = [](const std::optional<QString> &t) { return t ? t->size() * qsizetype(sizeof(QChar)) : 0; };

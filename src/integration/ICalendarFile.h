@@ -109,6 +109,9 @@ public:
     ICalendarFile &operator=(const ICalendarFile &) = delete;
 
     const std::vector<Event> &events() const;
+    // The events of `file`, moved out when nothing else holds it (it is let go of then, with its
+    // series), else copied: what is kept of a large file once it was read need not be there twice.
+    static std::vector<Event> takeEvents(std::shared_ptr<const ICalendarFile> file);
     // About how many bytes of memory the file keeps (its texts, series and dates).
     qsizetype retainedBytes() const;
     // The occurrences overlapping [start, end), by start. A zero-length occurrence overlaps when it

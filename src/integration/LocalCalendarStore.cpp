@@ -63,6 +63,17 @@ struct LocalCalendarStore::CachedFile
     qint64 spanEnd = 0;
     QByteArray spanZone;
     std::optional<std::vector<ICalendarFile::Occurrence>> spanOccurrences;
+    // keptBytes() once the span was read: a read of events counts it for every file, and walking a
+    // large day's events for it every minute would cost what the day's read no longer does.
+    qsizetype spanBytes = 0;
+
+    // What a day's choice reads of each occurrence of the span, in their order: its times and the
+    // key of its identifier (CalendarLeftOutEvents::keyOf), worked out once for the span and the
+    // calendar named here, so that a read of an unchanged day builds no text for the thousands of
+    // events it leaves out.
+    std::vector<DayEventTimes> spanTimes;
+    std::vector<size_t> spanKeys;
+    std::optional<QString> choiceCalendar;
 };
 
 namespace {
@@ -287,21 +298,27 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
         cached.spanStart = from;
         cached.spanEnd = to;
         cached.spanZone = span.zone;
+        cached.spanTimes.clear();
+        cached.spanKeys.clear();
+        cached.choiceCalendar.reset();
         if (cached.parsed && cached.parsedBytes > m_budget.keptParsedBytes) {
-            // Keep the span's events only, in the order of their first occurrence.
+            // Keep the span's events only, in the order of their first occurrence. They are moved
+            // out of the parse, which goes first with its series: copied, a day of every event of
+            // the file would be held twice at the read's peak.
+            std::vector<ICalendarFile::Event> events = ICalendarFile::takeEvents(std::move(cached.parsed));
             QHash<int, int> kept;
-            cached.spanEvents.reserve(std::min(cached.spanOccurrences->size(), cached.parsed->events().size()));
+            cached.spanEvents.reserve(std::min(cached.spanOccurrences->size(), events.size()));
             for (ICalendarFile::Occurrence &occurrence : *cached.spanOccurrences) {
                 auto it = kept.constFind(occurrence.event);
                 if (it == kept.constEnd()) {
                     it = kept.insert(occurrence.event, int(cached.spanEvents.size()));
-                    cached.spanEvents.push_back(cached.parsed->events()[size_t(occurrence.event)]);
+                    cached.spanEvents.push_back(std::move(events[size_t(occurrence.event)]));
                 }
                 occurrence.event = *it;
             }
-            cached.parsed.reset();
             cached.compacted = true;
         }
+        cached.spanBytes = cached.keptBytes();
     }
     return *cached.spanOccurrences;
 }
@@ -309,6 +326,15 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
 void LocalCalendarStore::walkOccurrences(const QDateTime &start, const QDateTime &end,
                                          const std::optional<QStringList> &calendarIdentifiers,
                                          const OccurrenceVisit &visit)
+{
+    walkFiles(start, end, calendarIdentifiers, [&visit](const FoundCalendar &found, CachedFile &cached) {
+        for (const ICalendarFile::Occurrence &occurrence : *cached.spanOccurrences)
+            visit(found, cached, occurrence);
+    });
+}
+
+void LocalCalendarStore::walkFiles(const QDateTime &start, const QDateTime &end,
+                                   const std::optional<QStringList> &calendarIdentifiers, const FileVisit &visit)
 {
     if (!m_found)
         calendars();
@@ -353,14 +379,13 @@ void LocalCalendarStore::walkOccurrences(const QDateTime &start, const QDateTime
                 continue;
             }
             CachedFile &cached = current(*found, file);
-            const std::vector<ICalendarFile::Occurrence> &occurrences = this->occurrences(*found, file, cached, span);
-            keptBytes += cached.keptBytes();
+            occurrences(*found, file, cached, span);
+            keptBytes += cached.spanBytes;
             if (cached.skipped) {
                 m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
                 continue;
             }
-            for (const ICalendarFile::Occurrence &occurrence : occurrences)
-                visit(*found, cached, occurrence);
+            visit(*found, cached);
         }
     }
 }
@@ -396,6 +421,25 @@ CalendarStoreEvent storeEvent(const FoundCalendar &found, const ICalendarFile::E
 
 } // namespace
 
+void LocalCalendarStore::prepareChoice(const FoundCalendar &calendar, CachedFile &cached)
+{
+    if (cached.choiceCalendar == calendar.calendar.identifier)
+        return;
+    const std::vector<ICalendarFile::Occurrence> &occurrences = *cached.spanOccurrences;
+    cached.spanTimes.clear();
+    cached.spanKeys.clear();
+    cached.spanTimes.reserve(occurrences.size());
+    cached.spanKeys.reserve(occurrences.size());
+    for (const ICalendarFile::Occurrence &occurrence : occurrences) {
+        cached.spanTimes.push_back(
+            {occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(), occurrence.isAllDay});
+        cached.spanKeys.push_back(
+            CalendarLeftOutEvents::keyOf(eventIdentifier(calendar, cached.eventOf(occurrence), occurrence)));
+    }
+    m_preparedOccurrences += qint64(occurrences.size());
+    cached.choiceCalendar = calendar.calendar.identifier;
+}
+
 QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, const QDateTime &end,
                                                      const std::optional<QStringList> &calendarIdentifiers)
 {
@@ -413,32 +457,30 @@ CalendarStore::KeptEvents LocalCalendarStore::keptEvents(const QDateTime &start,
                                                          qsizetype limit, const QDateTime &now)
 {
     // The occurrences are only pointed at (they stay with their files for the read) until the kept
-    // ones are known; only those become events.
+    // ones are known; only those become events. Their times and keys were worked out with the span.
     struct Found
     {
         const FoundCalendar *calendar;
         const CachedFile *file;
         const ICalendarFile::Occurrence *occurrence;
+        size_t key;
     };
     std::vector<Found> all;
     std::vector<DayEventTimes> times;
-    walkOccurrences(start, end, calendarIdentifiers,
-                    [&all, &times](const FoundCalendar &found, const CachedFile &cached,
-                                   const ICalendarFile::Occurrence &occurrence) {
-                        all.push_back({&found, &cached, &occurrence});
-                        times.push_back({occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(),
-                                         occurrence.isAllDay});
-                    });
+    walkFiles(start, end, calendarIdentifiers, [this, &all, &times](const FoundCalendar &found, CachedFile &cached) {
+        prepareChoice(found, cached);
+        const std::vector<ICalendarFile::Occurrence> &occurrences = *cached.spanOccurrences;
+        for (size_t i = 0; i < occurrences.size(); ++i)
+            all.push_back({&found, &cached, &occurrences[i], cached.spanKeys[i]});
+        times.insert(times.end(), cached.spanTimes.begin(), cached.spanTimes.end());
+    });
     return keep(
         times, limit, now,
         [&all](qsizetype i) {
             const Found &found = all[size_t(i)];
             return storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
         },
-        [&all](qsizetype i) -> std::optional<QString> {
-            const Found &found = all[size_t(i)];
-            return eventIdentifier(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
-        });
+        [&all](qsizetype i) -> std::optional<size_t> { return all[size_t(i)].key; });
 }
 
 void LocalCalendarStore::reset()

@@ -19,7 +19,7 @@
 // parsed file is kept under a key no edit slips past: its path, size, modification time in
 // nanoseconds and inode, and, while the modification time lies within the file system's time
 // resolution of the moment it was read, the hash of its content. The occurrences of the last span
-// read are kept with it. Whatever is kept gives the same events as reading everything again;
+// read are kept with it, and so are their times and identifier keys once a day's choice read them. Whatever is kept gives the same events as reading everything again;
 // reset() drops it all. A large file is not kept parsed: only the events of the span read are, and
 // another span parses it again. A file whose reading costs more than its budget is kept as skipped, with
 // nothing of its events, until it changes. A whole read has a budget too: once it is spent, the
@@ -80,6 +80,9 @@ public:
 
     // How many times a file's content was parsed since the store was made (tests, benchmarks).
     qint64 parseCount() const { return m_parseCount; }
+    // How many occurrences had their times and the key of their identifier worked out for a day's
+    // choice (keptEvents()) since the store was made: once per file and span, not per read (tests).
+    qint64 preparedOccurrenceCount() const { return m_preparedOccurrences; }
     // About how many bytes of memory the parsed files and their kept events take.
     qsizetype retainedBytes() const;
 
@@ -102,6 +105,13 @@ private:
         std::function<void(const FoundCalendar &, const CachedFile &, const ICalendarFile::Occurrence &)>;
     void walkOccurrences(const QDateTime &start, const QDateTime &end,
                          const std::optional<QStringList> &calendarIdentifiers, const OccurrenceVisit &visit);
+    // The same, a file at a time: the file's occurrences of the span are cached.spanOccurrences.
+    using FileVisit = std::function<void(const FoundCalendar &, CachedFile &)>;
+    void walkFiles(const QDateTime &start, const QDateTime &end, const std::optional<QStringList> &calendarIdentifiers,
+                   const FileVisit &visit);
+    // The times and identifier keys of the file's span occurrences, worked out when the span was
+    // read anew since.
+    void prepareChoice(const FoundCalendar &calendar, CachedFile &cached);
 
     Locations m_locations;
     CalendarAccessConsent m_consent;
@@ -109,6 +119,7 @@ private:
     // By folder, then by file name: a walk finds a collection's files by name, without paths.
     QHash<QByteArray, QHash<QByteArray, std::shared_ptr<CachedFile>>> m_files;
     qint64 m_parseCount = 0;
+    qint64 m_preparedOccurrences = 0;
     FileBudget m_budget;
     ReadBudget m_readBudget;
     qint64 m_readSpentNs = 0; // parsing and expanding, in the read of events under way

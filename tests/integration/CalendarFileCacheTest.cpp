@@ -319,3 +319,57 @@ TEST_F(CalendarFileCacheTest, ASpentReadBudgetLeavesTheRemainingFilesForTheNextR
     }
     EXPECT_EQ(store->parseCount(), 4);
 }
+
+TEST_F(CalendarFileCacheTest, TheMinutesOfACrowdedDayWorkOutNothingAgainAndChooseAsAFreshRead)
+{
+    // 300 events of 15 minutes, one every 4 minutes 48 seconds of 14 December: far more than a day
+    // keeps, so most are left out by their identifiers at every read.
+    constexpr int kEvents = 300;
+    QByteArray events;
+    for (int i = 0; i < kEvents; ++i) {
+        const QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(0, 0)).addSecs(i * 288);
+        events += eventText("UID:c" + QByteArray::number(i) + "\r\nSUMMARY:C" + QByteArray::number(i)
+                            + "\r\nDTSTART;TZID=Asia/Tokyo:" + start.toString(u"yyyyMMdd'T'HHmmss").toLatin1()
+                            + "\r\nDURATION:PT15M\r\n");
+    }
+    writeOld(QStringLiteral("data/calendars/crowded.ics"), calendarText(events));
+
+    // The file kept parsed, and kept as the day's events alone.
+    const struct
+    {
+        const char *name;
+        qsizetype keptParsedBytes;
+    } cases[] = {{"kept parsed", LocalCalendarStore::FileBudget().keptParsedBytes}, {"the day's events alone", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->reset();
+        LocalCalendarStore::FileBudget budget;
+        budget.keptParsedBytes = c.keptParsedBytes;
+        store->setFileBudget(budget);
+        const qint64 parses = store->parseCount();
+        const qint64 prepared = store->preparedOccurrenceCount();
+        const QDateTime day = zonedTime(kZone, 2026, 12, 14, 12);
+
+        // The minute passes of a morning and one of the afternoon: what a fresh store chooses at
+        // each, kept and left out, from what the first read worked out.
+        for (const QTime time : {QTime(9, 0), QTime(9, 1), QTime(9, 2), QTime(15, 30)}) {
+            SCOPED_TRACE(time.toString().toStdString());
+            clock.set(QDateTime(QDate(2026, 12, 14), time, QTimeZone(kZone)));
+            auto fresh = makeManager();
+            const QStringList expected = shown(*fresh, day);
+            EXPECT_EQ(shown(*manager, day), expected);
+            ASSERT_EQ(manager->blocks().size(), CalendarManager::kMaxEventsPerDay);
+            EXPECT_EQ(manager->leftOutEvents().keys, fresh->leftOutEvents().keys);
+            EXPECT_EQ(manager->leftOutEventCount(), kEvents - CalendarManager::kMaxEventsPerDay);
+            EXPECT_EQ(manager->leftOutEvents().ended, fresh->leftOutEvents().ended);
+            EXPECT_EQ(store->parseCount() - parses, 1);
+            EXPECT_EQ(store->preparedOccurrenceCount() - prepared, kEvents);
+        }
+
+        // Another day works out its own occurrences once: the three events over its midnight.
+        const QDateTime nextDay = zonedTime(kZone, 2026, 12, 15, 12);
+        EXPECT_EQ(shown(*manager, nextDay).size(), 3);
+        EXPECT_EQ(shown(*manager, nextDay).size(), 3);
+        EXPECT_EQ(store->preparedOccurrenceCount() - prepared, kEvents + 3);
+    }
+}
