@@ -14,6 +14,11 @@
 //   --bridge-runs=N   imports measured in the window with the accessibility bridge on, on an X
 //                     display of the harness's own with a listener on the accessibility bus, per
 //                     archive (default 3; 0 leaves them out)
+//   --app-import-runs=N
+//                     imports of the ten years in the application itself, driven as a user does
+//                     under Xvfb with a window manager, with the bridge on and off, per archive
+//                     (default 3; 0 leaves them out)
+//   --app-import-only measures those imports alone (and nothing else), with their table
 
 #include "HistoryGenerator.h"
 #include "Measures.h"
@@ -63,6 +68,8 @@ struct Options
     QString workDir;
     int launches = 7; // whole-application launches per store
     int bridgeRuns = 3;
+    int appImportRuns = 3;
+    bool appImportOnly = false;
     // Set in the child process that imports in the window with the accessibility bridge on.
     std::optional<bench::ImportedArchive> windowImport;
     QString importStore;
@@ -103,6 +110,10 @@ Options takeOptions(int &argc, char **argv)
             options.workDir = *v;
         else if (auto v = value("--bridge-runs="))
             options.bridgeRuns = std::max(0, v->toInt());
+        else if (auto v = value("--app-import-runs="))
+            options.appImportRuns = std::max(0, v->toInt());
+        else if (arg == "--app-import-only")
+            options.appImportOnly = true;
         else if (auto v = value("--window-import=")) {
             options.windowImport = bench::importedArchiveNamed(*v);
             if (!options.windowImport) {
@@ -407,6 +418,15 @@ int main(int argc, char **argv)
         describeStore(g.path);
     }
 
+    const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
+    if (options.appImportOnly) {
+        const std::vector<bench::AppImportStalls> stalls = bench::appImportStalls(
+            QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock, std::max(1, options.appImportRuns));
+        const int missed = bench::printAppImportTable(stalls, label);
+        std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
+        return stalls.empty() ? 1 : 0;
+    }
+
     bench::MeasureOptions measureOptions;
     measureOptions.repetitions = options.repetitions;
     bench::registerMeasures(stores, work.path(), clock, measureOptions);
@@ -451,9 +471,16 @@ int main(int argc, char **argv)
         bridgeStalls = bench::bridgeImportStalls(stores, work.path(), options.bridgeRuns);
     }
 
-    const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
+    std::vector<bench::AppImportStalls> appStalls;
+    if (options.appImportRuns > 0) {
+        std::fprintf(stderr, "Importing in the application, driven as a user does, under Xvfb ...\n");
+        appStalls = bench::appImportStalls(QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock,
+                                           options.appImportRuns);
+    }
+
     int missed = bench::printRatioTable(reporter, memory, launch, label);
     missed += bench::printWindowTable(reporter, crowded, bridgeStalls, label);
+    missed += bench::printAppImportTable(appStalls, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;
 }
