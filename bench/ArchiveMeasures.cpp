@@ -143,9 +143,6 @@ private:
 
 } // namespace
 
-namespace {
-
-// Writes the archive the window's import measure imports (see ImportedArchive) to `archivePath`.
 void writeImportedArchive(const QString &source, const QString &workDir, ImportedArchive imported,
                           const QString &archivePath)
 {
@@ -172,6 +169,8 @@ void writeImportedArchive(const QString &source, const QString &workDir, Importe
     if (!file.open(QIODevice::WriteOnly) || file.write(exportText(modelsOf(*context))) < 0)
         fail(QStringLiteral("cannot write %1").arg(archivePath));
 }
+
+namespace {
 
 // The data folder of the import's backups, the measure's own while `this` lives.
 class ImportDataHome

@@ -4,26 +4,133 @@
 // the application answers on its main thread. A process of its own, since its calls wait for the
 // answers of the process measured.
 //
-// It writes {"ready":true} once registered; on "count" the number of events it heard since the last
-// count, {"events":N}; it ends on "quit" or at the end of its input.
+// It writes {"ready":true} once registered, then reads commands, one a line:
+//   count   the number of events it heard since the last count and the most of them within any one
+//           second, {"events":N,"busiest_second":M}
+//   press <role>\t<name>
+//           does the first action of the first object of this role and name of any application on
+//           the bus, as a screen reader's user presses a control, then {"pressed":true} (or false)
+//   where <role>\t<name>
+//           the place on the screen of that object, {"x":…,"y":…,"width":…,"height":…} ({} when
+//           there is none), for a press of the mouse where no bridge answers
+//   quit    ends it, as does the end of its input.
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
+// How long a call waits for the application's answer. Qt's bridge never answers about an object
+// it has let go of (a row deleted since the event was sent), so a long wait would hold every later
+// event behind it; a screen reader gives up after a second or two as well.
+constexpr int kAnswerWaitMs = 2000;
+
 long g_events = 0;
+long g_busiestSecond = 0;
+// When the events of the last second came, in microseconds of the monotonic clock.
+std::deque<gint64> g_lastSecond;
 
 void onEvent(AtspiEvent *event, void *)
 {
     ++g_events;
+    const gint64 now = g_get_monotonic_time();
+    g_lastSecond.push_back(now);
+    while (!g_lastSecond.empty() && g_lastSecond.front() <= now - G_USEC_PER_SEC)
+        g_lastSecond.pop_front();
+    g_busiestSecond = std::max(g_busiestSecond, long(g_lastSecond.size()));
     if (event->source) {
         g_free(atspi_accessible_get_role_name(event->source, nullptr));
         g_free(atspi_accessible_get_name(event->source, nullptr));
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// The first object under `object`, depth first, with this role and name; a reference the caller
+// releases, or null.
+AtspiAccessible *findObject(AtspiAccessible *object, const std::string &role, const std::string &name, int depth)
+{
+    gchar *objectRole = atspi_accessible_get_role_name(object, nullptr);
+    gchar *objectName = atspi_accessible_get_name(object, nullptr);
+    const bool match = objectRole && objectName && role == objectRole && name == objectName;
+    g_free(objectRole);
+    g_free(objectName);
+    if (match)
+        return static_cast<AtspiAccessible *>(g_object_ref(object));
+    if (depth > 60)
+        return nullptr;
+    // The windows newest first (a sheet or a dialog opens after the window beneath it), and only
+    // what shows: every object asked about is a call the application answers.
+    const gint children = atspi_accessible_get_child_count(object, nullptr);
+    for (gint n = 0; n < children; ++n) {
+        AtspiAccessible *child = atspi_accessible_get_child_at_index(object, depth == 0 ? children - 1 - n : n,
+                                                                     nullptr);
+        if (!child)
+            continue;
+        AtspiStateSet *states = atspi_accessible_get_state_set(child);
+        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+        if (states)
+            g_object_unref(states);
+        AtspiAccessible *found = showing ? findObject(child, role, name, depth + 1) : nullptr;
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// The first object of this role and name of any application on the bus; a reference the caller
+// releases, or null.
+AtspiAccessible *findAnywhere(const std::string &role, const std::string &name)
+{
+    AtspiAccessible *found = nullptr;
+    AtspiAccessible *desktop = atspi_get_desktop(0);
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint i = 0; i < count && !found; ++i) {
+        AtspiAccessible *application = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+        if (!application)
+            continue;
+        atspi_accessible_clear_cache(application);
+        found = findObject(application, role, name, 0);
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+bool press(const std::string &role, const std::string &name)
+{
+    bool pressed = false;
+    if (AtspiAccessible *object = findAnywhere(role, name)) {
+        if (AtspiAction *action = atspi_accessible_get_action_iface(object)) {
+            if (atspi_action_get_n_actions(action, nullptr) > 0)
+                pressed = atspi_action_do_action(action, 0, nullptr);
+            g_object_unref(action);
+        }
+        g_object_unref(object);
+    }
+    return pressed;
+}
+
+void where(const std::string &role, const std::string &name)
+{
+    AtspiAccessible *object = findAnywhere(role, name);
+    AtspiComponent *component = object ? atspi_accessible_get_component_iface(object) : nullptr;
+    AtspiRect *rect = component ? atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr) : nullptr;
+    if (rect)
+        std::printf("{\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d}\n", rect->x, rect->y, rect->width, rect->height);
+    else
+        std::printf("{}\n");
+    std::fflush(stdout);
+    g_free(rect);
+    if (component)
+        g_object_unref(component);
+    if (object)
+        g_object_unref(object);
 }
 
 gboolean onInput(GIOChannel *channel, GIOCondition, gpointer loop)
@@ -33,9 +140,26 @@ gboolean onInput(GIOChannel *channel, GIOCondition, gpointer loop)
     const bool quit = status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR
         || (line && g_str_has_prefix(line, "quit"));
     if (line && g_str_has_prefix(line, "count")) {
-        std::printf("{\"events\":%ld}\n", g_events);
+        std::printf("{\"events\":%ld,\"busiest_second\":%ld}\n", g_events, g_busiestSecond);
         std::fflush(stdout);
         g_events = 0;
+        g_busiestSecond = 0;
+        g_lastSecond.clear();
+    } else if (line && g_str_has_prefix(line, "press ")) {
+        const std::string command = g_strchomp(line + 6);
+        const std::size_t tab = command.find('\t');
+        const bool pressed = tab != std::string::npos && press(command.substr(0, tab), command.substr(tab + 1));
+        std::printf("{\"pressed\":%s}\n", pressed ? "true" : "false");
+        std::fflush(stdout);
+    } else if (line && g_str_has_prefix(line, "where ")) {
+        const std::string command = g_strchomp(line + 6);
+        const std::size_t tab = command.find('\t');
+        if (tab == std::string::npos) {
+            std::printf("{}\n");
+            std::fflush(stdout);
+        } else {
+            where(command.substr(0, tab), command.substr(tab + 1));
+        }
     }
     g_free(line);
     if (quit) {
@@ -53,8 +177,7 @@ int main()
         std::fprintf(stderr, "lumenrake_bench_listener: no accessibility bus\n");
         return 1;
     }
-    // A busy application answers late; a call that gave up would read as no name.
-    atspi_set_timeout(240000, 240000);
+    atspi_set_timeout(kAnswerWaitMs, kAnswerWaitMs);
     AtspiEventListener *listener = atspi_event_listener_new(onEvent, nullptr, nullptr);
     const char *kinds[] = {"object:", "window:", "focus:"};
     for (const char *kind : kinds) {

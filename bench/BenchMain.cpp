@@ -18,6 +18,11 @@
 //                     skips the separate processes but the crowded day's launches and prints only
 //                     the window's tables; with --benchmark_filter=calendar_day_stall it measures
 //                     only the crowded day
+//   --app-import-runs=N
+//                     imports of the ten years in the application itself, driven as a user does
+//                     under Xvfb with a window manager, with the bridge on and off, per archive
+//                     (default 3; 0 leaves them out)
+//   --app-import-only measures those imports alone (and nothing else), with their table
 
 #include "HistoryGenerator.h"
 #include "Measures.h"
@@ -69,6 +74,8 @@ struct Options
     int bridgeRuns = 3;
     // Only the crowded day: its window rows (with a filter that selects them) and its launches.
     bool crowdedDayOnly = false;
+    int appImportRuns = 3;
+    bool appImportOnly = false;
     // Set in the child process that imports in the window with the accessibility bridge on.
     std::optional<bench::ImportedArchive> windowImport;
     QString importStore;
@@ -111,6 +118,10 @@ Options takeOptions(int &argc, char **argv)
             options.crowdedDayOnly = true;
         else if (auto v = value("--bridge-runs="))
             options.bridgeRuns = std::max(0, v->toInt());
+        else if (auto v = value("--app-import-runs="))
+            options.appImportRuns = std::max(0, v->toInt());
+        else if (arg == "--app-import-only")
+            options.appImportOnly = true;
         else if (auto v = value("--window-import=")) {
             options.windowImport = bench::importedArchiveNamed(*v);
             if (!options.windowImport) {
@@ -415,6 +426,15 @@ int main(int argc, char **argv)
         describeStore(g.path);
     }
 
+    const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
+    if (options.appImportOnly) {
+        const std::vector<bench::AppImportStalls> stalls = bench::appImportStalls(
+            QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock, std::max(1, options.appImportRuns));
+        const int missed = bench::printAppImportTable(stalls, label);
+        std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
+        return stalls.empty() ? 1 : 0;
+    }
+
     bench::MeasureOptions measureOptions;
     measureOptions.repetitions = options.repetitions;
     bench::registerMeasures(stores, work.path(), clock, measureOptions);
@@ -462,9 +482,16 @@ int main(int argc, char **argv)
         bridgeStalls = bench::bridgeImportStalls(stores, work.path(), options.bridgeRuns);
     }
 
-    const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
+    std::vector<bench::AppImportStalls> appStalls;
+    if (options.appImportRuns > 0 && !options.crowdedDayOnly) {
+        std::fprintf(stderr, "Importing in the application, driven as a user does, under Xvfb ...\n");
+        appStalls = bench::appImportStalls(QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock,
+                                           options.appImportRuns);
+    }
+
     int missed = options.crowdedDayOnly ? 0 : bench::printRatioTable(reporter, memory, launch, label);
     missed += bench::printWindowTable(reporter, crowded, bridgeStalls, label);
+    missed += bench::printAppImportTable(appStalls, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;
 }

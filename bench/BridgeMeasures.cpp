@@ -12,12 +12,28 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include "engine/AppSettings.h"
+#include "engine/DailyLifecycle.h"
+#include "model/Clock.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
+
+#include <poll.h>
+#include <xcb/xcb.h>
 
 namespace bench {
 
@@ -62,12 +78,20 @@ private:
     QProcess m_process;
 };
 
+// Whether a desktop has a window manager, and an accessibility bus with the listener on it.
+struct DesktopParts
+{
+    bool windowManager = false;
+    bool accessibilityBus = true;
+};
+
 // Xvfb, a session bus that starts nothing of the machine's, the accessibility bus of that session
-// (as the desktop tests start them) and the listener. Empty display() when any could not start.
+// (as the desktop tests start them) and the listener, and a window manager when asked for. Empty
+// display() when any could not start.
 class AccessibleDesktop
 {
 public:
-    explicit AccessibleDesktop(const QString &workDir)
+    explicit AccessibleDesktop(const QString &workDir, DesktopParts parts = {})
     {
         m_server.process().start(QStringLiteral("Xvfb"),
                                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
@@ -76,6 +100,18 @@ public:
         const QByteArray number = m_server.readLine(10000);
         if (number.isEmpty())
             return;
+        if (parts.windowManager) {
+            // Openbox, as a desktop's own window manager: it frames, places and focuses windows and
+            // answers for the desktop (_NET_CLIENT_LIST, _NET_ACTIVE_WINDOW).
+            QProcessEnvironment display = QProcessEnvironment::systemEnvironment();
+            display.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));
+            m_windowManager.process().setProcessEnvironment(display);
+            m_windowManager.process().setStandardOutputFile(QProcess::nullDevice());
+            m_windowManager.process().setStandardErrorFile(QProcess::nullDevice());
+            m_windowManager.process().start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            if (!m_windowManager.process().waitForStarted(10000))
+                return;
+        }
         const QString busFolder = QDir(workDir).filePath(QStringLiteral("bridge-bus"));
         QDir().mkpath(busFolder);
         const QString config = QDir(busFolder).filePath(QStringLiteral("session.conf"));
@@ -108,6 +144,10 @@ public:
         m_environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(number));
         m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!parts.accessibilityBus) {
+            m_display = m_environment.value(QStringLiteral("DISPLAY"));
+            return;
+        }
         m_launcher.process().setProcessEnvironment(m_environment);
         m_launcher.process().setStandardOutputFile(QProcess::nullDevice());
         m_launcher.process().setStandardErrorFile(QProcess::nullDevice());
@@ -148,15 +188,46 @@ public:
     // The events the listener heard since the last count.
     std::optional<long> takeEventCount()
     {
-        m_listener.process().write("count\n");
-        const QJsonObject answer = QJsonDocument::fromJson(m_listener.readLine(30000)).object();
+        const QJsonObject answer = ask("count\n");
         if (!answer.contains(QStringLiteral("events")))
             return std::nullopt;
         return long(answer.value(QStringLiteral("events")).toDouble());
     }
+    // The same, with the most of them heard within one second.
+    std::optional<std::pair<long, long>> takeEventCounts()
+    {
+        const QJsonObject answer = ask("count\n");
+        if (!answer.contains(QStringLiteral("events")))
+            return std::nullopt;
+        return std::pair{long(answer.value(QStringLiteral("events")).toDouble()),
+                         long(answer.value(QStringLiteral("busiest_second")).toDouble())};
+    }
+    // Presses the first object of this role and name on the bus, as a screen reader's user does.
+    bool press(const QString &role, const QString &name)
+    {
+        return ask(QStringLiteral("press %1\t%2\n").arg(role, name).toUtf8()).value(QStringLiteral("pressed")).toBool();
+    }
+    // The middle of that object on the screen.
+    std::optional<QPoint> middleOf(const QString &role, const QString &name)
+    {
+        const QJsonObject answer = ask(QStringLiteral("where %1\t%2\n").arg(role, name).toUtf8());
+        if (!answer.contains(QStringLiteral("x")))
+            return std::nullopt;
+        return QPoint(answer.value(QStringLiteral("x")).toInt() + answer.value(QStringLiteral("width")).toInt() / 2,
+                      answer.value(QStringLiteral("y")).toInt() + answer.value(QStringLiteral("height")).toInt() / 2);
+    }
 
 private:
+    QJsonObject ask(const QByteArray &command)
+    {
+        if (m_listener.process().state() != QProcess::Running)
+            return {};
+        m_listener.process().write(command);
+        return QJsonDocument::fromJson(m_listener.readLine(240000)).object();
+    }
+
     Child m_server;
+    Child m_windowManager;
     Child m_bus;
     Child m_launcher;
     Child m_listener;
@@ -229,6 +300,370 @@ std::vector<BridgeImportStalls> bridgeImportStalls(const StorePaths &stores, con
         }
     }
     QDir(childWork).removeRecursively();
+    return stalls;
+}
+
+namespace {
+
+// The windows of a display as its window manager lists them, and the main window's answers to the
+// window manager's ping (_NET_WM_PING): a window answers it on the thread that draws it, when that
+// thread next turns its event loop, so the time to each answer is how long the window could not
+// answer its user.
+class DesktopWindows
+{
+public:
+    explicit DesktopWindows(const QString &display)
+        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        // The answers to a ping go to the root window, to whoever listens there for its structure.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_clientList = atom("_NET_CLIENT_LIST");
+        m_name = atom("_NET_WM_NAME");
+        m_utf8 = atom("UTF8_STRING");
+        m_protocols = atom("WM_PROTOCOLS");
+        m_ping = atom("_NET_WM_PING");
+        m_check = atom("_NET_SUPPORTING_WM_CHECK");
+    }
+    ~DesktopWindows() { xcb_disconnect(m_connection); }
+    DesktopWindows(const DesktopWindows &) = delete;
+    DesktopWindows &operator=(const DesktopWindows &) = delete;
+
+    bool isOpen() const { return m_root != XCB_NONE && !xcb_connection_has_error(m_connection); }
+    bool hasWindowManager() { return !windows(m_check).empty(); }
+
+    // The window the window manager lists with this title, if any.
+    std::optional<xcb_window_t> windowTitled(const QString &title)
+    {
+        const QByteArray wanted = title.toUtf8();
+        for (const xcb_window_t window : windows(m_clientList)) {
+            if (property(window, m_name, m_utf8) == wanted)
+                return window;
+        }
+        return std::nullopt;
+    }
+
+    // Asks `window` whether it is there; its answer comes to answered().
+    void ping(xcb_window_t window, uint32_t number)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_protocols;
+        message.data.data32[0] = m_ping;
+        message.data.data32[1] = number;
+        message.data.data32[2] = window;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+        xcb_flush(m_connection);
+    }
+
+    // The numbers of the pings answered since the last call, waiting for one at most `waitMs`.
+    std::vector<uint32_t> answered(int waitMs)
+    {
+        std::vector<uint32_t> numbers;
+        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        if (::poll(&descriptor, 1, waitMs) < 0)
+            return numbers;
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+                if (message->type == m_protocols && message->data.data32[0] == m_ping)
+                    numbers.push_back(message->data.data32[1]);
+            }
+            std::free(event);
+        }
+        return numbers;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 1024), nullptr);
+        if (!reply)
+            return {};
+        const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    }
+
+    std::vector<xcb_window_t> windows(xcb_atom_t list)
+    {
+        const QByteArray value = property(m_root, list, XCB_ATOM_WINDOW);
+        std::vector<xcb_window_t> out(size_t(value.size()) / sizeof(xcb_window_t));
+        std::memcpy(out.data(), value.constData(), out.size() * sizeof(xcb_window_t));
+        return out;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_clientList = XCB_NONE;
+    xcb_atom_t m_name = XCB_NONE;
+    xcb_atom_t m_utf8 = XCB_NONE;
+    xcb_atom_t m_protocols = XCB_NONE;
+    xcb_atom_t m_ping = XCB_NONE;
+    xcb_atom_t m_check = XCB_NONE;
+};
+
+// Runs xdotool on the display: the keys and presses of a user. False when it failed.
+bool userInput(const QProcessEnvironment &environment, const QStringList &arguments)
+{
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment);
+    xdotool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    return xdotool.waitForFinished(30000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+// Waits, the application running, until `done` says so; false when it ended or `ms` passed first.
+bool waitWhileRunning(QProcess &app, int ms, const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired() || app.state() != QProcess::Running)
+            return false;
+        app.waitForFinished(20);
+    }
+    return true;
+}
+
+// A store made ready for the application on the real today (which it runs on): the day started,
+// so that no planning sheet opens over the window.
+void prepareForToday(const QString &source, const QString &target, const QString &workDir, FixedClock &clock)
+{
+    copyStore(source, target);
+    const QDateTime benchNow = clock.current();
+    clock.set(QDateTime::currentDateTime());
+    {
+        const QString settings = QDir(workDir).filePath(QStringLiteral("app-import-prepare.conf"));
+        auto root = makeRoot(openContext(target), std::make_unique<AppSettings>(settings));
+        root->lifecycle().runStartupSequence();
+        root->lifecycle().startToday();
+        if (!root->modelContext().save())
+            fail(QStringLiteral("cannot save %1").arg(target));
+        root.reset();
+        QFile::remove(settings);
+    }
+    clock.set(benchNow);
+}
+
+const char *const kMainWindowTitle = "Lumenrake";
+const char *const kOpenDialogTitle = "Lumenrakeデータを読み込む";
+const char *const kQuestionTitle = "このバックアップを読み込みますか？";
+const char *const kBlockTitle = "読み込み中";
+
+} // namespace
+
+std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePaths &stores, const QString &workDir,
+                                             FixedClock &clock, int runs)
+{
+    AccessibleDesktop withBridge(QDir(workDir).filePath(QStringLiteral("app-import-on")), {true, true});
+    AccessibleDesktop withoutBridge(QDir(workDir).filePath(QStringLiteral("app-import-off")), {true, false});
+    if (withBridge.display().isEmpty() || withoutBridge.display().isEmpty()) {
+        std::fprintf(stderr,
+                     "lumenrake_bench: no Xvfb, openbox or accessibility bus, the application's imports are "
+                     "not measured\n");
+        return {};
+    }
+    const QString prepared = QDir(workDir).filePath(QStringLiteral("app-import-history.sqlite"));
+    const QString preparedEmpty = QDir(workDir).filePath(QStringLiteral("app-import-empty.sqlite"));
+    prepareForToday(stores.history, prepared, workDir, clock);
+    prepareForToday(stores.empty, preparedEmpty, workDir, clock);
+    std::map<ImportedArchive, QString> archives;
+    for (const ImportedArchive imported : {ImportedArchive::itsOwn, ImportedArchive::everyRecordChanged}) {
+        archives[imported] = QDir(workDir).filePath(
+            QStringLiteral("app-import-%1.json").arg(QLatin1String(importedArchiveName(imported))));
+        writeImportedArchive(prepared, workDir, imported, archives[imported]);
+    }
+    archives[ImportedArchive::intoEmpty] = archives[ImportedArchive::itsOwn];
+
+    std::vector<AppImportStalls> stalls;
+    for (const bool bridge : {true, false}) {
+        for (const auto &[imported, name] : kImportedArchiveNames)
+            stalls.push_back({imported, bridge, {}, {}, {}});
+    }
+    // Where the controls the user presses are, read over the bus with the bridge on, for the
+    // same window without it.
+    std::map<std::pair<ImportedArchive, QString>, QPoint> places;
+    for (int run = 0; run < runs; ++run) {
+        for (AppImportStalls &row : stalls) {
+            AccessibleDesktop &desktop = row.bridge ? withBridge : withoutBridge;
+            DesktopWindows windows(desktop.display());
+            if (!windows.isOpen())
+                return {};
+            const QDir home(QDir(workDir).filePath(QStringLiteral("app-import-home")));
+            QDir(home.path()).removeRecursively();
+            QDir().mkpath(home.filePath(QStringLiteral("data/Lumenrake")));
+            QDir().mkpath(home.filePath(QStringLiteral("config/Lumenrake")));
+            QDir().mkpath(home.filePath(QStringLiteral("runtime")));
+            QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            copyStore(row.imported == ImportedArchive::intoEmpty ? preparedEmpty : prepared,
+                      home.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite")));
+            {
+                // No onboarding, and the day's backup taken: nothing else runs when the import does.
+                AppSettings settings(home.filePath(QStringLiteral("config/Lumenrake/Lumenrake.conf")));
+                settings.setHasCompletedOnboarding(true);
+                settings.setLastAutomaticBackupTimestamp(double(QDateTime::currentSecsSinceEpoch()));
+                settings.sync();
+            }
+            QProcessEnvironment environment = desktop.environment();
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+            environment.insert(QStringLiteral("TZ"), QLatin1String(kZone));
+            if (row.bridge)
+                environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+            Child application;
+            QProcess &process = application.process();
+            process.setProcessEnvironment(environment);
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(app, {});
+            process.waitForStarted(60000);
+            const auto step = [&](const char *what) {
+                std::fprintf(stderr, "lumenrake_bench: %s %s: %s\n", importedArchiveName(row.imported),
+                             row.bridge ? "on" : "off", what);
+            };
+            const auto failed = [&](const char *what) {
+                std::fprintf(stderr, "lumenrake_bench: the application's import %s (bridge %s): %s\n",
+                             importedArchiveName(row.imported), row.bridge ? "on" : "off", what);
+            };
+            std::optional<xcb_window_t> main;
+            if (!waitWhileRunning(process, 120000,
+                                  [&] { return bool(main = windows.windowTitled(kMainWindowTitle)); })) {
+                failed("no window");
+                continue;
+            }
+            // Settled: the first frame, what it posts and the day's reads.
+            process.waitForFinished(3000);
+            step("window");
+            const auto pressed = [&](const QString &role, const QString &label) {
+                const std::pair key{row.imported, label};
+                if (row.bridge) {
+                    if (const std::optional<QPoint> middle = desktop.middleOf(role, label))
+                        places[key] = *middle;
+                    return desktop.press(role, label);
+                }
+                const auto place = places.find(key);
+                return place != places.end()
+                    && userInput(environment,
+                                 {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                  QString::number(place->second.x()), QString::number(place->second.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")});
+            };
+            if (!pressed(QStringLiteral("push button"), QStringLiteral("設定"))) {
+                failed("no 設定 to press");
+                continue;
+            }
+            process.waitForFinished(1500);
+            if (!pressed(QStringLiteral("push button"), QStringLiteral("JSONを読み込む"))) {
+                failed("no JSONを読み込む to press");
+                continue;
+            }
+            std::optional<xcb_window_t> chooser;
+            if (!waitWhileRunning(process, 60000,
+                                  [&] { return bool(chooser = windows.windowTitled(kOpenDialogTitle)); })) {
+                failed("no file dialog");
+                continue;
+            }
+            process.waitForFinished(500);
+            userInput(environment,
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(*chooser)});
+            if (!userInput(
+                    environment,
+                    {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), archives[row.imported]})
+                || !userInput(environment, {QStringLiteral("key"), QStringLiteral("Return")})) {
+                failed("the file's name could not be typed");
+                continue;
+            }
+            std::optional<xcb_window_t> question;
+            if (!waitWhileRunning(process, 300000,
+                                  [&] { return bool(question = windows.windowTitled(kQuestionTitle)); })) {
+                failed("no question");
+                continue;
+            }
+            process.waitForFinished(500);
+            userInput(environment,
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(*question)});
+            if (row.bridge)
+                desktop.takeEventCounts();
+
+            // From the confirmation to kAfterImportMs after the box went, a ping every 20 ms.
+            QElapsedTimer clockSinceConfirmed;
+            clockSinceConfirmed.start();
+            if (!userInput(environment, {QStringLiteral("key"), QStringLiteral("Return")})) {
+                failed("読み込む could not be pressed");
+                continue;
+            }
+            std::map<uint32_t, qint64> asked;
+            uint32_t next = 0;
+            qint64 longest = 0;
+            bool blocked = false;
+            std::optional<qint64> ended;
+            qint64 lastAsked = -1000;
+            while (process.state() == QProcess::Running) {
+                const qint64 now = clockSinceConfirmed.elapsed();
+                if (now - lastAsked >= 20) {
+                    asked[next] = now;
+                    windows.ping(*main, next++);
+                    lastAsked = now;
+                    const bool blocking = bool(windows.windowTitled(kBlockTitle));
+                    if (blocking && !blocked)
+                        step("box");
+                    blocked = blocked || blocking;
+                    if (blocked && !blocking && !ended)
+                        ended = now;
+                }
+                for (const uint32_t number : windows.answered(5)) {
+                    const auto sent = asked.find(number);
+                    if (sent == asked.end())
+                        continue;
+                    longest = std::max(longest, clockSinceConfirmed.elapsed() - sent->second);
+                    asked.erase(sent);
+                }
+                // A question unanswered is as long as it has waited.
+                if (!asked.empty())
+                    longest = std::max(longest, clockSinceConfirmed.elapsed() - asked.begin()->second);
+                if (ended && now - *ended >= kAfterImportMs && asked.empty())
+                    break;
+                if (now > 15 * 60 * 1000)
+                    break;
+            }
+            if (!ended) {
+                failed("the import did not end");
+                continue;
+            }
+            row.seconds.push_back(double(longest) / 1000.0);
+            if (row.bridge) {
+                if (const std::optional<std::pair<long, long>> counts = desktop.takeEventCounts()) {
+                    row.events.push_back(counts->first);
+                    row.busiestSecond.push_back(counts->second);
+                }
+            }
+        }
+    }
+    removeStore(prepared);
+    removeStore(preparedEmpty);
+    QFile::remove(archives[ImportedArchive::itsOwn]);
+    QFile::remove(archives[ImportedArchive::everyRecordChanged]);
+    QDir(QDir(workDir).filePath(QStringLiteral("app-import-home"))).removeRecursively();
     return stalls;
 }
 

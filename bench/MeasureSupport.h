@@ -114,6 +114,11 @@ QByteArray exportText(const ArchiveModels &models);
 // Where the archive file of a store is written once per run for the measures that read it.
 QString archiveFilePath(const QString &store, const QString &workDir);
 
+// Writes the archive of `source` that the window's import measures import (see ImportedArchive) to
+// `archivePath`.
+void writeImportedArchive(const QString &source, const QString &workDir, ImportedArchive imported,
+                          const QString &archivePath);
+
 // This process's peak resident memory (VmHWM) in kilobytes, or -1.
 qint64 peakResidentKb();
 // This process's resident memory now (VmRSS) in kilobytes, or -1.

@@ -206,6 +206,23 @@ struct BridgeImportStalls
     std::vector<long> events; // the events the listener heard in each run
 };
 std::vector<BridgeImportStalls> bridgeImportStalls(const StorePaths &stores, const QString &workDir, int runs);
+// The application itself (the executable the harness launches), launched on a store of its own on
+// an X display of the harness's own with a window manager (openbox), with Qt's accessibility bridge
+// on (a session and accessibility bus, the listener above) or off (a session bus alone), and driven
+// as a user drives it: 設定, JSONを読み込む, the archive's name typed into the file dialog and Return
+// on the question. From that Return until kAfterImportMs after the import's box went, the harness
+// asks the main window every 20 ms whether it is there, as a window manager does (_NET_WM_PING), and
+// notes the longest it waited for an answer. The stores are made ready for the real today first.
+struct AppImportStalls
+{
+    ImportedArchive imported = ImportedArchive::itsOwn;
+    bool bridge = true;
+    std::vector<double> seconds;     // the longest wait for the window's answer in each run
+    std::vector<long> events;        // the events the listener heard in each run (bridge on)
+    std::vector<long> busiestSecond; // the most of them within one second in each run (bridge on)
+};
+std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePaths &stores, const QString &workDir,
+                                             FixedClock &clock, int runs);
 // The body of those processes: one import of `imported` (from `source`, or into `empty`) in the
 // window, then "stall_us=<longest stall>" and "busiest_turn_us=<its busiest turn's processor
 // time>" on the standard output; returns the exit code.

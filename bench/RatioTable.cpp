@@ -529,4 +529,47 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
     return missed;
 }
 
+int printAppImportTable(const std::vector<AppImportStalls> &stalls, const std::string &historyLabel)
+{
+    if (stalls.empty())
+        return 0;
+    int missed = 0;
+    std::printf("\n| the application, %s, driven as a user does (Xvfb, openbox), the longest wait for the window's "
+                "answer to a ping every 20 ms, 読み込む to %d s after the box went | bridge | best / median of the "
+                "runs | events heard, median (most in one second) | target | result |\n",
+                historyLabel.c_str(), kAfterImportMs / 1000);
+    std::printf("|---|---|---:|---:|---|---|\n");
+    const std::pair<ImportedArchive, const char *> labels[] = {
+        {ImportedArchive::intoEmpty, "the archive into an empty store"},
+        {ImportedArchive::itsOwn, "the archive onto the store itself"},
+        {ImportedArchive::everyRecordChanged, "onto the store an archive in which every record differs"},
+    };
+    const auto medianOf = [](auto values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    for (const auto &[imported, label] : labels) {
+        for (const AppImportStalls &row : stalls) {
+            if (row.imported != imported)
+                continue;
+            std::string figures = "not measured";
+            std::string result = "not measured";
+            if (!row.seconds.empty()) {
+                const double best = *std::min_element(row.seconds.begin(), row.seconds.end());
+                const double median = medianOf(row.seconds);
+                figures = duration(best) + " / " + duration(median);
+                const bool pass = best <= 0.1 && median <= 0.15;
+                missed += pass ? 0 : 1;
+                result = pass ? "pass" : "**miss**";
+            }
+            std::string heard;
+            if (!row.events.empty())
+                heard = std::to_string(medianOf(row.events)) + " (" + std::to_string(medianOf(row.busiestSecond)) + ")";
+            std::printf("| %s (%zu runs) | %s | %s | %s | ≤ 100 ms best, ≤ 150 ms median | %s |\n", label,
+                        row.seconds.size(), row.bridge ? "on" : "off", figures.c_str(), heard.c_str(), result.c_str());
+        }
+    }
+    return missed;
+}
+
 } // namespace bench

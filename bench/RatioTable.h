@@ -78,4 +78,9 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
 int printWindowTable(const CollectingReporter &results, const std::vector<CrowdedDayLaunch> &launches,
                      const std::vector<BridgeImportStalls> &bridgeStalls, const std::string &historyLabel);
 
+// The imports in the application itself, bridge on and off (best and median of the runs' longest
+// waits for the window's answer, against 100 ms and 150 ms; the events heard with the bridge on).
+// Returns the number of targets missed.
+int printAppImportTable(const std::vector<AppImportStalls> &stalls, const std::string &historyLabel);
+
 } // namespace bench

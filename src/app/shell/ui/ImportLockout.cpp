@@ -3,58 +3,25 @@
 #include "app/shell/ui/ImportBlockDialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <memory>
 #include <utility>
-
-ImportLockout::ImportLockout(QWidget &window, std::function<TransferJob *()> job)
-    : QObject(&window)
-    , m_window(window)
-    , m_job(std::move(job))
-{
-}
-
-ImportLockout::~ImportLockout() = default;
-
-void ImportLockout::hold()
-{
-    if (m_block)
-        return;
-    auto *block = new ImportBlockDialog(m_job, &m_window);
-    m_block = block;
-    disableForImport();
-    qApp->installEventFilter(this);
-    block->show();
-}
-
-bool ImportLockout::release()
-{
-    if (m_block) {
-        m_block->hide();
-        m_block->deleteLater();
-    }
-    m_block = nullptr;
-    qApp->removeEventFilter(this);
-    return enableAfterImport();
-}
-
-void ImportLockout::holdBack(QWidget *widget)
-{
-    if (!m_block)
-        return;
-    disableControlsIn(widget);
-    guardControlsIn(widget);
-}
+#include <vector>
 
 namespace {
 
@@ -113,7 +80,151 @@ bool takesTheBridgesEdits(const QWidget *control)
         || qobject_cast<const QAbstractSlider *>(control) || qobject_cast<const QComboBox *>(control);
 }
 
+// Whether a widget is enabled, as the accessibility bridge is told. The lock-out flips every
+// control of the windows (and what a disabled scroll area holds: its viewport and scroll bars), and
+// the screens flip their own panels and buttons while the store is held; each flips back when the
+// import ends. Told, they were hundreds of events each way, two per widget, and a screen reader
+// that cannot keep up drops what it cannot read in time, the import's result among them. So from
+// the hold until the window has settled after the release, a change of a widget's enabled state is
+// not told, and once settled each control whose state then differs from before the hold is told
+// once; a control made meanwhile tells its own. Whoever asks meanwhile reads the state as it is.
+// Every other change (names, focus, what shows) is told as it comes.
+class EnabledStatesUntold
+{
+public:
+    // From now on: notes what each control of the windows shown reads as.
+    static void begin()
+    {
+        ++s_generation;
+        s_before.clear();
+        s_noted.clear();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                note(window);
+        }
+        if (!s_installed) {
+            s_installed = true;
+            s_previous = QAccessible::installUpdateHandler(&untold);
+        }
+    }
+
+    // Once the event loop has nothing left to do (the window's refresh after the release done):
+    // tells what changed, and tells everything again as it comes.
+    static void endWhenSettled()
+    {
+        auto *dispatcher = QAbstractEventDispatcher::instance();
+        if (!s_installed || !dispatcher)
+            return end();
+        const int generation = s_generation;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [connection, generation] {
+            QObject::disconnect(*connection);
+            if (generation == s_generation)
+                end();
+        });
+    }
+
+    static void end()
+    {
+        if (!s_installed)
+            return;
+        s_installed = false;
+        QAccessible::installUpdateHandler(s_previous);
+        for (const auto &[widget, enabled] : std::exchange(s_before, {})) {
+            if (!widget || widget->isEnabled() == enabled)
+                continue;
+            QAccessible::State changed;
+            changed.disabled = true;
+            QAccessibleStateChangeEvent event(widget, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+        s_noted.clear();
+    }
+
+private:
+    static void note(QWidget *widget)
+    {
+        for (QObject *object : widget->children()) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (!child || child->isWindow())
+                continue;
+            if (isControl(child)) {
+                s_before.emplace_back(child, child->isEnabled());
+                s_noted.insert(child);
+            } else {
+                note(child);
+            }
+        }
+    }
+
+    static void untold(QAccessibleEvent *event)
+    {
+        if (event->type() == QAccessible::StateChanged) {
+            QAccessible::State enabledOnly;
+            enabledOnly.disabled = true;
+            const auto *widget = qobject_cast<const QWidget *>(event->object());
+            if (widget && static_cast<QAccessibleStateChangeEvent *>(event)->changedStates() == enabledOnly
+                && (!isControl(widget) || s_noted.contains(widget)))
+                return;
+        }
+        QAccessible::installUpdateHandler(s_previous);
+        QAccessible::updateAccessibility(event);
+        QAccessible::installUpdateHandler(&untold);
+    }
+
+    static inline bool s_installed = false;
+    static inline int s_generation = 0;
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+    static inline std::vector<std::pair<QPointer<QWidget>, bool>> s_before;
+    static inline QSet<const QObject *> s_noted;
+};
+
 } // namespace
+
+ImportLockout::ImportLockout(QWidget &window, std::function<TransferJob *()> job)
+    : QObject(&window)
+    , m_window(window)
+    , m_job(std::move(job))
+{
+}
+
+ImportLockout::~ImportLockout()
+{
+    EnabledStatesUntold::end();
+}
+
+void ImportLockout::hold()
+{
+    if (m_block)
+        return;
+    auto *block = new ImportBlockDialog(m_job, &m_window);
+    m_block = block;
+    EnabledStatesUntold::begin();
+    disableForImport();
+    qApp->installEventFilter(this);
+    block->show();
+}
+
+bool ImportLockout::release()
+{
+    if (m_block) {
+        m_block->hide();
+        m_block->deleteLater();
+    }
+    m_block = nullptr;
+    qApp->removeEventFilter(this);
+    const bool refocused = enableAfterImport();
+    EnabledStatesUntold::endWhenSettled();
+    return refocused;
+}
+
+void ImportLockout::holdBack(QWidget *widget)
+{
+    if (!m_block)
+        return;
+    disableControlsIn(widget);
+    guardControlsIn(widget);
+}
 
 bool ImportLockout::eventFilter(QObject *watched, QEvent *event)
 {

@@ -984,6 +984,66 @@ TEST_F(ScreenReaderTest, WhatTheBusWritesDuringAnImportReachesNoRecord)
     }
 }
 
+// An import of the user's own backup, run from the settings sheet as a user runs it: while it holds
+// the store every control of the windows reads as unavailable, and the result is spoken. Each
+// control that went off and came back on used to tell a screen reader so, two events each way,
+// hundreds at once with the sheet and an inspector open, and a screen reader that cannot keep up
+// drops what it cannot read in time, the result among them. Only what reads otherwise once the
+// import has settled is told (here the sheet's own transfer buttons, off while it reads the file).
+TEST_F(ScreenReaderTest, AnImportTellsOnlyTheStatesThatChanged)
+{
+    ScopedDataHome home;
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(root->modelContext().save());
+    // The day's own tasks, one of them renamed, as in a backup taken before a rename.
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    for (TaskItem *task : root->modelContext().records<TaskItem>())
+        archive.tasks.push_back(TaskRecord::fromModel(*task));
+    for (TaskRecord &record : archive.tasks)
+        if (record.title == QStringLiteral("メール返信"))
+            record.title = QStringLiteral("メールの返信");
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+    auto dialogs = std::make_unique<ScriptedImportDialogs>();
+    dialogs->file = path;
+    dialogs->answers = {0};
+    root->archiveImport().setDialogs(std::move(dialogs));
+    root->archiveImport().setInBackground(true);
+
+    auto *import = sheet->findChild<QPushButton *>(QStringLiteral("settings.import"));
+    ASSERT_TRUE(import);
+    const qsizetype start = listenFrom(sheet);
+    import->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !root->archiveImport().job() && !root->modelContext().savesHeld() && !window->importBlock()
+                && sheet->transferMessageLabel()->text().startsWith(QStringLiteral("読み込みました"));
+        },
+        kHangGuardMs));
+    EXPECT_TRUE(taskNamed(QStringLiteral("メールの返信")));
+    EXPECT_TRUE(spoken(start, sheet->transferMessageLabel()->text()));
+    const qsizetype end = listenFrom(sheet) - 1;
+
+    QStringList states;
+    qsizetype heard = 0;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (isMark(event))
+            continue;
+        ++heard;
+        if (event.value(QStringLiteral("event")).toString() == QStringLiteral("object:state-changed:enabled"))
+            states << event.value(QStringLiteral("role")).toString() + u' '
+                    + event.value(QStringLiteral("name")).toString();
+    }
+    // The three transfer buttons off and on, and a few views whose parts follow them.
+    EXPECT_LT(states.size(), 20) << states.join(u'\n').toStdString();
+    RecordProperty("events_heard", int(heard));
+}
+
 // The settings sheet's message line says how an export ended in place of the export's progress; a
 // screen reader that keeps what the bus told it must be told the new text itself, not only that a
 // name changed (Qt 6.4's bridge leaves the name out of that event).
