@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -1043,6 +1044,43 @@ TEST_F(ScreenReaderTest, StartingFromTheListIsHeard)
     root->execution().complete(expenses);
     ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isCompleted(); }, 60000));
     EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を完了しました")));
+}
+
+// A task stopped in its first minute goes back to not started, and the stop is spoken all the same,
+// saying why the row reads as not started: from the keyboard (Ctrl+Return on the list) and from the
+// focus bar's stop button.
+TEST_F(ScreenReaderTest, AStopInTheFirstMinuteIsSpoken)
+{
+    root->execution().stop(taskNamed(QStringLiteral("企画書のドラフトを書く")));
+    settle();
+    const QString stopped = QStringLiteral("「経費精算」を停止しました（1分未満のため未着手に戻しました）");
+    const auto byKey = [this] { QTest::keyClick(todayPane()->list(), Qt::Key_Return, Qt::ControlModifier); };
+    const auto byFocusBar = [this] {
+        auto *button = window->findChild<QPushButton *>(QStringLiteral("focus.running.button"));
+        ASSERT_TRUE(button && button->isVisible());
+        button->click();
+    };
+    const struct
+    {
+        const char *how;
+        std::function<void()> stop;
+    } cases[] = {{"Ctrl+Return", byKey}, {"the focus bar", byFocusBar}};
+    for (const auto &c : cases) {
+        TaskItem *expenses = taskNamed(QStringLiteral("経費精算"));
+        ASSERT_TRUE(expenses) << c.how;
+        root->day().setSelectedTaskID(expenses->id());
+        ASSERT_TRUE(focusTheTodayList()) << c.how;
+        const qsizetype start = listenFrom(window.get());
+        QTest::keyClick(todayPane()->list(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, kHangGuardMs)) << c.how;
+        EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を開始しました"))) << c.how;
+        tick(20);
+        settle();
+        c.stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->statusRaw() == QStringLiteral("planned"); }, kHangGuardMs))
+            << c.how << ": " << expenses->statusRaw().toStdString();
+        EXPECT_TRUE(spoken(start, stopped)) << c.how;
+    }
 }
 
 // The inspector's buttons are named after their task, apart from the toolbar's and the rows'.
