@@ -14,6 +14,8 @@
 // and, as soon as it is ready ({"ready":true}), every "object:" and "window:" event of any
 // application (a window's activation is what a screen reader announces a window by):
 //   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"object":…,"detail1":…,"data":…}
+// where "data" is the event's text, or, for an event that names another object (an active
+// descendant), "dataRole" and "dataName" are that object's role and name.
 
 #include <atspi/atspi.h>
 
@@ -206,6 +208,13 @@ void onEvent(AtspiEvent *event, void *)
     line += ",\"detail1\":" + std::to_string(event->detail1);
     if (G_VALUE_HOLDS_STRING(&event->any_data))
         line += ",\"data\":" + json(g_value_get_string(&event->any_data));
+    // An object the event names (the item an active descendant moved to): its role and name.
+    if (G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
+        if (auto *object = static_cast<AtspiAccessible *>(g_value_get_object(&event->any_data))) {
+            line += ",\"dataRole\":" + json(atspi_accessible_get_role_name(object, nullptr), true);
+            line += ",\"dataName\":" + nameOf(object);
+        }
+    }
     writeLine(line + "}");
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

@@ -307,34 +307,76 @@ Q_DECLARE_METATYPE(BusObjectReference)
 
 namespace {
 
-// Sends "object:state-changed:expanded" for `widget` over the accessibility bus, as Qt's bridge
-// sends the states it does carry. Qt 6.4's bridge drops the expanded state's changes:
-// AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active` and
-// `disabled` alone. So the signal goes out here, the way the bridge's notifyStateChange would send
-// it: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over the
-// bridge's own connection (named "a11y"), which carries the application's bus name, so that a
-// screen reader takes it for the object it reads. Without that connection no screen reader is
-// listening, and nothing is sent.
-void sendExpandedStateToBus(QWidget *widget, bool expanded)
+void registerBusTypes()
 {
-    QDBusConnection bus(QStringLiteral("a11y"));
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (!bus.isConnected() || !iface)
-        return;
     static const bool registered = [] {
         qDBusRegisterMetaType<BusObjectReference>();
         return true;
     }();
     Q_UNUSED(registered);
-    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
-    const BusObjectReference self{bus.baseService(), QDBusObjectPath(path)};
+}
+
+QString busPath(QAccessibleInterface *iface)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+}
+
+// Sends an AT-SPI event of `widget` over the accessibility bus, the way Qt's bridge sends the ones
+// it does carry: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over
+// the bridge's own connection (named "a11y"), which carries the application's bus name, so that a
+// screen reader takes it for the object it reads. `data` is the event's any_data. Without that
+// connection no screen reader is listening, and nothing is sent.
+void sendObjectEventToBus(QWidget *widget, const QString &member, const QString &detail, int detail1,
+                          const QVariant &data)
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !iface)
+        return;
+    registerBusTypes();
+    const QString path = busPath(iface);
     const BusObjectReference root{bus.baseService(),
                                   QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
-                                                     QStringLiteral("StateChanged"));
-    signal.setArguments({QStringLiteral("expanded"), expanded ? 1 : 0, 0,
-                         QVariant::fromValue(QDBusVariant(QVariant::fromValue(self))), QVariant::fromValue(root)});
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
+    signal.setArguments({detail, detail1, 0, QVariant::fromValue(QDBusVariant(data)), QVariant::fromValue(root)});
     bus.send(signal);
+}
+
+BusObjectReference busReference(QAccessibleInterface *iface)
+{
+    registerBusTypes();
+    return {QDBusConnection(QStringLiteral("a11y")).baseService(), QDBusObjectPath(busPath(iface))};
+}
+
+// Sends "object:state-changed:expanded" for `widget`. Qt 6.4's bridge drops the expanded state's
+// changes: AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active`
+// and `disabled` alone.
+void sendExpandedStateToBus(QWidget *widget, bool expanded)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        return;
+    sendObjectEventToBus(widget, QStringLiteral("StateChanged"), QStringLiteral("expanded"), expanded ? 1 : 0,
+                         QVariant::fromValue(busReference(iface)));
+}
+
+// Sends "object:active-descendant-changed" for a focused picker whose choice moved while its list
+// is closed, naming the list's item of the new choice. That is what a screen reader follows to a
+// combo box's new choice (Orca moves its point of focus to the item and speaks it); the events Qt's
+// bridge sends for it, a name change of the unchanged name and a selection change without a
+// selection interface, it reads as nothing new, and a change of the picker's text without a key
+// that types it, as no cause to speak.
+void sendChosenItemToBus(QComboBox *picker)
+{
+    QAbstractItemView *view = picker->view();
+    QAccessibleInterface *list = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    const int row = picker->currentIndex();
+    QAccessibleInterface *item = table && row >= 0 ? table->cellAt(row, picker->modelColumn()) : nullptr;
+    if (!item)
+        return;
+    sendObjectEventToBus(picker, QStringLiteral("ActiveDescendantChanged"), QString(), 0,
+                         QVariant::fromValue(busReference(item)));
 }
 
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
@@ -387,14 +429,19 @@ void nameValueWidget(QComboBox *picker, const QString &heading)
 {
     picker->setAccessibleName(heading);
     markWidget(picker, kValueWidgetProperty);
-    // The text shown before each change, to say what the change replaced.
+    // The text last said, to say what a change replaced. A choice the program sets with the
+    // picker's signals blocked (to show a stored value without acting on it) goes by unseen, so the
+    // text said last may be stale: each change is said all the same, which the signal only reports
+    // when the text did change.
     auto shown = std::make_shared<QString>(picker->currentText());
     QObject::connect(picker, &QComboBox::currentTextChanged, picker, [picker, shown](const QString &text) {
-        if (text == *shown)
-            return;
         QAccessibleTextUpdateEvent event(picker, 0, *shown, text);
         *shown = text;
         QAccessible::updateAccessibility(&event);
+        // The user's own change (from the keyboard while the list is closed) is spoken as the
+        // list's item of the new choice; the list says its items itself while it is open.
+        if (picker->hasFocus() && !(picker->view() && picker->view()->isVisible()))
+            sendChosenItemToBus(picker);
     });
 }
 

@@ -23,7 +23,9 @@ void nameValueWidget(QLabel *value, QLabel *heading);
 void nameValueWidget(QComboBox *picker, const QString &heading);
 // A picker made with nameValueWidget also says its new choice when it changes: Qt's bridge only
 // sends a name change of the unchanged name and a selection change, which Orca reads as nothing
-// new, so the choice goes out as a change of the picker's text as well.
+// new, so the choice goes out as a change of the picker's text as well, and, when the user moves
+// it from the keyboard with its list closed, as its active descendant moving to the list's item of
+// the new choice, which Orca speaks (it speaks no text change that no typed key caused).
 
 // Sets the accessible name only when it differs, so that a refresh that changes nothing sends no
 // event over the accessibility bus (QWidget::setAccessibleName announces every call).

@@ -531,6 +531,83 @@ TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
     EXPECT_EQ(read, pickers.size());
 }
 
+// A picker moved by an arrow key while its list is closed says its new choice: the focused picker's active
+// descendant becomes its list's item of that choice, which Orca follows and speaks. (Orca reads the
+// name change Qt sends for it, of the unchanged name, as nothing new, and the change of its text,
+// which no typed key caused, as nothing to speak.) Settings, the review sheet and the inspector.
+TEST_F(ScreenReaderTest, APickersNewChoiceIsHeardAsItsItem)
+{
+    const auto reviewPicker = [this]() -> QComboBox * {
+        QDialog *sheet = openSheet(&WindowState::setShowingReview);
+        if (!sheet)
+            return nullptr;
+        if (auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling")))
+            handling->setExpanded(true);
+        settle();
+        return sheet->findChild<QComboBox *>(QStringLiteral("review.row.disposition"));
+    };
+    const auto settingsPicker = [this]() -> QComboBox * {
+        QDialog *sheet = openSheet(&WindowState::setShowingSettings);
+        return sheet ? sheet->findChild<QComboBox *>(QStringLiteral("settings.panelMode")) : nullptr;
+    };
+    const auto inspectorPicker = [this]() -> QComboBox * {
+        root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
+        windowState->setInspectorVisible(true);
+        settle();
+        return window->findChild<QComboBox *>(QStringLiteral("inspector.form.recurrence"));
+    };
+    const struct
+    {
+        const char *where;
+        std::function<QComboBox *()> open;
+        void (WindowState::*close)(bool);
+    } cases[] = {
+        {"settings", settingsPicker, &WindowState::setShowingSettings},
+        {"review", reviewPicker, &WindowState::setShowingReview},
+        {"inspector", inspectorPicker, nullptr},
+    };
+    for (const auto &c : cases) {
+        QComboBox *picker = c.open();
+        ASSERT_TRUE(picker) << c.where;
+        ASSERT_GE(picker->count(), 2) << c.where;
+        QWidget *top = picker->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top, kHangGuardMs)) << c.where;
+        picker->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(picker->hasFocus()) << c.where;
+        // From the choice the screen shows (the settings sheet shows the stored one without acting
+        // on it), to the next one, or the one before from the last.
+        const int from = picker->currentIndex();
+        const bool down = from + 1 < picker->count();
+        const qsizetype start = listenFrom(top);
+        QTest::keyClick(picker, down ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentIndex() == from + (down ? 1 : -1); }, kHangGuardMs))
+            << c.where;
+        const QString choice = picker->currentText();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = start; i < reader.events().size(); ++i) {
+                    const QJsonObject &event = reader.events()[i];
+                    if (event.value(QStringLiteral("event")).toString()
+                            == QStringLiteral("object:active-descendant-changed")
+                        && event.value(QStringLiteral("role")).toString() == QStringLiteral("combo box")
+                        && event.value(QStringLiteral("name")).toString() == picker->accessibleName()
+                        && event.value(QStringLiteral("dataRole")).toString() == QStringLiteral("list item")
+                        && event.value(QStringLiteral("dataName")).toString() == choice)
+                        return true;
+                }
+                return false;
+            },
+            60000))
+            << c.where << ": " << choice.toStdString();
+        if (c.close) {
+            ((*windowState).*c.close)(false);
+            settle();
+        }
+    }
+}
+
 TEST_F(ScreenReaderTest, ReviewHistoryReadsTheSavedNotes)
 {
     visit(TodaySidebarItem::review);
