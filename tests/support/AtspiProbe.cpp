@@ -14,8 +14,8 @@
 // and, as soon as it is ready ({"ready":true}), every "object:" and "window:" event of any
 // application (a window's activation is what a screen reader announces a window by):
 //   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"object":…,"detail1":…,"data":…}
-// where "data" is the event's text, or, for an event that names another object (an active
-// descendant), "dataRole" and "dataName" are that object's role and name.
+// where "data" is the event's text, and, for an active descendant's change, "dataRole" and
+// "dataName" are the role and name of the item it moved to.
 
 #include <atspi/atspi.h>
 
@@ -208,8 +208,11 @@ void onEvent(AtspiEvent *event, void *)
     line += ",\"detail1\":" + std::to_string(event->detail1);
     if (G_VALUE_HOLDS_STRING(&event->any_data))
         line += ",\"data\":" + json(g_value_get_string(&event->any_data));
-    // An object the event names (the item an active descendant moved to): its role and name.
-    if (G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
+    // The item an active descendant moved to: its role and name. Only for that event: asking about
+    // the object every event names (each child added or removed) would have the probe fall behind
+    // the events while it waits for the answers.
+    if (std::string(event->type).rfind("object:active-descendant-changed", 0) == 0
+        && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
         if (auto *object = static_cast<AtspiAccessible *>(g_value_get_object(&event->any_data))) {
             line += ",\"dataRole\":" + json(atspi_accessible_get_role_name(object, nullptr), true);
             line += ",\"dataName\":" + nameOf(object);
