@@ -1353,6 +1353,83 @@ TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
     }
 }
 
+// An import's result is spoken once the windows have settled after it: after the import's box has
+// gone and the controls, the focus and the activation have come back. Orca, finding many events
+// waiting as a focus or an activation comes, drops the notifications among them, so the result
+// must come after every such event, and once.
+TEST_F(ScreenReaderTest, AnImportsResultIsSpokenAfterTheWindowsSettle)
+{
+    ScopedDataHome home;
+    // Every task of the day renamed, as an archive from another computer would.
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    for (TaskItem *task : root->day().todayTasks()) {
+        TaskRecord record = TaskRecord::fromModel(*task);
+        record.title += QStringLiteral("（別の端末）");
+        archive.tasks.push_back(record);
+    }
+    ASSERT_FALSE(archive.tasks.empty());
+    const QString path = dir.filePath(QStringLiteral("archive.json"));
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+    auto dialogs = std::make_unique<ScriptedImportDialogs>();
+    dialogs->file = path;
+    dialogs->answers = {0};
+    root->archiveImport().setDialogs(std::move(dialogs));
+    root->archiveImport().setInBackground(true);
+
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
+    auto *importButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.import"));
+    ASSERT_TRUE(importButton);
+    importButton->setFocus(Qt::TabFocusReason);
+    settle();
+    QLabel *line = sheet->transferMessageLabel();
+    const qsizetype start = listenFrom(sheet);
+    QTest::keyClick(importButton, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return line->isVisible() && line->text().startsWith(QStringLiteral("読み込みました: ")); },
+        kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->importBlock(); }, kHangGuardMs));
+    const QString result = line->text();
+    ASSERT_TRUE(spoken(start, result));
+    settle();
+    const qsizetype end = listenFrom(sheet) - 1;
+
+    qsizetype announced = -1;
+    int announcements = 0;
+    QStringList after;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (isMark(event))
+            continue;
+        const QString type = event.value(QStringLiteral("event")).toString();
+        const int detail = event.value(QStringLiteral("detail1")).toInt();
+        const QString role = event.value(QStringLiteral("role")).toString();
+        if (type == QStringLiteral("object:state-changed:showing") && detail == 1
+            && role == QStringLiteral("notification")) {
+            EXPECT_EQ(event.value(QStringLiteral("name")).toString().toStdString(), result.toStdString());
+            ++announcements;
+            announced = i;
+            continue;
+        }
+        // What Orca puts first when many events wait, dropping the notifications among them.
+        const bool prioritized = (type == QStringLiteral("object:state-changed:focused") && detail == 1)
+            || type.startsWith(QStringLiteral("window:activate"))
+            || type.startsWith(QStringLiteral("window:deactivate"))
+            || (type == QStringLiteral("object:state-changed:active")
+                && (role == QStringLiteral("frame") || role == QStringLiteral("window")
+                    || role == QStringLiteral("dialog")));
+        if (announced >= 0 && prioritized)
+            after << type + u' ' + role + u' ' + event.value(QStringLiteral("name")).toString();
+    }
+    EXPECT_EQ(announcements, 1);
+    EXPECT_TRUE(after.isEmpty()) << "after the result: " << after.join(u'\n').toStdString();
+}
+
 // An export says over the bus how it ended, once and with its text; its start brings no
 // notification into view, least of all an empty one ("通知." alone), though it clears the outcome
 // of the backup before it from the message line.
