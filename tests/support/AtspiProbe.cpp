@@ -20,6 +20,8 @@
 // and, as soon as it is ready ({"ready":true}), every "object:" and "window:" event of any
 // application (a window's activation is what a screen reader announces a window by):
 //   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"object":…,"detail1":…,"data":…}
+// where "data" is the event's text, and, for an active descendant's change, "dataRole" and
+// "dataName" are the role and name of the item it moved to.
 
 #include <atspi/atspi.h>
 
@@ -212,6 +214,16 @@ void onEvent(AtspiEvent *event, void *)
     line += ",\"detail1\":" + std::to_string(event->detail1);
     if (G_VALUE_HOLDS_STRING(&event->any_data))
         line += ",\"data\":" + json(g_value_get_string(&event->any_data));
+    // The item an active descendant moved to: its role and name. Only for that event: asking about
+    // the object every event names (each child added or removed) would have the probe fall behind
+    // the events while it waits for the answers.
+    if (std::string(event->type).rfind("object:active-descendant-changed", 0) == 0
+        && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
+        if (auto *object = static_cast<AtspiAccessible *>(g_value_get_object(&event->any_data))) {
+            line += ",\"dataRole\":" + json(atspi_accessible_get_role_name(object, nullptr), true);
+            line += ",\"dataName\":" + nameOf(object);
+        }
+    }
     writeLine(line + "}");
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }

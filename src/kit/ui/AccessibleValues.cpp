@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWindow>
 
 #include <memory>
@@ -307,34 +308,76 @@ Q_DECLARE_METATYPE(BusObjectReference)
 
 namespace {
 
-// Sends "object:state-changed:expanded" for `widget` over the accessibility bus, as Qt's bridge
-// sends the states it does carry. Qt 6.4's bridge drops the expanded state's changes:
-// AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active` and
-// `disabled` alone. So the signal goes out here, the way the bridge's notifyStateChange would send
-// it: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over the
-// bridge's own connection (named "a11y"), which carries the application's bus name, so that a
-// screen reader takes it for the object it reads. Without that connection no screen reader is
-// listening, and nothing is sent.
-void sendExpandedStateToBus(QWidget *widget, bool expanded)
+void registerBusTypes()
 {
-    QDBusConnection bus(QStringLiteral("a11y"));
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (!bus.isConnected() || !iface)
-        return;
     static const bool registered = [] {
         qDBusRegisterMetaType<BusObjectReference>();
         return true;
     }();
     Q_UNUSED(registered);
-    const QString path = QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
-    const BusObjectReference self{bus.baseService(), QDBusObjectPath(path)};
+}
+
+QString busPath(QAccessibleInterface *iface)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
+}
+
+// Sends an AT-SPI event of `widget` over the accessibility bus, the way Qt's bridge sends the ones
+// it does carry: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over
+// the bridge's own connection (named "a11y"), which carries the application's bus name, so that a
+// screen reader takes it for the object it reads. `data` is the event's any_data. Without that
+// connection no screen reader is listening, and nothing is sent.
+void sendObjectEventToBus(QWidget *widget, const QString &member, const QString &detail, int detail1,
+                          const QVariant &data)
+{
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!bus.isConnected() || !iface)
+        return;
+    registerBusTypes();
+    const QString path = busPath(iface);
     const BusObjectReference root{bus.baseService(),
                                   QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"),
-                                                     QStringLiteral("StateChanged"));
-    signal.setArguments({QStringLiteral("expanded"), expanded ? 1 : 0, 0,
-                         QVariant::fromValue(QDBusVariant(QVariant::fromValue(self))), QVariant::fromValue(root)});
+    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
+    signal.setArguments({detail, detail1, 0, QVariant::fromValue(QDBusVariant(data)), QVariant::fromValue(root)});
     bus.send(signal);
+}
+
+BusObjectReference busReference(QAccessibleInterface *iface)
+{
+    registerBusTypes();
+    return {QDBusConnection(QStringLiteral("a11y")).baseService(), QDBusObjectPath(busPath(iface))};
+}
+
+// Sends "object:state-changed:expanded" for `widget`. Qt 6.4's bridge drops the expanded state's
+// changes: AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active`
+// and `disabled` alone.
+void sendExpandedStateToBus(QWidget *widget, bool expanded)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        return;
+    sendObjectEventToBus(widget, QStringLiteral("StateChanged"), QStringLiteral("expanded"), expanded ? 1 : 0,
+                         QVariant::fromValue(busReference(iface)));
+}
+
+// Sends "object:active-descendant-changed" for a focused picker whose choice moved while its list
+// is closed, naming the list's item of the new choice. That is what a screen reader follows to a
+// combo box's new choice (Orca moves its point of focus to the item and speaks it); the events Qt's
+// bridge sends for it, a name change of the unchanged name and a selection change without a
+// selection interface, it reads as nothing new, and a change of the picker's text without a key
+// that types it, as no cause to speak.
+void sendChosenItemToBus(QComboBox *picker)
+{
+    QAbstractItemView *view = picker->view();
+    QAccessibleInterface *list = view ? QAccessible::queryAccessibleInterface(view) : nullptr;
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    const int row = picker->currentIndex();
+    QAccessibleInterface *item = table && row >= 0 ? table->cellAt(row, picker->modelColumn()) : nullptr;
+    if (!item)
+        return;
+    sendObjectEventToBus(picker, QStringLiteral("ActiveDescendantChanged"), QString(), 0,
+                         QVariant::fromValue(busReference(item)));
 }
 
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
@@ -387,14 +430,19 @@ void nameValueWidget(QComboBox *picker, const QString &heading)
 {
     picker->setAccessibleName(heading);
     markWidget(picker, kValueWidgetProperty);
-    // The text shown before each change, to say what the change replaced.
+    // The text last said, to say what a change replaced. A choice the program sets with the
+    // picker's signals blocked (to show a stored value without acting on it) goes by unseen, so the
+    // text said last may be stale: each change is said all the same, which the signal only reports
+    // when the text did change.
     auto shown = std::make_shared<QString>(picker->currentText());
     QObject::connect(picker, &QComboBox::currentTextChanged, picker, [picker, shown](const QString &text) {
-        if (text == *shown)
-            return;
         QAccessibleTextUpdateEvent event(picker, 0, *shown, text);
         *shown = text;
         QAccessible::updateAccessibility(&event);
+        // The user's own change (from the keyboard while the list is closed) is spoken as the
+        // list's item of the new choice; the list says its items itself while it is open.
+        if (picker->hasFocus() && !(picker->view() && picker->view()->isVisible()))
+            sendChosenItemToBus(picker);
     });
 }
 
@@ -707,22 +755,108 @@ void quietSelectableText(QLabel *line)
 
 } // namespace
 
-void showMessage(QLabel *line, const QString &text)
+namespace {
+
+// Whether a box of the application holds the window of `widget`: an import's box, say, which keeps
+// every window from the user until a few turns after the import's result has come.
+bool heldByABox(const QWidget *widget)
 {
-    const QString old = line->text();
-    if (old == text)
-        return;
-    quietSelectableText(line);
-    line->setText(text);
-    quietSelectableText(line);
-    setAccessibleNameIfChanged(line, text);
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(line, 0, old, text);
-        QAccessible::updateAccessibility(&event);
-    }
-    // A cleared line says nothing new: spoken again, it would be a notification without a text.
-    if (!text.isEmpty())
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != widget->window();
+}
+
+void speakMessageLine(QLabel *line)
+{
+    // Shown, it comes into view, which is what a screen reader speaks; in view, it is spoken again.
+    if (line->isHidden())
+        line->show();
+    else
         announceAgain(line);
+}
+
+// Shows and speaks a message line once its window has settled: no box of the application holds it
+// any more, and it is the active window again, which it becomes once the box has gone (after the
+// window beneath the box, which the box hands the activation to first). What the application does as it settles (its controls coming back, the focus and the
+// activation going back to a window) sends a screen reader events that come before any
+// notification in its queue: Orca, finding many events waiting as an activation or a focus comes,
+// drops the notifications among them, and would drop a result spoken before them. When no window
+// becomes active (another application has the keyboard), the line is spoken after a short while all
+// the same. What it says is the line's text then, once however often it changed meanwhile.
+class SettledSpeaker : public QObject
+{
+public:
+    static constexpr int kPollMs = 50;
+    // How many polls the line's window, free of any box, is given to become active.
+    static constexpr int kActivationPolls = 40;
+
+    explicit SettledSpeaker(QLabel *line)
+        : QObject(line)
+        , m_line(line)
+    {
+        m_timer.setInterval(kPollMs);
+        connect(&m_timer, &QTimer::timeout, this, &SettledSpeaker::poll);
+    }
+    bool isWaiting() const { return m_timer.isActive(); }
+    void request()
+    {
+        m_polls = 0;
+        m_timer.start();
+    }
+    void cancel() { m_timer.stop(); }
+
+private:
+    void poll()
+    {
+        if (heldByABox(m_line))
+            return;
+        if (QApplication::activeWindow() != m_line->window() && ++m_polls < kActivationPolls)
+            return;
+        m_timer.stop();
+        speakMessageLine(m_line);
+    }
+
+    QLabel *m_line;
+    QTimer m_timer;
+    int m_polls = 0;
+};
+
+} // namespace
+
+void showMessage(QLabel *line, const std::optional<QString> &message)
+{
+    SettledSpeaker *speaker = nullptr;
+    for (QObject *child : line->children())
+        speaker = speaker ? speaker : dynamic_cast<SettledSpeaker *>(child);
+    const QString text = message.value_or(QString());
+    const QString old = line->text();
+    const bool changed = old != text;
+    if (changed) {
+        quietSelectableText(line);
+        line->setText(text);
+        quietSelectableText(line);
+        setAccessibleNameIfChanged(line, text);
+        if (QAccessible::isActive()) {
+            QAccessibleTextUpdateEvent event(line, 0, old, text);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    // No message: the line goes, and says nothing (spoken, it would be a notification without a
+    // text).
+    if (!message || text.isEmpty()) {
+        if (speaker)
+            speaker->cancel();
+        line->hide();
+        return;
+    }
+    if (!changed && !line->isHidden())
+        return;
+    if (heldByABox(line) || (speaker && speaker->isWaiting())) {
+        if (!speaker)
+            speaker = new SettledSpeaker(line);
+        speaker->request();
+        return;
+    }
+    speakMessageLine(line);
 }
 
 void announce(QWidget *within, const QString &text)

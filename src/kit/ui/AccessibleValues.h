@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -23,7 +25,9 @@ void nameValueWidget(QLabel *value, QLabel *heading);
 void nameValueWidget(QComboBox *picker, const QString &heading);
 // A picker made with nameValueWidget also says its new choice when it changes: Qt's bridge only
 // sends a name change of the unchanged name and a selection change, which Orca reads as nothing
-// new, so the choice goes out as a change of the picker's text as well.
+// new, so the choice goes out as a change of the picker's text as well, and, when the user moves
+// it from the keyboard with its list closed, as its active descendant moving to the list's item of
+// the new choice, which Orca speaks (it speaks no text change that no typed key caused).
 
 // Sets the accessible name only when it differs, so that a refresh that changes nothing sends no
 // event over the accessibility bus (QWidget::setAccessibleName announces every call).
@@ -69,12 +73,17 @@ void announceAgain(QWidget *widget);
 // the notifications' state): announced when shown, as above, and readable as its text.
 // Call once, when the label is made.
 void makeMessageLine(QLabel *line);
-// Puts a new text in a message line and carries it to assistive technologies each time. Qt 6.4's
-// bridge announces a new name without the name itself, which leaves a screen reader with the
-// text it had ("書き出し中…" after "書き出せませんでした: …" is on screen), so the change also goes
-// out as a change of the line's text, old and new text included, and the line is spoken again
-// while in view; an emptied line is not spoken. Does nothing when the text is the same.
-void showMessage(QLabel *line, const QString &text);
+// Puts a message in a message line and carries it to assistive technologies each time, or, for no
+// message (or an empty one), hides the line, which then says nothing. Qt 6.4's bridge announces a
+// new name without the name itself, which leaves a screen reader with the text it had
+// ("書き出し中…" after "書き出せませんでした: …" is on screen), so the change also goes out as a
+// change of the line's text, old and new text included. A new message is spoken: the line comes
+// into view, or is spoken again while in view; the same message again says nothing. While a box of
+// the application holds the line's window (an import's box, which goes a few turns after the
+// import's result comes), the line waits to be shown and spoken until the box has gone and its window
+// is active again (a short while at most), once, with its text then: what the windows send as they settle would have a
+// screen reader drop a notification that came before it.
+void showMessage(QLabel *line, const std::optional<QString> &message);
 // Speaks `text` at once, as a notification that comes into view, without showing anything: the
 // confirmation of an action whose result a screen-reader user would otherwise not hear (a row
 // that leaves the list with its task). `within` is the widget it speaks for.

@@ -387,8 +387,7 @@ void SettingsSheet::refresh()
         m_notify->setChecked(m_presenter.notificationsEnabled());
     }
     const std::optional<QString> status = m_presenter.notificationStatus();
-    showMessage(m_notifyStatus, status.value_or(QString()));
-    m_notifyStatus->setVisible(status.has_value());
+    showMessage(m_notifyStatus, status);
 }
 
 void SettingsSheet::refreshDataSection()
@@ -397,8 +396,7 @@ void SettingsSheet::refreshDataSection()
     m_latest->setText(latest.value_or(QString()));
     m_latestRow->setVisible(latest.has_value());
     const std::optional<QString> &message = m_presenter.transferMessage();
-    showMessage(m_transfer, message.value_or(QString()));
-    m_transfer->setVisible(message.has_value());
+    showMessage(m_transfer, message);
 
     const std::optional<SettingsSheetPresenter::TransferProgress> progress = m_presenter.transferProgress();
     // Qt hands the focus of a widget that is disabled or hidden to the next one in the chain: from a

@@ -205,6 +205,7 @@ TEST_F(TaskRowPresenter, StatusChangesAreAnnouncedByWhatBecameOfTheTask)
         {TaskStatus::planned, TaskStatus::running, "「資料作成」を開始しました"},
         {TaskStatus::paused, TaskStatus::running, "「資料作成」を開始しました"},
         {TaskStatus::running, TaskStatus::paused, "「資料作成」を停止しました"},
+        {TaskStatus::running, TaskStatus::planned, "「資料作成」を停止しました（1分未満のため未着手に戻しました）"},
         {TaskStatus::running, TaskStatus::completed, "「資料作成」を完了しました"},
         {TaskStatus::paused, TaskStatus::completed, "「資料作成」を完了しました"},
         {TaskStatus::planned, TaskStatus::carriedOver, "「資料作成」を明日へ送りました"},

@@ -49,6 +49,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -631,6 +632,83 @@ TEST_F(ScreenReaderTest, OneTasksNewChoiceResendsNoOtherRowsFields)
                 resent << type + u' ' + role + u' ' + event.value(QStringLiteral("name")).toString();
         }
         EXPECT_TRUE(resent.isEmpty()) << choice << "\n" << resent.join(u'\n').toStdString();
+    }
+}
+
+// A picker moved by an arrow key while its list is closed says its new choice: the focused picker's active
+// descendant becomes its list's item of that choice, which Orca follows and speaks. (Orca reads the
+// name change Qt sends for it, of the unchanged name, as nothing new, and the change of its text,
+// which no typed key caused, as nothing to speak.) Settings, the review sheet and the inspector.
+TEST_F(ScreenReaderTest, APickersNewChoiceIsHeardAsItsItem)
+{
+    const auto reviewPicker = [this]() -> QComboBox * {
+        QDialog *sheet = openSheet(&WindowState::setShowingReview);
+        if (!sheet)
+            return nullptr;
+        if (auto *handling = sheet->findChild<DisclosureSection *>(QStringLiteral("review.taskHandling")))
+            handling->setExpanded(true);
+        settle();
+        return sheet->findChild<QComboBox *>(QStringLiteral("review.row.disposition"));
+    };
+    const auto settingsPicker = [this]() -> QComboBox * {
+        QDialog *sheet = openSheet(&WindowState::setShowingSettings);
+        return sheet ? sheet->findChild<QComboBox *>(QStringLiteral("settings.panelMode")) : nullptr;
+    };
+    const auto inspectorPicker = [this]() -> QComboBox * {
+        root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
+        windowState->setInspectorVisible(true);
+        settle();
+        return window->findChild<QComboBox *>(QStringLiteral("inspector.form.recurrence"));
+    };
+    const struct
+    {
+        const char *where;
+        std::function<QComboBox *()> open;
+        void (WindowState::*close)(bool);
+    } cases[] = {
+        {"settings", settingsPicker, &WindowState::setShowingSettings},
+        {"review", reviewPicker, &WindowState::setShowingReview},
+        {"inspector", inspectorPicker, nullptr},
+    };
+    for (const auto &c : cases) {
+        QComboBox *picker = c.open();
+        ASSERT_TRUE(picker) << c.where;
+        ASSERT_GE(picker->count(), 2) << c.where;
+        QWidget *top = picker->window();
+        top->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(top, kHangGuardMs)) << c.where;
+        picker->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(picker->hasFocus()) << c.where;
+        // From the choice the screen shows (the settings sheet shows the stored one without acting
+        // on it), to the next one, or the one before from the last.
+        const int from = picker->currentIndex();
+        const bool down = from + 1 < picker->count();
+        const qsizetype start = listenFrom(top);
+        QTest::keyClick(picker, down ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentIndex() == from + (down ? 1 : -1); }, kHangGuardMs))
+            << c.where;
+        const QString choice = picker->currentText();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = start; i < reader.events().size(); ++i) {
+                    const QJsonObject &event = reader.events()[i];
+                    if (event.value(QStringLiteral("event")).toString()
+                            == QStringLiteral("object:active-descendant-changed")
+                        && event.value(QStringLiteral("role")).toString() == QStringLiteral("combo box")
+                        && event.value(QStringLiteral("name")).toString() == picker->accessibleName()
+                        && event.value(QStringLiteral("dataRole")).toString() == QStringLiteral("list item")
+                        && event.value(QStringLiteral("dataName")).toString() == choice)
+                        return true;
+                }
+                return false;
+            },
+            60000))
+            << c.where << ": " << choice.toStdString();
+        if (c.close) {
+            ((*windowState).*c.close)(false);
+            settle();
+        }
     }
 }
 
@@ -1429,6 +1507,43 @@ TEST_F(ScreenReaderTest, StartingFromTheListIsHeard)
     EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を完了しました")));
 }
 
+// A task stopped in its first minute goes back to not started, and the stop is spoken all the same,
+// saying why the row reads as not started: from the keyboard (Ctrl+Return on the list) and from the
+// focus bar's stop button.
+TEST_F(ScreenReaderTest, AStopInTheFirstMinuteIsSpoken)
+{
+    root->execution().stop(taskNamed(QStringLiteral("企画書のドラフトを書く")));
+    settle();
+    const QString stopped = QStringLiteral("「経費精算」を停止しました（1分未満のため未着手に戻しました）");
+    const auto byKey = [this] { QTest::keyClick(todayPane()->list(), Qt::Key_Return, Qt::ControlModifier); };
+    const auto byFocusBar = [this] {
+        auto *button = window->findChild<QPushButton *>(QStringLiteral("focus.running.button"));
+        ASSERT_TRUE(button && button->isVisible());
+        button->click();
+    };
+    const struct
+    {
+        const char *how;
+        std::function<void()> stop;
+    } cases[] = {{"Ctrl+Return", byKey}, {"the focus bar", byFocusBar}};
+    for (const auto &c : cases) {
+        TaskItem *expenses = taskNamed(QStringLiteral("経費精算"));
+        ASSERT_TRUE(expenses) << c.how;
+        root->day().setSelectedTaskID(expenses->id());
+        ASSERT_TRUE(focusTheTodayList()) << c.how;
+        const qsizetype start = listenFrom(window.get());
+        QTest::keyClick(todayPane()->list(), Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, kHangGuardMs)) << c.how;
+        EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を開始しました"))) << c.how;
+        tick(20);
+        settle();
+        c.stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->statusRaw() == QStringLiteral("planned"); }, kHangGuardMs))
+            << c.how << ": " << expenses->statusRaw().toStdString();
+        EXPECT_TRUE(spoken(start, stopped)) << c.how;
+    }
+}
+
 // The inspector's buttons are named after their task, apart from the toolbar's and the rows'.
 TEST_F(ScreenReaderTest, TheInspectorsButtonsAreNamedAfterTheirTask)
 {
@@ -1655,6 +1770,83 @@ TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
                       .toStdString());
         EXPECT_EQ(list->highlightedRow(), list->currentIndex().row());
     }
+}
+
+// An import's result is spoken once the windows have settled after it: after the import's box has
+// gone and the controls, the focus and the activation have come back. Orca, finding many events
+// waiting as a focus or an activation comes, drops the notifications among them, so the result
+// must come after every such event, and once.
+TEST_F(ScreenReaderTest, AnImportsResultIsSpokenAfterTheWindowsSettle)
+{
+    ScopedDataHome home;
+    // Every task of the day renamed, as an archive from another computer would.
+    Archive archive;
+    archive.version = 1;
+    archive.exportedAt = clock.current();
+    for (TaskItem *task : root->day().todayTasks()) {
+        TaskRecord record = TaskRecord::fromModel(*task);
+        record.title += QStringLiteral("（別の端末）");
+        archive.tasks.push_back(record);
+    }
+    ASSERT_FALSE(archive.tasks.empty());
+    const QString path = dir.filePath(QStringLiteral("archive.json"));
+    QString error;
+    ASSERT_TRUE(writeArchiveFile(archive, path, &error)) << error.toStdString();
+    auto dialogs = std::make_unique<ScriptedImportDialogs>();
+    dialogs->file = path;
+    dialogs->answers = {0};
+    root->archiveImport().setDialogs(std::move(dialogs));
+    root->archiveImport().setInBackground(true);
+
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
+    auto *importButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.import"));
+    ASSERT_TRUE(importButton);
+    importButton->setFocus(Qt::TabFocusReason);
+    settle();
+    QLabel *line = sheet->transferMessageLabel();
+    const qsizetype start = listenFrom(sheet);
+    QTest::keyClick(importButton, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return line->isVisible() && line->text().startsWith(QStringLiteral("読み込みました: ")); },
+        kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->importBlock(); }, kHangGuardMs));
+    const QString result = line->text();
+    ASSERT_TRUE(spoken(start, result));
+    settle();
+    const qsizetype end = listenFrom(sheet) - 1;
+
+    qsizetype announced = -1;
+    int announcements = 0;
+    QStringList after;
+    for (qsizetype i = start; i < end; ++i) {
+        const QJsonObject &event = reader.events()[i];
+        if (isMark(event))
+            continue;
+        const QString type = event.value(QStringLiteral("event")).toString();
+        const int detail = event.value(QStringLiteral("detail1")).toInt();
+        const QString role = event.value(QStringLiteral("role")).toString();
+        if (type == QStringLiteral("object:state-changed:showing") && detail == 1
+            && role == QStringLiteral("notification")) {
+            EXPECT_EQ(event.value(QStringLiteral("name")).toString().toStdString(), result.toStdString());
+            ++announcements;
+            announced = i;
+            continue;
+        }
+        // What Orca puts first when many events wait, dropping the notifications among them.
+        const bool prioritized = (type == QStringLiteral("object:state-changed:focused") && detail == 1)
+            || type.startsWith(QStringLiteral("window:activate"))
+            || type.startsWith(QStringLiteral("window:deactivate"))
+            || (type == QStringLiteral("object:state-changed:active")
+                && (role == QStringLiteral("frame") || role == QStringLiteral("window")
+                    || role == QStringLiteral("dialog")));
+        if (announced >= 0 && prioritized)
+            after << type + u' ' + role + u' ' + event.value(QStringLiteral("name")).toString();
+    }
+    EXPECT_EQ(announcements, 1);
+    EXPECT_TRUE(after.isEmpty()) << "after the result: " << after.join(u'\n').toStdString();
 }
 
 // An export says over the bus how it ended, once and with its text; its start brings no
