@@ -78,6 +78,11 @@ class CalendarHooks
 public:
     virtual ~CalendarHooks() = default;
     virtual void refreshCalendarIfEnabled(const QDateTime &day) = 0;
+    // Mirrors the events already read onto the day's calendar tasks once more, without reading the
+    // calendars again: for an operation that has just put the day's tasks back as they stood before
+    // the calendar's latest passes (cancelling a planning session). Nothing while the integration
+    // is off or access is not allowed.
+    virtual void mirrorReadEvents(const QDateTime &day) = 0;
     // Completes the calendar tasks whose event has ended; true when something changed.
     virtual bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at) = 0;
 };

@@ -69,6 +69,12 @@ void CalendarControls::refreshCalendarIfEnabled(const QDateTime &date)
     }
 }
 
+void CalendarControls::mirrorReadEvents(const QDateTime &date)
+{
+    // The mirroring finds no access and changes nothing while the integration is off.
+    m_tasks.syncCalendarTasks(date);
+}
+
 bool CalendarControls::completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at)
 {
     return CalendarTaskMirror::completeElapsedCalendarTasks(tasks, at);

@@ -57,6 +57,7 @@ public:
     // On: refresh the calendar, then mirror it. Off: disconnect, then remove the day's unstarted
     // calendar tasks, at every call.
     void refreshCalendarIfEnabled(const QDateTime &date) override;
+    void mirrorReadEvents(const QDateTime &date) override;
     bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &tasks, const QDateTime &at) override;
     // Turns the integration on and asks for access.
     void reconnectCalendar();

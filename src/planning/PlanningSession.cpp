@@ -295,6 +295,12 @@ void PlanningSession::cancelPlanning()
     closePlanningSession();
     m_day.presentation.setShowingPlan(false);
     m_day.saveChanges(QStringLiteral("計画のキャンセル"));
+    // The sheet often opens before the calendar's first pass of the day (the launch reads the
+    // calendars on a thread), so what was put back can be the day without its events: the tasks
+    // the calendar made meanwhile are gone, those it completed or retitled are as they were. The
+    // events are still at hand, so the day gets them back now rather than at the next minute.
+    if (m_day.services.calendar)
+        m_day.services.calendar->mirrorReadEvents(m_day.now());
 }
 
 void PlanningSession::reconcileInterruptedPlanningBacklogMoves()

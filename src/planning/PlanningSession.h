@@ -61,7 +61,8 @@ public:
     void closePlanningSession() override;
     // Puts back what the snapshot holds onto the records still stored, removes every task made
     // meanwhile, brings back backlog items removed meanwhile, gives the entry texts back, closes
-    // the sheet and saves.
+    // the sheet and saves; then mirrors the calendar's events already read onto the day again, so
+    // that the calendar tasks stay (the calendar saves its pass as usual).
     void cancelPlanning();
     // Settles the tasks of a session that ended without saving or cancelling.
     void reconcileInterruptedPlanningBacklogMoves() override;

@@ -22,6 +22,7 @@ struct RecordingHooks : PlanningHooks, BackupHooks, CalendarHooks, StatusSurface
         return QStringLiteral("ok");
     }
     void refreshCalendarIfEnabled(const QDateTime &) override { calls << "refreshCalendar"; }
+    void mirrorReadEvents(const QDateTime &) override { calls << "mirrorCalendar"; }
     bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &, const QDateTime &) override
     {
         calls << "completeCalendar";

@@ -1,6 +1,9 @@
 #include "CalendarTaskFixture.h"
 
 #include "model/ModelContext.h"
+#include "planning/PlanningSession.h"
+
+#include <algorithm>
 
 namespace {
 const QString kSync = QStringLiteral("Calendar同期");
@@ -469,4 +472,59 @@ TEST_F(CalendarTaskMirrorTest, NewEventsOfOnePassGoAmongTheDaysCalendarTasksBySt
         EXPECT_DOUBLE_EQ(task->sortOrder(), c.sortOrder) << c.event;
     }
     EXPECT_EQ(calendarTasks().size(), 7u);
+}
+
+// The planning sheet often opens before the calendar's first pass of the day (at launch the
+// calendars are read on a thread). Cancelling it puts back the day as it stood at the opening,
+// and the day's calendar tasks come back with it at once, as the events stand, while the clock
+// stands still; what the user changed in the sheet is still undone.
+TEST_F(CalendarTaskMirrorTest, CancellingThePlanKeepsTheDaysCalendarTasksAsTheEventsStand)
+{
+    root->setCalendarHooks(&controls());
+    show({event("early", 9, 0, 10), event("review", 13, 0, 60)});
+    TaskItem *review = taskOfEvent(QStringLiteral("review"));
+    ASSERT_TRUE(review);
+    const double reviewOrder = review->sortOrder();
+
+    root->planningSession().presentPlanning();
+    ASSERT_TRUE(windowState->showingPlan());
+    // While the sheet is open the user moves the review, and the calendar's passes complete the
+    // early event, which has ended, bring a new one and retitle the review.
+    review->setSortOrder(reviewOrder + 10);
+    tick(15 * 60);
+    CalendarStoreEvent retitled = event("review", 13, 0, 60);
+    retitled.title = QStringLiteral("四半期レビュー");
+    show({event("early", 9, 0, 10), event("standup", 10, 0, 30), retitled});
+    ASSERT_TRUE(taskOfEvent(QStringLiteral("standup")));
+    ASSERT_EQ(taskOfEvent(QStringLiteral("early"))->status(), TaskStatus::completed);
+
+    root->planningSession().cancelPlanning();
+    EXPECT_FALSE(windowState->showingPlan());
+    EXPECT_EQ(review->sortOrder(), reviewOrder);
+    EXPECT_FALSE(root->modelContext().hasChanges());
+
+    struct Expected
+    {
+        const char *event;
+        const char *title;
+        TaskStatus status;
+    };
+    const auto expectTheDaysCalendarTasks = [&](const char *where) {
+        SCOPED_TRACE(where);
+        for (const Expected &e :
+             {Expected{"early", "early", TaskStatus::completed}, Expected{"standup", "standup", TaskStatus::planned},
+              Expected{"review", "四半期レビュー", TaskStatus::planned}}) {
+            SCOPED_TRACE(e.event);
+            const TaskItem *task = taskOfEvent(QString::fromUtf8(e.event));
+            ASSERT_TRUE(task);
+            EXPECT_FALSE(task->deletedAt());
+            EXPECT_EQ(task->title(), QString::fromUtf8(e.title));
+            EXPECT_EQ(task->status(), e.status);
+            const std::vector<TaskItem *> &today = root->day().todayTasks();
+            EXPECT_NE(std::find(today.begin(), today.end(), task), today.end()) << "not on Today";
+        }
+    };
+    expectTheDaysCalendarTasks("in memory");
+    reopen();
+    expectTheDaysCalendarTasks("in the store");
 }

@@ -53,6 +53,7 @@ TEST_F(VisibleCalendarBlocksTest, AChangedAnswerReadsTheCalendarAgainAsOnReturni
     {
         std::vector<QDateTime> refreshed;
         void refreshCalendarIfEnabled(const QDateTime &day) override { refreshed.push_back(day); }
+        void mirrorReadEvents(const QDateTime &) override {}
         bool completeElapsedCalendarTasks(const std::vector<TaskItem *> &, const QDateTime &) override { return false; }
     } hooks;
     auto state = std::make_shared<FakeCalendarState>();

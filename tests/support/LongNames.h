@@ -1,9 +1,13 @@
 #pragma once
 
+#include "support/TextFit.h"
+
 #include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QSignalBlocker>
 #include <QString>
 #include <QVariant>
 
@@ -42,6 +46,37 @@ inline ::testing::AssertionResult showsItsBeginning(const QLineEdit *field, cons
     const int cursor = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
     if (cursor < 0 || cursor > 12)
         return ::testing::AssertionFailure() << "the first character at x " << cursor << " of " << field->width();
+    return ::testing::AssertionSuccess();
+}
+
+// A field out of focus whose name is wider than it draws the name's beginning ending in "…", cut
+// within the line the field lays its text out in, and nothing past it: the same picture as the
+// field holding just that cut text, which fits and so shows whole. (A line edit clipped a longer
+// text at its edge, through the middle of a character.)
+inline ::testing::AssertionResult drawsItsStartCutWithAnEllipsis(QLineEdit *field)
+{
+    if (!field)
+        return ::testing::AssertionFailure() << "no field";
+    if (field->hasFocus())
+        return ::testing::AssertionFailure() << "the field has the focus";
+    const QString name = field->text();
+    const QString cut = field->fontMetrics().elidedText(name, Qt::ElideRight, lineEditTextLine(field).width());
+    if (!cut.endsWith(QChar(0x2026)))
+        return ::testing::AssertionFailure() << "the name fits the field (" << field->width() << " px)";
+    const QImage drawn = field->grab().toImage();
+    const int cursor = field->cursorPosition();
+    QImage expected;
+    {
+        // Signals held back: the field's owner must not take the cut text for an edit.
+        const QSignalBlocker quiet(field);
+        field->setText(cut);
+        field->setCursorPosition(0);
+        expected = field->grab().toImage();
+        field->setText(name);
+        field->setCursorPosition(cursor);
+    }
+    if (drawn != expected)
+        return ::testing::AssertionFailure() << "the field does not draw its name as \"" << cut.toStdString() << "\"";
     return ::testing::AssertionSuccess();
 }
 

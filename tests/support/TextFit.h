@@ -54,9 +54,21 @@ inline QStringList labelsShowingLessThanTheirText(const QWidget *top)
     return cut;
 }
 
+// The line a line edit lays its text (or placeholder) out in, in its own coordinates: the style's
+// contents rectangle less the text margins and two pixels on each side.
+inline QRect lineEditTextLine(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents =
+        edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    return contents.adjusted(2, 0, -2, 0);
+}
+
 // The visible empty line edits under `top` whose placeholder does not fit the line they lay it
-// out in (QLineEdit then cuts it with "…"): the style's contents rectangle less the text margins
-// and two pixels on each side.
+// out in (QLineEdit then cuts it with "…").
 inline QStringList fieldsCuttingTheirPlaceholder(const QWidget *top)
 {
     QStringList cut;
@@ -64,14 +76,7 @@ inline QStringList fieldsCuttingTheirPlaceholder(const QWidget *top)
         const QString placeholder = edit->placeholderText();
         if (!edit->isVisible() || !edit->text().isEmpty() || placeholder.isEmpty())
             continue;
-        QStyleOptionFrame option;
-        option.initFrom(edit);
-        option.rect = edit->rect();
-        option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
-                                            : 0;
-        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-        const QMargins margins = edit->textMargins();
-        const int line = contents.width() - margins.left() - margins.right() - 2 * 2;
+        const int line = lineEditTextLine(edit).width();
         const int needed = edit->fontMetrics().horizontalAdvance(placeholder);
         if (needed > line)
             cut << QStringLiteral("%1 \"%2\": %3 px for %4 px")

@@ -6,6 +6,7 @@
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@ using namespace ClassificationPresentation;
 
 AnalysisRow::AnalysisRow(QWidget *parent)
     : RoundedBox(AppTheme::panel(), 8, kPadding, parent)
-    , m_name(new QLineEdit(this))
+    , m_name(new NameField(this))
     , m_delete(new QToolButton(this))
 {
     auto *row = flushRow(nullptr, kSpacing);

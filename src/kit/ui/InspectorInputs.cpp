@@ -3,6 +3,7 @@
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
 #include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 
 #include "ControlColors.h"
 #include "DesignSystem.h"
@@ -101,7 +102,7 @@ void InspectorValueRow::setTitle(const QString &title)
 
 InspectorTextField::InspectorTextField(const QString &title, QWidget *parent)
     : QWidget(parent)
-    , m_edit(new QLineEdit)
+    , m_edit(new NameField)
 {
     m_edit->setObjectName(QStringLiteral("inspectorTextField.edit"));
     m_edit->setStyleSheet(InspectorStyle::textFieldStyleSheet());

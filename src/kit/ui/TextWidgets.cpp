@@ -3,9 +3,11 @@
 #include "TextAndColor.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -50,6 +52,92 @@ QSize TextField::minimumSizeHint() const
     QSize size = QLineEdit::minimumSizeHint();
     size.setWidth(std::max(size.width(), widthForPlaceholder()));
     return size;
+}
+
+// ---- Name field
+
+namespace {
+// QLineEdit's own margins around the line of text, inside its contents and text margins.
+constexpr int kLineEditHorizontalMargin = 2;
+constexpr int kLineEditVerticalMargin = 1;
+} // namespace
+
+NameField::NameField(QWidget *parent)
+    : QLineEdit(parent)
+{
+}
+
+bool NameField::isBeingEdited() const
+{
+    return hasFocus() || window()->focusWidget() == this;
+}
+
+QRect NameField::lineRect() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    return contents.adjusted(kLineEditHorizontalMargin, 0, -kLineEditHorizontalMargin, 0);
+}
+
+QString NameField::shownText() const
+{
+    const QString name = text();
+    const bool leftAligned = !(QStyle::visualAlignment(layoutDirection(), alignment())
+                               & (Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify));
+    if (name.isEmpty() || isBeingEdited() || !leftAligned || echoMode() != QLineEdit::Normal)
+        return name;
+    // A line never shows more than this of a name, however long it is.
+    qsizetype length = std::min(name.size(), ElidedLabel::kLongestShownText);
+    if (length < name.size() && name.at(length - 1).isHighSurrogate())
+        --length;
+    const QString line = name.left(length);
+    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, std::max(0, lineRect().width()));
+    return length < name.size() && shown == line ? line + QChar(0x2026) : shown;
+}
+
+void NameField::paintEvent(QPaintEvent *event)
+{
+    const QString shown = m_paintAsEdited ? text() : shownText();
+    if (shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    // As QLineEdit paints itself, with the cut name in place of the whole one: the same panel,
+    // the same line, the same baseline.
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    painter.setClipRect(contents);
+    const QFontMetrics metrics = fontMetrics();
+    const int lineHeight = std::max(metrics.boundingRect(shown).height(), metrics.height());
+    int top = contents.y() + (contents.height() - lineHeight + 1) / 2;
+    if (alignment() & Qt::AlignTop)
+        top = contents.y() + kLineEditVerticalMargin;
+    else if (alignment() & Qt::AlignBottom)
+        top = contents.y() + contents.height() - lineHeight - kLineEditVerticalMargin;
+    painter.setPen(palette().text().color());
+    painter.drawText(QPoint(contents.x() + kLineEditHorizontalMargin, top + metrics.ascent()), shown);
+}
+
+void NameField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    home(false);
+    // QLineEdit works out how far its text is scrolled only as it paints itself, and a click, a
+    // drop or the caret's place reads it from there; the field now draws its own picture, so
+    // QLineEdit's is painted once, unseen, to scroll the text back to its start as shown.
+    m_paintAsEdited = true;
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    render(&scratch, QPoint(), QRegion(0, 0, 1, 1), RenderFlags());
+    m_paintAsEdited = false;
+    update();
 }
 
 int ElidedComboBox::textRoom() const

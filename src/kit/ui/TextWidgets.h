@@ -25,6 +25,36 @@ private:
     int widthForPlaceholder() const;
 };
 
+// A one-line field that holds a stored name (a routine's, a project's, a task's title): while the
+// user is not editing it, it shows the name from its start, cut at its end with "…" where the name
+// is wider than the field, as a label would; a plain line edit clips it at the field's edge,
+// through the middle of a character. Leaving the field brings the view back to the name's start
+// (after editing, QLineEdit keeps showing wherever the cursor was, usually the name's end). A menu
+// or another window that takes the keyboard for a while leaves the cursor where it was, and so
+// does the field's own window losing the focus. Only for left-aligned fields.
+class NameField : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit NameField(QWidget *parent = nullptr);
+    // The name as the field draws it: whole while the user edits it or where it fits, otherwise its
+    // beginning ending in "…".
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // The focus is in the field, or was when its window lost it.
+    bool isBeingEdited() const;
+    // The width QLineEdit lays the text out in.
+    QRect lineRect() const;
+
+    // QLineEdit's own painting, which also works out how far its text is scrolled.
+    bool m_paintAsEdited = false;
+};
+
 // A picker of names (projects) whose choice, where it is wider than the field, is cut at its end
 // with "…": a plain combo box clips it at the field's edge, through the middle of a character.
 // The list shows every choice whole; the owner gives the whole choice as the tooltip.

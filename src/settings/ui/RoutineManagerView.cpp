@@ -11,6 +11,7 @@
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
+#include "kit/ui/TextWidgets.h"
 #include "model/RoutineSchedule.h"
 #include "settings/RoutineManager.h"
 
@@ -127,7 +128,7 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     auto *editor = new QWidget(content);
     auto *column = flushColumn(editor, 8);
 
-    m_title = new QLineEdit(editor);
+    m_title = new NameField(editor);
     m_title->setObjectName(QStringLiteral("routine.title"));
     m_title->setPlaceholderText(QStringLiteral("ルーチン名"));
     // Every row has a name field: its name says whose it is, as the row's other controls do.

@@ -167,6 +167,40 @@ TEST_F(ManagerViewTest, ALongNameShowsFromItsFirstCharacter)
     EXPECT_EQ(view->rows()[0]->nameField()->cursorPosition(), renamed.size() + 1);
 }
 
+// The user renames a project and moves on: the row shows the name from its start again, cut at its
+// end with "…", as it does a name it was given (it kept the end in view, or clipped the name
+// through the middle of a character).
+TEST_F(ManagerViewTest, ANameShowsFromItsStartCutWithAnEllipsisOnceTheUserMovesOn)
+{
+    for (const ClassificationKind kind : {ClassificationKind::project, ClassificationKind::tag}) {
+        SCOPED_TRACE(int(kind));
+        const QString longName = kind == ClassificationKind::project ? LongNames::kProject : LongNames::kTag;
+        if (kind == ClassificationKind::project)
+            addProject(longName);
+        else
+            root->modelContext().insert(std::make_unique<TagItem>(longName));
+        show(kind);
+        view->resize(900, 900);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
+        settle();
+        ASSERT_EQ(view->rows().size(), 1);
+        QLineEdit *name = view->rows()[0]->nameField();
+        EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(name));
+
+        name->setFocus(Qt::MouseFocusReason);
+        name->end(false);
+        QTest::keyClicks(name, QStringLiteral("X"));
+        QTest::keyClick(name, Qt::Key_Return);
+        shell().addField()->setFocus(Qt::MouseFocusReason);
+        settle();
+        name = view->rows()[0]->nameField();
+        ASSERT_FALSE(name->hasFocus());
+        EXPECT_TRUE(LongNames::showsItsBeginning(name, longName + QStringLiteral("X")));
+        EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(name));
+    }
+}
+
 TEST_F(ManagerViewTest, TypingInARowRenamesAndStampsOncePerKeystroke)
 {
     ProjectItem *project = addProject(QStringLiteral("Alpha"));

@@ -348,6 +348,20 @@ TEST_F(BacklogViewTest, LongNamesShowTheirBeginningInTheInspector)
             child<QPushButton>(QStringLiteral("backlogInspector.tag.") + uuidText(shopping->id())), LongNames::kTag));
         EXPECT_EQ(child(QStringLiteral("backlogInspector.project"))->toolTip(), LongNames::kProject);
     }
+    // The title is cut at its end with "…", not through a character; edited and left for the next
+    // field, it shows from its start again.
+    QLineEdit *field = child<InspectorTextField>(QStringLiteral("backlogInspector.titleField"))->lineEdit();
+    EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(field));
+    refocusWindow();
+    field->setFocus(Qt::MouseFocusReason);
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("X"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(item->title(), LongNames::kTitle + QStringLiteral("X"));
+    child(QStringLiteral("backlogInspector.firstAction"))->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(LongNames::showsItsBeginning(field, item->title()));
+    EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(field));
 }
 
 // In a narrow row a long tag's chip is cut at its end with "…" and names the whole tag and what

@@ -8,6 +8,7 @@
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
 #include "support/QStringPrinter.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -304,4 +305,19 @@ TEST_F(TaskInspectorPanelTest, LongNamesShowTheirBeginning)
             LongNames::kTag));
         EXPECT_EQ(child<QWidget>("inspector.form.project")->toolTip(), LongNames::kProject);
     }
+    // The title is cut at its end with "…", not through a character; edited and left for the next
+    // field, it shows from its start again.
+    QLineEdit *field = child<InspectorTextField>("inspector.form.title")->lineEdit();
+    EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(field));
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get(), kHangGuardMs));
+    field->setFocus(Qt::MouseFocusReason);
+    field->end(false);
+    QTest::keyClicks(field, QStringLiteral("X"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(task->title(), LongNames::kTitle + QStringLiteral("X"));
+    child("inspector.form.firstAction")->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(LongNames::showsItsBeginning(field, task->title()));
+    EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(field));
 }

@@ -5,10 +5,14 @@
 #include "support/LongNames.h"
 #include "support/Waits.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,73 @@ TEST(LongTexts, AStoredTextShowsFromItsBeginningAndTypingKeepsTheCursor)
     field.end(false);
     showStoredText(&field, other);
     EXPECT_TRUE(LongNames::showsItsBeginning(&field, other));
+}
+
+// A name field shows its name from its start once the user has left it, cut at its end with "…"
+// like a label: after typing, Return and another field it kept showing the name's end, and a
+// name wider than the field was clipped through a character. Back in the field, a click puts the
+// cursor where the user clicked in what they saw.
+TEST(LongTexts, ANameFieldLeftAfterEditingShowsItsStartCutWithAnEllipsis)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new NameField(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    window.resize(180, window.sizeHint().height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+
+    field->setFocus(Qt::MouseFocusReason);
+    QInputMethodEvent commit;
+    commit.setCommitString(LongNames::kTitle);
+    QApplication::sendEvent(field, &commit);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(field->cursorPosition(), LongNames::kTitle.size()); // typed: the cursor after the end
+    EXPECT_EQ(field->shownText(), LongNames::kTitle);
+    // What was typed is drawn, scrolled to its end.
+    field->repaint();
+    ASSERT_GT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().x(), field->width() / 2);
+
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(LongNames::showsItsBeginning(field, LongNames::kTitle));
+    EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(field));
+    EXPECT_TRUE(field->shownText().endsWith(QChar(0x2026)));
+
+    // A click a quarter into the fifth character of the start shown puts the cursor before it.
+    const QFontMetrics metrics = field->fontMetrics();
+    const int x = lineEditTextLine(field).x() + metrics.horizontalAdvance(LongNames::kTitle.left(4))
+        + metrics.horizontalAdvance(LongNames::kTitle.at(4)) / 4;
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(x, field->height() / 2));
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), 4);
+    EXPECT_EQ(field->shownText(), LongNames::kTitle);
+}
+
+// Where the focus goes decides whether the view goes back to the start: another field or another
+// screen, yes; a menu or another window taking the keyboard for a while, no (the user comes back to
+// the cursor they left).
+TEST(LongTexts, ANameFieldKeepsItsCursorWhileAMenuOrAnotherWindowHasTheKeyboard)
+{
+    struct Case
+    {
+        Qt::FocusReason reason;
+        bool backToTheStart;
+    };
+    for (const Case &c :
+         {Case{Qt::MouseFocusReason, true}, Case{Qt::TabFocusReason, true}, Case{Qt::OtherFocusReason, true},
+          Case{Qt::PopupFocusReason, false}, Case{Qt::ActiveWindowFocusReason, false}}) {
+        SCOPED_TRACE(int(c.reason));
+        NameField field;
+        field.setText(LongNames::kTitle);
+        field.setCursorPosition(9);
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QApplication::sendEvent(&field, &out);
+        EXPECT_EQ(field.cursorPosition(), c.backToTheStart ? 0 : 9);
+    }
 }
 
 // A chip narrower than its name cuts it at its end with "…" (it clipped both ends), with the

@@ -327,6 +327,28 @@ TEST_F(RoutineManagerViewTest, ALongNameShowsFromItsFirstCharacterAcrossTheCard)
     EXPECT_TRUE(LongNames::showsItsBeginning(row(routine)->titleField(), renamed));
 }
 
+// A long name typed into the field, Return, then the next field: the name shows from its start
+// again, cut at its end with "…" (it kept showing its end, through the middle of a character).
+TEST_F(RoutineManagerViewTest, ANameTypedShowsFromItsStartOnceTheUserMovesOn)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("朝"));
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
+    QLineEdit *name = row(routine)->titleField();
+    name->setFocus(Qt::MouseFocusReason);
+    name->end(false);
+    type(name, LongNames::kRoutine);
+    QTest::keyClick(name, Qt::Key_Return);
+    const QString typed = QStringLiteral("朝") + LongNames::kRoutine;
+    ASSERT_EQ(routine->title(), typed);
+    row(routine)->noteEditor()->setFocus(Qt::MouseFocusReason);
+    view->resize(760, 700);
+    settle();
+    EXPECT_TRUE(LongNames::showsItsBeginning(row(routine)->titleField(), typed));
+    EXPECT_TRUE(LongNames::drawsItsStartCutWithAnEllipsis(row(routine)->titleField()));
+}
+
 TEST_F(RoutineManagerViewTest, InactiveRowIsFadedAndStillEditable)
 {
     RoutineItem *routine = addRoutine(QStringLiteral("休止中"));
