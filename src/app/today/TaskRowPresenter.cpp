@@ -286,9 +286,7 @@ TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, c
         row.sourceSymbol = QString::fromUtf8(badge.symbol);
         row.sourceText = QString::fromUtf8(badge.text);
     }
-    // A carried-over copy's source badge already says "繰り越し": the word is added only to a task
-    // carried over whose badge says something else (an archive may hold one), never a second time.
-    row.showsCarriedOverText = task.carriedOverFromTaskId().has_value() && task.source() != TaskSource::carryOver;
+    row.showsCarriedOverText = task.carriedOverFromTaskId().has_value();
     if (calendar)
         row.calendarName = task.calendarName().value_or(QString());
 

@@ -84,7 +84,7 @@ struct TaskRowPresentation
     bool isCalendarTask = false; // the badge line starts with the "Calendar予定" capsule
     QString sourceSymbol;        // for other tasks: the source's symbol and text
     QString sourceText;
-    bool showsCarriedOverText = false; // "繰り越し" after a badge that does not say it
+    bool showsCarriedOverText = false; // the second "繰り越し"
     QString calendarName;              // empty: none
 
     // Cells 3 to 5; all empty for a calendar task.

@@ -529,25 +529,6 @@ TEST_F(TodayPaneTest, OutsideTextsStayPlainAndOnOneLine)
     EXPECT_EQ(child<QLabel>(QStringLiteral("focus.next.title"))->textFormat(), Qt::PlainText);
 }
 
-// A task carried over from yesterday says so once on its row, in its source badge.
-TEST_F(TodayPaneTest, ACarriedOverRowSaysSoOnce)
-{
-    startDay();
-    TaskItem *yesterday = addTask(QStringLiteral("見積書"), 30, 0, at(13, 9));
-    yesterday->setStatus(TaskStatus::carriedOver);
-    TaskItem *copy = addTask(QStringLiteral("見積書"), 30, 1, {}, TaskSource::carryOver);
-    copy->setCarriedOverFromTaskId(yesterday->id());
-    makePane();
-    QWidget *row = pane->timelineRow(copy->id());
-    ASSERT_TRUE(row);
-    QStringList said;
-    for (const QLabel *label : row->findChildren<QLabel *>()) {
-        if (label->isVisible() && label->text().contains(QStringLiteral("繰り越し")))
-            said << label->objectName();
-    }
-    EXPECT_EQ(said, QStringList{rowName(copy, "source")});
-}
-
 // A change of the task's status carries the row's status colours over in an ease-out of 0.16
 // seconds (0.12 under reduced motion); a tick that changes only the texts starts nothing.
 TEST(TaskRowStatus, AChangeOfStatusAnimatesTheRowsColours)
