@@ -514,16 +514,7 @@ void ModelContext::noteChange()
     // A change while a retry waits brings the attempt forward to the usual delay.
     if (hasChanges() && (!m_autosave.isActive() || m_autosave.remainingTime() > m_autosaveDelay))
         m_autosave.start(m_autosaveDelay);
-    if (m_changePosted)
-        return;
-    m_changePosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_changePosted = false;
-            Q_EMIT changed();
-        },
-        Qt::QueuedConnection);
+    m_changeTurn.schedule();
 }
 
 bool ModelContext::hasChanges() const

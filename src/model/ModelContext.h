@@ -2,6 +2,7 @@
 
 #include "BacklogItem.h"
 #include "Models.h"
+#include "OncePerTurn.h"
 #include "RecordIndex.h"
 #include "RoutineSchedule.h"
 
@@ -379,7 +380,8 @@ private:
     QTimer m_autosave{this};
     int m_autosaveDelay = 0;
     int m_retryDelay = 0;
-    bool m_changePosted = false;
+    // Many changes in one turn tell the listeners once.
+    OncePerTurn m_changeTurn{this, [this] { Q_EMIT changed(); }};
     bool m_loadingHistory = false;
     // The history read on a thread of its own, and the writes to the store (saves, writes taken in
     // from another connection) counted when it began and since.

@@ -135,10 +135,10 @@ TEST(CrashConsistency, AStoreKilledAtRandomMomentsStaysWholeAndKeepsEveryAcknowl
         SCOPED_TRACE(kill);
         QProcess driver;
         driver.start(QStringLiteral(CRASH_DAY_DRIVER_PATH), {store, settings, QString::number(kill)});
-        ASSERT_TRUE(driver.waitForStarted());
+        ASSERT_TRUE(driver.waitForStarted(kHangGuardMs));
         // It works until its first acknowledgement, then on for a random while before the kill.
         QByteArray output;
-        readDriverUntil(driver, output, "\n", 60000);
+        readDriverUntil(driver, output, "\n");
         readDriverFor(driver, output, int(random() % 150));
         ASSERT_EQ(driver.state(), QProcess::Running) << driver.readAllStandardError().toStdString();
         ::kill(pid_t(driver.processId()), SIGKILL);

@@ -5,6 +5,7 @@
 #include "platform/ApplicationId.h"
 #include "support/PrivateDesktop.h"
 #include "support/TestEnvironment.h"
+#include "support/Waits.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -131,7 +132,7 @@ public:
     {
         bool done = false;
         manager->setEnabled(true, [&done] { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, kHangGuardMs));
     }
 
     // With reminders stored as on, a reminder that comes due sets the failure message and leaves
@@ -144,7 +145,7 @@ public:
         manager->scheduleDayEnd(clock.current().addSecs(60));
         clock.advanceSeconds(60);
         client->deliverDueRequests();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return manager->statusMessage().has_value(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return manager->statusMessage().has_value(); }, kHangGuardMs));
         EXPECT_EQ(manager->statusMessage(),
                   QStringLiteral("通知を設定できませんでした。タスクの記録は通常どおり利用できます。"));
         EXPECT_TRUE(manager->isEnabled());
@@ -152,7 +153,7 @@ public:
 
     bool waitForShown(std::size_t count)
     {
-        return QTest::qWaitFor([this, count] { return server->shown.size() >= count; }, 60000);
+        return QTest::qWaitFor([this, count] { return server->shown.size() >= count; }, kHangGuardMs);
     }
 };
 
@@ -273,7 +274,7 @@ TEST_F(SystemNotificationCenterTest, ASilentServiceBlocksNothingAndTimesOutAsAFa
         turnsBeforeAnswer = turns;
     });
     EXPECT_FALSE(done);
-    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&done] { return done; }, kHangGuardMs));
     EXPECT_GT(turnsBeforeAnswer, 0);
     EXPECT_FALSE(manager->isEnabled());
     EXPECT_EQ(manager->statusMessage(), QStringLiteral("通知は許可されていません。システム設定から変更できます。"));

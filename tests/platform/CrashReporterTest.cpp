@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
@@ -16,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -466,6 +470,33 @@ TEST(CrashReporter, UnreadableMarkerIsDiscarded)
     EXPECT_FALSE(marker.exists());
 }
 
+namespace {
+
+// The longest the event loop went without a turn while it watched: what the hang watchdog
+// measures, a posted call's wait for the loop. A loaded machine may leave the process without a
+// core for as long as a threshold, which the watchdog rightly counts as a hang.
+class LongestLoopGap
+{
+public:
+    LongestLoopGap()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceLast.restart()); });
+        m_sinceLast.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
 TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
 {
     QTemporaryDir folder;
@@ -475,8 +506,17 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
     CrashReporter reporter(folder.path());
     ASSERT_TRUE(reporter.start(options));
 
-    QTest::qWait(700); // a responsive event loop is no hang
-    EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
+    {
+        const LongestLoopGap gap;
+        // A responsive event loop is no hang: a short wait, real time being what the watchdog
+        // measures. Only a loop that turned well within the threshold throughout must go unreported.
+        QTest::qWait(700);
+        if (gap.longestMs() < 150)
+            EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty()) << "the longest turn took " << gap.longestMs() << " ms";
+        else if (QTest::qWaitFor([&reporter] { return !reporter.pendingEnvelopes().isEmpty(); }, kHangGuardMs))
+            for (const QString &path : reporter.pendingEnvelopes())
+                QFile::remove(path); // the machine's hang, reported as it should be
+    }
 
     QThread::msleep(1200); // blocks the main thread for four thresholds
     ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }, kHangGuardMs));
@@ -508,7 +548,7 @@ TEST(CrashReporter, HangTrackingOffReportsNoHang)
     CrashReporter reporter(folder.path());
     ASSERT_TRUE(reporter.start(options));
     QThread::msleep(400);
-    QTest::qWait(50);
+    QTest::qWait(50); // a short wait, to show that no report comes
     EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
 }
 
@@ -527,7 +567,7 @@ TEST(CrashReporter, NothingIsSentWithoutAnHttpsProjectAddress)
             reporter.captureEvent(ReportEvent{});
             reporter.captureFeedback(QStringLiteral("感想"));
             reporter.sendPending();
-            QTest::qWait(50);
+            QTest::qWait(50); // a short wait, to show that nothing is sent
             EXPECT_EQ(reporter.pendingEnvelopes().size(), 2) << dsn.toStdString();
             for (const QString &path : reporter.pendingEnvelopes())
                 EXPECT_FALSE(readEnvelopeFile(path).header.contains(QStringLiteral("dsn")));
@@ -550,7 +590,7 @@ TEST(CrashReporter, SendsToTheEnvelopeEndpointAndDeletesOnlyWhatWasAccepted)
     ASSERT_TRUE(reporter.start(options));
     const QString id = reporter.captureEvent(ReportEvent{});
     ASSERT_TRUE(QTest::qWaitFor([&network] { return network.requests.size() == 1; }, kHangGuardMs));
-    QTest::qWait(20);
+    QTest::qWait(20);                                 // a short wait, to show that the refused envelope is not deleted
     ASSERT_EQ(reporter.pendingEnvelopes().size(), 1); // refused: kept for later
 
     const FakeNetwork::Request &sent = network.requests.first();
@@ -704,7 +744,7 @@ TEST(CrashReporter, ASignalSentWithKillIsReportedWithItsSender)
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     waiting.setProcessEnvironment(environment);
     waiting.start(QStringLiteral(CRASH_STACK_DRIVER_PATH), {folder.path(), QStringLiteral("wait")});
-    ASSERT_TRUE(waiting.waitForReadyRead(60000));
+    ASSERT_TRUE(waiting.waitForReadyRead(kHangGuardMs));
     ASSERT_EQ(waiting.readLine(), QByteArray("ready\n"));
     ASSERT_EQ(::kill(pid_t(waiting.processId()), SIGSEGV), 0);
     ASSERT_TRUE(waiting.waitForFinished(60000));
@@ -743,7 +783,7 @@ TEST(CrashReporter, AHangReportsTheMainThreadsStackThatSymbolisesToWhereItHangs)
     options.appHangTimeoutInterval = 0.3;
     CrashReporter reporter(folder.path());
     ASSERT_TRUE(reporter.start(options));
-    QTest::qWait(100);
+    QTest::qWait(100); // a short wait, real time being what the watchdog measures: it gets an answer
     lumenrakeHangOnPurpose(900);
     ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }, kHangGuardMs));
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());

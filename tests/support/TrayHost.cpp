@@ -1,6 +1,7 @@
 #include "TrayHost.h"
 
 #include "PrivateDesktop.h"
+#include "Waits.h"
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
@@ -108,7 +109,7 @@ QDBusMessage TrayItemReader::call(const QString &path, const QString &interface,
     QDBusMessage message = QDBusMessage::createMethodCall(m_service, path, interface, method);
     message.setArguments(arguments);
     QDBusPendingCallWatcher pending(m_host.asyncCall(message));
-    EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending.isFinished(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&pending] { return pending.isFinished(); }, kHangGuardMs));
     EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     return pending.reply();
 }

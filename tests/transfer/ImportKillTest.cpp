@@ -42,9 +42,9 @@ TEST(ImportKill, AKillDuringAnImportKeepsTheEditMadeBeforeItAndTheArchiveWholeOr
         driver.setProcessEnvironment(environment);
         driver.start(QStringLiteral(IMPORT_KILL_DRIVER_PATH),
                      {store, dir.filePath(QStringLiteral("settings%1.conf").arg(run)), archivePath});
-        ASSERT_TRUE(driver.waitForStarted());
+        ASSERT_TRUE(driver.waitForStarted(kHangGuardMs));
         QByteArray output;
-        readDriverUntil(driver, output, "importing", 60000);
+        readDriverUntil(driver, output, "importing");
         ASSERT_TRUE(output.contains("importing")) << driver.readAllStandardError().toStdString();
         // The import goes on for a random while before the kill.
         readDriverFor(driver, output, int(random() % 250));

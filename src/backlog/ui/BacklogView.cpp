@@ -8,6 +8,7 @@
 #include "engine/DayState.h"
 #include "kit/MotionSystem.h"
 #include "kit/ui/ButtonStyle.h"
+#include "kit/ui/ColumnSlide.h"
 #include "kit/ui/ContentUnavailableView.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
@@ -297,10 +298,8 @@ void BacklogView::confirmDelete(const QUuid &itemID)
 void BacklogView::showInspectorColumn(bool visible)
 {
     QWidget *column = m_inspectorColumn;
-    const QVariant current = column->property("targetVisible");
-    if (current.isValid() ? current.toBool() == visible : column->isVisibleTo(this) == visible)
+    if (!headColumnFor(column, this, visible))
         return;
-    column->setProperty("targetVisible", visible);
     if (m_columnAnimation) {
         // A change of mind in mid-animation starts from where the column is.
         m_columnAnimation->stop();
@@ -331,16 +330,5 @@ void BacklogView::showInspectorColumn(bool visible)
         return;
     }
     const MotionAnimation animation = policy.animation(MotionRule::listChange);
-    const int target = BacklogInspector::kWidth + 1;
-    auto *slide = new QPropertyAnimation(column, "maximumWidth", column);
-    slide->setDuration(animation.durationMs);
-    slide->setEasingCurve(QEasingCurve::InOutCubic);
-    slide->setStartValue(visible ? 0 : target);
-    slide->setEndValue(visible ? target : 0);
-    connect(slide, &QPropertyAnimation::finished, column, [column, visible] {
-        column->setVisible(visible);
-        column->setMaximumWidth(QWIDGETSIZE_MAX);
-    });
-    m_columnAnimation = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    m_columnAnimation = slideColumn(column, BacklogInspector::kWidth + 1, visible, animation.durationMs, column);
 }

@@ -129,16 +129,7 @@ QWidget *TaskInspectorPanel::makeEmptyState()
 
 void TaskInspectorPanel::scheduleRefresh()
 {
-    if (m_refreshPosted)
-        return;
-    m_refreshPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshPosted = false;
-            refreshIfShown();
-        },
-        Qt::QueuedConnection);
+    m_refreshTurn.schedule();
 }
 
 void TaskInspectorPanel::refreshIfShown()

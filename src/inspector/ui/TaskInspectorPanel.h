@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inspector/TaskInspectorPresenter.h"
+#include "model/OncePerTurn.h"
 
 #include <QWidget>
 
@@ -67,5 +68,5 @@ private:
     TaskInspectorForm *m_form = nullptr;
     TaskItem *m_task = nullptr;
     TaskInspectorPanelPresentation m_presentation;
-    bool m_refreshPosted = false;
+    OncePerTurn m_refreshTurn{this, [this] { refreshIfShown(); }};
 };

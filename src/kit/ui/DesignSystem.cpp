@@ -4,8 +4,8 @@
 #include "ControlColors.h"
 #include "FocusFollowing.h"
 #include "FocusStyle.h"
-#include "OncePerTurn.h"
 #include "SymbolIcons.h"
+#include "model/OncePerTurn.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kit/ui/OncePerTurn.h"
 #include "kit/ui/SoftPanel.h"
 #include "learning/PlanningLearningHints.h"
+#include "model/OncePerTurn.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/ui/OncePerTurn.h"
 #include "kit/ui/SoftPanel.h"
+#include "model/OncePerTurn.h"
 #include "settings/CalendarSettingsSection.h"
 
 #include <QStringList>

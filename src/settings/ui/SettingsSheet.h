@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/ui/OncePerTurn.h"
+#include "model/OncePerTurn.h"
 #include "settings/SettingsSheetPresenter.h"
 
 #include <QDialog>

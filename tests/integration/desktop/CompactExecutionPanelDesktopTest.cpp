@@ -144,7 +144,7 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
     // Shown in front, it leaves the focus where it was.
     panel->orderFront();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kHangGuardMs));
-    QTest::qWait(200);
+    QTest::qWait(200); // a short wait, to show that the focus does not move to the panel
     EXPECT_EQ(QGuiApplication::focusWindow(), mainWindow.windowHandle());
     panel->orderOut();
 
@@ -169,7 +169,8 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
     clickThroughTheXServer(stop);
     EXPECT_TRUE(QTest::qWaitFor([task] { return task->status() != TaskStatus::running; }, kHangGuardMs));
     EXPECT_EQ(task->status(), TaskStatus::planned);
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([panel] { return !panel->isVisible(); }, kHangGuardMs));
+    QTest::qWait(200); // a short wait, to show that the click activates nothing after the panel went
     EXPECT_FALSE(applicationActive());
     EXPECT_EQ(QGuiApplication::focusWindow(), nullptr);
     EXPECT_FALSE(panel->isVisible());
@@ -191,7 +192,7 @@ TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsO
     mainWindow.hide();
     ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }, kHangGuardMs));
     tick(1);
-    QTest::qWait(200);
+    QTest::qWait(200); // a short wait, to show that the panel does not come while the dialog is open
     EXPECT_FALSE(panel->isVisible());
 
     files.close();

@@ -70,11 +70,12 @@ public:
         desktop = std::make_unique<DesktopIntegration>(
             root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(), [this] { ++shown; },
             [this] { ++quitRequests; });
-        ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, kHangGuardMs));
         startDay();
         root->lifecycle().runStartupSequence();
         ASSERT_TRUE(QTest::qWaitFor(
-            [registeredBefore] { return watcher->registeredStatusNotifierItems().size() > registeredBefore; }, 60000));
+            [registeredBefore] { return watcher->registeredStatusNotifierItems().size() > registeredBefore; },
+            kHangGuardMs));
         itemService = watcher->registeredStatusNotifierItems().constLast();
         tray = std::make_unique<TrayItemReader>(itemService);
         menuPath = tray->menuPath();
@@ -108,7 +109,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     task->setActualSeconds(700);
     root->execution().start(task);
     tick(54);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0) != u"Lumenrake"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0) != u"Lumenrake"; }, kHangGuardMs));
     EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n12:34"));
     EXPECT_EQ(menuLines(),
               (QStringList{"実行中: R&D 資料 (disabled)", "次: Q&A (disabled)", "---", "ミニ実行パネルを表示しない",
@@ -119,7 +120,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     MenuChanges changes(host, itemService, menuPath);
     tick(1);
     tick(3600 - 755);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0).endsWith(u"1:00"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return toolTip().value(0).endsWith(u"1:00"); }, kHangGuardMs));
     EXPECT_EQ(toolTip().value(0), QStringLiteral("R&D 資料\n1:00"));
     EXPECT_EQ(changes.count, 0);
 
@@ -132,7 +133,7 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     call(menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
          {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return menuLines().value(0) == u"現在、実行中のタスクはありません (disabled)"; }, 60000));
+        [this] { return menuLines().value(0) == u"現在、実行中のタスクはありません (disabled)"; }, kHangGuardMs));
     EXPECT_EQ(menuLines().value(1), QStringLiteral("次: R&D 資料 (disabled)"));
 
     // A host that never reports the close does not freeze the menu: within a minute it follows.
@@ -140,7 +141,8 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
     root->execution().start(task);
     for (int i = 0; i < 60; ++i)
         tick(1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(0) == u"実行中: R&D 資料 (disabled)"; }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return menuLines().value(0) == u"実行中: R&D 資料 (disabled)"; }, kHangGuardMs));
 }
 
 // Titles show in the exported menu exactly as typed, whatever "_" and "&" they hold: a tray reads
@@ -191,7 +193,7 @@ TEST_F(MenuBarStatusItemTest, TheIconIsNamedSymbolicAndItsPixelsReadOnAnyPanel)
         [this] {
             return property(QStringLiteral("IconName")).toString() != u"app.lumenrake.Lumenrake-checklist-symbolic";
         },
-        60000));
+        kHangGuardMs));
     EXPECT_EQ(property(QStringLiteral("IconName")).toString(),
               QStringLiteral("app.lumenrake.Lumenrake-timer-symbolic"));
 }
@@ -205,7 +207,7 @@ TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
     root->execution().start(task);
     tick(1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return menuLines().value(0) != u"現在、実行中のタスクはありません (disabled)"; }, 60000));
+        [this] { return menuLines().value(0) != u"現在、実行中のタスクはありません (disabled)"; }, kHangGuardMs));
     EXPECT_EQ(menuLines().mid(0, 2),
               (QStringList{QStringLiteral("実行中: ") + running + QStringLiteral(" (disabled)"),
                            QStringLiteral("次: ") + next + QStringLiteral(" (disabled)")}));
@@ -214,26 +216,26 @@ TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
 TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingBringsTheWindowForwardAndQuits)
 {
     click(QStringLiteral("ミニ実行パネルを表示しない"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"off"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"off"; }, kHangGuardMs));
     tick(1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(3) == u"ミニ実行パネルを表示する"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return menuLines().value(3) == u"ミニ実行パネルを表示する"; }, kHangGuardMs));
 
     click(QStringLiteral("ミニ実行パネルを表示する"));
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"runningOnly"; }, 60000));
+        QTest::qWaitFor([this] { return root->settings().compactPanelDisplayMode() == u"runningOnly"; }, kHangGuardMs));
 
     EXPECT_EQ(shown, 0);
     click(QStringLiteral("Lumenrakeを表示"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 1; }, kHangGuardMs));
     // So does a click on the item itself.
     call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
          QStringLiteral("Activate"), {0, 0});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown == 2; }, kHangGuardMs));
 
     // The last entry quits, and only it does.
     EXPECT_EQ(quitRequests, 0);
     click(QStringLiteral("Lumenrakeを終了"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return quitRequests == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return quitRequests == 1; }, kHangGuardMs));
     EXPECT_EQ(shown, 2);
 }
 
@@ -289,7 +291,7 @@ TEST_F(TrayAtLaunchTest, AWatcherThatAppearsAfterLaunchGetsTheItem)
                                                    root->compactPanelSetting(), [] {});
     startDay();
     root->lifecycle().runStartupSequence();
-    QTest::qWait(200); // the first question (no watcher yet) is answered by the bus at once
+    QTest::qWait(200); // a short wait: the first question (no watcher yet) is answered at once
     EXPECT_EQ(desktop->trayItem(), nullptr);
 
     ASSERT_TRUE(registerTestWatcher(watcher, &thread, QStringLiteral("late-watcher")));

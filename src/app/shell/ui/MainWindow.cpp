@@ -15,6 +15,7 @@
 #include "kit/MotionSystem.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
+#include "kit/ui/ColumnSlide.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FrameOnScreen.h"
 #include "kit/ui/Layouts.h"
@@ -704,27 +705,15 @@ void MainWindow::endDestinationFade()
 
 void MainWindow::animateWidth(QWidget *column, int target, bool visible)
 {
-    const QVariant current = column->property("targetVisible");
-    if (current.isValid() ? current.toBool() == visible : column->isVisibleTo(this) == visible)
+    if (!headColumnFor(column, this, visible))
         return;
-    column->setProperty("targetVisible", visible);
     const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::listChange);
     if (!animation.animated || !isVisible()) {
         column->setMaximumWidth(QWIDGETSIZE_MAX);
         column->setVisible(visible);
         return;
     }
-    column->setVisible(true);
-    auto *slide = new QPropertyAnimation(column, "maximumWidth", this);
-    slide->setDuration(animation.durationMs);
-    slide->setEasingCurve(QEasingCurve::InOutCubic);
-    slide->setStartValue(visible ? 0 : target);
-    slide->setEndValue(visible ? target : 0);
-    connect(slide, &QPropertyAnimation::finished, column, [column, visible] {
-        column->setVisible(visible);
-        column->setMaximumWidth(QWIDGETSIZE_MAX);
-    });
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    slideColumn(column, target, visible, animation.durationMs, this);
 }
 
 // Where the window is too narrow for the sidebar, the Today screen and the open inspector side by

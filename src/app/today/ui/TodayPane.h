@@ -2,7 +2,7 @@
 
 #include "app/today/TaskRowPresenter.h"
 #include "app/today/TodayPaneState.h"
-#include "kit/ui/OncePerTurn.h"
+#include "model/OncePerTurn.h"
 #include "planning/ReplanningBanner.h"
 
 #include <QHash>

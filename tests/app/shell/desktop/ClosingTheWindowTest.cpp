@@ -53,8 +53,6 @@
 // main() does, on the case's own X server and session bus, over a store prepared before launch.
 namespace {
 
-constexpr int kWaitMs = 60000;
-
 const QString kFirstTitle = QStringLiteral("企画書の下書き");
 const QString kSecondTitle = QStringLiteral("メール返信");
 
@@ -273,7 +271,7 @@ public:
             started = true;
             poll.stop();
             body(app);
-            QTimer::singleShot(kWaitMs, &poll, [this] {
+            QTimer::singleShot(kHangGuardMs, &poll, [this] {
                 forcedToQuit = true;
                 QCoreApplication::quit();
             });
@@ -310,7 +308,7 @@ public:
     {
         if (!QTest::qWaitFor(
                 [&] { return app.desktop()->trayItem() && !watcher->registeredStatusNotifierItems().isEmpty(); },
-                kWaitMs))
+                kHangGuardMs))
             return ::testing::AssertionFailure() << "no tray item registered";
         return ::testing::AssertionSuccess();
     }
@@ -322,7 +320,8 @@ public:
         if (!startPrivateWindowManager(panel))
             return ::testing::AssertionFailure() << "openbox did not start";
         const QRect free = QGuiApplication::primaryScreen()->geometry().marginsRemoved(panel);
-        if (!QTest::qWaitFor([free] { return QGuiApplication::primaryScreen()->availableGeometry() == free; }, kWaitMs))
+        if (!QTest::qWaitFor([free] { return QGuiApplication::primaryScreen()->availableGeometry() == free; },
+                             kHangGuardMs))
             return ::testing::AssertionFailure() << "the window manager is not ready";
         return ::testing::AssertionSuccess();
     }
@@ -332,7 +331,8 @@ public:
     // there.
     static ::testing::AssertionResult planningTakesTheKeys(MainWindow *window)
     {
-        if (!QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs))
+        if (!QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); },
+                             kHangGuardMs))
             return ::testing::AssertionFailure() << "no sheet over the window";
         QDialog *sheet = window->openSheet();
         auto *entry = sheet->findChild<QLineEdit *>(QStringLiteral("planning.entry.title"));
@@ -343,7 +343,7 @@ public:
                 [sheet] {
                     return inputFocus() == xcb_window_t(sheet->winId()) && QApplication::activeWindow() == sheet;
                 },
-                kWaitMs)) {
+                kHangGuardMs)) {
             const xcb_window_t focus = inputFocus();
             return ::testing::AssertionFailure()
                 << "the sheet is not active; active: "
@@ -356,7 +356,7 @@ public:
                 << "the focus is on "
                 << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
         typeAtTheInputFocus(QStringLiteral("abc"));
-        if (!QTest::qWaitFor([entry] { return entry->text() == u"abc"; }, kWaitMs))
+        if (!QTest::qWaitFor([entry] { return entry->text() == u"abc"; }, kHangGuardMs))
             return ::testing::AssertionFailure() << "typed: \"" << entry->text().toStdString() << "\"";
         return ::testing::AssertionSuccess();
     }
@@ -366,14 +366,14 @@ public:
     static ::testing::AssertionResult backInFront(LumenrakeApp &app)
     {
         MainWindow *window = app.window();
-        if (!QTest::qWaitFor([window] { return window->isVisible() && !window->isClosedToBackground(); }, kWaitMs))
+        if (!QTest::qWaitFor([window] { return window->isVisible() && !window->isClosedToBackground(); }, kHangGuardMs))
             return ::testing::AssertionFailure() << "the window is not back";
-        if (!QTest::qWaitForWindowActive(window, kWaitMs))
+        if (!QTest::qWaitForWindowActive(window, kHangGuardMs))
             return ::testing::AssertionFailure() << "the window is not active";
         if (app.windowState()->selectedSidebarItem() != TodaySidebarItem::today
             || window->destinations()->currentIndex() != int(TodaySidebarItem::today))
             return ::testing::AssertionFailure() << "not on Today";
-        if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, kWaitMs))
+        if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, kHangGuardMs))
             return ::testing::AssertionFailure()
                 << "nothing has the focus; active window: "
                 << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
@@ -409,7 +409,7 @@ TEST_F(ClosingTheWindowTest, WithATrayClosingLeavesTheDayRunningUntilTheTrayShow
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
 
         closeAsTheWindowManagerDoes(window);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
         EXPECT_TRUE(window->isClosedToBackground());
         // Written at the close, not at the autosave's turn.
         EXPECT_EQ(countInStore("SELECT count(*) FROM TimeEntry WHERE endedAt IS NULL AND taskId = '"
@@ -417,7 +417,7 @@ TEST_F(ClosingTheWindowTest, WithATrayClosingLeavesTheDayRunningUntilTheTrayShow
                   1);
 
         // The floating panel shows: Lumenrake is no longer the active application.
-        ASSERT_TRUE(QTest::qWaitFor([&app] { return panel(app) && panel(app)->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&app] { return panel(app) && panel(app)->isVisible(); }, kHangGuardMs));
 
         // The tray item stays, and the window's own tick keeps its texts moving.
         TrayItemReader tray(watcher->registeredStatusNotifierItems().constLast());
@@ -426,7 +426,7 @@ TEST_F(ClosingTheWindowTest, WithATrayClosingLeavesTheDayRunningUntilTheTrayShow
         EXPECT_TRUE(menu.contains(QStringLiteral("Lumenrakeを表示")));
         EXPECT_EQ(menu.constLast(), QStringLiteral("Lumenrakeを終了"));
         clock.advanceSeconds(125);
-        EXPECT_TRUE(QTest::qWaitFor([&tray] { return tray.toolTip().value(0).endsWith(u"\n02:05"); }, kWaitMs))
+        EXPECT_TRUE(QTest::qWaitFor([&tray] { return tray.toolTip().value(0).endsWith(u"\n02:05"); }, kHangGuardMs))
             << tray.toolTip().value(0).toStdString();
 
         tray.click(QStringLiteral("Lumenrakeを表示"));
@@ -435,7 +435,7 @@ TEST_F(ClosingTheWindowTest, WithATrayClosingLeavesTheDayRunningUntilTheTrayShow
         // Chosen as at launch: the running task.
         EXPECT_EQ(app.root()->day().selectedTaskID(), std::optional<QUuid>(firstTask));
         // Lumenrake is in front again: the panel goes.
-        EXPECT_TRUE(QTest::qWaitFor([&app] { return !panel(app)->isVisible(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&app] { return !panel(app)->isVisible(); }, kHangGuardMs));
         EXPECT_TRUE(running->isRunning());
 
         window->quitApplication();
@@ -459,7 +459,7 @@ TEST_F(ClosingTheWindowTest, WithoutATrayClosingQuitsWithEverythingSaved)
                                                        TaskSource::planned, 2))
                     ->id();
         app.window()->activateWindow(); // no window manager does it here
-        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window(), kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window(), kHangGuardMs));
         QTest::keyClick(app.window(), Qt::Key_W, Qt::ControlModifier);
     });
     EXPECT_EQ(code, 0);
@@ -478,15 +478,15 @@ TEST_F(ClosingTheWindowTest, TheWindowComesBackForASecondLaunchAndWhenTheTrayGoe
         ASSERT_TRUE(trayItemRegistered(app));
         MainWindow *window = app.window();
         window->activateWindow(); // no window manager does it here
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangGuardMs));
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
 
         // A second launch asks the running one to show its window, and ends on its answer.
         bool answered = false;
         std::thread later([&answered] {
             answered = LumenrakeApp::signalRunningInstance(
-                LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kWaitMs);
+                LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kHangGuardMs);
         });
         const ::testing::AssertionResult back = backInFront(app);
         later.join();
@@ -494,15 +494,15 @@ TEST_F(ClosingTheWindowTest, TheWindowComesBackForASecondLaunchAndWhenTheTrayGoe
         EXPECT_TRUE(answered);
 
         QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
         stopTray();
         ASSERT_TRUE(backInFront(app));
         EXPECT_EQ(app.desktop()->trayItem(), nullptr);
 
         restartTray();
-        ASSERT_TRUE(QTest::qWaitFor([&app] { return app.desktop()->trayItem() != nullptr; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&app] { return app.desktop()->trayItem() != nullptr; }, kHangGuardMs));
         closeAsTheWindowManagerDoes(window);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
         EXPECT_TRUE(window->isClosedToBackground());
         stopTray();
         ASSERT_TRUE(backInFront(app));
@@ -523,30 +523,30 @@ TEST_F(ClosingTheWindowTest, SheetsKeepTheWindowOpenAndWaitForIt)
         ASSERT_TRUE(trayItemRegistered(app));
         MainWindow *window = app.window();
         app.windowState()->setShowingSettings(true);
-        ASSERT_TRUE(
-            QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); },
+                                    kHangGuardMs));
         QDialog *sheet = window->openSheet();
         EXPECT_FALSE(window->close());
         closeAsTheWindowManagerDoes(window);
-        QTest::qWait(300); // to show that nothing closes
+        QTest::qWait(300); // a short wait, to show that nothing closes
         EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(window->isClosedToBackground());
         EXPECT_EQ(window->openSheet(), sheet);
         EXPECT_TRUE(sheet->isVisible());
 
         app.windowState()->setShowingSettings(false);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return window->openSheet() == nullptr; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return window->openSheet() == nullptr; }, kHangGuardMs));
         // Closing to the tray leaves the window to come back: Qt counts the close as refused.
         EXPECT_FALSE(window->close());
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
         app.windowState()->setShowingSettings(true);
-        QTest::qWait(300); // to show that no sheet opens by itself
+        QTest::qWait(300); // a short wait, to show that no sheet opens by itself
         EXPECT_EQ(window->openSheet(), nullptr);
 
         TrayItemReader(watcher->registeredStatusNotifierItems().constLast()).activate();
-        ASSERT_TRUE(QTest::qWaitFor([window] { return window->isVisible(); }, kWaitMs));
-        EXPECT_TRUE(
-            QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return window->isVisible(); }, kHangGuardMs));
+        EXPECT_TRUE(QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); },
+                                    kHangGuardMs));
         app.windowState()->setShowingSettings(false);
         window->quitApplication();
     });
@@ -577,11 +577,11 @@ TEST_P(BackIntoTheNewDayTest, ThePlanningSheetTakesTheKeys)
         MainWindow *window = app.window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));
         closeAsTheWindowManagerDoes(window);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
 
         // Midnight passes while the window is away; the window's own tick sees it.
         clock.set(tokyoOn(15, 0, 0, 30));
-        ASSERT_TRUE(QTest::qWaitFor([&app] { return app.windowState()->showingPlan(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&app] { return app.windowState()->showingPlan(); }, kHangGuardMs));
         EXPECT_EQ(app.root()->day().now(), tokyoOn(15, 0, 0, 30));
         EXPECT_EQ(window->openSheet(), nullptr);
 
@@ -596,7 +596,7 @@ TEST_P(BackIntoTheNewDayTest, ThePlanningSheetTakesTheKeys)
         case WayBack::secondLaunch:
             later = std::thread([&answered] {
                 answered = LumenrakeApp::signalRunningInstance(
-                    LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kWaitMs);
+                    LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kHangGuardMs);
             });
             break;
         }
@@ -640,7 +640,7 @@ TEST_F(ClosingTheWindowTest, ASheetKeepsTheKeysWhenTheWindowBeneathIsActivatedAn
         ASSERT_TRUE(trayItemRegistered(app));
         ASSERT_TRUE(startFirstTask(app));
         MainWindow *window = app.window();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangGuardMs));
 
         clock.set(tokyoOn(15, 0, 0, 30));
         ASSERT_TRUE(planningTakesTheKeys(window));
@@ -679,7 +679,7 @@ TEST_P(QuittingWhileClosedTest, EndsInOrderWithTheStoreWhole)
         ASSERT_TRUE(startFirstTask(app));
         MainWindow *window = app.window();
         closeAsTheWindowManagerDoes(window);
-        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, kHangGuardMs));
         // Made while the window is away; only the quit can write it.
         added = addTaskOnlyTheQuitWrites(app, QStringLiteral("隠れている間"));
         if (way == u"tray")
@@ -718,8 +718,8 @@ TEST_P(QuittingFromAFileChooserTest, EndsInOrder)
         ASSERT_TRUE(startFirstTask(app));
         added = addTaskOnlyTheQuitWrites(app, QStringLiteral("選ぶ間に追加"));
         app.windowState()->setShowingSettings(true);
-        ASSERT_TRUE(
-            QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return window->openSheet() && window->openSheet()->isVisible(); },
+                                    kHangGuardMs));
         auto *button = window->openSheet()->findChild<QAbstractButton *>(QString::fromLatin1(buttonName));
         ASSERT_TRUE(button);
         // Once the chooser shows (its own loop runs it), Ctrl+Q is pressed in it.
@@ -730,7 +730,7 @@ TEST_P(QuittingFromAFileChooserTest, EndsInOrder)
                 if (!qobject_cast<QFileDialog *>(w) || !w->isVisible())
                     continue;
                 w->activateWindow(); // no window manager does it here
-                if (!QTest::qWaitForWindowActive(w, kWaitMs))
+                if (!QTest::qWaitForWindowActive(w, kHangGuardMs))
                     return;
                 poll->stop();
                 QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Q, Qt::ControlModifier);

@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -106,7 +107,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished();
+            m_process.waitForFinished(kHangGuardMs);
         }
     }
 
@@ -115,7 +116,7 @@ public:
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLines(); });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(ATSPI_PROBE_PATH));
-        if (!QTest::qWaitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, 60000)
+        if (!QTest::qWaitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, kHangGuardMs)
             || !m_ready)
             return ::testing::AssertionFailure() << "the AT-SPI probe did not start";
         return ::testing::AssertionSuccess();
@@ -182,9 +183,9 @@ public:
     }
 
     // Waits until an event from an object of this process named `name` comes.
-    bool hears(const QString &name, int timeoutMs = 60000)
+    bool hears(const QString &name)
     {
-        return QTest::qWaitFor([this, name] { return firstNamed(name) >= 0; }, timeoutMs);
+        return QTest::qWaitFor([this, name] { return firstNamed(name) >= 0; }, kHangGuardMs);
     }
 
 private:
@@ -267,13 +268,14 @@ public:
             [] {
                 return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
             },
-            60000));
+            kHangGuardMs));
         ASSERT_TRUE(reader.start());
         fillABusyDay(*this);
         showWindow();
         window->setNotificationManager(services.notifications.get());
         // The window is on the bus once the reader finds its frame.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !objectsNamed(QStringLiteral("Lumenrake")).isEmpty(); }, 120000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !objectsNamed(QStringLiteral("Lumenrake")).isEmpty(); }, kHangGuardMs));
     }
 
     QList<AccessibleObject> objectsNamed(const QString &name)
@@ -377,10 +379,12 @@ public:
     // is a new object. Later events of a mark are named after it (see isMark).
     qsizetype listenFrom(QWidget *parent)
     {
-        for (int attempt = 0; attempt < 20; ++attempt) {
+        for (QDeadlineTimer guard(kHangGuardMs); !guard.hasExpired();) {
             const QString mark = QStringLiteral("mark-%1").arg(++m_marks);
             (new QLabel(mark, parent))->show();
-            if (reader.hears(mark, 3000))
+            // A short wait: a mark shown before the wish arrived is never heard, so the next one
+            // is shown rather than waiting on for this one.
+            if (QTest::qWaitFor([&] { return reader.firstNamed(mark) >= 0; }, 3000))
                 return reader.firstNamed(mark) + 1;
         }
         ADD_FAILURE() << "the reader hears nothing";
@@ -407,27 +411,27 @@ public:
                 }
                 return false;
             },
-            60000);
+            kHangGuardMs);
     }
 
     // Whether an event of `type` (detail1 `detail`) from an object of `role` named `name` came after
     // event `start`, waiting for it a while.
-    bool heard(qsizetype start, const QString &type, int detail, const QString &role, const QString &name,
-               int timeoutMs = 60000)
+    bool heard(qsizetype start, const QString &type, int detail, const QString &role, const QString &name)
     {
-        return QTest::qWaitFor(
-            [&] {
-                for (qsizetype i = start; i < reader.events().size(); ++i) {
-                    const QJsonObject &event = reader.events()[i];
-                    if (event.value(QStringLiteral("event")).toString() == type
-                        && event.value(QStringLiteral("detail1")).toInt() == detail
-                        && event.value(QStringLiteral("role")).toString() == role
-                        && event.value(QStringLiteral("name")).toString() == name)
-                        return true;
-                }
-                return false;
-            },
-            timeoutMs);
+        return QTest::qWaitFor([&] { return cameAlready(start, type, detail, role, name); }, kHangGuardMs);
+    }
+    // The same, without waiting.
+    bool cameAlready(qsizetype start, const QString &type, int detail, const QString &role, const QString &name)
+    {
+        for (qsizetype i = start; i < reader.events().size(); ++i) {
+            const QJsonObject &event = reader.events()[i];
+            if (event.value(QStringLiteral("event")).toString() == type
+                && event.value(QStringLiteral("detail1")).toInt() == detail
+                && event.value(QStringLiteral("role")).toString() == role
+                && event.value(QStringLiteral("name")).toString() == name)
+                return true;
+        }
+        return false;
     }
 
     TodayPane *todayPane() const { return window->findChild<TodayPane *>(); }
@@ -543,7 +547,7 @@ TEST_F(ScreenReaderTest, ReviewSheetReadsEachTasksChoice)
             }
             return false;
         },
-        60000));
+        kHangGuardMs));
     const QList<AccessibleObject> tree = reader.tree();
     expectEveryControlNamedOnce(tree, "review");
     int read = 0;
@@ -885,7 +889,8 @@ TEST_F(ScreenReaderTest, APressDuringAnImportIsRefusedAndRecordsNothing)
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->states.contains(QStringLiteral("enabled"))) << "the start button reads as available";
     reader.press(QStringLiteral("push button"), start);
-    // A press carried out would start the task at once or after the button's short animation.
+    // A press carried out would start the task at once or after the button's short animation: a
+    // short wait, to show that it does not.
     EXPECT_FALSE(QTest::qWaitFor([&] { return expenses->statusRaw() != status; }, 1000));
     EXPECT_EQ(entriesOf(expenses).size(), entries);
     EXPECT_EQ(root->day().index.openEntries().size(), open);
@@ -1139,11 +1144,12 @@ TEST_F(ScreenReaderTest, AChangedMessageLineCarriesItsNewTextToTheBus)
     auto *exportButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.export"));
     ASSERT_TRUE(backup && exportButton);
     backup->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, kHangGuardMs));
     const QString before = line->text();
     exportButton->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return line->isVisible() && line->text().startsWith(QStringLiteral("書き出せませんでした: ")); }, 60000));
+        [&] { return line->isVisible() && line->text().startsWith(QStringLiteral("書き出せませんでした: ")); },
+        kHangGuardMs));
     const QString failed = line->text();
     ASSERT_NE(failed, before);
 
@@ -1158,7 +1164,7 @@ TEST_F(ScreenReaderTest, AChangedMessageLineCarriesItsNewTextToTheBus)
         }
         return false;
     };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return carried(failed); }, 60000)) << failed.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return carried(failed); }, kHangGuardMs)) << failed.toStdString();
     EXPECT_TRUE(spoken(start, failed));
 
     // Read afresh, the line says it, and nothing in view still says the export is under way.
@@ -1227,7 +1233,7 @@ TEST_F(ScreenReaderTest, TheTodayListIsAListTheArrowKeysMoveThrough)
     for (const auto &[key, expected] : steps) {
         QTest::keyClick(pane->list(), key);
         // The key reaches the list through the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == expected; }, 60000)) << key;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == expected; }, kHangGuardMs)) << key;
         settle();
         TaskRow *row = selectedRow();
         ASSERT_TRUE(row) << key;
@@ -1277,7 +1283,7 @@ TEST_F(ScreenReaderTest, WithNoTaskChosenTheTodayListTakesTheFocusAsAList)
     }
 
     QTest::keyClick(pane->list(), Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == order.front(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == order.front(); }, kHangGuardMs));
     settle();
     EXPECT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list item"),
                       pane->timelineRow(order.front())->presentation().accessibleName));
@@ -1384,7 +1390,8 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
         const qsizetype from = reader.events().size();
         QTest::keyClick(header, key);
         // The key reaches the header through the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windowState->completedExpanded() == expanded; }, 60000)) << expanded;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowState->completedExpanded() == expanded; }, kHangGuardMs))
+            << expanded;
         EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
                           QStringLiteral("push button"), kCompletedSectionTitle))
             << expanded;
@@ -1428,10 +1435,14 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
             return;
         poll.stop();
         // Qt calls its menus popup menus.
-        named = heard(start, QStringLiteral("object:state-changed:showing"), 1, QStringLiteral("popup menu"),
-                      QStringLiteral("「経費精算」の操作"), 10000)
-            || heard(start, QStringLiteral("object:state-changed:showing"), 1, QStringLiteral("menu"),
-                     QStringLiteral("「経費精算」の操作"));
+        named = QTest::qWaitFor(
+            [&] {
+                const QString showing = QStringLiteral("object:state-changed:showing");
+                const QString title = QStringLiteral("「経費精算」の操作");
+                return cameAlready(start, showing, 1, QStringLiteral("popup menu"), title)
+                    || cameAlready(start, showing, 1, QStringLiteral("menu"), title);
+            },
+            kHangGuardMs);
         firstFocused = heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("menu item"),
                              QStringLiteral("開始"));
         active = menu->activeAction() ? menu->activeAction()->text() : QString();
@@ -1453,7 +1464,7 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
     });
     poll.start();
     QTest::keyClick(todayPane()->list(), Qt::Key_Menu);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kHangGuardMs));
     EXPECT_TRUE(named);
     EXPECT_TRUE(firstFocused);
     EXPECT_TRUE(listed) << "the menu is not among the application's windows";
@@ -1484,7 +1495,7 @@ TEST_F(ScreenReaderTest, StartingFromTheListIsHeard)
     ASSERT_TRUE(focusTheTodayList());
     const qsizetype start = listenFrom(window.get());
     QTest::keyClick(todayPane()->list(), Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isRunning(); }, kHangGuardMs));
     settle();
     TaskRow *row = selectedRow();
     ASSERT_TRUE(row);
@@ -1503,7 +1514,7 @@ TEST_F(ScreenReaderTest, StartingFromTheListIsHeard)
     // completion is spoken all the same.
     tick(5 * 60); // past the time a task must run to count as started
     root->execution().complete(expenses);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isCompleted(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return expenses->isCompleted(); }, kHangGuardMs));
     EXPECT_TRUE(spoken(start, QStringLiteral("「経費精算」を完了しました")));
 }
 
@@ -1707,7 +1718,7 @@ TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
     ASSERT_TRUE(field->hasFocus());
     const qsizetype start = listenFrom(window.get());
     QTest::keyClicks(field, QStringLiteral("2"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("社内業務2"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("社内業務2"); }, kHangGuardMs));
     settle();
     const qsizetype end = listenFrom(window.get()) - 1;
     for (qsizetype i = start; i < end; ++i) {
@@ -1719,7 +1730,7 @@ TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
     }
     EXPECT_EQ(field->accessibleName(), QStringLiteral("「社内業務」の名前"));
     QTest::keyClick(field, Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !field->hasFocus(); }, kHangGuardMs));
     settle();
     const QList<AccessibleObject> tree = reader.tree();
     const AccessibleObject *renamed = find(tree, QStringLiteral("text"), QStringLiteral("「社内業務2」の名前"));
@@ -1862,13 +1873,13 @@ TEST_F(ScreenReaderTest, AnExportAnnouncesItsOutcomeOnceAndNothingEmpty)
     auto *exportButton = sheet->findChild<QPushButton *>(QStringLiteral("settings.export"));
     ASSERT_TRUE(backup && exportButton);
     backup->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && !line->text().isEmpty(); }, kHangGuardMs));
     settle();
 
     const qsizetype start = listenFrom(sheet);
     exportButton->click();
     const QString done = QStringLiteral("archive.json に書き出しました。");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && line->text() == done; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible() && line->text() == done; }, kHangGuardMs));
     settle();
     const qsizetype end = listenFrom(sheet) - 1;
     QStringList shown;

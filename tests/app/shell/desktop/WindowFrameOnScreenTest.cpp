@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int kFramedWaitMs = 20000;
-
 QString describeFrameRect(const QRect &r)
 {
     return QStringLiteral("%1×%2 at (%3, %4)").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
@@ -54,7 +52,7 @@ QString describeFrameRect(const QRect &r)
             shown = placedOnTheServer(window);
             return shown && shown->frame.height() > shown->client.height() && kLaptopFreeArea.contains(shown->frame);
         },
-        kFramedWaitMs);
+        kHangGuardMs);
     if (within)
         return ::testing::AssertionSuccess();
     if (!shown)
@@ -72,7 +70,7 @@ public:
         WindowFixture::SetUp();
         ASSERT_TRUE(startPrivateWindowManager(kLaptopPanel)) << "openbox did not start";
         ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QGuiApplication::primaryScreen()->availableGeometry() == kLaptopFreeArea; }, kFramedWaitMs))
+            [] { return QGuiApplication::primaryScreen()->availableGeometry() == kLaptopFreeArea; }, kHangGuardMs))
             << "the free area is "
             << describeFrameRect(QGuiApplication::primaryScreen()->availableGeometry()).toStdString();
     }
@@ -180,7 +178,7 @@ TEST_F(WindowFrameOnScreenTest, AnArchiveDialogFitsALongNameWhetherItsFolderIsRe
         };
         dialog.setDirectory(path);
         if (readBeforeShowing) {
-            ASSERT_TRUE(QTest::qWaitFor(folderRead, kFramedWaitMs)) << "the folder was not read";
+            ASSERT_TRUE(QTest::qWaitFor(folderRead, kHangGuardMs)) << "the folder was not read";
         }
         dialog.show();
         if (!readBeforeShowing) {
@@ -202,7 +200,7 @@ TEST_F(WindowFrameOnScreenTest, AnArchiveDialogFitsALongNameWhetherItsFolderIsRe
             return needed > 0 && header.sectionSize(0) >= needed && last <= list->viewport()->width() && shown
                 && shown->frame.height() > shown->client.height() && kLaptopFreeArea.contains(shown->frame);
         };
-        const bool fits = QTest::qWaitFor(fitsWithinTheFreeArea, kFramedWaitMs);
+        const bool fits = QTest::qWaitFor(fitsWithinTheFreeArea, kHangGuardMs);
         const std::optional<PlacedOnTheServer> shown = placedOnTheServer(&dialog);
         EXPECT_TRUE(fits) << "the name column is " << list->header()->sectionSize(0) << " px for a name of " << needed
                           << " px, the list " << list->viewport()->width() << " px wide, the dialog's frame "

@@ -120,7 +120,7 @@ TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(LUMENRAKE_APP_PATH), {});
-    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(app.waitForStarted(kHangGuardMs));
 
     const QString store = home.filePath(QStringLiteral("data/Lumenrake/Lumenrake.sqlite"));
     const QStringList expected{"TaskItem",    "TimeEntry",   "DayPlan", "DayReview",
@@ -129,7 +129,7 @@ TEST(Launch, CreatesTheStoreWithItsEightTablesInAnEmptyDataFolder)
         << tablesIn(store).join(u' ').toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
     app.kill();
-    app.waitForFinished();
+    app.waitForFinished(kHangGuardMs);
 }
 
 namespace {
@@ -156,7 +156,7 @@ void launchTwiceAtOnce(const LaunchHome &home)
     QProcess &owner = &handedOver == &first ? second : first;
     EXPECT_EQ(handedOver.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(handedOver.exitCode(), 0) << handedOver.readAllStandardError().toStdString();
-    EXPECT_FALSE(owner.waitForFinished(200)) << "both launches ended";
+    EXPECT_FALSE(owner.waitForFinished(200)) << "both launches ended"; // a short wait: it does not end
 
     owner.terminate();
     ASSERT_TRUE(owner.waitForFinished(kHangGuardMs));
@@ -246,7 +246,7 @@ TEST(Launch, AnOwnerKilledOutrightLeavesTheStoreToTheNextLaunches)
     // Up and owning: its store has its tables.
     ASSERT_TRUE(QTest::qWaitFor([&] { return tablesIn(home.store()).size() == 8; }, kHangGuardMs));
     killed.kill(); // SIGKILL: the lock file and the socket stay behind
-    ASSERT_TRUE(killed.waitForFinished());
+    ASSERT_TRUE(killed.waitForFinished(kHangGuardMs));
     ASSERT_TRUE(QFile::exists(home.dir.filePath(QStringLiteral("data/Lumenrake/Lumenrake.lock"))));
     launchTwiceAtOnce(home);
 }

@@ -915,7 +915,8 @@ TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt
         // The owner answers: the launch has handed over.
         OwnerSocketOnAThread answering(socketPath, "shown\n");
         ASSERT_TRUE(answering.isListening());
-        EXPECT_EQ(LumenrakeApp::claimStore(later, store, 2000), LumenrakeApp::Claim::handedOver);
+        // The launch waits for the answer, not for a set time: only a hang reaches the limit.
+        EXPECT_EQ(LumenrakeApp::claimStore(later, store, kHangGuardMs), LumenrakeApp::Claim::handedOver);
         EXPECT_FALSE(later.isHeld());
         EXPECT_TRUE(answering.received().startsWith("show"));
     }
@@ -926,7 +927,7 @@ TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         owner.reset();
     });
-    EXPECT_EQ(LumenrakeApp::claimStore(later, store, 10000), LumenrakeApp::Claim::owner);
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, kHangGuardMs), LumenrakeApp::Claim::owner);
     ending.join();
     EXPECT_TRUE(later.isHeld());
 }

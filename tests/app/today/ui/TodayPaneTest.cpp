@@ -261,7 +261,7 @@ TEST_F(TodayPaneTest, AListOfManyRowsIsBuiltOverSeveralTurnsInItsOrder)
             return pane->timelineTaskIDs().size() == open.size()
                 && pane->completedSection()->rowIDs().size() == done.size();
         },
-        60 * 1000)); // a guard for a loaded machine: the rows come within a few turns
+        kHangGuardMs)); // the rows come within a few turns
     EXPECT_EQ(pane->timelineTaskIDs(), open);
     for (const QUuid &id : open)
         ASSERT_TRUE(pane->timelineRow(id)) << "a row for every task";
@@ -323,7 +323,7 @@ TEST_F(TodayPaneTest, TheMoreMenuShowsTheTaskAsItIsWhenItOpensAndHoldsStillWhile
             const TaskRow *row = pane->timelineRow(a->id());
             return row && row->presentation().moreMenu.front().enabled;
         },
-        10'000));
+        kHangGuardMs));
     menu->popup(pane->mapToGlobal(QPoint(20, 20)));
     settle();
     EXPECT_EQ(describe(menu), (QStringList{"完了", "明日へ送る", "今日から外す", "-", "削除"}));

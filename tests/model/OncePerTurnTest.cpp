@@ -1,4 +1,4 @@
-#include "kit/ui/OncePerTurn.h"
+#include "model/OncePerTurn.h"
 
 #include <QCoreApplication>
 #include <QEvent>

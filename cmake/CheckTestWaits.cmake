@@ -1,0 +1,103 @@
+# Fails when a test waits with a limit that a loaded machine can reach. Every source and header
+# under TESTS_DIR is read:
+# - a QTest::qWaitFor… call (qWaitFor, qWaitForWindowActive …) and a waitForStarted or
+#   waitForReadyRead call (QProcess's, whose default is 30 seconds) must pass kHangGuardMs
+#   (tests/support/Waits.h) among its arguments, unless the comment right above the call or one
+#   on the lines of the call says "short wait": a wait that shows that something does NOT happen
+#   keeps a short limit, and says so;
+# - a QTest::qWait(N), which rests for a set time, is allowed only in the files ALLOWED_SLEEPS lists
+#   (paths relative to TESTS_DIR, separated by commas), and there only with such a comment too.
+# Each offending call is named with its file and line.
+#
+#   cmake -DTESTS_DIR=… [-DALLOWED_SLEEPS=a/FooTest.cpp,b/BarTest.cpp] -P CheckTestWaits.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT IS_DIRECTORY "${TESTS_DIR}")
+  message(FATAL_ERROR "TESTS_DIR is not a folder: '${TESTS_DIR}'")
+endif()
+string(REPLACE "," ";" allowed_sleeps "${ALLOWED_SLEEPS}")
+
+file(GLOB_RECURSE sources RELATIVE "${TESTS_DIR}" "${TESTS_DIR}/*.cpp" "${TESTS_DIR}/*.h")
+list(SORT sources)
+set(call_pattern "(QTest::qWait[A-Za-z]*|waitForStarted|waitForReadyRead)[ \t]*\\(")
+set(offences "")
+set(calls_seen 0)
+
+foreach(source IN LISTS sources)
+  file(READ "${TESTS_DIR}/${source}" text)
+  string(LENGTH "${text}" text_length)
+  set(offset 0)
+  set(line 1)
+  while(offset LESS text_length)
+    string(SUBSTRING "${text}" ${offset} -1 tail)
+    string(REGEX MATCH "${call_pattern}" call "${tail}")
+    if(NOT call)
+      break()
+    endif()
+    string(FIND "${tail}" "${call}" at)
+    string(SUBSTRING "${tail}" 0 ${at} skipped)
+    string(REGEX MATCHALL "\n" newlines "${skipped}")
+    list(LENGTH newlines skipped_lines)
+    math(EXPR line "${line} + ${skipped_lines}")
+    string(LENGTH "${call}" call_length)
+    math(EXPR call_start "${offset} + ${at}")
+    math(EXPR args_start "${call_start} + ${call_length}")
+    math(EXPR offset "${args_start}")
+    math(EXPR calls_seen "${calls_seen} + 1")
+
+    # The arguments run to the parenthesis that closes the call: balanced groups inside them
+    # (parentheses, a lambda's braces) are taken out, innermost first, until the first ")" left is
+    # the closing one. What is left are the call's own arguments: a guard inside a lambda or a
+    # nested call is not the wait's limit.
+    string(SUBSTRING "${text}" ${args_start} 3000 args)
+    set(marked "${args}")
+    while(TRUE)
+      string(REGEX REPLACE "\\([^()]*\\)|{[^{}]*}" "" next "${marked}")
+      if(next STREQUAL marked)
+        break()
+      endif()
+      set(marked "${next}")
+    endwhile()
+    string(FIND "${marked}" ")" close)
+    if(close LESS 0)
+      set(close 0)
+    endif()
+    string(SUBSTRING "${marked}" 0 ${close} arguments)
+    # The text a comment may stand in: the comment lines right above the call, the call's lines.
+    math(EXPR before_start "${call_start} - 1000")
+    if(before_start LESS 0)
+      set(before_start 0)
+    endif()
+    math(EXPR before_length "${call_start} - ${before_start}")
+    string(SUBSTRING "${text}" ${before_start} ${before_length} before)
+    string(REGEX MATCH "(\n[ \t]*//[^\n]*)*\n[^\n]*$" before "\n${before}")
+    string(SUBSTRING "${marked}" ${close} 400 after)
+    string(REGEX MATCH "^[^\n]*" after "${after}")
+    string(TOLOWER "${before}${call}${arguments}${after}" context)
+    string(FIND "${context}" "short wait" said_short)
+
+    string(REGEX REPLACE "[ \t]*\\($" "" name "${call}")
+    if(name STREQUAL "QTest::qWait")
+      list(FIND allowed_sleeps "${source}" allowed)
+      if(allowed LESS 0)
+        list(APPEND offences "${source}:${line}: QTest::qWait rests for a set time: wait for a condition")
+      elseif(said_short LESS 0)
+        list(APPEND offences "${source}:${line}: QTest::qWait without a comment saying it is a short wait")
+      endif()
+    else()
+      string(FIND "${arguments}" "kHangGuardMs" guarded)
+      if(guarded LESS 0 AND said_short LESS 0)
+        list(APPEND offences "${source}:${line}: ${name} without kHangGuardMs")
+      endif()
+    endif()
+  endwhile()
+endforeach()
+
+if(offences)
+  list(LENGTH offences count)
+  list(JOIN offences "\n  " listed)
+  message(FATAL_ERROR
+          "${count} test waits can run out on a loaded machine (pass kHangGuardMs, or say \"short wait\" "
+          "in a comment where the wait shows that something does not happen):\n  ${listed}")
+endif()
+message(STATUS "${calls_seen} test waits, each with the hang guard or a short wait said")

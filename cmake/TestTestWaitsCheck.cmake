@@ -1,0 +1,73 @@
+# Runs CheckTestWaits.cmake on a small test tree written under WORK_DIR: waits with the hang guard
+# (on one line, across lines, inside nested calls), short waits that say so (in a comment above
+# the call or after it) and a rest in a file of the allowed list must pass; a wait with a limit of
+# its own, a process wait on its default, a rest outside the list and a rest of the list without
+# the comment must each be named with its line, and nothing else.
+#
+#   cmake -DWORK_DIR=… -P TestTestWaitsCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT WORK_DIR)
+  message(FATAL_ERROR "WORK_DIR is not set")
+endif()
+set(check ${CMAKE_CURRENT_LIST_DIR}/CheckTestWaits.cmake)
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+function(run_check tree out_result out_output)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTESTS_DIR=${WORK_DIR}/${tree} -DALLOWED_SLEEPS=a/Rests.cpp,b/Other.cpp
+                          -P ${check}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(${out_result} "${result}" PARENT_SCOPE)
+  set(${out_output} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Waits that keep the rule.
+file(WRITE "${WORK_DIR}/good/a/Waits.cpp"
+     "TEST(A, B)\n{\n"
+     "    ASSERT_TRUE(QTest::qWaitFor([&] { return f(g(1), 2); }, kHangGuardMs));\n"
+     "    ASSERT_TRUE(QTest::qWaitFor(\n        [&] {\n            return done;\n        },\n        kHangGuardMs));\n"
+     "    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kHangGuardMs));\n"
+     "    ASSERT_TRUE(process.waitForStarted(kHangGuardMs));\n"
+     "    // The button does nothing while it is off: a short wait,\n    // to show that nothing starts.\n"
+     "    EXPECT_FALSE(QTest::qWaitFor([&] { return started; }, 1000));\n"
+     "    EXPECT_FALSE(process.waitForReadyRead(100)); // a Short Wait: nothing is written\n"
+     "}\n")
+file(WRITE "${WORK_DIR}/good/a/Rests.cpp"
+     "void f()\n{\n    QTest::qWait(300); // a short wait, to show that nothing closes\n}\n")
+run_check(good result output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The check refused waits that keep the rule:\n${output}")
+endif()
+if(NOT output MATCHES "7 test waits")
+  message(FATAL_ERROR "The check did not read every wait:\n${output}")
+endif()
+
+# Waits that a loaded machine can see run out.
+file(WRITE "${WORK_DIR}/bad/a/Waits.cpp"
+     "TEST(A, B)\n{\n"
+     "    ASSERT_TRUE(QTest::qWaitFor([&] { return f(kHangGuardMs); }, 60000));\n"
+     "    // kHangGuardMs is not passed below\n    ASSERT_TRUE(other());\n"
+     "    ASSERT_TRUE(QTest::qWaitFor(\n        [&] { return done; },\n        10'000));\n"
+     "    ASSERT_TRUE(app.waitForStarted());\n"
+     "    QTest::qWait(200);\n"
+     "    ASSERT_TRUE(QTest::qWaitForWindowActive(window));\n"
+     "}\n")
+file(WRITE "${WORK_DIR}/bad/a/Rests.cpp"
+     "void f()\n{\n    // the loop turns\n    QTest::qWait(300);\n    QTest::qWait(10); // a short wait\n}\n")
+run_check(bad result output)
+if(result EQUAL 0)
+  message(FATAL_ERROR "The check passed waits that can run out:\n${output}")
+endif()
+string(REGEX MATCHALL "a/[A-Za-z]+\\.cpp:[0-9]+: [^\n]+" listed "${output}")
+set(expected
+    "a/Rests.cpp:4: QTest::qWait without a comment saying it is a short wait"
+    "a/Waits.cpp:3: QTest::qWaitFor without kHangGuardMs"
+    "a/Waits.cpp:6: QTest::qWaitFor without kHangGuardMs"
+    "a/Waits.cpp:9: waitForStarted without kHangGuardMs"
+    "a/Waits.cpp:10: QTest::qWait rests for a set time: wait for a condition"
+    "a/Waits.cpp:11: QTest::qWaitForWindowActive without kHangGuardMs")
+if(NOT listed STREQUAL expected)
+  list(JOIN expected "\n  " expected_text)
+  message(FATAL_ERROR "The check named other waits than\n  ${expected_text}\n:\n${output}")
+endif()
+message(STATUS "The check passes waits that keep the rule and names each one that does not")
