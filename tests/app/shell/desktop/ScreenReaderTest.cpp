@@ -707,7 +707,7 @@ TEST_F(ScreenReaderTest, APickersNewChoiceIsHeardAsItsItem)
                 }
                 return false;
             },
-            60000))
+            kHangGuardMs))
             << c.where << ": " << choice.toStdString();
         if (c.close) {
             ((*windowState).*c.close)(false);
