@@ -128,17 +128,8 @@ public:
         m_tree.clear();
         m_treeDone = false;
         m_process.write(QStringLiteral("tree %1\n").arg(QCoreApplication::applicationPid()).toUtf8());
-        // A tree of a few hundred objects is thousands of calls answered by this process: an event
-        // loop of its own answers each at once (QTest::qWaitFor would rest between them).
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(180000);
-        m_treeLoop = &loop;
-        if (!m_treeDone)
-            loop.exec();
-        m_treeLoop = nullptr;
+        // A tree of a few hundred objects is thousands of calls answered by this process.
+        answerUntil([this] { return m_treeDone; });
         EXPECT_TRUE(m_treeDone) << "the AT-SPI probe did not finish the tree";
         return m_tree;
     }
@@ -189,21 +180,28 @@ public:
     }
 
 private:
-    // Sends a request that acts on an object and waits for its answer.
-    bool ask(const QString &request)
+    // Runs an event loop of its own until the probe says it is done, answering each of the probe's
+    // calls at once (QTest::qWaitFor would rest between them), or until only a hang could last so long.
+    void answerUntil(const std::function<bool()> &done)
     {
-        m_answer.reset();
-        m_process.write(request.toUtf8());
-        // Finding the object asks this process about every object on the way.
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(180000);
         m_treeLoop = &loop;
-        if (!m_answer)
+        if (!done())
             loop.exec();
         m_treeLoop = nullptr;
+    }
+
+    // Sends a request that acts on an object and waits for its answer.
+    bool ask(const QString &request)
+    {
+        m_answer.reset();
+        m_process.write(request.toUtf8());
+        // Finding the object asks this process about every object on the way.
+        answerUntil([this] { return m_answer.has_value(); });
         EXPECT_TRUE(m_answer.has_value()) << "the AT-SPI probe did not answer " << request.toStdString();
         return m_answer.value_or(false);
     }
