@@ -1,5 +1,7 @@
 #include "AccessibleValues.h"
 
+#include "kit/ui/QtInternals.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -22,7 +24,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
@@ -317,25 +318,19 @@ void registerBusTypes()
     Q_UNUSED(registered);
 }
 
-QString busPath(QAccessibleInterface *iface)
-{
-    return QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(iface));
-}
-
 // Sends an AT-SPI event of `widget` over the accessibility bus, the way Qt's bridge sends the ones
-// it does carry: from the object's path (its accessible id under /org/a11y/atspi/accessible/), over
-// the bridge's own connection (named "a11y"), which carries the application's bus name, so that a
-// screen reader takes it for the object it reads. `data` is the event's any_data. Without that
-// connection no screen reader is listening, and nothing is sent.
+// it does carry: from the object's path, over the bridge's own connection, which carries the
+// application's bus name, so that a screen reader takes it for the object it reads. `data` is the
+// event's any_data. Without that connection no screen reader is listening, and nothing is sent.
 void sendObjectEventToBus(QWidget *widget, const QString &member, const QString &detail, int detail1,
                           const QVariant &data)
 {
-    QDBusConnection bus(QStringLiteral("a11y"));
+    QDBusConnection bus = QtInternals::bridgeConnection();
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (!bus.isConnected() || !iface)
         return;
     registerBusTypes();
-    const QString path = busPath(iface);
+    const QString path = QtInternals::bridgeObjectPath(iface);
     const BusObjectReference root{bus.baseService(),
                                   QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
     QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
@@ -346,7 +341,7 @@ void sendObjectEventToBus(QWidget *widget, const QString &member, const QString 
 BusObjectReference busReference(QAccessibleInterface *iface)
 {
     registerBusTypes();
-    return {QDBusConnection(QStringLiteral("a11y")).baseService(), QDBusObjectPath(busPath(iface))};
+    return {QtInternals::bridgeConnection().baseService(), QDBusObjectPath(QtInternals::bridgeObjectPath(iface))};
 }
 
 // Sends "object:state-changed:expanded" for `widget`. Qt 6.4's bridge drops the expanded state's
@@ -541,42 +536,13 @@ QAccessibleInterface *applicationFactory(const QString &, QObject *object)
     return object && object == qApp ? new ApplicationAccessible : nullptr;
 }
 
-// Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
-// back: the window stays the active one throughout. The widgets' own focus moves apart from them
-// (QApplication moves it as the popup opens and closes); what these events add is only the
-// window's activation over the accessibility bus. A window that becomes active for real (at the
-// start, after a dialog, back from another application) is not yet QApplication's active window
-// when its focus event comes, and is let through.
-class PopupFocusQuiet : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool focusIn = event->type() == QEvent::FocusIn;
-        if (!focusIn && event->type() != QEvent::FocusOut)
-            return false;
-        const auto *window = qobject_cast<QWindow *>(watched);
-        if (!window || window->type() == Qt::Popup)
-            return false;
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (!focusIn)
-            return reason == Qt::PopupFocusReason;
-        const QWidget *active = QApplication::activeWindow();
-        return reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && active
-            && active->windowHandle() == window;
-    }
-};
-
 } // namespace
 
 void readMenusAsTheyOpen()
 {
     static const bool installed = [] {
         QAccessible::installFactory(applicationFactory);
-        qApp->installEventFilter(new PopupFocusQuiet(qApp));
+        QtInternals::holdWindowActivationAcrossPopups();
         return true;
     }();
     Q_UNUSED(installed);
@@ -738,25 +704,6 @@ void makeMessageLine(QLabel *line)
 
 namespace {
 
-// A label whose text can be selected lays its text out in a text document of its own, which
-// reports each change of the document to assistive technologies as a text change of the label: not
-// only a new text (with blanks for the old one) but every new layout of the same text, a few each
-// time the line changes. A message line reports its changes itself (showMessage), once each, so the
-// document's reports are cut off.
-void quietSelectableText(QLabel *line)
-{
-    for (QObject *child : line->children()) {
-        if (!child->inherits("QWidgetTextControl"))
-            continue;
-        if (auto *document = child->findChild<QTextDocument *>())
-            QObject::disconnect(document, &QTextDocument::contentsChange, child, nullptr);
-    }
-}
-
-} // namespace
-
-namespace {
-
 // Whether a box of the application holds the window of `widget`: an import's box, say, which keeps
 // every window from the user until a few turns after the import's result has come.
 bool heldByABox(const QWidget *widget)
@@ -831,9 +778,12 @@ void showMessage(QLabel *line, const std::optional<QString> &message)
     const QString old = line->text();
     const bool changed = old != text;
     if (changed) {
-        quietSelectableText(line);
+        // A message line tells its change itself, once, below: the reports its label's own text
+        // layout sends of the old text and of each new layout of the new one are cut off (the
+        // layout is made with the first text, and made again as the text changes).
+        QtInternals::quietLabelTextLayout(line);
         line->setText(text);
-        quietSelectableText(line);
+        QtInternals::quietLabelTextLayout(line);
         setAccessibleNameIfChanged(line, text);
         if (QAccessible::isActive()) {
             QAccessibleTextUpdateEvent event(line, 0, old, text);

@@ -1,14 +1,26 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
 
+#include "kit/ui/QtInternals.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 CommandKeysAtPress::CommandKeysAtPress(std::vector<QAction *> commands, QObject *parent)
     : QObject(parent)
     , m_commands(commands.begin(), commands.end())
 {
+}
+
+CommandKeysAtPress *CommandKeysAtPress::watch(QWidget *window, std::vector<QAction *> commands)
+{
+    auto *keys = new CommandKeysAtPress(std::move(commands), window);
+    qApp->installEventFilter(keys);
+    return keys;
 }
 
 QAction *CommandKeysAtPress::commandFor(QKeyCombination keys) const
@@ -28,7 +40,7 @@ bool CommandKeysAtPress::eventFilter(QObject *watched, QEvent *event)
     QAction *command = commandFor(keys);
     if (!command)
         return QObject::eventFilter(watched, event);
-    if (key->timestamp() != 0) {
+    if (!QtInternals::isBridgeKeyCopy(key)) {
         // A press from the window system, asked first of its window and then of the focused
         // widget: counted once. Without a bridge no copy comes and the memory stays; it can only
         // ever decline a copy, and a copy is a press that no shortcut took when it was made.
@@ -40,7 +52,6 @@ bool CommandKeysAtPress::eventFilter(QObject *watched, QEvent *event)
         }
         return QObject::eventFilter(watched, event);
     }
-    // The bridge's copy carries no time of its own.
     const auto declined = std::find(m_declined.begin(), m_declined.end(), keys);
     if (declined == m_declined.end())
         return QObject::eventFilter(watched, event);

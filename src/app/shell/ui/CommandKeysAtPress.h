@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QWidget;
 
 // Holds the toolbar's command keys to the state their command had when the key went down.
 //
@@ -20,6 +21,12 @@ class QAction;
 class CommandKeysAtPress : public QObject
 {
 public:
+    // Watches the keys of `commands`, shortcuts of `window`; the watcher is a child of `window`.
+    // It watches the whole application: the window's press reaches the window, but Qt asks the
+    // focused widget alone whether it takes the bridge's copy, and a window's own filter never
+    // sees that question.
+    static CommandKeysAtPress *watch(QWidget *window, std::vector<QAction *> commands);
+
     CommandKeysAtPress(std::vector<QAction *> commands, QObject *parent);
 
 protected:

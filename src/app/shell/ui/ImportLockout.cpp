@@ -1,6 +1,7 @@
 #include "ImportLockout.h"
 
 #include "app/shell/ui/ImportBlockDialog.h"
+#include "kit/ui/QtInternals.h"
 
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
@@ -104,7 +105,7 @@ public:
         }
         if (!s_installed) {
             s_installed = true;
-            s_previous = QAccessible::installUpdateHandler(&untold);
+            s_previous = QtInternals::replaceAccessibilityUpdateHandler(&untold);
         }
     }
 
@@ -129,7 +130,7 @@ public:
         if (!s_installed)
             return;
         s_installed = false;
-        QAccessible::installUpdateHandler(s_previous);
+        QtInternals::replaceAccessibilityUpdateHandler(s_previous, &untold);
         for (const auto &[widget, enabled] : std::exchange(s_before, {})) {
             if (!widget || widget->isEnabled() == enabled)
                 continue;
@@ -167,9 +168,9 @@ private:
                 && (!isControl(widget) || s_noted.contains(widget)))
                 return;
         }
-        QAccessible::installUpdateHandler(s_previous);
+        QtInternals::replaceAccessibilityUpdateHandler(s_previous, &untold);
         QAccessible::updateAccessibility(event);
-        QAccessible::installUpdateHandler(&untold);
+        QtInternals::replaceAccessibilityUpdateHandler(&untold);
     }
 
     static inline bool s_installed = false;
@@ -201,6 +202,7 @@ void ImportLockout::hold()
     m_block = block;
     EnabledStatesUntold::begin();
     disableForImport();
+    QtInternals::checkBridgeRequestsAreSeen();
     qApp->installEventFilter(this);
     block->show();
 }
@@ -228,9 +230,8 @@ void ImportLockout::holdBack(QWidget *widget)
 
 bool ImportLockout::eventFilter(QObject *watched, QEvent *event)
 {
-    // The bridge answers a screen reader from D-Bus objects of its own, each request delivered as a
-    // call event on this thread; nothing else of the application is such an object.
-    if (event->type() != QEvent::MetaCall || !watched->inherits("QDBusVirtualObject"))
+    // Each request of a screen reader is delivered to the bridge on this thread, and answered there.
+    if (!QtInternals::isBridgeRequest(watched, event))
         return false;
     const std::vector<HeldValue> held = keepHeldValues();
     watched->event(event);
@@ -287,8 +288,7 @@ void ImportLockout::disableControlsIn(QWidget *widget)
             // Disabled as a disabled container disables what it holds: its own flag keeps what the
             // window last asked of it, so that the window may still disable it meanwhile (a button
             // its screen turns off as the day comes back) and it then stays so.
-            child->setEnabled(false);
-            child->setAttribute(Qt::WA_ForceDisabled, false);
+            QtInternals::disableAsItsContainerWould(child);
         } else {
             disableControlsIn(child);
         }
@@ -325,7 +325,7 @@ bool ImportLockout::enableAfterImport()
 {
     m_guarded.clear();
     for (const QPointer<QWidget> &widget : std::exchange(m_disabledForImport, {})) {
-        if (widget && !widget->testAttribute(Qt::WA_ForceDisabled))
+        if (widget && !QtInternals::disabledByItsOwnRequest(widget))
             widget->setEnabled(true);
     }
     // Disabling took the focus off the controls; each window gets it back where it was.

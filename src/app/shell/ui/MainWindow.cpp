@@ -20,6 +20,7 @@
 #include "kit/ui/FrameOnScreen.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
+#include "kit/ui/QtInternals.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
 #include "model/Clock.h"
@@ -334,7 +335,7 @@ void MainWindow::buildToolbar()
     connect(m_complete, &QAction::triggered, this, [this] { m_root.execution().completeSelectedTask(); });
     connect(m_moveUp, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(-1); });
     connect(m_moveDown, &QAction::triggered, this, [this] { m_root.executionOrder().moveSelectedTask(1); });
-    qApp->installEventFilter(new CommandKeysAtPress({m_startStop, m_complete, m_moveUp, m_moveDown}, this));
+    CommandKeysAtPress::watch(this, {m_startStop, m_complete, m_moveUp, m_moveDown});
 
     // The desktop's own keys to quit and to close the window; closing the only window ends the
     // application too, unless a tray keeps it running (closeEvent). Both save what is pending on
@@ -358,7 +359,7 @@ void MainWindow::buildToolbar()
     addActions({m_quit, m_closeWindow});
 
     // The button Qt adds when the toolbar runs out of room.
-    if (auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
+    if (QToolButton *more = QtInternals::toolBarOverflowButton(toolbar))
         more->setAccessibleName(QStringLiteral("ツールバーのその他の項目"));
 }
 

@@ -1,0 +1,362 @@
+#include "app/shell/ui/CommandKeysAtPress.h"
+#include "kit/ui/QtInternals.h"
+#include "support/PrivateDesktop.h"
+#include "support/Waits.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFocusEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+// What the application counts on in Qt's accessibility bridge, checked against the bridge itself
+// on an accessibility bus of the test's own: its connection, the objects it answers from, and the
+// copies of key presses it delivers after asking the registry.
+namespace {
+
+// The warnings of the reliances on Qt's internals said while it lives.
+class QtBridgeWarnings
+{
+public:
+    QtBridgeWarnings()
+    {
+        s_said.clear();
+        m_previous = qInstallMessageHandler(&keep);
+    }
+    ~QtBridgeWarnings() { qInstallMessageHandler(m_previous); }
+    const QStringList &said() const { return s_said; }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        if (message.contains(QStringLiteral("Qt internals")))
+            s_said << message;
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+
+    static inline QStringList s_said;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A window whose focused widget notes the keys that reach it, with one command on a key. The
+// command can be set to become enabled as its key goes down: once no shortcut took the press, as
+// the press reaches the window, ahead of the bridge (which began listening before).
+class QtBridgeKeyWindow : public QWidget
+{
+public:
+    QtBridgeKeyWindow()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(&m_field);
+        m_field.setFocusPolicy(Qt::StrongFocus);
+        m_field.installEventFilter(&m_noter);
+        m_enabler.command = &command;
+        command.setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+        addAction(&command);
+        QObject::connect(&command, &QAction::triggered, [this] { ++triggered; });
+        resize(200, 100);
+    }
+    void focusField() { m_field.setFocus(Qt::OtherFocusReason); }
+    void enableCommandAsItsKeyGoesDown() { qApp->installEventFilter(&m_enabler); }
+    // The presses of `key` that reached the focused widget as the window system made them, and
+    // those that reached it later (the bridge's copies).
+    int pressesMade(Qt::Key key) const { return m_noter.made.value(key); }
+    int pressesDeliveredLater(Qt::Key key) const { return m_noter.later.value(key); }
+    int releasesDeliveredLater(Qt::Key key) const { return m_noter.releasedLater.value(key); }
+
+    QAction command{QStringLiteral("完了")};
+    int triggered = 0;
+
+private:
+    struct Noter : QObject
+    {
+        QHash<int, int> made;
+        QHash<int, int> later;
+        QHash<int, int> releasedLater;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            const QEvent::Type type = event->type();
+            if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+                return false;
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::KeyPress)
+                ++(event->spontaneous() ? made : later)[key->key()];
+            if (event->type() == QEvent::KeyRelease && !event->spontaneous())
+                ++releasedLater[key->key()];
+            return false;
+        }
+    };
+    struct Enabler : QObject
+    {
+        QAction *command = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress && event->spontaneous()
+                && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return) {
+                command->setEnabled(true);
+                qApp->removeEventFilter(this);
+            }
+            return false;
+        }
+    };
+    QWidget m_field;
+    Noter m_noter;
+    Enabler m_enabler;
+};
+
+// An AT-SPI client that listens to every window and object event, as a screen reader does
+// (tests/support/AtspiProbe.cpp): the bridge holds key presses only while a client listens.
+class QtBridgeListener
+{
+public:
+    ~QtBridgeListener()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kHangGuardMs);
+        }
+    }
+
+    bool start()
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_ready = m_ready || m_process.readAllStandardOutput().contains("\"ready\""); });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(ATSPI_PROBE_PATH));
+        return QTest::qWaitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, kHangGuardMs)
+            && m_ready;
+    }
+
+private:
+    QProcess m_process;
+    bool m_ready = false;
+};
+
+class QtBridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(startPrivateAccessibilityBus());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
+            },
+            kHangGuardMs));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+        window.focusField();
+        // The bridge serves the accessibility bus once it has connected to it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, kHangGuardMs));
+    }
+
+    QtBridgeWarnings warnings;
+    QtBridgeKeyWindow window;
+};
+
+} // namespace
+
+// The bridge's connection is there while it serves a screen reader, under the name events are
+// sent on, and the bridge answers from the objects whose requests the import's lock-out watches.
+TEST_F(QtBridgeTest, TheBridgesConnectionAndObjectsAreWhereTheyAreLookedFor)
+{
+    const QDBusConnection connection = QtInternals::bridgeConnection();
+    ASSERT_TRUE(connection.isConnected());
+    EXPECT_FALSE(connection.baseService().isEmpty());
+    QtInternals::checkBridgeRequestsAreSeen();
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// A command's key pressed while the command is disabled, and delivered by the bridge once the
+// command has become enabled, goes to the focused widget as the plain key press it was, and the
+// command does not run; left to Qt alone, the bridge's copy runs it. Pressed while enabled, the
+// key runs the command at once.
+TEST_F(QtBridgeTest, ACommandKeyActsOnTheStateItWasPressedIn)
+{
+    QtBridgeListener listener;
+    ASSERT_TRUE(listener.start());
+    // The bridge holds presses once it has heard of the listener: a key without a command then
+    // reaches the widget only later.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            QTest::keyClick(window.windowHandle(), Qt::Key_A);
+            return window.pressesDeliveredLater(Qt::Key_A) > 0;
+        },
+        kHangGuardMs));
+    const auto press = [this] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    };
+    // Every press held so far has been delivered once a last key's release has.
+    const auto deliverAllHeld = [this] {
+        const int released = window.releasesDeliveredLater(Qt::Key_B);
+        QTest::keyClick(window.windowHandle(), Qt::Key_B);
+        return QTest::qWaitFor([&] { return window.releasesDeliveredLater(Qt::Key_B) > released; }, kHangGuardMs);
+    };
+    struct Case
+    {
+        const char *name;
+        bool watched;
+        bool triggeredByTheCopy;
+    };
+    for (const Case &c : {Case{"held to its press", true, false}, Case{"Qt alone", false, true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CommandKeysAtPress> keys;
+        if (c.watched)
+            keys.reset(CommandKeysAtPress::watch(&window, {&window.command}));
+        window.triggered = 0;
+        const int later = window.pressesDeliveredLater(Qt::Key_Return);
+        window.command.setEnabled(false);
+        window.enableCommandAsItsKeyGoesDown();
+        press();
+        ASSERT_TRUE(deliverAllHeld());
+        EXPECT_TRUE(window.command.isEnabled());
+        EXPECT_EQ(window.pressesMade(Qt::Key_Return), 0) << "the bridge did not hold the press";
+        EXPECT_EQ(window.triggered, c.triggeredByTheCopy ? 1 : 0);
+        EXPECT_EQ(window.pressesDeliveredLater(Qt::Key_Return), later + (c.triggeredByTheCopy ? 0 : 1));
+
+        window.triggered = 0;
+        press();
+        ASSERT_TRUE(deliverAllHeld());
+        EXPECT_EQ(window.triggered, 1);
+        EXPECT_EQ(window.pressesDeliveredLater(Qt::Key_Return), later + (c.triggeredByTheCopy ? 0 : 1));
+    }
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+namespace {
+
+// The text changes Qt tells of `label` while it lives, through the handler every update passes.
+class QtBridgeTextReports
+{
+public:
+    explicit QtBridgeTextReports(const QLabel *label)
+    {
+        s_label = label;
+        s_reports = 0;
+        m_previous = QtInternals::replaceAccessibilityUpdateHandler(&keep);
+    }
+    ~QtBridgeTextReports() { QtInternals::replaceAccessibilityUpdateHandler(m_previous, &keep); }
+    int reports() const { return s_reports; }
+
+private:
+    static void keep(QAccessibleEvent *event)
+    {
+        const QAccessible::Event type = event->type();
+        if (event->object() == s_label
+            && (type == QAccessible::TextInserted || type == QAccessible::TextRemoved
+                || type == QAccessible::TextUpdated))
+            ++s_reports;
+    }
+
+    static inline const QLabel *s_label = nullptr;
+    static inline int s_reports = 0;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+struct QtBridgePaints : QObject
+{
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A label whose text can be selected tells each change of its text layout as a text change of the
+// label, while a screen reader listens; quieted, a new text tells nothing of its own.
+TEST_F(QtBridgeTest, AQuietedLabelTellsNoTextChangesOfItsLayout)
+{
+    for (const bool quieted : {false, true}) {
+        SCOPED_TRACE(quieted ? "quieted" : "as Qt leaves it");
+        QLabel label(QStringLiteral("読み込み中"), &window);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label.show();
+        if (quieted) {
+            ASSERT_TRUE(QtInternals::quietLabelTextLayout(&label));
+        }
+        QtBridgeTextReports reports(&label);
+        label.setText(QStringLiteral("保存しました"));
+        // The label lays its new text out as it is drawn.
+        QtBridgePaints paints;
+        label.installEventFilter(&paints);
+        ASSERT_TRUE(QTest::qWaitFor([&paints] { return paints.painted; }, kHangGuardMs));
+        if (quieted) {
+            EXPECT_EQ(reports.reports(), 0);
+        } else {
+            EXPECT_GT(reports.reports(), 0);
+        }
+    }
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+namespace {
+
+// The focus events that reach a window past the application's filters.
+class QtBridgeFocusEvents : public QObject
+{
+public:
+    QList<Qt::FocusReason> reasons;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            reasons << static_cast<QFocusEvent *>(event)->reason();
+        return false;
+    }
+};
+
+} // namespace
+
+// A menu that opens over the window and closes again takes the window's focus and gives it back
+// with Qt::PopupFocusReason; held across the menu, the window's activation does not change.
+TEST_F(QtBridgeTest, AWindowStaysActiveWhileAMenuHasTheKeyboard)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "as Qt leaves it");
+        // Installed once for the application: the case without it goes first.
+        if (held)
+            QtInternals::holdWindowActivationAcrossPopups();
+        QtBridgeFocusEvents focus;
+        window.windowHandle()->installEventFilter(&focus);
+        QMenu menu;
+        menu.addAction(QStringLiteral("開始"));
+        menu.popup(window.mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, kHangGuardMs));
+        ASSERT_TRUE(QTest::qWaitFor([&menu] { return QApplication::activePopupWidget() == &menu; }, kHangGuardMs));
+        menu.close();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+        window.windowHandle()->removeEventFilter(&focus);
+        if (held) {
+            EXPECT_TRUE(focus.reasons.isEmpty()) << focus.reasons.size();
+        } else {
+            // Qt gives the focus back as to a window activated anew.
+            EXPECT_EQ(focus.reasons, (QList<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
+        }
+    }
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
