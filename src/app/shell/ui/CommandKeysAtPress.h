@@ -3,12 +3,12 @@
 #include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <deque>
 #include <vector>
 
 class QAction;
-class QWidget;
 
 // Holds the toolbar's command keys to the state their command had when the key went down.
 //
@@ -21,10 +21,8 @@ class QWidget;
 class CommandKeysAtPress : public QObject
 {
 public:
-    // Watches the keys of `commands`, shortcuts of `window`; the watcher is a child of `window`.
-    // It watches the whole application: the window's press reaches the window, but Qt asks the
-    // focused widget alone whether it takes the bridge's copy, and a window's own filter never
-    // sees that question.
+    // Watches the keys of `commands`, shortcuts of `window`, as they reach `window` (a press made
+    // in another window is no press of these commands); the watcher is a child of `window`.
     static CommandKeysAtPress *watch(QWidget *window, std::vector<QAction *> commands);
 
     CommandKeysAtPress(std::vector<QAction *> commands, QObject *parent);
@@ -36,8 +34,11 @@ private:
     static constexpr size_t kMostDeclined = 64;
 
     QAction *commandFor(QKeyCombination keys) const;
+    void watchWindowHandle();
 
     std::vector<QPointer<QAction>> m_commands;
     // Presses made while their command was disabled, oldest first, each until its copy comes.
     std::deque<QKeyCombination> m_declined;
+    // The focused widget while a declined press's copy is delivered to it.
+    QPointer<QWidget> m_copyTo;
 };
