@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -239,7 +238,7 @@ TEST_F(MenuBarStatusItemTest, TheMenuTogglesThePanelSettingBringsTheWindowForwar
     EXPECT_EQ(shown, 2);
 }
 
-// At launch, without a watcher yet, or with one that never answers.
+// At launch, without a watcher yet, or with one that answers late.
 class TrayAtLaunchTest : public EngineFixture
 {
 public:
@@ -264,23 +263,25 @@ public:
     }
 };
 
-// A watcher that owns its name but never answers holds up neither the desktop integration nor the
-// first window: the tray is decided later, and meanwhile there is no item.
-TEST_F(TrayAtLaunchTest, AWatcherThatNeverAnswersDoesNotDelayTheWindow)
+// A watcher that owns its name but does not answer holds up neither the desktop integration nor the
+// first window: the tray is decided later, and meanwhile there is no item. The watcher answers only
+// once the window has shown, and its answer is still taken. A question that waited for the answer
+// could not end before it came, since only the shown window lets the watcher answer: it would run
+// out (the bus's timeout), and the window would show without the tray it then never learns of.
+TEST_F(TrayAtLaunchTest, AWatcherThatAnswersLateDelaysNeitherTheWindowNorItsItem)
 {
     ASSERT_TRUE(registerTestWatcher(watcher, &thread, QStringLiteral("silent-watcher")));
     QMetaObject::invokeMethod(watcher, [this] { hold.acquire(); });
-    const auto started = std::chrono::steady_clock::now();
     desktop = std::make_unique<DesktopIntegration>(root->day(), root->execution(), root->executionOrder(),
                                                    root->compactPanelSetting(), [] {});
     QWidget window;
     window.resize(300, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
-    // A question that waited for the silent watcher would take the bus's whole timeout (25
-    // seconds); half of it leaves a loaded machine all the time it may need to show the window.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
     EXPECT_EQ(desktop->trayItem(), nullptr);
+
+    hold.release();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return desktop->trayItem() != nullptr; }, kHangGuardMs));
 }
 
 // A panel that starts after the application still gets the item, registered with its watcher; the
