@@ -25,12 +25,12 @@ public:
     // in another window is no press of these commands); the watcher is a child of `window`.
     static CommandKeysAtPress *watch(QWidget *window, std::vector<QAction *> commands);
 
-    CommandKeysAtPress(std::vector<QAction *> commands, QObject *parent);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    CommandKeysAtPress(std::vector<QAction *> commands, QObject *parent);
+
     static constexpr size_t kMostDeclined = 64;
 
     QAction *commandFor(QKeyCombination keys) const;
