@@ -106,6 +106,13 @@ for _ in $(seq 300); do
 done
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
+# Orca counts a frame as the active window only once a window manager has made it so: the
+# application starts once openbox manages the screen.
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
 
 # Orca's speech server: each utterance goes to the speech log, nothing to a sound device. Orca's
 # own debug log keeps why it spoke or did not.
@@ -210,6 +217,11 @@ for _ in $(seq 300); do
 done
 window="$(xdotool search --name '^Lumenrake' | head -1)"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+# The application's window, or its dialog over it (the introduction on a first start), is active.
+if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* ]]; then
+  echo "no window of the application is active" >&2
+  exit 1
+fi
 sleep "$settle"
 
 for step in "$@"; do
