@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # the scenarios' functions are called by name, which it does not follow
 # Runs Lumenrake under the Orca screen reader in a desktop of its own and prints what Orca says.
 #
-# Usage: scripts/orca-speech.sh [--app FILE] [--data FOLDER] [--keep FOLDER] [--] STEP...
+# Usage: scripts/orca-speech.sh [--app FILE] [--data FOLDER] [--keep FOLDER] [--positions] [--] STEP...
+#        scripts/orca-speech.sh [--app FILE] [--keep FOLDER] --scenario NAME
 #
 # Builds the application (preset `app`), then starts a virtual X server, a window manager
 # (openbox), a session bus and its accessibility bus, the application with a data folder of its
@@ -15,27 +17,122 @@
 #                  settings, as XDG_DATA_HOME/<application> holds them), for a day to work on
 #   --keep FOLDER  keeps the private folders there: Orca's full debug log (orca-debug.log), its
 #                  speech log (speech.log) and the application's data
+#   --positions    has Orca say where an item stands in its list ("2 of 5"), as its setting
+#                  "Speak object's position" (off unless the user turns it on) does
+#   --scenario NAME  runs a scenario of its own from a first start (the keys below, under
+#                  "Scenarios"), prints what Orca spoke and then each line the scenario expects
+#                  Orca to speak with "ok" or "MISSING"; exits 1 when one is missing
 #   LUMENRAKE_ORCA_SETTLE  seconds each step is followed by (default 1.5), for Orca to speak
+#   LUMENRAKE_ORCA_DISPLAY the virtual X server's display number (default: the first free one)
 #
-# Example: open the settings and move the floating panel's picker down:
-#   scripts/orca-speech.sh "key ctrl+comma" "sleep 2" "key Tab" "key Down"
+# Example: from a first start, skip the introduction and tab to the planning sheet's buttons:
+#   scripts/orca-speech.sh "key Tab" "key space" "sleep 2" "key Tab" "key Tab" "key Tab"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 app=
 data=
 keep=
+positions=
+scenario=
 while (($#)); do
   case "$1" in
     --app) app="$(realpath "$2")"; shift 2 ;;
     --data) data="$(realpath "$2")"; shift 2 ;;
     --keep) keep="$(realpath -m "$2")"; shift 2 ;;
     --) shift; break ;;
-    -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --positions) positions=1; shift ;;
+    --scenario) scenario="$2"; shift 2 ;;
+    -h | --help) sed -n '3,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
+
+# Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
+# arguments) and `expected` (lines Orca must speak, as extended regular expressions); one
+# function each, scenario_<name>. Keys are what a keyboard user presses: Tab counts follow the
+# window's focus order.
+steps=()
+expected=()
+
+# The introduction skipped, two tasks planned and the day started; the last task planned is the
+# chosen one and the sidebar's 今日 has the focus.
+plan_a_day() {
+  steps+=("key Tab" "key space" "sleep 2"
+    "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
+    "key shift+Tab" "key shift+Tab" "key space" "sleep 2")
+}
+# Tabs as many times as its argument says.
+tabs() {
+  local i
+  for ((i = 0; i < $1; i++)); do steps+=("key Tab"); done
+}
+
+# A task started and stopped at about 20 seconds, from the keyboard.
+scenario_stop_in_the_first_minute() {
+  plan_a_day
+  steps+=("key ctrl+Return" "sleep 18" "key ctrl+Return")
+  expected+=("「名刺の発注」を開始しました"
+    "「名刺の発注」を停止しました（1分未満のため未着手に戻しました）")
+}
+
+# 一日を終える, 残ったものを調整 opened, and the first task's handling moved down.
+scenario_review_sheet() {
+  plan_a_day
+  tabs 9
+  steps+=("key space" "sleep 2")
+  tabs 2
+  steps+=("key space")
+  tabs 1
+  steps+=("key Down" "key Up")
+  expected+=("^残ったものを調整 collapsed push button" "^expanded" "^経費精算の扱い combo box"
+    "^今日の記録として閉じる" "^明日へ送る")
+}
+
+# The inspector of the second task, opened from the list, and its 繰り返し moved down.
+scenario_inspector_pickers() {
+  plan_a_day
+  tabs 14
+  steps+=("key Down" "key Return" "sleep 1")
+  tabs 11
+  steps+=("key Down" "key Down")
+  expected+=("^繰り返し combo box" "^毎日" "^平日")
+}
+
+# 設定's 「ミニ実行パネル」 moved up from the choice it starts with.
+scenario_settings_picker() {
+  plan_a_day
+  tabs 7
+  steps+=("key space" "sleep 2")
+  tabs 5
+  steps+=("key Up")
+  expected+=("^ミニ実行パネル combo box" "^表示しない")
+}
+
+# Five backlog items added, then the list walked with the arrow keys, each item's place spoken.
+scenario_backlog_list() {
+  positions=1
+  plan_a_day
+  tabs 3
+  steps+=("key space" "sleep 1")
+  tabs 5
+  local i
+  for i in 1 2 3 4 5; do steps+=("type item$i" "key Return"); done
+  tabs 2
+  steps+=("key Down" "key Down")
+  expected+=("^バックログの項目" "^List with 5 items" "^item4" "^2 of 5" "^item3" "^3 of 5")
+}
+
+if [[ -n "$scenario" ]]; then
+  if ! declare -F "scenario_${scenario//-/_}" >/dev/null; then
+    echo "no scenario $scenario; there are: $(declare -F | sed -n 's/^declare -f scenario_//p' | tr _ - | xargs)" >&2
+    exit 2
+  fi
+  [[ -z "$data" ]] || { echo "--scenario starts with no data; leave out --data" >&2; exit 2; }
+  "scenario_${scenario//-/_}"
+  set -- "${steps[@]}"
+fi
 
 ./scripts/deps.sh orca xdotool >/dev/null
 if [[ -z "$app" ]]; then
@@ -69,9 +166,10 @@ if [[ -n "$data" ]]; then
 fi
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-# The X server picks a free display number itself and writes it.
+# The X server picks a free display number itself and writes it (or takes the one it is given).
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1366x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ${LUMENRAKE_ORCA_DISPLAY:+":$LUMENRAKE_ORCA_DISPLAY"} -displayfd "$displayfd" -screen 0 1366x800x24 \
+  -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 30 number <&"$displayfd"
 export DISPLAY=":$number"
@@ -106,6 +204,13 @@ for _ in $(seq 300); do
 done
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
+# Orca counts a frame as the active window only once a window manager has made it so: the
+# application starts once openbox manages the screen.
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
 
 # Orca's speech server: each utterance goes to the speech log, nothing to a sound device. Orca's
 # own debug log keeps why it spoke or did not.
@@ -158,7 +263,7 @@ class SpeechServer(speechserver.SpeechServer):
         for context, acss in utteranceIterator:
             self._write(context.utterance)
 EOF
-cat >"$root/orca/user-settings.conf" <<'EOF'
+cat >"$root/orca/user-settings.conf" <<EOF
 {
   "general": {
     "speechServerFactory": "lumenrake_speech_log",
@@ -167,6 +272,7 @@ cat >"$root/orca/user-settings.conf" <<'EOF'
     "enableBraille": false,
     "enableTutorialMessages": false,
     "firstStart": false,
+    "enablePositionSpeaking": $([[ -n "$positions" ]] && echo true || echo false),
     "orcaModifierKeys": ["Insert", "KP_Insert"]
   },
   "pronunciations": {},
@@ -210,6 +316,11 @@ for _ in $(seq 300); do
 done
 window="$(xdotool search --name '^Lumenrake' | head -1)"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+# The application's window, or its dialog over it (the introduction on a first start), is active.
+if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* ]]; then
+  echo "no window of the application is active" >&2
+  exit 1
+fi
 sleep "$settle"
 
 for step in "$@"; do
@@ -219,3 +330,14 @@ for step in "$@"; do
   sleep "$settle"
 done
 cat "$LUMENRAKE_SPEECH_LOG"
+
+missing=0
+for line in "${expected[@]}"; do
+  if grep -Eq -- "$line" "$LUMENRAKE_SPEECH_LOG"; then
+    echo "ok: $line"
+  else
+    echo "MISSING: $line"
+    missing=1
+  fi
+done
+exit "$missing"
