@@ -574,6 +574,12 @@ void BacklogRowList::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (plain && (key == Qt::Key_Home || key == Qt::Key_End)) {
+        if (!m_items.empty())
+            setCurrentItem((key == Qt::Key_Home ? m_items.front() : m_items.back())->id());
+        event->accept();
+        return;
+    }
     if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         if (m_current)
             Q_EMIT activated(*m_current);

@@ -813,6 +813,10 @@ TEST_F(BacklogViewTest, TheKeyboardMovesOpensAndActsOnRows)
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down); // stays on the last
     EXPECT_EQ(list->currentItemID(), milk->id());
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentItemID(), bread->id()) << "Home goes to the first row";
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentItemID(), milk->id()) << "End goes to the last row";
     QTest::keyClick(list, Qt::Key_Up);
     EXPECT_EQ(list->currentItemID(), eggs->id());
     EXPECT_TRUE(row(eggs)->isCurrent());
