@@ -15,6 +15,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QThread>
 
 #include "engine/AppSettings.h"
@@ -346,6 +347,18 @@ public:
         return std::nullopt;
     }
 
+    // The size of a window's inside, without the window manager's frame.
+    std::optional<QSize> sizeOf(xcb_window_t window)
+    {
+        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window),
+                                                                 nullptr);
+        if (!reply)
+            return std::nullopt;
+        const QSize size(reply->width, reply->height);
+        std::free(reply);
+        return size;
+    }
+
     // Asks `window` whether it is there; its answer comes to answered().
     void ping(xcb_window_t window, uint32_t number)
     {
@@ -462,6 +475,7 @@ void prepareForToday(const QString &source, const QString &target, const QString
 }
 
 const char *const kMainWindowTitle = "Lumenrake";
+const char *const kSettingsTitle = "設定";
 const char *const kOpenDialogTitle = "Lumenrakeデータを読み込む";
 const char *const kQuestionTitle = "このバックアップを読み込みますか？";
 const char *const kBlockTitle = "読み込み中";
@@ -572,7 +586,29 @@ std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePath
                 failed("no 設定 to press");
                 continue;
             }
+            std::optional<xcb_window_t> sheet;
+            if (!waitWhileRunning(process, 60000, [&] { return bool(sheet = windows.windowTitled(kSettingsTitle)); })) {
+                failed("no settings sheet");
+                continue;
+            }
             process.waitForFinished(1500);
+            // The data card lies below the sheet's fold: a press over the bus reaches it there, a
+            // click does not. Both runs scroll the sheet to its end with the wheel first, so that the
+            // place read with the bridge on is where the button is in the run without it. The wheel
+            // turns over the sheet's scroll bar, at its right edge: over a picker it would change a
+            // setting.
+            const std::optional<QSize> sheetSize = windows.sizeOf(*sheet);
+            if (!sheetSize
+                || !userInput(environment,
+                              {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                               QString::number(*sheet), QString::number(sheetSize->width() - 9),
+                               QString::number(sheetSize->height() / 2), QStringLiteral("click"),
+                               QStringLiteral("--repeat"), QStringLiteral("40"), QStringLiteral("--delay"),
+                               QStringLiteral("10"), QStringLiteral("5")})) {
+                failed("no settings sheet to scroll");
+                continue;
+            }
+            process.waitForFinished(500);
             if (!pressed(QStringLiteral("push button"), QStringLiteral("JSONを読み込む"))) {
                 failed("no JSONを読み込む to press");
                 continue;

@@ -113,7 +113,7 @@ bool ModelContext::mergeStoreWrites(const std::array<std::vector<qint64>, kRecor
     MergeRows rows;
     if (!readMerge(*m_sqlite, plan, updated, &rows, error))
         return false;
-    takeIn(rows);
+    takeIn(plan, rows);
     return true;
 }
 
@@ -126,7 +126,7 @@ ModelContext::MergePlan ModelContext::planMerge()
         [&](auto &...stores) {
             auto keys = [&](auto &typeStore) {
                 using T = typename std::decay_t<decltype(typeStore)>::Type;
-                plan.inMemory[size_t(T::staticType)] = rowKeysInMemory<T>();
+                recordsByRowKey<T>(plan.inMemory[size_t(T::staticType)], plan.recordsInMemory[size_t(T::staticType)]);
             };
             (keys(stores), ...);
         },
@@ -168,11 +168,11 @@ bool ModelContext::applyMerge(const MergePlan &plan, MergeRows &rows,
 {
     if (plan.sequence != m_sequence || plan.recentFrom != m_recentFrom)
         return mergeStoreWrites(updated, error);
-    takeIn(rows);
+    takeIn(plan, rows);
     return true;
 }
 
-void ModelContext::takeIn(MergeRows &rows)
+void ModelContext::takeIn(const MergePlan &plan, MergeRows &rows)
 {
     // The other connection wrote: a history read ahead before this may lack or repeat its rows.
     ++m_storeWrites;
@@ -190,16 +190,22 @@ void ModelContext::takeIn(MergeRows &rows)
                 std::vector<std::unique_ptr<Record>> &again = rows.again[size_t(T::staticType)];
                 if (again.empty())
                     return;
-                // The rows read are in row-key order; every record with one of their keys (the
-                // deleted ones aside) is overwritten, in the order the records arrived.
-                const auto byKey = [](const std::unique_ptr<Record> &row, qint64 key) { return row->m_rowKey < key; };
-                for (const auto &record : typeStore.owned) {
-                    if (record->m_removed || record->m_rowKey == 0)
-                        continue;
-                    const auto found = std::lower_bound(again.begin(), again.end(), record->m_rowKey, byKey);
-                    if (found == again.end() || (*found)->m_rowKey != record->m_rowKey)
-                        continue;
-                    anyChanged = overwriteFromRow(*record, static_cast<const T &>(**found), !adopting) || anyChanged;
+                // The rows read and the plan's records are both in row-key order: each row finds its
+                // records (the deleted ones aside) by halving, so that a few rows written over cost a
+                // few look-ups, not a walk over every record of the type (a cache miss each, tens of
+                // milliseconds at ten years of history).
+                const std::vector<qint64> &keys = plan.inMemory[size_t(T::staticType)];
+                const std::vector<Record *> &records = plan.recordsInMemory[size_t(T::staticType)];
+                auto from = keys.begin();
+                for (const std::unique_ptr<Record> &row : again) {
+                    const qint64 key = row->m_rowKey;
+                    from = std::lower_bound(from, keys.end(), key);
+                    for (auto at = from; at != keys.end() && *at == key; ++at) {
+                        auto *record = static_cast<T *>(records[size_t(at - keys.begin())]);
+                        if (record->m_removed || record->m_rowKey != key)
+                            continue;
+                        anyChanged = overwriteFromRow(*record, static_cast<const T &>(*row), !adopting) || anyChanged;
+                    }
                 }
             };
             (overwrite(stores), ...);
@@ -291,6 +297,28 @@ std::vector<qint64> ModelContext::rowKeysInMemory()
 }
 
 template<class T>
+void ModelContext::recordsByRowKey(std::vector<qint64> &keys, std::vector<Record *> &records)
+{
+    // Deleted records count too: until the next save their rows are still there.
+    std::vector<std::pair<qint64, Record *>> pairs;
+    pairs.reserve(store<T>().owned.size());
+    for (const auto &record : store<T>().owned) {
+        if (record->m_rowKey != 0)
+            pairs.emplace_back(record->m_rowKey, record.get());
+    }
+    // Stable: the records of one key stay in the order they arrived.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    keys.clear();
+    records.clear();
+    keys.reserve(pairs.size());
+    records.reserve(pairs.size());
+    for (const auto &[key, record] : pairs) {
+        keys.push_back(key);
+        records.push_back(record);
+    }
+}
+
+template<class T>
 void ModelContext::mergeHistory(std::vector<std::unique_ptr<T>> &rows)
 {
     mergeRows(rows, true);
@@ -300,6 +328,9 @@ template<class T>
 void ModelContext::mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHistory)
 {
     TypeStore<T> &typeStore = store<T>();
+    const size_t before = typeStore.live.size();
+    typeStore.live.reserve(before + rows.size());
+    typeStore.owned.reserve(typeStore.owned.size() + rows.size());
     for (auto &row : rows) {
         row->m_context = this;
         row->m_cameWithHistory = withHistory;
@@ -312,11 +343,20 @@ void ModelContext::mergeRows(std::vector<std::unique_ptr<T>> &rows, bool withHis
     auto key = [](const T *record) {
         return record->m_rowKey != 0 ? record->m_rowKey : std::numeric_limits<qint64>::max();
     };
-    std::stable_sort(typeStore.live.begin(), typeStore.live.end(), [&key](const T *a, const T *b) {
+    const auto earlier = [&key](const T *a, const T *b) {
         const qint64 x = key(a);
         const qint64 y = key(b);
         return x != y ? x < y : a->sequence() < b->sequence();
-    });
+    };
+    // The records in memory are in that order already and the rows come from the store in key
+    // order: one merge of the two puts them in order, where sorting the whole list again took most
+    // of the turn that takes ten years of rows in. Either part out of order is sorted first.
+    const auto middle = typeStore.live.begin() + qsizetype(before);
+    if (!std::is_sorted(typeStore.live.begin(), middle, earlier))
+        std::stable_sort(typeStore.live.begin(), middle, earlier);
+    if (!std::is_sorted(middle, typeStore.live.end(), earlier))
+        std::stable_sort(middle, typeStore.live.end(), earlier);
+    std::inplace_merge(typeStore.live.begin(), middle, typeStore.live.end(), earlier);
     for (T *record : typeStore.live)
         record->m_sequence = ++m_sequence;
 }

@@ -223,6 +223,9 @@ public:
     {
         QDateTime recentFrom;
         std::array<std::vector<qint64>, kRecordTypeCount> inMemory; // sorted row keys per type
+        // The records of those keys, in the same order; read on this thread only, to find the few
+        // records a merge writes over without walking every record of their type.
+        std::array<std::vector<Record *>, kRecordTypeCount> recordsInMemory;
         quint64 sequence = 0;
     };
     struct MergeRows
@@ -332,6 +335,9 @@ private:
 
     template<class T>
     std::vector<qint64> rowKeysInMemory();
+    // The same keys, and the records of them in that order.
+    template<class T>
+    void recordsByRowKey(std::vector<qint64> &keys, std::vector<Record *> &records);
     template<class T>
     void mergeHistory(std::vector<std::unique_ptr<T>> &rows);
     template<class T>
@@ -340,7 +346,7 @@ private:
     template<class T>
     bool overwriteFromRow(T &record, const T &row, bool updateIndex);
     // The last step of a merge: the rows read overwrite their records, the missing ones are adopted.
-    void takeIn(MergeRows &rows);
+    void takeIn(const MergePlan &plan, MergeRows &rows);
     // While the history is incomplete: whether some stored task row has this id (names it as the
     // task it was copied from); the index then loads the history before it answers for the id. Each
     // id is asked of the store once: rows the context has not read are never written, so what they
