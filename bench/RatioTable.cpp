@@ -506,9 +506,18 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
             return within(launchOf(events) ? launchOf(events)->cpuSecondsPerMinute : std::nullopt, 1.0);
         },
         duration(reference ? reference->cpuSecondsPerMinute : std::nullopt), "≤ 1 s");
+    crowdedRow(
+        "settled: the longest wait for the window's answer to a ping every 20 ms over the next minute",
+        [&](int events) {
+            return duration(launchOf(events) ? launchOf(events)->settledPingWaitSeconds : std::nullopt);
+        },
+        [&](int events) {
+            return within(launchOf(events) ? launchOf(events)->settledPingWaitSeconds : std::nullopt, 0.1);
+        },
+        duration(reference ? reference->settledPingWaitSeconds : std::nullopt), "≤ 100 ms");
     const std::optional<long long> referencePeak = reference ? reference->peakKb : std::nullopt;
     crowdedRow(
-        "peak memory (VmHWM) after that minute",
+        "peak memory (VmHWM) after those two minutes",
         [&](int events) {
             const CrowdedDayLaunch *launch = launchOf(events);
             return megabytes(launch && launch->peakKb ? std::optional<long long>(*launch->peakKb) : std::nullopt);
