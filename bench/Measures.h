@@ -180,6 +180,7 @@ struct CrowdedDayLaunch
     std::optional<double> cpuSecondsPerMinute;
     std::optional<double> settledPingWaitSeconds;
     std::optional<qint64> peakKb;
+    std::optional<qint64> residentKb;  // VmRSS when the peak was read
     std::optional<double> quitSeconds; // from SIGTERM to the end of the process
 };
 // How long a launch is left to settle before its minute of processor time is counted.

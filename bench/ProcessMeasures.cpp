@@ -644,8 +644,10 @@ std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QStri
                 launch.cpuSecondsPerMinute = *after - *before;
             // Pinged in a minute of its own, so that the answers cost nothing in the one above.
             launch.settledPingWaitSeconds = watch.longestPingWait(60000);
-            if (const std::optional<LaunchMemory> memory = memoryOf(process.processId()))
+            if (const std::optional<LaunchMemory> memory = memoryOf(process.processId())) {
                 launch.peakKb = memory->peakKb;
+                launch.residentKb = memory->residentKb;
+            }
         }
         QElapsedTimer quitting;
         quitting.start();

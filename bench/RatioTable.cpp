@@ -529,6 +529,14 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
             return within(ratio(peak, referencePeak ? std::optional<double>(*referencePeak) : std::nullopt), 1.3);
         },
         megabytes(referencePeak), "≤ 1.3× the reference");
+    // Beside the peak: what the process still holds then. A peak well above it was a passing
+    // moment (the calendar's read), not what the day keeps.
+    const auto residentOf = [](const CrowdedDayLaunch *launch) {
+        return megabytes(launch && launch->residentKb ? std::optional<long long>(*launch->residentKb) : std::nullopt);
+    };
+    crowdedRow(
+        "resident memory (VmRSS) at that moment", [&](int events) { return residentOf(launchOf(events)); },
+        [](int) { return std::string("reported"); }, residentOf(reference), "none");
     crowdedRow(
         "SIGTERM to the end of the process",
         [&](int events) { return duration(launchOf(events) ? launchOf(events)->quitSeconds : std::nullopt); },
