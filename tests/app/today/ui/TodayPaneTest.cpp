@@ -846,7 +846,7 @@ TEST_F(TodayPaneTest, ASecondOfACrowdedDayRedrawsOnlyTheRunningClock)
 {
     // A day crowded with calendar events hands the pane dozens of rows, and the pane refreshes
     // every second: a second that changes nothing but the running task's clock must lay out no
-    // row, not the list, and paint nothing but that clock's cells.
+    // row, not the list, and paint nothing but that clock and what lies behind it.
     startDay();
     TaskItem *work = addTask(QStringLiteral("作業"), 30, 0);
     for (int i = 0; i < 30; ++i) {
@@ -863,7 +863,6 @@ TEST_F(TodayPaneTest, ASecondOfACrowdedDayRedrawsOnlyTheRunningClock)
     ASSERT_TRUE(QTest::qWaitFor([&] { return running->statusAnimation()->state() != QAbstractAnimation::Running; },
                                 kHangGuardMs));
     auto *clock = child<QLabel>(rowName(work, "status"));
-    auto *worked = child<QLabel>(rowName(work, "actual"));
     const QString clockBefore = clock->text();
     // Whatever the start left to paint (the end of its colour change) is painted now, not below.
     pane->repaint();
@@ -874,17 +873,14 @@ TEST_F(TodayPaneTest, ASecondOfACrowdedDayRedrawsOnlyTheRunningClock)
     ASSERT_TRUE(QTest::qWaitFor([&] { return redraws.painted.contains(clock); }, kHangGuardMs));
     settle();
 
-    // What may be laid out again: the cells whose texts changed, nothing around them.
+    // What may be laid out again: the clock's own cell, nothing around it.
     for (QWidget *widget : std::as_const(redraws.laidOut)) {
-        EXPECT_TRUE(widget == clock->parentWidget() || widget == worked->parentWidget())
+        EXPECT_EQ(widget, clock->parentWidget())
             << "laid out: " << todayPaneWidgetNames(redraws.laidOut).join(u' ').toStdString();
     }
-    // What may be painted: the running row's changed cells and what lies behind them.
+    // What may be painted: the clock and what lies behind it.
     for (QWidget *widget : std::as_const(redraws.painted)) {
-        const bool behindTheClock = widget->isAncestorOf(clock);
-        const bool inTheClocksCells = widget == clock || widget == worked || clock->parentWidget() == widget
-            || (running->isAncestorOf(widget) && widget->isAncestorOf(clock));
-        EXPECT_TRUE(behindTheClock || inTheClocksCells)
+        EXPECT_TRUE(widget == clock || widget->isAncestorOf(clock))
             << "painted: " << todayPaneWidgetNames(redraws.painted).join(u' ').toStdString();
     }
 }
