@@ -169,15 +169,18 @@ inline constexpr int kCalendarSettleMs = 2000;
 inline constexpr int kCrowdedDayEvents[] = {2000, 20000};
 
 // What a launch of the application on a store with a crowded calendar day measured: seconds to its
-// first window, the processor time (user and system) it spent over a minute once settled, and its
-// peak memory (VmHWM) at the end of that minute. One per number of events, 0 first (no calendar,
-// the reference).
+// first window, the processor time (user and system) it spent over a minute once settled, the
+// longest wait for its window to answer a ping sent every 20 ms over the minute after that, and
+// its peak memory (VmHWM) at the end. One per number of events, 0 first (no calendar, the
+// reference).
 struct CrowdedDayLaunch
 {
     int events = 0;
     std::optional<double> windowSeconds;
     std::optional<double> cpuSecondsPerMinute;
+    std::optional<double> settledPingWaitSeconds;
     std::optional<qint64> peakKb;
+    std::optional<qint64> residentKb;  // VmRSS when the peak was read
     std::optional<double> quitSeconds; // from SIGTERM to the end of the process
 };
 // How long a launch is left to settle before its minute of processor time is counted.

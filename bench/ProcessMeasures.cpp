@@ -27,9 +27,12 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <poll.h>
@@ -198,8 +201,12 @@ public:
         if (xcb_connection_has_error(m_connection))
             return;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // The maps of the root's children, and the answers to a ping, which a window sends to the
+        // root for whoever listens there for its structure (the window manager, when there is one).
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_protocols = atom("WM_PROTOCOLS");
+        m_ping = atom("_NET_WM_PING");
         xcb_flush(m_connection);
     }
     ~WindowWatch() { xcb_disconnect(m_connection); }
@@ -225,15 +232,86 @@ public:
                 const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
                 const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
                 std::free(event);
-                if (mapped && isApplicationWindow(window))
+                if (mapped && isApplicationWindow(window)) {
+                    m_window = window;
                     return true;
+                }
             }
             ::poll(&descriptor, 1, 20);
         }
         return false;
     }
 
+    // The longest wait for the application's window to answer a ping (_NET_WM_PING) sent every
+    // 20 ms over `milliseconds`: Qt answers it on the thread that draws the window when that
+    // thread next turns its event loop, so the longest wait is the longest stall a user meets.
+    // Nothing when no window was seen, the connection broke or the window never answered.
+    std::optional<double> longestPingWait(int milliseconds)
+    {
+        if (m_window == XCB_NONE)
+            return std::nullopt;
+        drain();
+        QElapsedTimer clock;
+        clock.start();
+        std::map<uint32_t, qint64> sentAt; // the pings not answered yet, by number
+        qint64 longest = -1;
+        uint32_t number = 0;
+        qint64 nextPing = 0;
+        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        while (clock.elapsed() < milliseconds && !xcb_connection_has_error(m_connection)) {
+            if (clock.elapsed() >= nextPing) {
+                ping(++number);
+                sentAt[number] = clock.nsecsElapsed();
+                nextPing += 20;
+            }
+            ::poll(&descriptor, 1, int(std::max<qint64>(1, nextPing - clock.elapsed())));
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == m_protocols
+                    && message->data.data32[0] == m_ping) {
+                    const auto sent = sentAt.find(message->data.data32[1]);
+                    if (sent != sentAt.end()) {
+                        longest = std::max(longest, clock.nsecsElapsed() - sent->second);
+                        sentAt.erase(sent);
+                    }
+                }
+                std::free(event);
+            }
+        }
+        // A ping still unanswered at the end has waited at least this long.
+        for (const auto &[unanswered, sent] : sentAt) {
+            if (unanswered != number)
+                longest = std::max(longest, clock.nsecsElapsed() - sent);
+        }
+        if (longest < 0)
+            return std::nullopt;
+        return double(longest) / 1e9;
+    }
+
 private:
+    void ping(uint32_t number)
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = m_window;
+        message.type = m_protocols;
+        message.data.data32[0] = m_ping;
+        message.data.data32[1] = number;
+        message.data.data32[2] = m_window;
+        xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+        xcb_flush(m_connection);
+    }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+
     QByteArray property(xcb_window_t window, xcb_atom_t name)
     {
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
@@ -255,6 +333,9 @@ private:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE; // the application's window, once mapped
+    xcb_atom_t m_protocols = XCB_NONE;
+    xcb_atom_t m_ping = XCB_NONE;
 };
 
 // VmHWM and VmRSS of a running process; nothing when its status cannot be read.
@@ -561,8 +642,12 @@ std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QStri
             const std::optional<double> after = processorSeconds(process.processId());
             if (before && after)
                 launch.cpuSecondsPerMinute = *after - *before;
-            if (const std::optional<LaunchMemory> memory = memoryOf(process.processId()))
+            // Pinged in a minute of its own, so that the answers cost nothing in the one above.
+            launch.settledPingWaitSeconds = watch.longestPingWait(60000);
+            if (const std::optional<LaunchMemory> memory = memoryOf(process.processId())) {
                 launch.peakKb = memory->peakKb;
+                launch.residentKb = memory->residentKb;
+            }
         }
         QElapsedTimer quitting;
         quitting.start();

@@ -506,9 +506,18 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
             return within(launchOf(events) ? launchOf(events)->cpuSecondsPerMinute : std::nullopt, 1.0);
         },
         duration(reference ? reference->cpuSecondsPerMinute : std::nullopt), "≤ 1 s");
+    crowdedRow(
+        "settled: the longest wait for the window's answer to a ping every 20 ms over the next minute",
+        [&](int events) {
+            return duration(launchOf(events) ? launchOf(events)->settledPingWaitSeconds : std::nullopt);
+        },
+        [&](int events) {
+            return within(launchOf(events) ? launchOf(events)->settledPingWaitSeconds : std::nullopt, 0.1);
+        },
+        duration(reference ? reference->settledPingWaitSeconds : std::nullopt), "≤ 100 ms");
     const std::optional<long long> referencePeak = reference ? reference->peakKb : std::nullopt;
     crowdedRow(
-        "peak memory (VmHWM) after that minute",
+        "peak memory (VmHWM) after those two minutes",
         [&](int events) {
             const CrowdedDayLaunch *launch = launchOf(events);
             return megabytes(launch && launch->peakKb ? std::optional<long long>(*launch->peakKb) : std::nullopt);
@@ -520,6 +529,14 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
             return within(ratio(peak, referencePeak ? std::optional<double>(*referencePeak) : std::nullopt), 1.3);
         },
         megabytes(referencePeak), "≤ 1.3× the reference");
+    // Beside the peak: what the process still holds then. A peak well above it was a passing
+    // moment (the calendar's read), not what the day keeps.
+    const auto residentOf = [](const CrowdedDayLaunch *launch) {
+        return megabytes(launch && launch->residentKb ? std::optional<long long>(*launch->residentKb) : std::nullopt);
+    };
+    crowdedRow(
+        "resident memory (VmRSS) at that moment", [&](int events) { return residentOf(launchOf(events)); },
+        [](int) { return std::string("reported"); }, residentOf(reference), "none");
     crowdedRow(
         "SIGTERM to the end of the process",
         [&](int events) { return duration(launchOf(events) ? launchOf(events)->quitSeconds : std::nullopt); },

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <ctime>
+
 namespace bench {
 
 namespace {
@@ -218,6 +220,8 @@ void calendarDayStall(benchmark::State &state, const QString &source, const QStr
         writeCrowdedDayCalendar(locations.calendars.calendarsFolder, file, events, benchToday(),
                                 benchMorning().addDays(-1));
     qsizetype blocks = 0;
+    constexpr int kSettledSeconds = 50;
+    double settledSecondMs = 0;
     for (auto _ : state) {
         clock.set(benchMorning());
         Workspace workspace(workDir, QStringLiteral("crowded-day"));
@@ -258,11 +262,29 @@ void calendarDayStall(benchmark::State &state, const QString &source, const QStr
         turn.stop();
         state.SetIterationTime(seconds(longest));
         blocks = manager.blocks().size();
+        // Then the settled day's seconds: each tick and what the window redraws for it, in the
+        // window thread's processor time (which other load on the machine does not lengthen),
+        // over the seconds of one minute, so that no minute's pass of the calendar counts.
+        const auto windowThreadSeconds = [] {
+            timespec time{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+            return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+        };
+        const double secondsBefore = windowThreadSeconds();
+        for (int second = 0; second < kSettledSeconds; ++second) {
+            clock.advanceSeconds(1);
+            root->lifecycle().handleTick(clock.current());
+            // The pane's redraw, its layouts and its paint come over a few turns.
+            for (int turnOfTheLoop = 0; turnOfTheLoop < 3; ++turnOfTheLoop)
+                QCoreApplication::processEvents();
+        }
+        settledSecondMs = (windowThreadSeconds() - secondsBefore) * 1000.0 / kSettledSeconds;
         window.reset();
         root.reset();
         turnEventLoop();
     }
     state.counters["blocks"] = double(blocks);
+    state.counters["second_cpu_ms"] = settledSecondMs;
 }
 
 } // namespace bench

@@ -105,6 +105,9 @@ void FocusBar::showHalf(Half &half, const FocusItemPresentation &item, const Foc
 
 void FocusBar::setPresentation(const FocusBarPresentation &p)
 {
+    // The pane hands the bar its presentation every second; most seconds change nothing in it.
+    if (m_hasPresentation && p == m_presentation)
+        return;
     const bool first = !m_hasPresentation;
     const FocusBarPresentation old = m_presentation;
     m_presentation = p;

@@ -338,6 +338,9 @@ void SummaryBar::setAvailableActions(bool reviewPlan, bool requestCalendarAccess
 
 void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
 {
+    // The pane hands the bar its presentation every second; most seconds change nothing in it.
+    if (m_hasPresentation && p == m_presentation)
+        return;
     const bool first = !m_hasPresentation;
     const TodaySummaryPresentation old = m_presentation;
     m_presentation = p;

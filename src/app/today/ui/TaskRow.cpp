@@ -163,8 +163,10 @@ ElidedLabel *cellLabel(QWidget *parent, int width, const QString &objectName)
 {
     auto *label = new ElidedLabel(parent);
     label->setObjectName(objectName);
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    label->setFixedWidth(width);
+    // As high as the row, which is of a fixed height: a new text (every second for a running
+    // task's first minute) then lays out nothing beyond the label.
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setFixedSize(width, TaskRow::kHeight);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -202,8 +204,10 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     layout->setSpacing(0);
 
     // Cell 1: glyph and planned span.
+    // The cells whose texts follow the clock are of a fixed size, as high as the row (whose layout
+    // has no vertical margins): a new text lays out its cell alone, never the row and the list.
     auto *timeCell = new QWidget(this);
-    timeCell->setFixedWidth(TodayColumnWidths::time);
+    timeCell->setFixedSize(TodayColumnWidths::time, kHeight);
     auto *timeLayout = flushRow(timeCell, 8);
     m_glyph = new QLabel(timeCell);
     m_glyph->setObjectName(name + QStringLiteral(".glyph"));
@@ -299,7 +303,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
     // Cell 6: the status column.
     auto *statusCell = new QWidget(this);
-    statusCell->setFixedWidth(TodayColumnWidths::status);
+    statusCell->setFixedSize(TodayColumnWidths::status, kHeight);
     auto *statusLayout = flushRow(statusCell, 6);
     m_statusDot = new StatusDot(statusCell);
     m_statusText = new QLabel(statusCell);
@@ -314,7 +318,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
     // Cell 7: the row actions.
     auto *actionsCell = new QWidget(this);
-    actionsCell->setFixedWidth(TodayColumnWidths::actions);
+    actionsCell->setFixedSize(TodayColumnWidths::actions, kHeight);
     auto *actionsLayout = flushRow(actionsCell, 8);
     m_primary = new RowButton(true, actionsCell);
     m_primary->setObjectName(name + QStringLiteral(".primary"));
@@ -356,8 +360,11 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
 
 void TaskRow::setPresentation(const TaskRowPresentation &p)
 {
-    const TaskRowPresentation old = m_presentation;
     const bool first = !m_hasPresentation;
+    // A tick hands every row its presentation again; most have not changed.
+    if (!first && p == m_presentation)
+        return;
+    const TaskRowPresentation old = m_presentation;
     m_presentation = p;
     m_hasPresentation = true;
 
@@ -374,7 +381,9 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     }
     m_firstActionLine->setVisible(!p.firstAction.isEmpty());
     // Three lines of the Japanese font need a little more height than the row has; they close up.
-    m_titleLayout->setSpacing(p.firstAction.isEmpty() ? 5 : 2);
+    // (A layout's spacing set again lays the row out again, even when it stays.)
+    if (const int spacing = p.firstAction.isEmpty() ? 5 : 2; m_titleLayout->spacing() != spacing)
+        m_titleLayout->setSpacing(spacing);
     if (m_firstAction->text() != p.firstAction) {
         m_firstAction->setText(p.firstAction);
         setAccessibleNameIfChanged(m_firstAction, QStringLiteral("最初の一手、") + p.firstAction);
@@ -408,7 +417,8 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     m_primary->setVisible(primary.visible);
     if (first || primary.symbol != old.primaryButton.symbol)
         m_primary->setIcon(primary.symbol.isEmpty() ? QIcon() : symbolIcon(primary.symbol));
-    m_primary->setToolTip(primary.help);
+    if (m_primary->toolTip() != primary.help)
+        m_primary->setToolTip(primary.help);
     // Every row has the same two buttons: their names say whose they are ("「…」を開始").
     const QString quoted = QStringLiteral("「") + p.title.left(ElidedLabel::kLongestShownText) + QStringLiteral("」");
     setAccessibleNameIfChanged(m_primary, quoted + QStringLiteral("を") + primary.help);

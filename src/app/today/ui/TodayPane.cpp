@@ -658,11 +658,17 @@ void TodayPane::refresh()
     updateFocusMarks();
     revealNewSelection(rowsMissing);
 
-    m_footerCount->setText(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
-                                               s.calendarBlocks.size()));
-    m_footerCount->update();
-    m_footerMinutes->setText(footerMinutesText(s.remainingEstimate, s.totalActual));
-    m_footerMinutes->update();
+    // Redrawn only when they say something new: the pane refreshes every second.
+    for (const auto &[label, text] :
+         {std::pair{m_footerCount,
+                    footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
+                                        s.calendarBlocks.size())},
+          std::pair{m_footerMinutes, footerMinutesText(s.remainingEstimate, s.totalActual)}}) {
+        if (label->text() != text) {
+            label->setText(text);
+            label->update();
+        }
+    }
     // The rows not made yet come with the next turns of the event loop.
     if (rowsMissing)
         scheduleRefresh();

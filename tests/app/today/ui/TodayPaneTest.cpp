@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -794,4 +795,92 @@ TEST_F(TodayPaneTest, ANewlySelectedRowIsScrolledIntoView)
     root->day().setSelectedTaskID(visible->id());
     settle();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+}
+
+namespace {
+
+// The widgets of a pane that a stretch of the event loop laid out or painted.
+class TodayPaneRedraws : public QObject
+{
+public:
+    explicit TodayPaneRedraws(QWidget *pane)
+        : m_pane(pane)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TodayPaneRedraws() override { qApp->removeEventFilter(this); }
+
+    QSet<QWidget *> laidOut;
+    QSet<QWidget *> painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && (widget == m_pane || m_pane->isAncestorOf(widget))) {
+            if (event->type() == QEvent::LayoutRequest)
+                laidOut.insert(widget);
+            else if (event->type() == QEvent::Paint)
+                painted.insert(widget);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_pane;
+};
+
+QStringList todayPaneWidgetNames(const QSet<QWidget *> &widgets)
+{
+    QStringList names;
+    for (const QWidget *widget : widgets)
+        names << (widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                 : widget->objectName());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST_F(TodayPaneTest, ASecondOfACrowdedDayRedrawsOnlyTheRunningClock)
+{
+    // A day crowded with calendar events hands the pane dozens of rows, and the pane refreshes
+    // every second: a second that changes nothing but the running task's clock must lay out no
+    // row, not the list, and paint nothing but that clock and what lies behind it.
+    startDay();
+    TaskItem *work = addTask(QStringLiteral("作業"), 30, 0);
+    for (int i = 0; i < 30; ++i) {
+        TaskItem *meeting = addTask(QStringLiteral("予定 %1").arg(i), 15, 1 + i, {}, TaskSource::calendar);
+        meeting->setScheduledStartAt(at(14, 11, i));
+        meeting->setScheduledEndAt(at(14, 11, i + 15));
+        meeting->setCalendarName(QStringLiteral("仕事"));
+    }
+    makePane();
+    root->execution().start(work);
+    advance(1);
+    TaskRow *running = pane->timelineRow(work->id());
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running->statusAnimation()->state() != QAbstractAnimation::Running; },
+                                kHangGuardMs));
+    auto *clock = child<QLabel>(rowName(work, "status"));
+    const QString clockBefore = clock->text();
+    // Whatever the start left to paint (the end of its colour change) is painted now, not below.
+    pane->repaint();
+
+    TodayPaneRedraws redraws(pane.get());
+    advance(1);
+    ASSERT_NE(clock->text(), clockBefore) << "the running clock moved";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redraws.painted.contains(clock); }, kHangGuardMs));
+    settle();
+
+    // What may be laid out again: the clock's own cell, nothing around it.
+    for (QWidget *widget : std::as_const(redraws.laidOut)) {
+        EXPECT_EQ(widget, clock->parentWidget())
+            << "laid out: " << todayPaneWidgetNames(redraws.laidOut).join(u' ').toStdString();
+    }
+    // What may be painted: the clock and what lies behind it.
+    for (QWidget *widget : std::as_const(redraws.painted)) {
+        EXPECT_TRUE(widget == clock || widget->isAncestorOf(clock))
+            << "painted: " << todayPaneWidgetNames(redraws.painted).join(u' ').toStdString();
+    }
 }
