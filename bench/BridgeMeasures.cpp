@@ -1,6 +1,7 @@
 // The window's imports with the accessibility bridge on, each in a process of its own on an X
 // display of the harness's own with the accessibility bus and a listener on it.
 
+#include "DisplayConnection.h"
 #include "MeasureBodies.h"
 #include "MeasureSupport.h"
 
@@ -314,26 +315,17 @@ class DesktopWindows
 {
 public:
     explicit DesktopWindows(const QString &display)
-        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+        : m_display(display)
     {
-        if (xcb_connection_has_error(m_connection))
+        if (!m_display.isOpen())
             return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        // The answers to a ping go to the root window, to whoever listens there for its structure.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        m_clientList = atom("_NET_CLIENT_LIST");
-        m_name = atom("_NET_WM_NAME");
-        m_utf8 = atom("UTF8_STRING");
-        m_protocols = atom("WM_PROTOCOLS");
-        m_ping = atom("_NET_WM_PING");
-        m_check = atom("_NET_SUPPORTING_WM_CHECK");
+        m_clientList = m_display.atom("_NET_CLIENT_LIST");
+        m_name = m_display.atom("_NET_WM_NAME");
+        m_utf8 = m_display.atom("UTF8_STRING");
+        m_check = m_display.atom("_NET_SUPPORTING_WM_CHECK");
     }
-    ~DesktopWindows() { xcb_disconnect(m_connection); }
-    DesktopWindows(const DesktopWindows &) = delete;
-    DesktopWindows &operator=(const DesktopWindows &) = delete;
 
-    bool isOpen() const { return m_root != XCB_NONE && !xcb_connection_has_error(m_connection); }
+    bool isOpen() const { return m_display.isOpen(); }
     bool hasWindowManager() { return !windows(m_check).empty(); }
 
     // The window the window manager lists with this title, if any.
@@ -341,7 +333,7 @@ public:
     {
         const QByteArray wanted = title.toUtf8();
         for (const xcb_window_t window : windows(m_clientList)) {
-            if (property(window, m_name, m_utf8) == wanted)
+            if (m_display.property(window, m_name, m_utf8) == wanted)
                 return window;
         }
         return std::nullopt;
@@ -350,7 +342,8 @@ public:
     // The size of a window's inside, without the window manager's frame.
     std::optional<QSize> sizeOf(xcb_window_t window)
     {
-        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window),
+        xcb_connection_t *connection = m_display.connection();
+        xcb_get_geometry_reply_t *reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window),
                                                                  nullptr);
         if (!reply)
             return std::nullopt;
@@ -360,75 +353,36 @@ public:
     }
 
     // Asks `window` whether it is there; its answer comes to answered().
-    void ping(xcb_window_t window, uint32_t number)
-    {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = m_protocols;
-        message.data.data32[0] = m_ping;
-        message.data.data32[1] = number;
-        message.data.data32[2] = window;
-        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-        xcb_flush(m_connection);
-    }
+    void ping(xcb_window_t window, uint32_t number) { m_display.ping(window, number); }
 
     // The numbers of the pings answered since the last call, waiting for one at most `waitMs`.
     std::vector<uint32_t> answered(int waitMs)
     {
         std::vector<uint32_t> numbers;
-        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        pollfd descriptor{m_display.descriptor(), POLLIN, 0};
         if (::poll(&descriptor, 1, waitMs) < 0)
             return numbers;
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-                if (message->type == m_protocols && message->data.data32[0] == m_ping)
-                    numbers.push_back(message->data.data32[1]);
-            }
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_display.connection())) {
+            if (const std::optional<uint32_t> number = m_display.pingAnswered(event))
+                numbers.push_back(*number);
             std::free(event);
         }
         return numbers;
     }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return value;
-    }
-
-    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-    {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 1024), nullptr);
-        if (!reply)
-            return {};
-        const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        std::free(reply);
-        return value;
-    }
-
     std::vector<xcb_window_t> windows(xcb_atom_t list)
     {
-        const QByteArray value = property(m_root, list, XCB_ATOM_WINDOW);
+        const QByteArray value = m_display.property(m_display.root(), list, XCB_ATOM_WINDOW);
         std::vector<xcb_window_t> out(size_t(value.size()) / sizeof(xcb_window_t));
         std::memcpy(out.data(), value.constData(), out.size() * sizeof(xcb_window_t));
         return out;
     }
 
-    xcb_connection_t *m_connection;
-    xcb_window_t m_root = XCB_NONE;
+    DisplayConnection m_display;
     xcb_atom_t m_clientList = XCB_NONE;
     xcb_atom_t m_name = XCB_NONE;
     xcb_atom_t m_utf8 = XCB_NONE;
-    xcb_atom_t m_protocols = XCB_NONE;
-    xcb_atom_t m_ping = XCB_NONE;
     xcb_atom_t m_check = XCB_NONE;
 };
 

@@ -1,6 +1,7 @@
 // What separate processes measure: the peak memory of a task, and the launch of the application.
 
 #include "CalendarGenerator.h"
+#include "DisplayConnection.h"
 #include "MeasureSupport.h"
 
 #include "integration/CalendarAccessConsent.h"
@@ -195,30 +196,18 @@ namespace {
 class WindowWatch
 {
 public:
+    // The maps of the root's children besides the answers to a ping.
     explicit WindowWatch(const QString &display)
-        : m_connection(xcb_connect(display.toLocal8Bit().constData(), nullptr))
+        : m_display(display, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY)
     {
-        if (xcb_connection_has_error(m_connection))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        // The maps of the root's children, and the answers to a ping, which a window sends to the
-        // root for whoever listens there for its structure (the window manager, when there is one).
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        m_protocols = atom("WM_PROTOCOLS");
-        m_ping = atom("_NET_WM_PING");
-        xcb_flush(m_connection);
     }
-    ~WindowWatch() { xcb_disconnect(m_connection); }
-    WindowWatch(const WindowWatch &) = delete;
-    WindowWatch &operator=(const WindowWatch &) = delete;
 
-    bool isOpen() const { return m_root != XCB_NONE && !xcb_connection_has_error(m_connection); }
+    bool isOpen() const { return m_display.isOpen(); }
 
     // Forgets the maps seen so far (those of an earlier launch).
     void drain()
     {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_display.connection()))
             std::free(event);
     }
 
@@ -226,9 +215,9 @@ public:
     // or `deadline` passes first.
     bool waitForWindow(const QDeadlineTimer &deadline, const std::function<bool()> &gone)
     {
-        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        while (!deadline.hasExpired() && !gone() && !xcb_connection_has_error(m_connection)) {
-            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        pollfd descriptor{m_display.descriptor(), POLLIN, 0};
+        while (!deadline.hasExpired() && !gone() && m_display.isOpen()) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_display.connection())) {
                 const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
                 const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
                 std::free(event);
@@ -242,10 +231,9 @@ public:
         return false;
     }
 
-    // The longest wait for the application's window to answer a ping (_NET_WM_PING) sent every
-    // 20 ms over `milliseconds`: Qt answers it on the thread that draws the window when that
-    // thread next turns its event loop, so the longest wait is the longest stall a user meets.
-    // Nothing when no window was seen, the connection broke or the window never answered.
+    // The longest wait for the application's window to answer a ping sent every 20 ms over
+    // `milliseconds`: the longest stall a user meets. Nothing when no window was seen, the
+    // connection broke or the window never answered.
     std::optional<double> longestPingWait(int milliseconds)
     {
         if (m_window == XCB_NONE)
@@ -257,19 +245,17 @@ public:
         qint64 longest = -1;
         uint32_t number = 0;
         qint64 nextPing = 0;
-        pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        while (clock.elapsed() < milliseconds && !xcb_connection_has_error(m_connection)) {
+        pollfd descriptor{m_display.descriptor(), POLLIN, 0};
+        while (clock.elapsed() < milliseconds && m_display.isOpen()) {
             if (clock.elapsed() >= nextPing) {
-                ping(++number);
+                m_display.ping(m_window, ++number);
                 sentAt[number] = clock.nsecsElapsed();
                 nextPing += 20;
             }
             ::poll(&descriptor, 1, int(std::max<qint64>(1, nextPing - clock.elapsed())));
-            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
-                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && message->type == m_protocols
-                    && message->data.data32[0] == m_ping) {
-                    const auto sent = sentAt.find(message->data.data32[1]);
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_display.connection())) {
+                if (const std::optional<uint32_t> answered = m_display.pingAnswered(event)) {
+                    const auto sent = sentAt.find(*answered);
                     if (sent != sentAt.end()) {
                         longest = std::max(longest, clock.nsecsElapsed() - sent->second);
                         sentAt.erase(sent);
@@ -289,53 +275,16 @@ public:
     }
 
 private:
-    void ping(uint32_t number)
-    {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_window;
-        message.type = m_protocols;
-        message.data.data32[0] = m_ping;
-        message.data.data32[1] = number;
-        message.data.data32[2] = m_window;
-        xcb_send_event(m_connection, 0, m_window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-        xcb_flush(m_connection);
-    }
-
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return value;
-    }
-
-    QByteArray property(xcb_window_t window, xcb_atom_t name)
-    {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_ATOM_STRING, 0, 256), nullptr);
-        if (!reply)
-            return {};
-        const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        std::free(reply);
-        return value;
-    }
-
     bool isApplicationWindow(xcb_window_t window)
     {
         // WM_CLASS holds the instance and the class, each ended by a zero byte.
-        return property(window, XCB_ATOM_WM_NAME) == "Lumenrake"
-            && property(window, XCB_ATOM_WM_CLASS).startsWith(QByteArray("lumenrake\0", 10));
+        return m_display.property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 256) == "Lumenrake"
+            && m_display.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256)
+                   .startsWith(QByteArray("lumenrake\0", 10));
     }
 
-    xcb_connection_t *m_connection;
-    xcb_window_t m_root = XCB_NONE;
+    DisplayConnection m_display;
     xcb_window_t m_window = XCB_NONE; // the application's window, once mapped
-    xcb_atom_t m_protocols = XCB_NONE;
-    xcb_atom_t m_ping = XCB_NONE;
 };
 
 // VmHWM and VmRSS of a running process; nothing when its status cannot be read.
