@@ -1,4 +1,5 @@
 #include "kit/ui/QtInternals.h"
+#include "support/QtInternalsWarnings.h"
 #include "support/Waits.h"
 
 #include <QAction>
@@ -10,35 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 // The widgets' side of what the application counts on in Qt's internals; the accessibility
 // bridge's side is tested against a real bridge (tests/app/shell/desktop/QtBridgeTest.cpp).
 namespace {
-
-// The warnings of the reliances on Qt's internals said while it lives.
-class QtInternalsWarnings
-{
-public:
-    QtInternalsWarnings()
-    {
-        s_said.clear();
-        m_previous = qInstallMessageHandler(&keep);
-    }
-    ~QtInternalsWarnings() { qInstallMessageHandler(m_previous); }
-    const QStringList &said() const { return s_said; }
-
-private:
-    static void keep(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        if (message.contains(QStringLiteral("Qt internals")))
-            s_said << message;
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-
-    static inline QStringList s_said;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // A label lays its text out in a text control of its own once its text can be selected (or is
 // rich text), and that is the control whose reports are cut off; a plain label has none, and that

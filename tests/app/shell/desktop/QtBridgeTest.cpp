@@ -1,6 +1,7 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
 #include "kit/ui/QtInternals.h"
 #include "support/PrivateDesktop.h"
+#include "support/QtInternalsWarnings.h"
 #include "support/Waits.h"
 
 #include <QAction>
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -28,30 +28,6 @@
 // on an accessibility bus of the test's own: its connection, the objects it answers from, and the
 // copies of key presses it delivers after asking the registry.
 namespace {
-
-// The warnings of the reliances on Qt's internals said while it lives.
-class QtBridgeWarnings
-{
-public:
-    QtBridgeWarnings()
-    {
-        s_said.clear();
-        m_previous = qInstallMessageHandler(&keep);
-    }
-    ~QtBridgeWarnings() { qInstallMessageHandler(m_previous); }
-    const QStringList &said() const { return s_said; }
-
-private:
-    static void keep(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        if (message.contains(QStringLiteral("Qt internals")))
-            s_said << message;
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-    }
-
-    static inline QStringList s_said;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // A window whose focused widget notes the keys that reach it, with one command on a key. The
 // command can be set to become enabled as its key goes down: once no shortcut took the press, as
@@ -167,7 +143,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, kHangGuardMs));
     }
 
-    QtBridgeWarnings warnings;
+    QtInternalsWarnings warnings;
     QtBridgeKeyWindow window;
 };
 
