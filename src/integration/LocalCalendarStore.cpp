@@ -25,6 +25,168 @@ struct LocalCalendarStore::Span
     QByteArray zone;
 };
 
+namespace {
+
+// The identifier of an occurrence: the occurrences of a series share a UID and are told apart by
+// their original start; a single event keeps its identity (and its mirrored task) when moved.
+QString eventIdentifier(const FoundCalendar &found, const QString &uid, bool recurring, const QString &instant)
+{
+    if (recurring)
+        return found.calendar.identifier + QLatin1Char('#') + uid + QLatin1Char('#') + instant;
+    return found.calendar.identifier + QLatin1Char('#') + uid;
+}
+
+// The events of a large file's span and their occurrences, packed: the texts one after another in
+// one buffer, each event and occurrence a record of fixed size. Kept as parsed, a day of 20,000
+// events held a string allocation per text and per occurrence, about half a kilobyte an event
+// scattered over the allocator's pages; packed it is about a hundred and fifty bytes, in a few
+// blocks. An occurrence keeps its original start only when it belongs to a series: nothing else
+// reads it.
+class PackedSpan
+{
+public:
+    PackedSpan() = default;
+    // The occurrences' event indexes point into `events`.
+    PackedSpan(const std::vector<ICalendarFile::Occurrence> &occurrences,
+               const std::vector<ICalendarFile::Event> &events)
+    {
+        // Only the events that occur are kept, in the order of their first occurrence.
+        std::vector<qint32> packedIndex(events.size(), -1);
+        std::vector<size_t> kept;
+        qsizetype textSize = 0;
+        const auto sizeOf = [](const std::optional<QString> &text) { return text ? text->size() : 0; };
+        size_t attendees = 0;
+        for (const ICalendarFile::Occurrence &occurrence : occurrences) {
+            qint32 &index = packedIndex[size_t(occurrence.event)];
+            if (index < 0) {
+                index = qint32(kept.size());
+                kept.push_back(size_t(occurrence.event));
+                const ICalendarFile::Event &e = events[size_t(occurrence.event)];
+                textSize += e.uid.size() + sizeOf(e.title) + sizeOf(e.location) + sizeOf(e.url) + sizeOf(e.notes);
+                for (const CalendarStoreParticipant &a : e.attendees)
+                    textSize += sizeOf(a.name) + sizeOf(a.url);
+                attendees += size_t(e.attendees.size());
+            }
+            if (occurrence.recurring)
+                textSize += occurrence.instant.size();
+        }
+        m_texts.reserve(textSize);
+        m_events.reserve(kept.size());
+        m_attendees.reserve(attendees);
+        m_occurrences.reserve(occurrences.size());
+        for (const size_t i : kept) {
+            const ICalendarFile::Event &e = events[i];
+            PackedEvent packed{text(e.uid),
+                               text(e.title),
+                               text(e.location),
+                               text(e.url),
+                               text(e.notes),
+                               quint32(m_attendees.size()),
+                               quint32(e.attendees.size())};
+            for (const CalendarStoreParticipant &a : e.attendees)
+                m_attendees.push_back({text(a.name), text(a.url)});
+            m_events.push_back(packed);
+        }
+        for (const ICalendarFile::Occurrence &occurrence : occurrences) {
+            m_occurrences.push_back({occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(),
+                                     packedIndex[size_t(occurrence.event)],
+                                     occurrence.recurring ? text(occurrence.instant) : Text{}, occurrence.isAllDay,
+                                     occurrence.recurring});
+        }
+    }
+
+    size_t size() const { return m_occurrences.size(); }
+
+    // The occurrence, with its event's index into events(); its times are in UTC, as parsed.
+    ICalendarFile::Occurrence occurrence(size_t i) const
+    {
+        const PackedOccurrence &o = m_occurrences[i];
+        return {o.event,
+                QDateTime::fromMSecsSinceEpoch(o.startMs, Qt::UTC),
+                QDateTime::fromMSecsSinceEpoch(o.endMs, Qt::UTC),
+                o.isAllDay,
+                o.recurring ? textOf(o.instant).value_or(QString()) : QString(),
+                o.recurring};
+    }
+    ICalendarFile::Event event(int index) const
+    {
+        const PackedEvent &e = m_events[size_t(index)];
+        ICalendarFile::Event out{
+            textOf(e.uid).value_or(QString()), textOf(e.title), textOf(e.location), textOf(e.url), textOf(e.notes), {}};
+        out.attendees.reserve(qsizetype(e.attendeeCount));
+        for (quint32 a = e.firstAttendee; a < e.firstAttendee + e.attendeeCount; ++a)
+            out.attendees.append({textOf(m_attendees[a].name), textOf(m_attendees[a].url)});
+        return out;
+    }
+    DayEventTimes times(size_t i) const
+    {
+        const PackedOccurrence &o = m_occurrences[i];
+        return {o.startMs, o.endMs, o.isAllDay};
+    }
+    QString identifier(const FoundCalendar &found, size_t i) const
+    {
+        const PackedOccurrence &o = m_occurrences[i];
+        return eventIdentifier(found, textOf(m_events[size_t(o.event)].uid).value_or(QString()), o.recurring,
+                               o.recurring ? textOf(o.instant).value_or(QString()) : QString());
+    }
+
+    qsizetype bytes() const
+    {
+        return m_texts.capacity() * qsizetype(sizeof(QChar)) + qsizetype(m_events.capacity() * sizeof(PackedEvent))
+            + qsizetype(m_attendees.capacity() * sizeof(PackedAttendee))
+            + qsizetype(m_occurrences.capacity() * sizeof(PackedOccurrence));
+    }
+
+private:
+    // A text of m_texts; absent when size is negative.
+    struct Text
+    {
+        qint32 at = 0;
+        qint32 size = -1;
+    };
+    struct PackedEvent
+    {
+        Text uid, title, location, url, notes;
+        quint32 firstAttendee = 0;
+        quint32 attendeeCount = 0;
+    };
+    struct PackedAttendee
+    {
+        Text name, url;
+    };
+    struct PackedOccurrence
+    {
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        qint32 event = 0;
+        Text instant;
+        bool isAllDay = false;
+        bool recurring = false;
+    };
+
+    Text text(const std::optional<QString> &value)
+    {
+        if (!value)
+            return {};
+        const Text at{qint32(m_texts.size()), qint32(value->size())};
+        m_texts.append(*value);
+        return at;
+    }
+    std::optional<QString> textOf(Text t) const
+    {
+        if (t.size < 0)
+            return std::nullopt;
+        return m_texts.mid(t.at, t.size);
+    }
+
+    QString m_texts;
+    std::vector<PackedEvent> m_events;
+    std::vector<PackedAttendee> m_attendees;
+    std::vector<PackedOccurrence> m_occurrences;
+};
+
+} // namespace
+
 struct LocalCalendarStore::CachedFile
 {
     CalendarFileKey key;
@@ -34,27 +196,31 @@ struct LocalCalendarStore::CachedFile
     bool racy = false;
     std::shared_ptr<const ICalendarFile> parsed; // absent when the file could not be used
     bool skipped = false;                        // reading it cost more than the budget
-    // A large file is not kept parsed: only the events of the last span's occurrences are, and
-    // the file is parsed again for another span.
+    // A large file is not kept parsed: only the last span's events and occurrences are, packed,
+    // and the file is parsed again for another span.
     bool compacted = false;
-    std::vector<ICalendarFile::Event> spanEvents;
+    PackedSpan packed;
     qsizetype parsedBytes = 0; // what the parsed file keeps
 
-    // About how many bytes the parsed file or the kept events of a compacted one take.
-    qsizetype keptBytes() const
-    {
-        qsizetype bytes = parsed ? parsedBytes : 0;
-        for (const ICalendarFile::Event &e : spanEvents)
-            bytes += qsizetype(sizeof(e))
-                + (e.uid.size() + e.title.value_or(QString()).size() + e.location.value_or(QString()).size()
-                   + e.url.value_or(QString()).size() + e.notes.value_or(QString()).size())
-                    * qsizetype(sizeof(QChar));
-        return bytes;
-    }
+    // About how many bytes the parsed file or the packed span of a compacted one take.
+    qsizetype keptBytes() const { return compacted ? packed.bytes() : parsed ? parsedBytes : 0; }
 
-    const ICalendarFile::Event &eventOf(const ICalendarFile::Occurrence &occurrence) const
+    // The span's occurrences, by start.
+    size_t occurrenceCount() const { return compacted ? packed.size() : spanOccurrences->size(); }
+    CalendarStoreEvent storeEvent(const FoundCalendar &found, size_t i) const;
+    DayEventTimes times(size_t i) const
     {
-        return compacted ? spanEvents[size_t(occurrence.event)] : parsed->events()[size_t(occurrence.event)];
+        if (compacted)
+            return packed.times(i);
+        const ICalendarFile::Occurrence &o = (*spanOccurrences)[i];
+        return {o.start.toMSecsSinceEpoch(), o.end.toMSecsSinceEpoch(), o.isAllDay};
+    }
+    QString identifier(const FoundCalendar &found, size_t i) const
+    {
+        if (compacted)
+            return packed.identifier(found, i);
+        const ICalendarFile::Occurrence &o = (*spanOccurrences)[i];
+        return eventIdentifier(found, parsed->events()[size_t(o.event)].uid, o.recurring, o.instant);
     }
     quint64 walk = 0; // the last walk that found the file
 
@@ -239,7 +405,7 @@ bool LocalCalendarStore::parse(CachedFile &cached, const QByteArray &bytes, cons
 {
     ++m_parseCount;
     cached.compacted = false;
-    cached.spanEvents.clear();
+    cached.packed = {};
     const qint64 began = threadTimeNs();
     // A large file is not read to its end once the read is to stop or the file's budget is spent.
     const auto stop = [this, began] {
@@ -264,9 +430,8 @@ bool LocalCalendarStore::parse(CachedFile &cached, const QByteArray &bytes, cons
     return true;
 }
 
-const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(const FoundCalendar &calendar,
-                                                                              const CalendarFileEntry &file,
-                                                                              CachedFile &cached, const Span &span)
+void LocalCalendarStore::readSpan(const FoundCalendar &calendar, const CalendarFileEntry &file, CachedFile &cached,
+                                  const Span &span)
 {
     const qint64 from = span.start.toMSecsSinceEpoch();
     const qint64 to = span.end.toMSecsSinceEpoch();
@@ -281,7 +446,7 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
                 parse(cached, *content->bytes, calendar, file);
             } else {
                 cached.compacted = false;
-                cached.spanEvents.clear();
+                cached.packed = {};
                 cached.racy = true;
             }
         }
@@ -302,35 +467,16 @@ const std::vector<ICalendarFile::Occurrence> &LocalCalendarStore::occurrences(co
         cached.spanKeys.clear();
         cached.choiceCalendar.reset();
         if (cached.parsed && cached.parsedBytes > m_budget.keptParsedBytes) {
-            // Keep the span's events only, in the order of their first occurrence. They are moved
-            // out of the parse, which goes first with its series: copied, a day of every event of
-            // the file would be held twice at the read's peak.
-            std::vector<ICalendarFile::Event> events = ICalendarFile::takeEvents(std::move(cached.parsed));
-            QHash<int, int> kept;
-            cached.spanEvents.reserve(std::min(cached.spanOccurrences->size(), events.size()));
-            for (ICalendarFile::Occurrence &occurrence : *cached.spanOccurrences) {
-                auto it = kept.constFind(occurrence.event);
-                if (it == kept.constEnd()) {
-                    it = kept.insert(occurrence.event, int(cached.spanEvents.size()));
-                    cached.spanEvents.push_back(std::move(events[size_t(occurrence.event)]));
-                }
-                occurrence.event = *it;
-            }
+            // Keep the span's events only, packed. The events are moved out of the parse, which
+            // goes first with its series, so that the file's events are not held twice at the
+            // read's peak; what the packing leaves behind goes with the read (see walkFiles()).
+            const std::vector<ICalendarFile::Event> events = ICalendarFile::takeEvents(std::move(cached.parsed));
+            cached.packed = PackedSpan(*cached.spanOccurrences, events);
+            cached.spanOccurrences.emplace();
             cached.compacted = true;
         }
         cached.spanBytes = cached.keptBytes();
     }
-    return *cached.spanOccurrences;
-}
-
-void LocalCalendarStore::walkOccurrences(const QDateTime &start, const QDateTime &end,
-                                         const std::optional<QStringList> &calendarIdentifiers,
-                                         const OccurrenceVisit &visit)
-{
-    walkFiles(start, end, calendarIdentifiers, [&visit](const FoundCalendar &found, CachedFile &cached) {
-        for (const ICalendarFile::Occurrence &occurrence : *cached.spanOccurrences)
-            visit(found, cached, occurrence);
-    });
 }
 
 void LocalCalendarStore::walkFiles(const QDateTime &start, const QDateTime &end,
@@ -379,7 +525,7 @@ void LocalCalendarStore::walkFiles(const QDateTime &start, const QDateTime &end,
                 continue;
             }
             CachedFile &cached = current(*found, file);
-            occurrences(*found, file, cached, span);
+            readSpan(*found, file, cached, span);
             keptBytes += cached.spanBytes;
             if (cached.skipped) {
                 m_skipped.append(displayPath(QFile::decodeName(found->path(file))));
@@ -390,23 +536,13 @@ void LocalCalendarStore::walkFiles(const QDateTime &start, const QDateTime &end,
     }
 }
 
-namespace {
-
-// The occurrences of a series share a UID and are told apart by their original start; a single
-// event keeps its identity (and its mirrored task) when moved.
-QString eventIdentifier(const FoundCalendar &found, const ICalendarFile::Event &event,
-                        const ICalendarFile::Occurrence &occurrence)
+CalendarStoreEvent LocalCalendarStore::CachedFile::storeEvent(const FoundCalendar &found, size_t i) const
 {
-    if (occurrence.recurring)
-        return found.calendar.identifier + QLatin1Char('#') + event.uid + QLatin1Char('#') + occurrence.instant;
-    return found.calendar.identifier + QLatin1Char('#') + event.uid;
-}
-
-CalendarStoreEvent storeEvent(const FoundCalendar &found, const ICalendarFile::Event &event,
-                              const ICalendarFile::Occurrence &occurrence)
-{
+    const ICalendarFile::Occurrence occurrence = compacted ? packed.occurrence(i) : (*spanOccurrences)[i];
+    const ICalendarFile::Event event = compacted ? packed.event(occurrence.event)
+                                                 : parsed->events()[size_t(occurrence.event)];
     CalendarStoreEvent e;
-    e.eventIdentifier = eventIdentifier(found, event, occurrence);
+    e.eventIdentifier = eventIdentifier(found, event.uid, occurrence.recurring, occurrence.instant);
     e.title = event.title;
     e.startDate = occurrence.start;
     e.endDate = occurrence.end;
@@ -419,24 +555,20 @@ CalendarStoreEvent storeEvent(const FoundCalendar &found, const ICalendarFile::E
     return e;
 }
 
-} // namespace
-
 void LocalCalendarStore::prepareChoice(const FoundCalendar &calendar, CachedFile &cached)
 {
     if (cached.choiceCalendar == calendar.calendar.identifier)
         return;
-    const std::vector<ICalendarFile::Occurrence> &occurrences = *cached.spanOccurrences;
+    const size_t count = cached.occurrenceCount();
     cached.spanTimes.clear();
     cached.spanKeys.clear();
-    cached.spanTimes.reserve(occurrences.size());
-    cached.spanKeys.reserve(occurrences.size());
-    for (const ICalendarFile::Occurrence &occurrence : occurrences) {
-        cached.spanTimes.push_back(
-            {occurrence.start.toMSecsSinceEpoch(), occurrence.end.toMSecsSinceEpoch(), occurrence.isAllDay});
-        cached.spanKeys.push_back(
-            CalendarLeftOutEvents::keyOf(eventIdentifier(calendar, cached.eventOf(occurrence), occurrence)));
+    cached.spanTimes.reserve(count);
+    cached.spanKeys.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        cached.spanTimes.push_back(cached.times(i));
+        cached.spanKeys.push_back(CalendarLeftOutEvents::keyOf(cached.identifier(calendar, i)));
     }
-    m_preparedOccurrences += qint64(occurrences.size());
+    m_preparedOccurrences += qint64(count);
     cached.choiceCalendar = calendar.calendar.identifier;
 }
 
@@ -444,11 +576,10 @@ QList<CalendarStoreEvent> LocalCalendarStore::events(const QDateTime &start, con
                                                      const std::optional<QStringList> &calendarIdentifiers)
 {
     QList<CalendarStoreEvent> out;
-    walkOccurrences(
-        start, end, calendarIdentifiers,
-        [&out](const FoundCalendar &found, const CachedFile &cached, const ICalendarFile::Occurrence &occurrence) {
-            out.append(storeEvent(found, cached.eventOf(occurrence), occurrence));
-        });
+    walkFiles(start, end, calendarIdentifiers, [&out](const FoundCalendar &found, CachedFile &cached) {
+        for (size_t i = 0; i < cached.occurrenceCount(); ++i)
+            out.append(cached.storeEvent(found, i));
+    });
     return out;
 }
 
@@ -462,23 +593,22 @@ CalendarStore::KeptEvents LocalCalendarStore::keptEvents(const QDateTime &start,
     {
         const FoundCalendar *calendar;
         const CachedFile *file;
-        const ICalendarFile::Occurrence *occurrence;
+        size_t occurrence;
         size_t key;
     };
     std::vector<Found> all;
     std::vector<DayEventTimes> times;
     walkFiles(start, end, calendarIdentifiers, [this, &all, &times](const FoundCalendar &found, CachedFile &cached) {
         prepareChoice(found, cached);
-        const std::vector<ICalendarFile::Occurrence> &occurrences = *cached.spanOccurrences;
-        for (size_t i = 0; i < occurrences.size(); ++i)
-            all.push_back({&found, &cached, &occurrences[i], cached.spanKeys[i]});
+        for (size_t i = 0; i < cached.occurrenceCount(); ++i)
+            all.push_back({&found, &cached, i, cached.spanKeys[i]});
         times.insert(times.end(), cached.spanTimes.begin(), cached.spanTimes.end());
     });
     return keep(
         times, limit, now,
         [&all](qsizetype i) {
             const Found &found = all[size_t(i)];
-            return storeEvent(*found.calendar, found.file->eventOf(*found.occurrence), *found.occurrence);
+            return found.file->storeEvent(*found.calendar, found.occurrence);
         },
         [&all](qsizetype i) -> std::optional<size_t> { return all[size_t(i)].key; });
 }

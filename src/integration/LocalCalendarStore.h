@@ -20,8 +20,8 @@
 // nanoseconds and inode, and, while the modification time lies within the file system's time
 // resolution of the moment it was read, the hash of its content. The occurrences of the last span
 // read are kept with it, and so are their times and identifier keys once a day's choice read them. Whatever is kept gives the same events as reading everything again;
-// reset() drops it all. A large file is not kept parsed: only the events of the span read are, and
-// another span parses it again. A file whose reading costs more than its budget is kept as skipped, with
+// reset() drops it all. A large file is not kept parsed: only the events and occurrences of the
+// span read are, packed, and another span parses it again. A file whose reading costs more than its budget is kept as skipped, with
 // nothing of its events, until it changes. A whole read has a budget too: once it is spent, the
 // files left are skipped for that read and named like the others, and the next read, which finds
 // the files already read kept, goes on with them.
@@ -96,16 +96,11 @@ private:
     // False when the read was asked to stop meanwhile: nothing of the file is kept then.
     bool parse(CachedFile &cached, const QByteArray &bytes, const FoundCalendar &calendar,
                const CalendarFileEntry &file);
-    const std::vector<ICalendarFile::Occurrence> &occurrences(const FoundCalendar &calendar,
-                                                              const CalendarFileEntry &file, CachedFile &cached,
-                                                              const Span &span);
-    // Reads the span's occurrences of the calendars' files, file after file, each by start, and
-    // hands each over with its file; it stops at the next file once a stop is requested.
-    using OccurrenceVisit =
-        std::function<void(const FoundCalendar &, const CachedFile &, const ICalendarFile::Occurrence &)>;
-    void walkOccurrences(const QDateTime &start, const QDateTime &end,
-                         const std::optional<QStringList> &calendarIdentifiers, const OccurrenceVisit &visit);
-    // The same, a file at a time: the file's occurrences of the span are cached.spanOccurrences.
+    // Makes the cached file's occurrences those of the span, unless they are already.
+    void readSpan(const FoundCalendar &calendar, const CalendarFileEntry &file, CachedFile &cached, const Span &span);
+    // Reads the span's occurrences of the calendars' files, file after file, and hands each file
+    // over with its occurrences of the span read (each by start); it stops at the next file once a
+    // stop is requested.
     using FileVisit = std::function<void(const FoundCalendar &, CachedFile &)>;
     void walkFiles(const QDateTime &start, const QDateTime &end, const std::optional<QStringList> &calendarIdentifiers,
                    const FileVisit &visit);

@@ -285,6 +285,81 @@ TEST_F(CalendarFileCacheTest, ALargeFileKeepsOnlyTheEventsOfTheDayRead)
     EXPECT_EQ(titlesOn(), QStringList{"X"});
 }
 
+// Everything an event carries, as one line, to compare two reads field by field.
+QString fields(const CalendarStoreEvent &e)
+{
+    const auto text = [](const std::optional<QString> &t) {
+        return t ? QLatin1Char('"') + *t + QLatin1Char('"') : QStringLiteral("-");
+    };
+    QString out = text(e.eventIdentifier) + QLatin1Char(' ') + text(e.title) + QLatin1Char(' ')
+        + e.startDate.toString(Qt::ISODateWithMs) + QLatin1Char(' ') + e.endDate.toString(Qt::ISODateWithMs)
+        + (e.isAllDay ? QStringLiteral(" all-day ") : QStringLiteral(" timed ")) + e.calendar.identifier
+        + QLatin1Char(' ') + text(e.location) + QLatin1Char(' ') + text(e.url) + QLatin1Char(' ') + text(e.notes);
+    for (const CalendarStoreParticipant &a : e.attendees)
+        out += QStringLiteral(" [") + text(a.name) + QLatin1Char(' ') + text(a.url) + QLatin1Char(']');
+    return out;
+}
+
+QStringList fields(const QList<CalendarStoreEvent> &events)
+{
+    QStringList out;
+    for (const CalendarStoreEvent &e : events)
+        out << fields(e);
+    return out;
+}
+
+TEST_F(CalendarFileCacheTest, ALargeFilesDayReadsEveryFieldAsAFileKeptParsed)
+{
+    // Every kind of event and field a day can hold, with a file's worth of other days around them.
+    QByteArray events = event("full", "Full", "20261214T090000",
+                              "LOCATION:会議室 A\r\nURL:https://example.com/m\r\nDESCRIPTION:議題\\nそのほか\r\n"
+                              "ATTENDEE;CN=山田:mailto:yamada@example.com\r\nATTENDEE:mailto:anon@example.com\r\n")
+        + eventText("UID:untitled\r\nDTSTART;TZID=Asia/Tokyo:20261214T100000\r\nDURATION:PT15M\r\n")
+        + eventText("UID:allday\r\nSUMMARY:終日\r\nDTSTART;VALUE=DATE:20261214\r\nDTEND;VALUE=DATE:20261215\r\n")
+        + event("weekly", "Weekly", "20261130T110000",
+                "RRULE:FREQ=WEEKLY\r\nEXDATE;TZID=Asia/Tokyo:20261207T110000\r\n")
+        + event("weekly", "Weekly moved", "20261214T130000", "RECURRENCE-ID;TZID=Asia/Tokyo:20261214T110000\r\n")
+        + event("daily", "Daily", "20261201T083000", "RRULE:FREQ=DAILY;COUNT=30\r\nLOCATION:自席\r\n");
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray start = QDate(2025, 1, 1).addDays(i).toString(QStringLiteral("yyyyMMdd")).toLatin1()
+            + "T100000";
+        events += event(("o" + QByteArray::number(i)).constData(), "O" + QByteArray::number(i), start.constData(),
+                        "DESCRIPTION:" + QByteArray(1000, 'n') + "\r\n");
+    }
+    writeOld(QStringLiteral("data/calendars/large.ics"), calendarText(events));
+
+    const QDateTime from = zonedTime(kZone, 2026, 12, 14);
+    const QDateTime to = zonedTime(kZone, 2026, 12, 15);
+    auto parsedStore = std::make_unique<LocalCalendarStore>(locations());
+    const QStringList expected = fields(parsedStore->events(from, to, std::nullopt));
+    ASSERT_EQ(expected.size(), 5) << expected.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(parsedStore->retainedBytes(), LocalCalendarStore::FileBudget().keptParsedBytes / 4);
+
+    // Kept as the day's events alone: read as the parse gives them, then again from what was kept.
+    store->setFileBudget([] {
+        LocalCalendarStore::FileBudget budget;
+        budget.keptParsedBytes = 1;
+        return budget;
+    }());
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        EXPECT_EQ(fields(store->events(from, to, std::nullopt)), expected);
+        EXPECT_EQ(store->parseCount(), 1);
+    }
+    EXPECT_LT(store->retainedBytes(), 4 * 1024);
+
+    // A day's choice builds its kept events from the same: of the timed ones, the moved weekly one
+    // (not ended at noon) and the one that ended last, beside the all-day event; two are left out.
+    const QDateTime noon = zonedTime(kZone, 2026, 12, 14, 12);
+    const auto kept = [&](LocalCalendarStore &s) {
+        const CalendarStore::KeptEvents k = s.keptEvents(from, to, std::nullopt, 2, noon);
+        return std::make_pair(fields(k.events), k.leftOut.keys);
+    };
+    EXPECT_EQ(kept(*store), kept(*parsedStore));
+    EXPECT_EQ(kept(*store).first.size(), 3);
+    EXPECT_EQ(kept(*store).second.size(), 2);
+}
+
 TEST_F(CalendarFileCacheTest, ASpentReadBudgetLeavesTheRemainingFilesForTheNextRead)
 {
     writeOld(QStringLiteral("data/calendars/a.ics"), calendarText(event("a", "A", "20261214T100000")));
