@@ -270,10 +270,11 @@ struct ICalendarFile::Impl
         for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
             if (auto rule = ruleOf(icalproperty_get_rrule(p), s))
-                s.rules.push_back(std::move(rule));
+                s.repetitionToFill().rules.push_back(std::move(rule));
         }
+        std::vector<RDate> rdates;
         for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY);
-             p && s.rdates.size() < size_t(kMaxDatesPerSeries);
+             p && rdates.size() < size_t(kMaxDatesPerSeries);
              p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
             RDate rdate;
@@ -294,8 +295,10 @@ struct ICalendarFile::Impl
             }
             if (!rdate.start.zone && !rdate.start.wall.is_date)
                 rdate.start.zone = s.start.zone;
-            s.rdates.push_back(rdate);
+            rdates.push_back(rdate);
         }
+        if (!rdates.empty())
+            s.repetitionToFill().rdates = std::move(rdates);
         int exdates = 0;
         for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY);
              p && exdates < kMaxDatesPerSeries; p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
@@ -304,12 +307,12 @@ struct ICalendarFile::Impl
                 continue;
             ++exdates;
             if (at->wall.is_date && !s.allDay) {
-                s.excludedDates.insert(dateOf(at->wall));
+                s.repetitionToFill().excludedDates.insert(dateOf(at->wall));
                 continue;
             }
             if (!at->zone)
                 at->zone = s.start.zone; // a floating exception of a zoned series is meant in its zone
-            s.excluded.insert(instantText(*at));
+            s.repetitionToFill().excluded.insert(instantText(*at));
         }
 
         Event e;
@@ -356,7 +359,8 @@ struct ICalendarFile::Impl
 
         // An override's identity is resolved against its master once the whole file is read.
         if (icalproperty *rid = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
-            s.recurrenceId = stampOf(rid, icalproperty_get_recurrenceid(rid), calendar);
+            if (const std::optional<Stamp> id = stampOf(rid, icalproperty_get_recurrenceid(rid), calendar))
+                s.repetitionToFill().recurrenceId = id;
         s.event = int(events.size());
         events.push_back(std::move(e));
         series.push_back(std::move(s));
@@ -367,22 +371,30 @@ struct ICalendarFile::Impl
     // stands alone.
     void resolveOverrides()
     {
+        // Only the UIDs of overrides have masters to find: a file of one-off events lists none.
+        QSet<QString> overriddenUids;
+        for (const Series &s : series) {
+            if (s.isOverride())
+                overriddenUids.insert(events[size_t(s.event)].uid);
+        }
+        if (overriddenUids.isEmpty())
+            return;
         QHash<QString, int> masters;
         for (size_t i = 0; i < series.size(); ++i) {
             const QString &uid = events[size_t(series[i].event)].uid;
-            if (!series[i].recurrenceId && !masters.contains(uid))
+            if (!series[i].isOverride() && overriddenUids.contains(uid) && !masters.contains(uid))
                 masters.insert(uid, int(i));
         }
         for (Series &s : series) {
-            if (!s.recurrenceId)
+            if (!s.isOverride())
                 continue;
-            Stamp id = *s.recurrenceId;
+            Stamp id = *s.repetition->recurrenceId;
             const auto master = masters.constFind(events[size_t(s.event)].uid);
             if (master != masters.constEnd() && !id.zone && !id.wall.is_date)
                 id.zone = series[size_t(*master)].start.zone; // a floating identifier means the master's zone
-            s.recurrenceInstant = instantText(id);
+            s.repetition->recurrenceInstant = instantText(id);
             if (master != masters.constEnd())
-                series[size_t(*master)].overridden.insert(*s.recurrenceInstant);
+                series[size_t(*master)].repetitionToFill().overridden.insert(*s.repetition->recurrenceInstant);
         }
     }
 };
@@ -422,14 +434,17 @@ qsizetype ICalendarFile::retainedBytes() const
             bytes += qsizetype(sizeof(a)) + text(a.name) + text(a.url);
     }
     for (const Series &s : d->series) {
-        bytes += qsizetype(sizeof(Series)) + qsizetype(s.rules.size() * sizeof(Rule))
-            + qsizetype(s.rdates.size() * sizeof(RDate));
+        bytes += qsizetype(sizeof(Series));
+        const Repetition *r = s.repetition.get();
+        if (!r)
+            continue;
+        bytes += qsizetype(sizeof(Repetition) + r->rules.size() * sizeof(Rule) + r->rdates.size() * sizeof(RDate));
         // A set's entry: its text or date and the hash node around it.
-        for (const QSet<QString> *set : {&s.excluded, &s.overridden}) {
+        for (const QSet<QString> *set : {&r->excluded, &r->overridden}) {
             for (const QString &instant : *set)
                 bytes += 32 + instant.size() * qsizetype(sizeof(QChar));
         }
-        bytes += s.excludedDates.size() * 32;
+        bytes += r->excludedDates.size() * 32;
     }
     bytes += qsizetype(d->zones.size() * sizeof(Zone));
     return bytes;

@@ -218,10 +218,12 @@ struct Expansion
     {
         if (full())
             return;
-        if (!series.allDay && series.excludedDates.contains(dateOf(start.wall)))
+        const Repetition *repetition = series.repetition.get();
+        if (repetition && !series.allDay && repetition->excludedDates.contains(dateOf(start.wall)))
             return;
         const QString instant = instantText(start);
-        if (series.excluded.contains(instant) || series.overridden.contains(instant) || seen.contains(instant))
+        if (seen.contains(instant)
+            || (repetition && (repetition->excluded.contains(instant) || repetition->overridden.contains(instant))))
             return;
         const auto placed = place(start, series.allDay, length, explicitEnd, span);
         if (!placed)
@@ -377,11 +379,11 @@ void expandSeries(const Series &s, const Span &span, int &fileSteps, std::vector
         return;
     const Length length = resolveLength(s);
     Expansion expansion{s, length, span, fileSteps, out, {}, 0};
-    if (s.recurrenceInstant) {
+    if (s.repetition && s.repetition->recurrenceInstant) {
         // An override stands for the occurrence it replaces, wherever it was moved.
         const auto placed = place(s.start, s.allDay, length, std::nullopt, span);
         if (placed)
-            out.push_back({s.event, placed->start, placed->end, s.allDay, *s.recurrenceInstant, true});
+            out.push_back({s.event, placed->start, placed->end, s.allDay, *s.repetition->recurrenceInstant, true});
         return;
     }
     expansion.add(s.start);
@@ -401,11 +403,11 @@ void expandSeries(const Series &s, const Span &span, int &fileSteps, std::vector
         lookback += kSecondsPerDay;
         windowEnd += kSecondsPerDay;
     }
-    for (const auto &rule : s.rules) {
+    for (const auto &rule : s.repetition->rules) {
         const qint64 back = isSubDaily(rule->recur.freq) ? std::min(lookback, kSecondsPerDay) : lookback;
         expansion.expand(*rule, windowStart - back, windowEnd);
     }
-    for (const RDate &rdate : s.rdates) {
+    for (const RDate &rdate : s.repetition->rdates) {
         std::optional<QDateTime> end;
         if (rdate.end) {
             end = toUtc(rdate.end->wall, rdate.end->zone);

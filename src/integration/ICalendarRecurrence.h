@@ -45,13 +45,11 @@ struct LengthSpec
     qint64 seconds = 0;     // hours, minutes and seconds of a duration
 };
 
-struct Series
+// What only a series that repeats, or an override, has: a file of thousands of one-off events
+// would otherwise carry these empty lists and sets for each, more than half of what a series
+// takes while the file is read.
+struct Repetition
 {
-    int event = 0;
-    Stamp start;
-    bool allDay = false;
-    bool cancelled = false;
-    LengthSpec length;
     std::vector<std::unique_ptr<Rule>> rules;
     std::vector<RDate> rdates;
     QSet<QString> excluded;                   // instants removed by EXDATE
@@ -59,7 +57,25 @@ struct Series
     QSet<QString> overridden;                 // instants replaced by an override of the same UID
     std::optional<Stamp> recurrenceId;        // set on an override (RECURRENCE-ID)
     std::optional<QString> recurrenceInstant; // its text, once resolved against the master
-    bool recurring() const { return !rules.empty() || !rdates.empty(); }
+};
+
+struct Series
+{
+    int event = 0;
+    Stamp start;
+    bool allDay = false;
+    bool cancelled = false;
+    LengthSpec length;
+    std::unique_ptr<Repetition> repetition; // absent while it would be empty
+
+    Repetition &repetitionToFill()
+    {
+        if (!repetition)
+            repetition = std::make_unique<Repetition>();
+        return *repetition;
+    }
+    bool recurring() const { return repetition && (!repetition->rules.empty() || !repetition->rdates.empty()); }
+    bool isOverride() const { return repetition && repetition->recurrenceId; }
 };
 
 struct Span
