@@ -24,19 +24,34 @@
 
 namespace {
 
-QToolButton *plainToolButton(const QString &symbol, const QString &objectName, QWidget *parent)
+// A row's symbol buttons paint themselves: the symbol, and the focus ring while they have the
+// keyboard focus. A style sheet on each, as before, gave every row of the sheet styles of its own
+// to build and polish, about half of what a row cost (a day of 50 calendar events lists 50).
+class SymbolButton : public QToolButton
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
-    button->setIcon(symbolIcon(symbol));
-    button->setIconSize(QSize(14, 14));
-    button->setAutoRaise(true);
-    // The sheet draws the button, focus included: the style's focus mark never reaches it.
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"
-                                         " QToolButton::menu-indicator { image: none; width: 0; }")
-                          + focusBorderRule(QStringLiteral("QToolButton:focus"), QStringLiteral("0px")));
-    return button;
-}
+public:
+    SymbolButton(const QString &symbol, const QString &objectName, QWidget *parent)
+        : QToolButton(parent)
+    {
+        setObjectName(objectName);
+        setIcon(symbolIcon(symbol));
+        setIconSize(QSize(14, 14));
+        setAutoRaise(true);
+        // The symbol with room around it for the 2-pixel ring and a pixel of air inside it.
+        setFixedSize(22, 22);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QRect iconRect(QPoint(), iconSize());
+        iconRect.moveCenter(rect().center());
+        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        if (hasFocus())
+            paintFocusRing(painter, rect(), 3);
+    }
+};
 
 } // namespace
 
@@ -78,16 +93,16 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
     connect(m_estimate, &QLineEdit::textEdited, this, [this] { m_estimateTyped = true; });
     connect(m_estimate, &QLineEdit::editingFinished, this, &PlanningTaskRow::commitEstimate);
 
-    m_up = plainToolButton(QStringLiteral("chevron.up"), QStringLiteral("planning.row.up"), this);
+    m_up = new SymbolButton(QStringLiteral("chevron.up"), QStringLiteral("planning.row.up"), this);
     m_up->setToolTip(QStringLiteral("ひとつ上へ"));
-    m_down = plainToolButton(QStringLiteral("chevron.down"), QStringLiteral("planning.row.down"), this);
+    m_down = new SymbolButton(QStringLiteral("chevron.down"), QStringLiteral("planning.row.down"), this);
     m_down->setToolTip(QStringLiteral("ひとつ下へ"));
     connect(m_up, &QToolButton::clicked, this, &PlanningTaskRow::moveUpRequested);
     connect(m_down, &QToolButton::clicked, this, &PlanningTaskRow::moveDownRequested);
     row->addWidget(m_up);
     row->addWidget(m_down);
 
-    m_menu = plainToolButton(QStringLiteral("ellipsis.circle"), QStringLiteral("planning.row.menu"), this);
+    m_menu = new SymbolButton(QStringLiteral("ellipsis.circle"), QStringLiteral("planning.row.menu"), this);
     m_menu->setFixedWidth(28);
     m_menu->setPopupMode(QToolButton::InstantPopup);
     auto *menu = new RowMenu(m_menu);
