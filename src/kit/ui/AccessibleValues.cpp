@@ -10,12 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -279,71 +273,6 @@ public:
     }
 };
 
-// An object of the accessibility bus as AT-SPI refers to one: the bus name of its application
-// and its object path, marshalled as the structure "(so)".
-struct BusObjectReference
-{
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const BusObjectReference &reference)
-{
-    argument.beginStructure();
-    argument << reference.service << reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, BusObjectReference &reference)
-{
-    argument.beginStructure();
-    argument >> reference.service >> reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(BusObjectReference)
-
-namespace {
-
-void registerBusTypes()
-{
-    static const bool registered = [] {
-        qDBusRegisterMetaType<BusObjectReference>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
-// Sends an AT-SPI event of `widget` over the accessibility bus, the way Qt's bridge sends the ones
-// it does carry: from the object's path, over the bridge's own connection, which carries the
-// application's bus name, so that a screen reader takes it for the object it reads. `data` is the
-// event's any_data. Without that connection no screen reader is listening, and nothing is sent.
-void sendObjectEventToBus(QWidget *widget, const QString &member, const QString &detail, int detail1,
-                          const QVariant &data)
-{
-    QDBusConnection bus = QtInternals::bridgeConnection();
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (!bus.isConnected() || !iface)
-        return;
-    registerBusTypes();
-    const QString path = QtInternals::bridgeObjectPath(iface);
-    const BusObjectReference root{bus.baseService(),
-                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
-    signal.setArguments({detail, detail1, 0, QVariant::fromValue(QDBusVariant(data)), QVariant::fromValue(root)});
-    bus.send(signal);
-}
-
-BusObjectReference busReference(QAccessibleInterface *iface)
-{
-    registerBusTypes();
-    return {QtInternals::bridgeConnection().baseService(), QDBusObjectPath(QtInternals::bridgeObjectPath(iface))};
-}
-
 // Sends "object:state-changed:expanded" for `widget`. Qt 6.4's bridge drops the expanded state's
 // changes: AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active`
 // and `disabled` alone.
@@ -352,8 +281,8 @@ void sendExpandedStateToBus(QWidget *widget, bool expanded)
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (!iface)
         return;
-    sendObjectEventToBus(widget, QStringLiteral("StateChanged"), QStringLiteral("expanded"), expanded ? 1 : 0,
-                         QVariant::fromValue(busReference(iface)));
+    QtInternals::sendBridgeObjectEvent(iface, QStringLiteral("StateChanged"), QStringLiteral("expanded"),
+                                       expanded ? 1 : 0, QtInternals::bridgeObjectReference(iface));
 }
 
 // Sends "object:active-descendant-changed" for a focused picker whose choice moved while its list
@@ -371,8 +300,9 @@ void sendChosenItemToBus(QComboBox *picker)
     QAccessibleInterface *item = table && row >= 0 ? table->cellAt(row, picker->modelColumn()) : nullptr;
     if (!item)
         return;
-    sendObjectEventToBus(picker, QStringLiteral("ActiveDescendantChanged"), QString(), 0,
-                         QVariant::fromValue(busReference(item)));
+    QtInternals::sendBridgeObjectEvent(QAccessible::queryAccessibleInterface(picker),
+                                       QStringLiteral("ActiveDescendantChanged"), QString(), 0,
+                                       QtInternals::bridgeObjectReference(item));
 }
 
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)

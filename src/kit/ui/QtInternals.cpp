@@ -1,6 +1,12 @@
 #include "QtInternals.h"
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,6 +48,8 @@ void warnOnce(Reliance &reliance, const char *what)
 
 Reliance bridgeConnectionReliance{"the accessibility bridge's connection \"a11y\""};
 Reliance bridgeRequestReliance{"the accessibility bridge's requests as call events of a QDBusVirtualObject"};
+Reliance bridgeRootReliance{"the accessibility bridge's root object"};
+Reliance bridgeEventReliance{"the accessibility bridge's events"};
 Reliance bridgeKeyCopyReliance{"the accessibility bridge's key copies without a time"};
 Reliance updateHandlerReliance{"the accessibility update handler"};
 Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"};
@@ -51,6 +59,71 @@ Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request t
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString kBridgeRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kBridgeEventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
+// The registry's own object, the desktop, whose children are the applications it knows.
+const QString kRegistryService = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRegistryDesktopPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// An object of the accessibility bus as AT-SPI refers to one: the bus name of its application and
+// its object path, marshalled as the structure "(so)".
+struct BusObjectReference
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusObjectReference)
+
+namespace {
+
+void registerBusTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<BusObjectReference>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// The application as the accessibility registry lists it: the path it reaches it at, from its
+// answer to the list of its applications; empty when it does not list it.
+QString registryPathOf(const QDBusMessage &answer, const QString &service)
+{
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return {};
+    const auto list = answer.arguments().constFirst().value<QDBusArgument>();
+    if (list.currentSignature() != QLatin1String("a(so)"))
+        return {};
+    QString path;
+    list.beginArray();
+    while (!list.atEnd()) {
+        BusObjectReference application;
+        list >> application;
+        if (application.service == service)
+            path = application.path.path();
+    }
+    list.endArray();
+    return path;
+}
 
 // Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
 // back: the window stays the active one throughout. The widgets' own focus moves apart from them
@@ -102,7 +175,68 @@ QDBusConnection bridgeConnection()
 
 QString bridgeObjectPath(QAccessibleInterface *iface)
 {
+    if (iface->role() == QAccessible::Application)
+        return kBridgeRootPath;
     return kBridgeObjectPath + u'/' + QString::number(QAccessible::uniqueId(iface));
+}
+
+QString bridgeRootPath()
+{
+    return kBridgeRootPath;
+}
+
+QVariant bridgeObjectReference(QAccessibleInterface *iface)
+{
+    registerBusTypes();
+    return QVariant::fromValue(
+        BusObjectReference{bridgeConnection().baseService(), QDBusObjectPath(bridgeObjectPath(iface))});
+}
+
+bool sendBridgeObjectEvent(QAccessibleInterface *iface, const QString &member, const QString &detail, int detail1,
+                           const QVariant &data)
+{
+    use(bridgeEventReliance);
+    QDBusConnection bus = bridgeConnection();
+    if (!bus.isConnected() || !iface)
+        return false;
+    registerBusTypes();
+    static const bool rootChecked = [] {
+        checkBridgeRoot();
+        return true;
+    }();
+    Q_UNUSED(rootChecked);
+    const BusObjectReference root{bus.baseService(), QDBusObjectPath(kBridgeRootPath)};
+    QDBusMessage signal = QDBusMessage::createSignal(bridgeObjectPath(iface), kBridgeEventInterface, member);
+    signal.setArguments({detail, detail1, 0, QVariant::fromValue(QDBusVariant(data)), QVariant::fromValue(root)});
+    const bool sent = bus.send(signal);
+    if (!sent)
+        warnOnce(bridgeEventReliance, "the bridge's connection would not send an event");
+    return sent;
+}
+
+void checkBridgeRoot(std::function<void(const QString &)> answered)
+{
+    use(bridgeRootReliance);
+    const QDBusConnection bus(kBridgeConnectionName);
+    if (!bus.isConnected()) {
+        if (answered)
+            answered({});
+        return;
+    }
+    registerBusTypes();
+    const QDBusMessage call = QDBusMessage::createMethodCall(kRegistryService, kRegistryDesktopPath,
+                                                             QStringLiteral("org.a11y.atspi.Accessible"),
+                                                             QStringLiteral("GetChildren"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, service = bus.baseService(), answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         const QString path = registryPathOf(watcher->reply(), service);
+                         if (!path.isEmpty() && path != kBridgeRootPath)
+                             warnOnce(bridgeRootReliance, "the registry reaches the application at another path");
+                         if (answered)
+                             answered(path);
+                     });
 }
 
 bool isBridgeRequest(const QObject *receiver, const QEvent *event)
