@@ -5,13 +5,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -421,64 +419,10 @@ void nameFieldAfterItsText(QLineEdit *field, const QString &noun)
     new FieldNamer(field, noun);
 }
 
-namespace {
-
-// The application with its shown menus after the windows Qt lists. A menu's window is a popup,
-// which Qt's own list leaves out, while the menu names the application as its parent. A popup that
-// belongs to a widget (a combo box's list) stays under that widget alone.
-class ApplicationAccessible : public QAccessibleApplication
-{
-public:
-    QList<QAccessibleInterface *> menus() const
-    {
-        QList<QAccessibleInterface *> out;
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            if (window->type() != Qt::Popup || !window->isVisible())
-                continue;
-            QAccessibleInterface *menu = window->accessibleRoot();
-            QAccessibleInterface *parent = menu ? menu->parent() : nullptr;
-            if (menu && parent && parent->object() == qApp)
-                out << menu;
-        }
-        return out;
-    }
-    int childCount() const override { return QAccessibleApplication::childCount() + int(menus().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const int windows = QAccessibleApplication::childCount();
-        if (index < windows)
-            return QAccessibleApplication::child(index);
-        const QList<QAccessibleInterface *> shown = menus();
-        return index - windows < shown.size() ? shown[index - windows] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const int window = QAccessibleApplication::indexOfChild(child);
-        if (window >= 0)
-            return window;
-        const qsizetype menu = menus().indexOf(const_cast<QAccessibleInterface *>(child));
-        return menu < 0 ? -1 : QAccessibleApplication::childCount() + int(menu);
-    }
-};
-
-QAccessibleInterface *applicationFactory(const QString &, QObject *object)
-{
-    return object && object == qApp ? new ApplicationAccessible : nullptr;
-}
-
-} // namespace
-
 void readMenusAsTheyOpen()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(applicationFactory);
-        QtInternals::holdWindowActivationAcrossPopups();
-        return true;
-    }();
-    Q_UNUSED(installed);
-    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
-    if (application && !dynamic_cast<ApplicationAccessible *>(application))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+    QtInternals::listShownPopupsAmongTheApplicationsChildren();
+    QtInternals::holdWindowActivationAcrossPopups();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "QtInternals.h"
 
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -50,6 +51,7 @@ Reliance bridgeConnectionReliance{"the accessibility bridge's connection \"a11y\
 Reliance bridgeRequestReliance{"the accessibility bridge's requests as call events of a QDBusVirtualObject"};
 Reliance bridgeRootReliance{"the accessibility bridge's root object"};
 Reliance bridgeEventReliance{"the accessibility bridge's events"};
+Reliance applicationReliance{"the application's accessible object QAccessibleApplication"};
 Reliance bridgeKeyCopyReliance{"the accessibility bridge's key copies without a time"};
 Reliance updateHandlerReliance{"the accessibility update handler"};
 Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"};
@@ -123,6 +125,53 @@ QString registryPathOf(const QDBusMessage &answer, const QString &service)
     }
     list.endArray();
     return path;
+}
+
+// Qt's object for the application with the shown popups that name it as their parent after the
+// windows Qt lists.
+class ApplicationWithPopups : public QAccessibleApplication
+{
+public:
+    QList<QAccessibleInterface *> popups() const
+    {
+        QList<QAccessibleInterface *> out;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->type() != Qt::Popup || !window->isVisible())
+                continue;
+            QAccessibleInterface *popup = window->accessibleRoot();
+            QAccessibleInterface *parent = popup ? popup->parent() : nullptr;
+            if (!popup || !parent || parent->object() != qApp)
+                continue;
+            if (QAccessibleApplication::indexOfChild(popup) >= 0) {
+                warnOnce(applicationReliance, "Qt lists a popup among the application's windows itself");
+                continue;
+            }
+            out << popup;
+        }
+        return out;
+    }
+    int childCount() const override { return QAccessibleApplication::childCount() + int(popups().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QAccessibleInterface *> shown = popups();
+        return index - windows < shown.size() ? shown[index - windows] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int window = QAccessibleApplication::indexOfChild(child);
+        if (window >= 0)
+            return window;
+        const qsizetype popup = popups().indexOf(const_cast<QAccessibleInterface *>(child));
+        return popup < 0 ? -1 : QAccessibleApplication::childCount() + int(popup);
+    }
+};
+
+QAccessibleInterface *applicationWithPopupsFactory(const QString &, QObject *object)
+{
+    return object && object == qApp ? new ApplicationWithPopups : nullptr;
 }
 
 // Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
@@ -284,6 +333,23 @@ void holdWindowActivationAcrossPopups()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+void listShownPopupsAmongTheApplicationsChildren()
+{
+    use(applicationReliance);
+    static const bool installed = [] {
+        QAccessible::installFactory(applicationWithPopupsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    if (application && !dynamic_cast<ApplicationWithPopups *>(application)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+        application = QAccessible::queryAccessibleInterface(qApp);
+    }
+    if (!dynamic_cast<ApplicationWithPopups *>(application))
+        warnOnce(applicationReliance, "the application's accessible object is made elsewhere");
 }
 
 bool quietLabelTextLayout(QLabel *label)

@@ -17,13 +17,13 @@ class QWidget;
 
 // Every place where the application counts on what Qt does without promising it: private class and
 // object names, the accessibility bridge's own connection, objects, root, events and key copies,
-// events Qt sends of its own accord. Each was written for one Qt (Debian 12's 6.4, kWrittenForQt);
-// built against another, each warns once at its first use that it was not checked there, and each
-// warns once at run time when what it counts on is not there (the warnings begin "Lumenrake: Qt
-// internals:"). Each has a test that fails when a Qt update breaks it:
-// tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which need a real accessibility bus,
-// tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's tests beside it read what each
-// brings about through the bridge).
+// the class Qt makes the application's accessible object of, events Qt sends of its own accord.
+// Each was written for one Qt (Debian 12's 6.4, kWrittenForQt); built against another, each warns
+// once at its first use that it was not checked there, and each warns once at run time when what
+// it counts on is not there (the warnings begin "Lumenrake: Qt internals:"). Each has a test that
+// fails when a Qt update breaks it: tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which
+// need a real accessibility bus, tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's
+// tests beside it read what each brings about through the bridge).
 // A new reliance on Qt's internals goes here, with the same three.
 namespace QtInternals {
 
@@ -101,6 +101,18 @@ QAccessible::UpdateHandler replaceAccessibilityUpdateHandler(QAccessible::Update
 // application-wide (a popup may open over any window). Warns once when a window loses the focus
 // to an open popup for another reason.
 void holdWindowActivationAcrossPopups();
+
+// Lists the shown popups (menus) among the application's accessible children, after the windows
+// Qt lists there. Qt's object for the application (QAccessibleApplication, which Qt does not
+// document; a class of its own derives from it) lists the application's windows but leaves popups
+// out, while a menu without a parent widget, and a picker's list, name the application as their
+// parent: a screen reader finds such a popup nowhere among its parent's children and takes it for
+// a dead object (Orca speaks a menu's focused item and never its name). Every shown popup that
+// names the application is listed; one that names another object (a submenu its menu) is left to
+// that. Makes the application's object anew when one was made before. Warns once when the
+// application's object is not this one after all (another's factory takes its place), or when Qt
+// lists a popup among the windows itself (it is then not listed twice).
+void listShownPopupsAmongTheApplicationsChildren();
 
 // A label whose text can be selected lays its text out in a text control of its own (Qt's private
 // QWidgetTextControl), which reports each change of its document to the bridge as a text change

@@ -2,14 +2,20 @@
 #include "support/QtInternalsWarnings.h"
 #include "support/Waits.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The widgets' side of what the application counts on in Qt's internals; the accessibility
 // bridge's side is tested against a real bridge (tests/app/shell/desktop/QtBridgeTest.cpp).
@@ -84,6 +90,63 @@ TEST(QtInternalsTest, AWidgetDisabledAsByItsContainerKeepsItsOwnRequestApart)
     container.setEnabled(true);
     EXPECT_TRUE(control->isEnabled());
     EXPECT_FALSE(other->isEnabled()) << "its own request outlasts its container's";
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// A shown menu without a parent widget, and a picker's list, name the application as their parent:
+// the application lists each while it is shown, after the windows Qt lists, at the index it
+// answers for it, and no longer once it has closed.
+TEST(QtInternalsTest, TheApplicationListsItsShownPopupsAfterItsWindows)
+{
+    QtInternalsWarnings warnings;
+    QtInternals::listShownPopupsAmongTheApplicationsChildren();
+    QWidget window;
+    auto *picker = new QComboBox(&window);
+    picker->addItems({QStringLiteral("毎日"), QStringLiteral("平日")});
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
+    QMenu menu;
+    menu.setAccessibleName(QStringLiteral("「経費精算」の操作"));
+    menu.addAction(QStringLiteral("開始"));
+
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(application);
+    QAccessibleInterface *windowObject = QAccessible::queryAccessibleInterface(&window);
+    const int windows = application->childCount();
+    const int windowIndex = application->indexOfChild(windowObject);
+    ASSERT_GE(windowIndex, 0) << "the windows Qt lists";
+    EXPECT_EQ(application->child(windowIndex), windowObject);
+
+    struct Case
+    {
+        const char *name;
+        QWidget *popup;
+        std::function<void()> show;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"a menu", &menu, [&] { menu.popup(window.mapToGlobal(QPoint(10, 10))); }, [&] { menu.close(); }},
+        {"a picker's list", picker->view()->window(), [picker] { picker->showPopup(); },
+         [picker] { picker->hidePopup(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface *popup = QAccessible::queryAccessibleInterface(c.popup);
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(application->indexOfChild(popup), -1) << "not shown";
+        c.show();
+        ASSERT_TRUE(QTest::qWaitFor([&c] { return c.popup->isVisible(); }, kHangGuardMs));
+        EXPECT_EQ(popup->parent(), application);
+        EXPECT_EQ(application->childCount(), windows + 1);
+        EXPECT_EQ(application->indexOfChild(popup), windows);
+        EXPECT_EQ(application->child(windows), popup);
+        EXPECT_EQ(application->indexOfChild(windowObject), windowIndex) << "the windows keep their places";
+        c.close();
+        ASSERT_TRUE(QTest::qWaitFor([&c] { return !c.popup->isVisible(); }, kHangGuardMs));
+        EXPECT_EQ(application->childCount(), windows);
+        EXPECT_EQ(application->indexOfChild(popup), -1) << "closed";
+    }
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
 }
 
