@@ -9,8 +9,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -52,6 +57,7 @@ Reliance bridgeRequestReliance{"the accessibility bridge's requests as call even
 Reliance bridgeRootReliance{"the accessibility bridge's root object"};
 Reliance bridgeEventReliance{"the accessibility bridge's events"};
 Reliance applicationReliance{"the application's accessible object QAccessibleApplication"};
+Reliance focusRectangleReliance{"Fusion's focus rectangles drawn through its proxy"};
 Reliance bridgeKeyCopyReliance{"the accessibility bridge's key copies without a time"};
 Reliance updateHandlerReliance{"the accessibility update handler"};
 Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"};
@@ -172,6 +178,37 @@ public:
 QAccessibleInterface *applicationWithPopupsFactory(const QString &, QObject *object)
 {
     return object && object == qApp ? new ApplicationWithPopups : nullptr;
+}
+
+// Notes whether the style it wraps asks it for a focus rectangle.
+class FocusRectangleNoter : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    mutable bool asked = false;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        asked = asked || element == PE_FrameFocusRect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// Whether a new style of `styleName` asks its proxy for the focus rectangle of a focused check box.
+bool asksItsProxyForFocusRectangles(const QString &styleName)
+{
+    QStyle *style = QStyleFactory::create(styleName);
+    if (!style)
+        return false;
+    FocusRectangleNoter noter(style);
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, 40, 20);
+    option.state = QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    style->drawControl(QStyle::CE_CheckBox, &option, &painter);
+    return noter.asked;
 }
 
 // Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
@@ -350,6 +387,24 @@ void listShownPopupsAmongTheApplicationsChildren()
     }
     if (!dynamic_cast<ApplicationWithPopups *>(application))
         warnOnce(applicationReliance, "the application's accessible object is made elsewhere");
+}
+
+bool drawsFocusRectanglesThrough(const QStyle *style, const QStyle *proxy)
+{
+    use(focusRectangleReliance);
+    // The chain a part's drawing goes down, from the style Fusion asks to Fusion itself.
+    bool onTheChain = false;
+    for (const QStyle *link = style->proxy(); link && link != style;) {
+        onTheChain = onTheChain || link == proxy;
+        const auto *wrapper = qobject_cast<const QProxyStyle *>(link);
+        link = wrapper ? wrapper->baseStyle() : nullptr;
+    }
+    static const bool asks = asksItsProxyForFocusRectangles(style->name());
+    if (!asks)
+        warnOnce(focusRectangleReliance, "the style draws a focus rectangle without asking its proxy");
+    else if (!onTheChain)
+        warnOnce(focusRectangleReliance, "the style's proxy does not pass its parts on to the proxy given");
+    return asks && onTheChain;
 }
 
 bool quietLabelTextLayout(QLabel *label)

@@ -11,19 +11,21 @@ class QEvent;
 class QKeyEvent;
 class QLabel;
 class QObject;
+class QStyle;
 class QToolBar;
 class QToolButton;
 class QWidget;
 
 // Every place where the application counts on what Qt does without promising it: private class and
 // object names, the accessibility bridge's own connection, objects, root, events and key copies,
-// the class Qt makes the application's accessible object of, events Qt sends of its own accord.
-// Each was written for one Qt (Debian 12's 6.4, kWrittenForQt); built against another, each warns
-// once at its first use that it was not checked there, and each warns once at run time when what
-// it counts on is not there (the warnings begin "Lumenrake: Qt internals:"). Each has a test that
-// fails when a Qt update breaks it: tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which
-// need a real accessibility bus, tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's
-// tests beside it read what each brings about through the bridge).
+// the class Qt makes the application's accessible object of, events Qt sends of its own accord,
+// and the way Fusion draws a control's focus (which FocusStyle's ring depends on). Each was written
+// for one Qt (Debian 12's 6.4, kWrittenForQt); built against another, each warns once at its first
+// use that it was not checked there, and each warns once at run time when what it counts on is not
+// there (the warnings begin "Lumenrake: Qt internals:"). Each has a test that fails when a Qt
+// update breaks it: tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which need a real
+// accessibility bus, tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's tests beside
+// it read what each brings about through the bridge).
 // A new reliance on Qt's internals goes here, with the same three.
 namespace QtInternals {
 
@@ -113,6 +115,17 @@ void holdWindowActivationAcrossPopups();
 // application's object is not this one after all (another's factory takes its place), or when Qt
 // lists a popup among the windows itself (it is then not listed twice).
 void listShownPopupsAmongTheApplicationsChildren();
+
+// Whether the focus rectangles `style` (Fusion) draws reach `proxy`, a proxy style wrapped around
+// it, directly or not: the only way a focus mark of `proxy`'s own (FocusStyle's ring) reaches a
+// check box, a radio button, an item view's item or a push button a style sheet draws. Fusion asks
+// for a focused control's focus rectangle through its proxy (QStyle::proxy(): the outermost style
+// of the chain wrapped around it, each of which passes the part on to the style it wraps) rather
+// than painting it in place, and the style a style sheet puts around the application's asks that
+// one likewise. Checks that `proxy` lies on that chain, and, once, that a new style of the same
+// kind asks its proxy for a focused check box's focus rectangle; warns once when either does not
+// hold.
+bool drawsFocusRectanglesThrough(const QStyle *style, const QStyle *proxy);
 
 // A label whose text can be selected lays its text out in a text control of its own (Qt's private
 // QWidgetTextControl), which reports each change of its document to the bridge as a text change

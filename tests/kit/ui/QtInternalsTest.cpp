@@ -5,12 +5,20 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -148,6 +156,71 @@ TEST(QtInternalsTest, TheApplicationListsItsShownPopupsAfterItsWindows)
         EXPECT_EQ(application->indexOfChild(popup), -1) << "closed";
     }
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+namespace {
+
+// A proxy style that notes the widgets whose focus rectangle it is asked for.
+class FocusRectangleRequests : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    mutable QSet<const QWidget *> askedFor;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override
+    {
+        if (element == PE_FrameFocusRect)
+            askedFor << widget;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+// A proxy wrapped around Fusion, with another proxy around it (the application's style around the
+// focus mark's), is asked for the focus rectangle of each focused control that has one drawn:
+// Fusion asks the outermost style, which passes it on, and so does the style a style sheet puts
+// around them for a push button it draws. A proxy off that chain is not asked, and the check says
+// so.
+TEST(QtInternalsTest, FusionAsksTheStylesAroundItForTheFocusRectangle)
+{
+    QtInternalsWarnings warnings;
+    QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    ASSERT_TRUE(fusion);
+    auto *requests = new FocusRectangleRequests(fusion);
+    QProxyStyle outer(requests);
+    EXPECT_TRUE(QtInternals::drawsFocusRectanglesThrough(fusion, requests));
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *link = new QPushButton(QStringLiteral("すべて表示"));
+    link->setFlat(true);
+    auto *list = new QListWidget;
+    list->addItems({QStringLiteral("経費精算"), QStringLiteral("週次レビュー")});
+    list->setCurrentRow(0);
+    const QList<QWidget *> controls{new QCheckBox(QStringLiteral("毎日")), new QRadioButton(QStringLiteral("平日")),
+                                    link, list};
+    for (QWidget *control : controls) {
+        control->setStyle(&outer);
+        layout->addWidget(control);
+    }
+    link->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #00286e; }"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+    for (QWidget *control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        requests->askedFor.clear();
+        control->grab();
+        EXPECT_TRUE(requests->askedFor.contains(control));
+    }
+
+    QProxyStyle offTheChain(QStyleFactory::create(QStringLiteral("Fusion")));
+    EXPECT_FALSE(QtInternals::drawsFocusRectanglesThrough(fusion, &offTheChain));
+    EXPECT_EQ(warnings.said().size(), 1);
 }
 
 } // namespace
