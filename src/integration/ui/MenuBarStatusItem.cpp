@@ -3,6 +3,7 @@
 #include "kit/ui/SymbolIcons.h"
 #include "platform/ApplicationId.h"
 
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -11,8 +12,9 @@
 
 namespace {
 
-// The tray's icon: a themed name, and for a host that asks for pixels the symbol drawn light over
-// a dark rim. Qt exports the name as the item's IconName and the pixels as its IconPixmap.
+// The tray's icon: a themed name (or none), and for a host that asks for pixels the symbol drawn
+// light over a dark rim. Qt exports the name as the item's IconName and the pixels as its
+// IconPixmap; an empty name tells hosts to draw the pixels.
 class TrayIconEngine : public QIconEngine
 {
 public:
@@ -109,9 +111,23 @@ QString MenuBarStatusItem::trayIconName(const QString &symbol)
     return QLatin1String(kApplicationId) + QLatin1Char('-') + symbol + QStringLiteral("-symbolic");
 }
 
+QString MenuBarStatusItem::iconFolderHolding(const QString &name, const QStringList &searchPaths)
+{
+    // Where packaging/CMakeLists.txt installs the tray's icons.
+    const QString installed = QStringLiteral("/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
+    for (const QString &folder : searchPaths) {
+        if (!folder.startsWith(u':') && QFileInfo(folder + installed).isFile())
+            return folder;
+    }
+    return {};
+}
+
 QIcon MenuBarStatusItem::trayIcon(const QString &symbol)
 {
-    return QIcon(new TrayIconEngine(symbol, trayIconName(symbol)));
+    installSymbolIconTheme(); // the search paths then hold the XDG data folders' icons
+    const QString name = trayIconName(symbol);
+    const bool themed = !iconFolderHolding(name, QIcon::themeSearchPaths()).isEmpty();
+    return QIcon(new TrayIconEngine(symbol, themed ? name : QString()));
 }
 
 void MenuBarStatusItem::show()
