@@ -1,5 +1,6 @@
 #include "MenuBarStatusItem.h"
 
+#include "kit/ui/QtInternals.h"
 #include "kit/ui/SymbolIcons.h"
 #include "platform/ApplicationId.h"
 
@@ -133,15 +134,24 @@ QIcon MenuBarStatusItem::trayIcon(const QString &symbol)
 void MenuBarStatusItem::show()
 {
     const MenuBarStatusPresentation &p = m_controller.presentation();
+    bool iconChanged = false;
     if (p.symbol != m_symbol) {
         m_symbol = p.symbol;
         m_tray.setIcon(trayIcon(m_symbol));
+        iconChanged = true;
     }
     if (p.toolTip != m_tray.toolTip())
         m_tray.setToolTip(p.toolTip);
     rebuildMenu();
-    if (!m_tray.isVisible())
+    if (!m_tray.isVisible()) {
         m_tray.show();
+        iconChanged = true;
+    }
+    // Hosts ask for the folder of the named icon's theme (lxqt-panel, which logs an error when
+    // there is none); it is answered before the event loop lets their first question in.
+    if (iconChanged)
+        QtInternals::answerStatusNotifierIconThemePath(
+            iconFolderHolding(trayIconName(m_symbol), QIcon::themeSearchPaths()));
 }
 
 void MenuBarStatusItem::rebuildMenu()

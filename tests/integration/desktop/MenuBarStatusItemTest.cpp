@@ -2,6 +2,7 @@
 #include "integration/ui/DesktopIntegration.h"
 #include "support/EngineFixture.h"
 #include "support/PrivateDesktop.h"
+#include "support/QtInternalsWarnings.h"
 #include "support/ScopedIconThemeSearchPaths.h"
 #include "support/TrayHost.h"
 #include "support/Waits.h"
@@ -59,6 +60,7 @@ public:
         ASSERT_TRUE(registerTestWatcher(watcher, watcherThread, QStringLiteral("status-notifier-watcher")));
     }
 
+    QtInternalsWarnings internalsWarnings; // from before the item shows
     // The icon themes the item looks its names up in: an empty folder, as run from the build, even
     // on a machine with the package installed.
     QTemporaryDir iconFolder;
@@ -160,6 +162,8 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
 TEST_F(MenuBarStatusItemTest, TheItemNamesOnlyInstalledIconsAndItsPixelsReadOnAnyPanel)
 {
     EXPECT_EQ(property(QStringLiteral("IconName")).toString(), QString());
+    // Qt's item does not declare the folder of the named icon's theme; it is answered all the same.
+    EXPECT_EQ(property(QStringLiteral("IconThemePath")).toString(), QString());
     EXPECT_EQ(MenuBarStatusItem::trayIconName(QStringLiteral("checklist")),
               QStringLiteral("app.lumenrake.Lumenrake-checklist-symbolic"));
 
@@ -203,6 +207,8 @@ TEST_F(MenuBarStatusItemTest, TheItemNamesOnlyInstalledIconsAndItsPixelsReadOnAn
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return !property(QStringLiteral("IconName")).toString().isEmpty(); }, kHangGuardMs));
     EXPECT_EQ(property(QStringLiteral("IconName")).toString(), timer);
+    EXPECT_EQ(property(QStringLiteral("IconThemePath")).toString(), iconFolder.path());
+    EXPECT_TRUE(internalsWarnings.said().isEmpty()) << internalsWarnings.said().join(u'\n').toStdString();
 }
 
 // Titles show in the exported menu exactly as typed, whatever "_" and "&" they hold: a tray reads
