@@ -2,6 +2,7 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaClassInfo>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -64,6 +66,7 @@ Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"}
 Reliance labelTextControlReliance{"the label's text control QWidgetTextControl"};
 Reliance toolBarButtonReliance{"the tool bar's button \"qt_toolbar_ext_button\""};
 Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request to be disabled"};
+Reliance trayItemAdaptorReliance{"the tray icon's StatusNotifierItem adaptor on its own connection"};
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
@@ -446,6 +449,37 @@ void disableAsItsContainerWould(QWidget *widget)
 bool disabledByItsOwnRequest(const QWidget *widget)
 {
     return widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+int answerStatusNotifierIconThemePath(const QString &folder)
+{
+    use(trayItemAdaptorReliance);
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    int answered = 0;
+    for (int n = 1; n <= 1024; ++n) {
+        const QDBusConnection connection(prefix + QString::number(n));
+        if (!connection.isConnected())
+            continue;
+        const QObject *item = connection.objectRegisteredAt(QStringLiteral("/StatusNotifierItem"));
+        if (!item)
+            continue;
+        for (QObject *child : item->children()) {
+            auto *adaptor = qobject_cast<QDBusAbstractAdaptor *>(child);
+            if (!adaptor)
+                continue;
+            const QMetaObject *meta = adaptor->metaObject();
+            const int info = meta->indexOfClassInfo("D-Bus Interface");
+            if (info < 0 || qstrcmp(meta->classInfo(info).value(), "org.kde.StatusNotifierItem") != 0)
+                continue;
+            // A declared property would be Qt's own answer: leave it.
+            if (meta->indexOfProperty("IconThemePath") < 0)
+                adaptor->setProperty("IconThemePath", folder);
+            ++answered;
+        }
+    }
+    if (answered == 0)
+        warnOnce(trayItemAdaptorReliance, "no tray icon's item was found on a connection of its own");
+    return answered;
 }
 
 } // namespace QtInternals

@@ -146,4 +146,14 @@ void disableAsItsContainerWould(QWidget *widget);
 // Whether `widget` was disabled by a request of its own rather than by a container's.
 bool disabledByItsOwnRequest(const QWidget *widget);
 
+// Gives the StatusNotifierItem of every shown tray icon of the process the property IconThemePath
+// (the folder of the icon themes that hold its IconName), which Qt's item does not declare, so
+// that a host that asks for it (lxqt-panel) gets it rather than an error. Qt serves each item on a
+// connection of its own, named "org.kde.StatusNotifierItem-<pid>-<n>" (n counting the tray
+// icons made, the first 1024 looked at), at "/StatusNotifierItem", through an adaptor whose
+// properties it reads by name, dynamic ones included. Returns how many items took it; warns once
+// when a shown tray icon's item is not found so. Its test needs a session bus and a tray:
+// tests/integration/desktop/MenuBarStatusItemTest.cpp reads the property as a host does.
+int answerStatusNotifierIconThemePath(const QString &folder);
+
 } // namespace QtInternals
