@@ -2,8 +2,8 @@
 # shellcheck disable=SC2317 # the scenarios' functions are called by name, which it does not follow
 # Runs Lumenrake under the Orca screen reader in a desktop of its own and prints what Orca says.
 #
-# Usage: scripts/orca-speech.sh [--app FILE] [--data FOLDER] [--keep FOLDER] [--positions] [--] STEP...
-#        scripts/orca-speech.sh [--app FILE] [--keep FOLDER] --scenario NAME
+# Usage: scripts/orca-speech.sh [--app FILE] [--data FOLDER] [--import FILE] [--keep FOLDER] [--positions] [--] STEP...
+#        scripts/orca-speech.sh [--app FILE] [--import FILE] [--keep FOLDER] --scenario NAME
 #
 # Builds the application (preset `app`), then starts a virtual X server, a window manager
 # (openbox), a session bus and its accessibility bus, the application with a data folder of its
@@ -15,6 +15,8 @@
 #   --app FILE     runs this build of the application instead of building one
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
 #                  settings, as XDG_DATA_HOME/<application> holds them), for a day to work on
+#   --import FILE  an archive for the steps to import: "@import@" in a step stands for the path of
+#                  a copy of it in the private folders (the scenarios that import need one)
 #   --keep FOLDER  keeps the private folders there: Orca's full debug log (orca-debug.log), its
 #                  speech log (speech.log) and the application's data
 #   --positions    has Orca say where an item stands in its list ("2 of 5"), as its setting
@@ -32,6 +34,7 @@ cd "$(dirname "$0")/.."
 
 app=
 data=
+import=
 keep=
 positions=
 scenario=
@@ -39,11 +42,12 @@ while (($#)); do
   case "$1" in
     --app) app="$(realpath "$2")"; shift 2 ;;
     --data) data="$(realpath "$2")"; shift 2 ;;
+    --import) import="$(realpath "$2")"; shift 2 ;;
     --keep) keep="$(realpath -m "$2")"; shift 2 ;;
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
@@ -122,6 +126,21 @@ scenario_backlog_list() {
   tabs 2
   steps+=("key Down" "key Down")
   expected+=("^バックログの項目" "^List with 5 items" "^item4" "^2 of 5" "^item3" "^3 of 5")
+}
+
+# On プロジェクト, 設定's JSONを読み込む with the archive given by --import (the ten years of
+# the benchmark's history: build/bench/bench/lumenrake_bench --write-archive=FILE), confirmed;
+# its result is spoken once the window has settled, after the project screen took the rows in.
+scenario_import_on_projects() {
+  [[ -n "$import" ]] || { echo "the scenario import-on-projects imports the archive given by --import" >&2; exit 2; }
+  plan_a_day
+  tabs 4
+  steps+=("key space" "sleep 2")
+  tabs 3
+  steps+=("key space" "sleep 3")
+  tabs 13
+  steps+=("key space" "sleep 3" "type --delay 20 @import@" "key Return" "sleep 20" "key Return" "sleep 30")
+  expected+=("^JSONを読み込む push button" "読み込みました: タスク [0-9]+件")
 }
 
 if [[ -n "$scenario" ]]; then
@@ -323,7 +342,11 @@ if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* ]]; t
 fi
 sleep "$settle"
 
+if [[ -n "$import" ]]; then
+  cp "$import" "$root/import.json"
+fi
 for step in "$@"; do
+  step="${step//@import@/$root/import.json}"
   echo "--- $step" >>"$LUMENRAKE_SPEECH_LOG"
   # shellcheck disable=SC2086 # a step is an xdotool command and its words
   xdotool $step
