@@ -7,6 +7,16 @@
 // It writes {"ready":true} once registered, then reads commands, one a line:
 //   count   the number of events it heard since the last count and the most of them within any one
 //           second, {"events":N,"busiest_second":M}
+//   after <prefix>\t<ms>
+//           the events heard since the last count within <ms> milliseconds after the first text
+//           inserted into a notification that starts with <prefix> (the result's text set: a
+//           screen reader that hears a flood after it drops the notification as it comes into view;
+//           the event's own text, since the name read back may already be a later one),
+//           {"result":true,"events":N,"kinds":[…]} with the most frequent kinds of them
+//           ("event role", count), or {"result":false} when none came
+//   log <path>
+//           writes every event heard since the last count to <path>, a line each: milliseconds
+//           since the first, the event, its detail, the object's role and name
 //   press <role>\t<name>
 //           does the first action of the first object of this role and name of any application on
 //           the bus, as a screen reader's user presses a control, then {"pressed":true} (or false)
@@ -19,9 +29,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,6 +48,26 @@ long g_busiestSecond = 0;
 // When the events of the last second came, in microseconds of the monotonic clock.
 std::deque<gint64> g_lastSecond;
 
+// One event as heard: when (microseconds of the monotonic clock), what, and from which object.
+struct HeardEvent
+{
+    gint64 at = 0;
+    std::string type;
+    int detail = 0;
+    std::string role;
+    std::string name;
+    std::string text; // what a text change carries
+};
+// Every event since the last count.
+std::vector<HeardEvent> g_heard;
+
+std::string owned(gchar *text)
+{
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
 void onEvent(AtspiEvent *event, void *)
 {
     ++g_events;
@@ -43,11 +76,83 @@ void onEvent(AtspiEvent *event, void *)
     while (!g_lastSecond.empty() && g_lastSecond.front() <= now - G_USEC_PER_SEC)
         g_lastSecond.pop_front();
     g_busiestSecond = std::max(g_busiestSecond, long(g_lastSecond.size()));
+    HeardEvent heard{now, event->type ? event->type : "", event->detail1, {}, {}, {}};
+    if (G_VALUE_HOLDS_STRING(&event->any_data) && g_value_get_string(&event->any_data))
+        heard.text = g_value_get_string(&event->any_data);
     if (event->source) {
-        g_free(atspi_accessible_get_role_name(event->source, nullptr));
-        g_free(atspi_accessible_get_name(event->source, nullptr));
+        heard.role = owned(atspi_accessible_get_role_name(event->source, nullptr));
+        heard.name = owned(atspi_accessible_get_name(event->source, nullptr));
     }
+    g_heard.push_back(std::move(heard));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+// A text as a JSON string's inside.
+std::string quoted(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void startCount()
+{
+    g_events = 0;
+    g_busiestSecond = 0;
+    g_lastSecond.clear();
+    g_heard.clear();
+}
+
+void afterResult(const std::string &prefix, long ms)
+{
+    const auto result = std::find_if(g_heard.begin(), g_heard.end(), [&prefix](const HeardEvent &e) {
+        return e.type == "object:text-changed:insert" && e.role == "notification"
+            && e.text.compare(0, prefix.size(), prefix) == 0;
+    });
+    if (result == g_heard.end()) {
+        std::printf("{\"result\":false}\n");
+        std::fflush(stdout);
+        return;
+    }
+    const gint64 until = result->at + gint64(ms) * 1000;
+    long events = 0;
+    std::map<std::string, long> kinds;
+    for (auto e = result + 1; e != g_heard.end() && e->at <= until; ++e) {
+        ++events;
+        ++kinds[e->type + " " + e->role];
+    }
+    std::vector<std::pair<long, std::string>> ranked;
+    for (const auto &[kind, count] : kinds)
+        ranked.emplace_back(count, kind);
+    std::sort(ranked.rbegin(), ranked.rend());
+    std::string list;
+    for (size_t i = 0; i < ranked.size() && i < 8; ++i)
+        list += (i ? "," : "") + std::string("[\"") + quoted(ranked[i].second) + "\"," + std::to_string(ranked[i].first)
+            + "]";
+    std::printf("{\"result\":true,\"events\":%ld,\"kinds\":[%s]}\n", events, list.c_str());
+    std::fflush(stdout);
+}
+
+void writeLog(const std::string &path)
+{
+    if (FILE *file = std::fopen(path.c_str(), "w")) {
+        const gint64 first = g_heard.empty() ? 0 : g_heard.front().at;
+        for (const HeardEvent &e : g_heard)
+            std::fprintf(file, "%lld\t%s\t%d\t%s\t%s\n", (long long)((e.at - first) / 1000), e.type.c_str(), e.detail,
+                         e.role.c_str(), e.name.c_str());
+        std::fclose(file);
+    }
+    std::printf("{\"written\":true}\n");
+    std::fflush(stdout);
 }
 
 // The first object under `object`, depth first, with this role and name; a reference the caller
@@ -142,9 +247,16 @@ gboolean onInput(GIOChannel *channel, GIOCondition, gpointer loop)
     if (line && g_str_has_prefix(line, "count")) {
         std::printf("{\"events\":%ld,\"busiest_second\":%ld}\n", g_events, g_busiestSecond);
         std::fflush(stdout);
-        g_events = 0;
-        g_busiestSecond = 0;
-        g_lastSecond.clear();
+        startCount();
+    } else if (line && g_str_has_prefix(line, "after ")) {
+        const std::string command = g_strchomp(line + 6);
+        const std::size_t tab = command.find('\t');
+        if (tab == std::string::npos)
+            afterResult(command, 0);
+        else
+            afterResult(command.substr(0, tab), std::atol(command.c_str() + tab + 1));
+    } else if (line && g_str_has_prefix(line, "log ")) {
+        writeLog(g_strchomp(line + 4));
     } else if (line && g_str_has_prefix(line, "press ")) {
         const std::string command = g_strchomp(line + 6);
         const std::size_t tab = command.find('\t');

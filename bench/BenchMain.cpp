@@ -23,8 +23,16 @@
 //                     under Xvfb with a window manager, with the bridge on and off, per archive
 //                     (default 3; 0 leaves them out)
 //   --app-import-only measures those imports alone (and nothing else), with their table
+//   --write-archive=FILE
+//                     writes the JSON archive of the history to FILE, as the application exports it,
+//                     and measures nothing (an archive to import by hand or under a screen reader)
+//   --app=FILE        the application those imports launch (default: the one of this build)
+//   --app-import-destinations=today,review,…
+//                     instead, with the bridge on, an import on each of these destinations of the
+//                     sidebar, counting the events heard in the 2 s after the result
 
 #include "HistoryGenerator.h"
+#include "MeasureSupport.h"
 #include "Measures.h"
 #include "RatioTable.h"
 
@@ -76,6 +84,9 @@ struct Options
     bool crowdedDayOnly = false;
     int appImportRuns = 3;
     bool appImportOnly = false;
+    QStringList appImportDestinations;
+    QString writeArchive;
+    QString app = QStringLiteral(LUMENRAKE_APP_PATH);
     // Set in the child process that imports in the window with the accessibility bridge on.
     std::optional<bench::ImportedArchive> windowImport;
     QString importStore;
@@ -120,6 +131,12 @@ Options takeOptions(int &argc, char **argv)
             options.bridgeRuns = std::max(0, v->toInt());
         else if (auto v = value("--app-import-runs="))
             options.appImportRuns = std::max(0, v->toInt());
+        else if (auto v = value("--app="))
+            options.app = *v;
+        else if (auto v = value("--write-archive="))
+            options.writeArchive = *v;
+        else if (auto v = value("--app-import-destinations="))
+            options.appImportDestinations = v->split(u',', Qt::SkipEmptyParts);
         else if (arg == "--app-import-only")
             options.appImportOnly = true;
         else if (auto v = value("--window-import=")) {
@@ -427,9 +444,14 @@ int main(int argc, char **argv)
     }
 
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
+    if (!options.writeArchive.isEmpty()) {
+        bench::writeImportedArchive(stores.history, work.path(), bench::ImportedArchive::itsOwn, options.writeArchive);
+        std::printf("wrote %s\n", qUtf8Printable(options.writeArchive));
+        return 0;
+    }
     if (options.appImportOnly) {
         const std::vector<bench::AppImportStalls> stalls = bench::appImportStalls(
-            QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock, std::max(1, options.appImportRuns));
+            options.app, stores, work.path(), clock, std::max(1, options.appImportRuns), options.appImportDestinations);
         const int missed = bench::printAppImportTable(stalls, label);
         std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
         return stalls.empty() ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPoint>
@@ -19,6 +20,7 @@
 #include <QSize>
 #include <QThread>
 
+#include "app/shell/SidebarModel.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
 #include "model/Clock.h"
@@ -209,6 +211,20 @@ public:
     {
         return ask(QStringLiteral("press %1\t%2\n").arg(role, name).toUtf8()).value(QStringLiteral("pressed")).toBool();
     }
+    // The events heard within `ms` after the first notification starting with `prefix` came into
+    // view, since the last count, with their most frequent kinds; nothing when none came.
+    std::optional<std::pair<long, QStringList>> eventsAfterResult(const QString &prefix, int ms)
+    {
+        const QJsonObject answer = ask(QStringLiteral("after %1\t%2\n").arg(prefix).arg(ms).toUtf8());
+        if (!answer.value(QStringLiteral("result")).toBool())
+            return std::nullopt;
+        QStringList kinds;
+        for (const QJsonValue &kind : answer.value(QStringLiteral("kinds")).toArray())
+            kinds << QStringLiteral("%1: %2").arg(kind.toArray().at(0).toString()).arg(kind.toArray().at(1).toInt());
+        return std::pair{long(answer.value(QStringLiteral("events")).toDouble()), kinds};
+    }
+    // Writes every event heard since the last count to `path`, for a closer look.
+    void logEvents(const QString &path) { ask(QStringLiteral("log %1\n").arg(path).toUtf8()); }
     // The middle of that object on the screen.
     std::optional<QPoint> middleOf(const QString &role, const QString &name)
     {
@@ -437,7 +453,7 @@ const char *const kBlockTitle = "読み込み中";
 } // namespace
 
 std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePaths &stores, const QString &workDir,
-                                             FixedClock &clock, int runs)
+                                             FixedClock &clock, int runs, const QStringList &destinations)
 {
     AccessibleDesktop withBridge(QDir(workDir).filePath(QStringLiteral("app-import-on")), {true, true});
     AccessibleDesktop withoutBridge(QDir(workDir).filePath(QStringLiteral("app-import-off")), {true, false});
@@ -460,9 +476,17 @@ std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePath
     archives[ImportedArchive::intoEmpty] = archives[ImportedArchive::itsOwn];
 
     std::vector<AppImportStalls> stalls;
-    for (const bool bridge : {true, false}) {
-        for (const auto &[imported, name] : kImportedArchiveNames)
-            stalls.push_back({imported, bridge, {}, {}, {}});
+    if (destinations.isEmpty()) {
+        for (const bool bridge : {true, false}) {
+            for (const auto &[imported, name] : kImportedArchiveNames)
+                stalls.push_back({imported, bridge, {}, {}, {}, {}, {}, {}});
+        }
+    }
+    // What a screen reader hears after the result, on each destination: the bridge on alone, the
+    // archives that add records and that add none.
+    for (const QString &destination : destinations) {
+        for (const ImportedArchive imported : {ImportedArchive::intoEmpty, ImportedArchive::itsOwn})
+            stalls.push_back({imported, true, destination, {}, {}, {}, {}, {}});
     }
     // Where the controls the user presses are, read over the bus with the bridge on, for the
     // same window without it.
@@ -506,12 +530,13 @@ std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePath
             process.start(app, {});
             process.waitForStarted(60000);
             const auto step = [&](const char *what) {
-                std::fprintf(stderr, "lumenrake_bench: %s %s: %s\n", importedArchiveName(row.imported),
-                             row.bridge ? "on" : "off", what);
+                std::fprintf(stderr, "lumenrake_bench: %s %s %s: %s\n", importedArchiveName(row.imported),
+                             row.bridge ? "on" : "off", qUtf8Printable(row.destination), what);
             };
             const auto failed = [&](const char *what) {
-                std::fprintf(stderr, "lumenrake_bench: the application's import %s (bridge %s): %s\n",
-                             importedArchiveName(row.imported), row.bridge ? "on" : "off", what);
+                std::fprintf(stderr, "lumenrake_bench: the application's import %s (bridge %s) %s: %s\n",
+                             importedArchiveName(row.imported), row.bridge ? "on" : "off",
+                             qUtf8Printable(row.destination), what);
             };
             std::optional<xcb_window_t> main;
             if (!waitWhileRunning(process, 120000,
@@ -536,6 +561,15 @@ std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePath
                                   QString::number(place->second.x()), QString::number(place->second.y()),
                                   QStringLiteral("click"), QStringLiteral("1")});
             };
+            if (!row.destination.isEmpty()) {
+                const std::optional<TodaySidebarItem> item = SidebarModel::fromRawValue(row.destination);
+                if (!item || !desktop.press(QStringLiteral("push button"), SidebarModel::title(*item))) {
+                    failed("no such destination to press");
+                    continue;
+                }
+                // The destination built and drawn, with what it reads.
+                process.waitForFinished(3000);
+            }
             if (!pressed(QStringLiteral("push button"), QStringLiteral("設定"))) {
                 failed("no 設定 to press");
                 continue;
@@ -641,6 +675,23 @@ std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePath
                 continue;
             }
             row.seconds.push_back(double(longest) / 1000.0);
+            if (!row.destination.isEmpty()) {
+                // The result comes once the window has settled after the box; what follows it is
+                // heard in full.
+                process.waitForFinished(kAfterResultMs + 1000);
+                const auto after = desktop.eventsAfterResult(QStringLiteral("読み込みました"), kAfterResultMs);
+                if (!qEnvironmentVariableIsEmpty("LUMENRAKE_BENCH_EVENT_LOG"))
+                    desktop.logEvents(QStringLiteral("%1/%2-%3.tsv")
+                                          .arg(qEnvironmentVariable("LUMENRAKE_BENCH_EVENT_LOG"), row.destination,
+                                               QLatin1String(importedArchiveName(row.imported))));
+                if (!after) {
+                    failed("no result heard");
+                    desktop.takeEventCounts();
+                    continue;
+                }
+                row.afterResult.push_back(after->first);
+                row.afterResultKinds = after->second;
+            }
             if (row.bridge) {
                 if (const std::optional<std::pair<long, long>> counts = desktop.takeEventCounts()) {
                     row.events.push_back(counts->first);

@@ -216,16 +216,28 @@ std::vector<BridgeImportStalls> bridgeImportStalls(const StorePaths &stores, con
 // on the question. From that Return until kAfterImportMs after the import's box went, the harness
 // asks the main window every 20 ms whether it is there, as a window manager does (_NET_WM_PING), and
 // notes the longest it waited for an answer. The stores are made ready for the real today first.
+//
+// Given destinations of the sidebar (their raw values, "projects" …), the runs are made with the
+// bridge on alone, once per destination, each choosing its destination before 設定, and count what
+// a screen reader hears in the kAfterResultMs after the import's result is set on the settings
+// sheet's message line (its text inserted): what would have it drop the result, spoken once the
+// window has settled, as part of a flood.
 struct AppImportStalls
 {
     ImportedArchive imported = ImportedArchive::itsOwn;
     bool bridge = true;
+    QString destination;             // the sidebar's destination chosen first, or none
     std::vector<double> seconds;     // the longest wait for the window's answer in each run
     std::vector<long> events;        // the events the listener heard in each run (bridge on)
     std::vector<long> busiestSecond; // the most of them within one second in each run (bridge on)
+    // With a destination: the events heard in the kAfterResultMs after the result in each run,
+    // and the most frequent kinds of them in the last run ("event role: count").
+    std::vector<long> afterResult;
+    QStringList afterResultKinds;
 };
+inline constexpr int kAfterResultMs = 2000;
 std::vector<AppImportStalls> appImportStalls(const QString &app, const StorePaths &stores, const QString &workDir,
-                                             FixedClock &clock, int runs);
+                                             FixedClock &clock, int runs, const QStringList &destinations = {});
 // The body of those processes: one import of `imported` (from `source`, or into `empty`) in the
 // window, then "stall_us=<longest stall>" and "busiest_turn_us=<its busiest turn's processor
 // time>" on the standard output; returns the exit code.

@@ -567,7 +567,7 @@ int printAppImportTable(const std::vector<AppImportStalls> &stalls, const std::s
     };
     for (const auto &[imported, label] : labels) {
         for (const AppImportStalls &row : stalls) {
-            if (row.imported != imported)
+            if (row.imported != imported || !row.destination.isEmpty())
                 continue;
             std::string figures = "not measured";
             std::string result = "not measured";
@@ -585,6 +585,34 @@ int printAppImportTable(const std::vector<AppImportStalls> &stalls, const std::s
             std::printf("| %s (%zu runs) | %s | %s | %s | ≤ 100 ms best, ≤ 150 ms median | %s |\n", label,
                         row.seconds.size(), row.bridge ? "on" : "off", figures.c_str(), heard.c_str(), result.c_str());
         }
+    }
+
+    // What a screen reader hears after the result, by the destination shown beneath the sheet.
+    const bool byDestination = std::any_of(stalls.begin(), stalls.end(),
+                                           [](const AppImportStalls &row) { return !row.destination.isEmpty(); });
+    if (!byDestination)
+        return missed;
+    std::printf("\n| the application, %s, bridge on: events heard in the %d s after the result's text was set, by "
+                "the destination beneath the settings sheet | archive | median of the runs | most frequent, last run | "
+                "target | result |\n",
+                historyLabel.c_str(), kAfterResultMs / 1000);
+    std::printf("|---|---|---:|---|---|---|\n");
+    for (const AppImportStalls &row : stalls) {
+        if (row.destination.isEmpty())
+            continue;
+        std::string figure = "not measured";
+        std::string result = "not measured";
+        if (!row.afterResult.empty()) {
+            const long median = medianOf(row.afterResult);
+            figure = std::to_string(median);
+            const bool pass = median < 150;
+            missed += pass ? 0 : 1;
+            result = pass ? "pass" : "**miss**";
+        }
+        std::printf("| %s (%zu runs) | %s | %s | %s | < 150 | %s |\n", qUtf8Printable(row.destination),
+                    row.afterResult.size(),
+                    row.imported == ImportedArchive::intoEmpty ? "into an empty store" : "onto the store itself",
+                    figure.c_str(), qUtf8Printable(row.afterResultKinds.join(QStringLiteral("; "))), result.c_str());
     }
     return missed;
 }

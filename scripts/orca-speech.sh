@@ -2,8 +2,8 @@
 # shellcheck disable=SC2317 # the scenarios' functions are called by name, which it does not follow
 # Runs Lumenrake under the Orca screen reader in a desktop of its own and prints what Orca says.
 #
-# Usage: scripts/orca-speech.sh [--app FILE] [--data FOLDER] [--keep FOLDER] [--positions] [--] STEP...
-#        scripts/orca-speech.sh [--app FILE] [--keep FOLDER] --scenario NAME
+# Usage: scripts/orca-speech.sh [--app FILE] [--data FOLDER] [--import FILE] [--keep FOLDER] [--positions] [--] STEP...
+#        scripts/orca-speech.sh [--app FILE] [--import FILE] [--keep FOLDER] --scenario NAME
 #
 # Builds the application (preset `app`), then starts a virtual X server, a window manager
 # (openbox), a session bus and its accessibility bus, the application with a data folder of its
@@ -17,6 +17,8 @@
 #   --app FILE     runs this build of the application instead of building one
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
 #                  settings, as XDG_DATA_HOME/<application> holds them), for a day to work on
+#   --import FILE  an archive for the steps to import: "@import@" in a step stands for the path of
+#                  a copy of it in the private folders (the scenarios that import need one)
 #   --keep FOLDER  keeps the private folders there: Orca's full debug log (orca-debug.log), its
 #                  speech log (speech.log) and the application's data
 #   --positions    has Orca say where an item stands in its list ("2 of 5"), as its setting
@@ -36,6 +38,7 @@ cd "$(dirname "$0")/.."
 
 app=
 data=
+import=
 keep=
 positions=
 scenario=
@@ -43,11 +46,12 @@ while (($#)); do
   case "$1" in
     --app) app="$(realpath "$2")"; shift 2 ;;
     --data) data="$(realpath "$2")"; shift 2 ;;
+    --import) import="$(realpath "$2")"; shift 2 ;;
     --keep) keep="$(realpath -m "$2")"; shift 2 ;;
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
@@ -111,6 +115,18 @@ scenario_backlog_list() {
   expected+=("^バックログの項目" "^List with 5 items" "^item4" "^2 of 5" "^item3" "^3 of 5")
 }
 
+# On プロジェクト, 設定's JSONを読み込む with the archive given by --import (the ten years of
+# the benchmark's history: build/bench/bench/lumenrake_bench --write-archive=FILE), confirmed;
+# its result is spoken once the window has settled, after the project screen took the rows in.
+scenario_import_on_projects() {
+  [[ -n "$import" ]] || { echo "the scenario import-on-projects imports the archive given by --import" >&2; exit 2; }
+  plan_a_day
+  steps+=("focus ^プロジェクト$" "key space" "sleep 2" "focus ^設定$" "key space" "sleep 3"
+    "focus ^JSONを読み込む$" "key space" "sleep 3" "type --delay 20 @import@" "key Return" "sleep 20"
+    "key Return" "sleep 30")
+  expected+=("^JSONを読み込む push button" "読み込みました: タスク [0-9]+件")
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then
@@ -123,7 +139,7 @@ if [[ "$scenario" == all ]]; then
   passed=0 failed=0 results=()
   for name in $(declare -F | sed -n 's/^declare -f scenario_//p' | tr _ -); do
     echo "=== $name"
-    if "$0" --app "$app" ${keep:+--keep "$keep/$name"} --scenario "$name"; then
+    if "$0" --app "$app" ${keep:+--keep "$keep/$name"} ${import:+--import "$import"} --scenario "$name"; then
       passed=$((passed + 1)) results+=("passed: $name")
     else
       failed=$((failed + 1)) results+=("FAILED: $name")
@@ -384,7 +400,12 @@ PY
 pids+=($!)
 
 reached=0
+
+if [[ -n "$import" ]]; then
+  cp "$import" "$root/import.json"
+fi
 for step in "$@"; do
+  step="${step//@import@/$root/import.json}"
   echo "--- $step" >>"$LUMENRAKE_SPEECH_LOG"
   case "$step" in
     "focus "*) focus_by_name Tab "${step#focus }" || { reached=1; break; } ;;

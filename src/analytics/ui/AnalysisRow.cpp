@@ -79,7 +79,8 @@ void AnalysisRow::nameChanged(const QString &name)
 
 void AnalysisRow::labelDeleteButton(const QString &name)
 {
-    m_delete->setAccessibleName(deleteLabel(name));
+    // Every refresh of the screen names each row again: only a new name is news to a screen reader.
+    setAccessibleNameIfChanged(m_delete, deleteLabel(name));
     m_delete->setToolTip(deleteLabel(name));
 }
 
@@ -87,6 +88,8 @@ void AnalysisRow::setFigures(const RowFigures &figures)
 {
     for (size_t i = 0; i < m_cells.size(); ++i) {
         m_cells[i]->setText(figures.texts[i]);
-        m_cells[i]->setAccessibleDescription(figures.texts[i]);
+        // Each description set is told over the accessibility bus, changed or not.
+        if (m_cells[i]->accessibleDescription() != figures.texts[i])
+            m_cells[i]->setAccessibleDescription(figures.texts[i]);
     }
 }

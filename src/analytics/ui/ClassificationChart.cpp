@@ -1,5 +1,7 @@
 #include "ClassificationChart.h"
 
+#include "kit/ui/AccessibleValues.h"
+
 QStringList ClassificationChart::markLines() const
 {
     const QString description = accessibleDescription();
@@ -8,8 +10,12 @@ QStringList ClassificationChart::markLines() const
 
 void ClassificationChart::setAccessibleTexts(const QString &label, const QStringList &lines)
 {
-    setAccessibleName(label);
-    setAccessibleDescription(lines.join(u'\n'));
+    // The screen sets them on every refresh, and each set is told over the accessibility bus:
+    // only a change is news to a screen reader.
+    setAccessibleNameIfChanged(this, label);
+    const QString description = lines.join(u'\n');
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
 }
 
 QString ClassificationChart::markLine(const QString &label, const QString &value)

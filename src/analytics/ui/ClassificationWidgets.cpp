@@ -1,5 +1,6 @@
 #include "ClassificationWidgets.h"
 
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TextAndColor.h"
@@ -56,8 +57,10 @@ void OverviewValue::setContent(const QString &title, const QString &value)
 {
     m_title->setText(title);
     m_value->setText(value);
-    setAccessibleName(title);
-    setAccessibleDescription(value);
+    // Set on every refresh of the screen, and each set is told over the accessibility bus.
+    setAccessibleNameIfChanged(this, title);
+    if (accessibleDescription() != value)
+        setAccessibleDescription(value);
 }
 
 QString OverviewValue::title() const

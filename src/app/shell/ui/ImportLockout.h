@@ -33,6 +33,12 @@ class TransferJob;
 // of the windows' fields, text boxes, spin boxes and pickers blocked (disabled by the lock-out or
 // by their window), and whatever the request changed in them is put back before anything else
 // runs: the bridge reads them, but nothing it writes reaches a screen or a record.
+//
+// From the hold until the window has settled after the release, the windows tell an assistive
+// technology only what it needs (the focus, windows, notifications, what changed of the widgets it
+// may know): not the enabled states flipped back and forth, the making of the rows a screen builds
+// from the records taken in, nor names set again unchanged. A screen reader that hears a flood as
+// the import's result comes into view drops the result with it.
 class ImportLockout : public QObject
 {
 public:

@@ -1,3 +1,4 @@
+#include "analytics/ui/ClassificationManagerView.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/today/TodaySections.h"
@@ -1123,6 +1124,115 @@ TEST_F(ScreenReaderTest, AnImportTellsOnlyTheStatesThatChanged)
     // The three transfer buttons off and on, and a few views whose parts follow them.
     EXPECT_LT(states.size(), 20) << states.join(u'\n').toStdString();
     RecordProperty("events_heard", int(heard));
+}
+
+// An import while the project screen shows: the screen takes the records in as the import's
+// result is set on the sheet, and the result is spoken once the window has settled. A screen
+// reader still reading a flood of events when the result comes into view drops it with the rest
+// (Orca prunes its queue), so from the result on the window tells little: neither the making of
+// new rows (a screen reader reads them when it comes to them) nor names and descriptions set
+// again unchanged; the focus, the activation and the result are told.
+TEST_F(ScreenReaderTest, AnImportOnTheProjectsScreenTellsLittleAfterItsResult)
+{
+    ScopedDataHome home;
+    visit(TodaySidebarItem::projects);
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(root->modelContext().save());
+    auto *import = sheet->findChild<QPushButton *>(QStringLiteral("settings.import"));
+    auto *projects = window->findChild<ClassificationManagerView *>(QStringLiteral("projectManager"));
+    ASSERT_TRUE(import && projects);
+    const TaskItem *model = taskNamed(QStringLiteral("メール返信"));
+    ASSERT_TRUE(model);
+    root->archiveImport().setInBackground(true);
+
+    // Thirty projects, each with a task of today that took time, so that each row has figures and
+    // the chart its bars. The second archive holds the same projects alone, changed a minute later
+    // (its result reads apart from the first): the screen refreshes, and every row's figures and
+    // names are set again, unchanged.
+    std::vector<ProjectRecord> projectRecords;
+    for (int i = 0; i < 30; ++i)
+        projectRecords.push_back(
+            ProjectRecord::fromModel(ProjectItem(QStringLiteral("案件%1").arg(i + 1, 2, 10, QLatin1Char('0')))));
+    const auto archiveOf = [&](int changedLaterBySeconds, bool withTasks) {
+        Archive archive;
+        archive.version = 1;
+        archive.exportedAt = clock.current();
+        archive.projects = projectRecords;
+        for (ProjectRecord &project : archive.projects)
+            project.updatedAt = project.updatedAt.addSecs(changedLaterBySeconds);
+        for (int i = 0; i < (withTasks ? 30 : 0); ++i) {
+            TaskRecord task = TaskRecord::fromModel(*model);
+            task.id = QUuid::fromString(
+                QStringLiteral("00000000-0000-4000-8000-%1").arg(i + 1, 12, 10, QLatin1Char('0')));
+            task.title = QStringLiteral("案件%1の作業").arg(i + 1);
+            task.projectId = projectRecords[size_t(i)].id;
+            task.actualMinutes = 10 + i;
+            archive.tasks.push_back(task);
+        }
+        return archive;
+    };
+    // The events from the result's text set on the sheet's line to the window settled.
+    const auto importHeard = [&](const Archive &archive, const QString &name) -> std::optional<QStringList> {
+        const QString path = dir.filePath(name);
+        QString error;
+        if (!writeArchiveFile(archive, path, &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return std::nullopt;
+        }
+        auto dialogs = std::make_unique<ScriptedImportDialogs>();
+        dialogs->file = path;
+        dialogs->answers = {0};
+        root->archiveImport().setDialogs(std::move(dialogs));
+        const qsizetype start = listenFrom(sheet);
+        import->click();
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                return !root->archiveImport().job() && !root->modelContext().savesHeld() && !window->importBlock()
+                    && sheet->transferMessageLabel()->text().startsWith(QStringLiteral("読み込みました"));
+            },
+            kHangGuardMs);
+        const QString result = sheet->transferMessageLabel()->text();
+        if (!ended || !spoken(start, result)) {
+            ADD_FAILURE() << name.toStdString() << ": no result spoken";
+            return std::nullopt;
+        }
+        // The rows are there: what follows the result is not left for lack of them.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return projects->rows().size() == 32; }, kHangGuardMs));
+        // Everything the window had to say has been said once a mark shown after it is heard.
+        const qsizetype end = listenFrom(sheet) - 1;
+        // The result set as the line's text: an event's own data, where the name the reader asks
+        // for may already be a later one.
+        qsizetype at = start;
+        while (at < end
+               && !(reader.events()[at].value(QStringLiteral("event")).toString()
+                        == QStringLiteral("object:text-changed:insert")
+                    && reader.events()[at].value(QStringLiteral("data")).toString() == result))
+            ++at;
+        EXPECT_LT(at, end) << name.toStdString() << ": the result was not set as the line's text";
+        QStringList after;
+        for (qsizetype i = at + 1; i < end; ++i) {
+            const QJsonObject &event = reader.events()[i];
+            if (!isMark(event))
+                after << event.value(QStringLiteral("event")).toString() + u' '
+                        + event.value(QStringLiteral("role")).toString() + u' '
+                        + event.value(QStringLiteral("name")).toString();
+        }
+        return after;
+    };
+
+    // Told, the thirty new rows were more than a thousand events (each row, its field, its figures
+    // and its button named, described and shown), and the rows refreshed unchanged a hundred and
+    // more. What is left is the controls' states told once, the activation going back to the
+    // sheet and the result.
+    const std::optional<QStringList> added = importHeard(archiveOf(0, true), QStringLiteral("new.json"));
+    ASSERT_TRUE(added);
+    EXPECT_LT(added->size(), 100) << added->join(u'\n').toStdString();
+    RecordProperty("events_after_new_rows", int(added->size()));
+    const std::optional<QStringList> again = importHeard(archiveOf(60, false), QStringLiteral("again.json"));
+    ASSERT_TRUE(again);
+    EXPECT_LT(again->size(), 100) << again->join(u'\n').toStdString();
+    RecordProperty("events_after_unchanged_rows", int(again->size()));
 }
 
 // The settings sheet's message line says how an export ended in place of the export's progress; a
