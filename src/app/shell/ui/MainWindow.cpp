@@ -126,6 +126,8 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     setCurrentAppMotionPolicy(systemMotionPolicy());
     // The row menus and the others, named for a screen reader as they open.
     readMenusAsTheyOpen();
+    // A field reached by Tab is heard by its name, before what its caret and selection do.
+    QtInternals::tellTheFocusBeforeTheCaret();
 
     m_sheets = new SheetHost(m_root, m_window, *this);
     m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });
