@@ -7,6 +7,7 @@
 #include "backlog/BacklogPresenter.h"
 #include "engine/DayState.h"
 #include "kit/MotionSystem.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ColumnSlide.h"
 #include "kit/ui/ContentUnavailableView.h"
@@ -229,9 +230,12 @@ void BacklogView::add()
 {
     if (!canAddBacklogTitle(m_quickAdd->text()))
         return;
-    m_backlog.createBacklogItem(m_quickAdd->text());
+    const BacklogItem *added = m_backlog.createBacklogItem(m_quickAdd->text());
     m_quickAdd->clear();
     refresh();
+    // The field empties and the new row may be out of view: nothing else says it was added.
+    if (added)
+        announceAdded(this, added->title());
 }
 
 void BacklogView::openInspector(BacklogItem *item)

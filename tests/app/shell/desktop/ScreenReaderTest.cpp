@@ -1951,3 +1951,43 @@ TEST_F(ScreenReaderTest, ATabIntoAFieldIsHeardAsTheFocusBeforeItsCaret)
         EXPECT_TRUE(before.isEmpty()) << before.join(u'\n').toStdString();
     }
 }
+
+// Adding a task or an item by its title empties the field, and the new row may be out of view: the
+// addition is spoken, from Today's quick add, the planning sheet's entry and the backlog's.
+TEST_F(ScreenReaderTest, AddingByTitleIsSpoken)
+{
+    const struct
+    {
+        const char *where;
+        QString field;
+        QString title;
+    } cases[] = {
+        {"Today's quick add", QStringLiteral("quickAdd.title"), QStringLiteral("請求書の確認")},
+        {"the backlog", QStringLiteral("backlog.quickAdd"), QStringLiteral("本棚の整理")},
+        {"the planning sheet", QStringLiteral("planning.entry.title"), QStringLiteral("議事録の清書")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QWidget *in = window.get();
+        if (c.field.startsWith(QStringLiteral("planning"))) {
+            QDialog *sheet = openSheet(&WindowState::setShowingPlan);
+            ASSERT_TRUE(sheet);
+            in = sheet;
+        } else if (c.field.startsWith(QStringLiteral("backlog"))) {
+            visit(TodaySidebarItem::backlog);
+        }
+        auto *field = in->findChild<QLineEdit *>(c.field);
+        ASSERT_TRUE(field);
+        in->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(in, kHangGuardMs));
+        field->setFocus(Qt::TabFocusReason);
+        // Typed one character at a time, as an input method delivers it.
+        for (const QChar ch : c.title)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == c.title; }, kHangGuardMs));
+        const qsizetype start = listenFrom(in);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(spoken(start, u'「' + c.title + QStringLiteral("」を追加しました")));
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+}
