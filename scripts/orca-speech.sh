@@ -59,7 +59,8 @@ settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
 # arguments) and `expected` (lines Orca must speak, as extended regular expressions); one
-# function each, scenario_<name>. Keys are what a keyboard user presses; a control is reached by
+# function each, scenario_<name> (an entry of several lines must be spoken in that order, line
+# after line). Keys are what a keyboard user presses; a control is reached by
 # its name ("focus …"), never by a count of Tabs, so that a new stop in the focus order does not
 # silently send the keys after it elsewhere.
 steps=()
@@ -125,6 +126,46 @@ scenario_import_on_projects() {
     "focus ^JSONを読み込む$" "key space" "sleep 3" "type --delay 20 @import@" "key Return" "sleep 20"
     "key Return" "sleep 30")
   expected+=("^JSONを読み込む push button" "読み込みました: タスク [0-9]+件")
+}
+
+# With the inspector open on the screen's 1366 pixels (the sidebar folded away), 設定 reached by
+# keys alone: Ctrl+, from the list, then F6 and Shift+F6 round the panes to the sidebar and on to
+# its settings button.
+scenario_settings_beside_the_inspector() {
+  plan_a_day
+  steps+=("focus ^名刺の発注、" "key Up" "sleep 1" "key ctrl+comma" "sleep 2" "key Escape" "sleep 1"
+    "key F6" "key shift+F6" "key shift+F6" "focus ^設定$" "key space" "sleep 2")
+  expected+=("^設定 dialog" $'^--- key F6\nタスク詳細を閉じる push button' $'^--- key shift\\+F6\n今日 push button')
+}
+
+# Shift+Tab from quick add's 見積もり（分）, its text selected, onto the empty タスクを追加: the
+# field's name is the first thing said.
+scenario_quick_add_field_names() {
+  plan_a_day
+  steps+=("focus-back ^見積もり（分）$" "key shift+Tab")
+  expected+=($'^--- key shift\\+Tab\nタスクを追加 text')
+}
+
+# A task added from the planning sheet, from Today's quick add and an item from the backlog's
+# field, each announced.
+scenario_adding_announced() {
+  plan_a_day
+  steps+=("focus ^タスクを追加$" "type --delay 200 資料の送付" "key Return" "sleep 1"
+    "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type --delay 200 本棚の整理" "key Return")
+  expected+=("「名刺の発注」を追加しました" "「資料の送付」を追加しました" "「本棚の整理」を追加しました")
+}
+
+# A tag made, three backlog items added and the first one's inspector opened from the list: Tab
+# goes from the list to the inspector, not to the rows' tag buttons.
+scenario_backlog_tab_order() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return"
+    "sleep 1" "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$")
+  local i
+  for i in 1 2 3; do steps+=("type item$i" "key Return"); done
+  steps+=("focus ^item3" "key Return" "sleep 1" "key Tab")
+  expected+=("^バックログ詳細を閉じる push button")
 }
 
 # Every scenario in turn, each in a desktop of its own, with the application built once.
@@ -419,7 +460,14 @@ cat "$LUMENRAKE_SPEECH_LOG"
 
 missing=$reached
 for line in "${expected[@]}"; do
-  if grep -Eq -- "$line" "$LUMENRAKE_SPEECH_LOG"; then
+  # An entry of several lines matches lines that follow one another (what Orca says first after a
+  # step: "^--- key Tab" and the line after it), as a Perl regular expression over the whole log.
+  if [[ "$line" == *$'\n'* ]]; then
+    search=(grep -Pzq -- "(?m)${line//$'\n'/\\n}")
+  else
+    search=(grep -Eq -- "$line")
+  fi
+  if "${search[@]}" "$LUMENRAKE_SPEECH_LOG"; then
     echo "ok: $line"
   else
     echo "MISSING: $line"

@@ -19,14 +19,15 @@ BacklogOperations::BacklogOperations(DayState &day, TaskListEditing &listEditing
 {
 }
 
-void BacklogOperations::createBacklogItem(const QString &title)
+BacklogItem *BacklogOperations::createBacklogItem(const QString &title)
 {
     const QString trimmed = trimmedText(title);
     if (trimmed.isEmpty())
-        return;
-    m_day.context.insert(
+        return nullptr;
+    BacklogItem *item = m_day.context.insert(
         std::make_unique<BacklogItem>(trimmed, QString(), QString(), kNewItemEstimate, std::nullopt, QList<QUuid>()));
     m_day.saveChanges(QStringLiteral("バックログの追加"));
+    return item;
 }
 
 void BacklogOperations::moveBacklogItem(BacklogItem *item, const QDateTime &date)

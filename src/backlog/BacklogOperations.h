@@ -23,8 +23,9 @@ public:
     // Moves make their task through the list editing, so it lands after the day's other tasks.
     BacklogOperations(DayState &day, TaskListEditing &listEditing);
 
-    // A new item with the trimmed title, estimate 25 and nothing else; a blank title adds nothing.
-    void createBacklogItem(const QString &title);
+    // A new item with the trimmed title, estimate 25 and nothing else, returned; a blank title adds
+    // nothing (null).
+    BacklogItem *createBacklogItem(const QString &title);
     // Turns the item into a task planned at `date` (its time of day included) and deletes the
     // item. A date on the day of `now` is a move to today, which also shows the task on Today.
     void moveBacklogItem(BacklogItem *item, const QDateTime &date);

@@ -7,6 +7,7 @@
 #include "backlog/BacklogPresenter.h"
 #include "engine/DayState.h"
 #include "kit/MotionSystem.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ColumnSlide.h"
 #include "kit/ui/ContentUnavailableView.h"
@@ -17,6 +18,7 @@
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -172,6 +176,63 @@ void BacklogView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+QList<QWidget *> BacklogView::tabStops() const
+{
+    const auto isStop = [this](const QWidget *w) {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled();
+    };
+    // The fields and buttons above the list, the list, then the inspector, in the order of the
+    // focus chain; the rows' controls after them, in the order the rows show them.
+    QList<QWidget *> stops;
+    QList<QWidget *> rowControls;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !isStop(w))
+            continue;
+        if (w != m_list && m_list->isAncestorOf(w))
+            rowControls.append(w);
+        else
+            stops.append(w);
+    }
+    std::stable_sort(rowControls.begin(), rowControls.end(), [this](const QWidget *a, const QWidget *b) {
+        const QPoint pa = a->mapTo(m_list, QPoint());
+        const QPoint pb = b->mapTo(m_list, QPoint());
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    // The rows' controls follow the inspector, wherever the chain holds them.
+    qsizetype after = stops.indexOf(m_list);
+    if (after < 0)
+        return stops + rowControls;
+    ++after;
+    while (after < stops.size() && m_inspectorColumn->isAncestorOf(stops[after]))
+        ++after;
+    for (QWidget *control : std::as_const(rowControls))
+        stops.insert(after++, control);
+    return stops;
+}
+
+bool BacklogView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> stops = tabStops();
+    QWidget *focus = QApplication::focusWidget();
+    const qsizetype at = focus ? stops.indexOf(focus) : -1;
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    QWidget *target = to >= 0 && to < stops.size() ? stops[to] : nullptr;
+    // Past either end: the window's next stop outside the screen, as the focus chain goes on
+    // from the screen's end (forwards) or its start (backwards).
+    for (QWidget *w = next ? nextInFocusChain() : previousInFocusChain(); !target && w && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            target = w;
+    }
+    // Nothing else in the window takes the focus: round the screen again.
+    if (!target)
+        target = next ? stops.first() : stops.last();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void BacklogView::refreshIfShown()
 {
     if (isVisible())
@@ -229,9 +290,12 @@ void BacklogView::add()
 {
     if (!canAddBacklogTitle(m_quickAdd->text()))
         return;
-    m_backlog.createBacklogItem(m_quickAdd->text());
+    const BacklogItem *added = m_backlog.createBacklogItem(m_quickAdd->text());
     m_quickAdd->clear();
     refresh();
+    // The field empties and the new row may be out of view: nothing else says it was added.
+    if (added)
+        announceAdded(this, added->title());
 }
 
 void BacklogView::openInspector(BacklogItem *item)

@@ -57,6 +57,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Tab and Shift+Tab within the screen: its fields, the list, the open inspector, then the
+    // controls of the rows, so that the chosen row's inspector comes right after the list.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void refreshIfShown();
@@ -65,6 +68,8 @@ private:
     void act(BacklogItem *item, void (BacklogOperations::*operation)(BacklogItem *));
     BacklogItem *selectedItem() const;
     BacklogItem *itemWithID(const QUuid &itemID) const;
+    // The screen's Tab stops in the order above.
+    QList<QWidget *> tabStops() const;
 
     DayState &m_day;
     BacklogOperations &m_backlog;

@@ -723,6 +723,11 @@ void setDisclosureExpanded(QAbstractButton *button, bool expanded)
     sendExpandedStateToBus(button, expanded);
 }
 
+void announceAdded(QWidget *within, const QString &title)
+{
+    announce(within, u'「' + title + QStringLiteral("」を追加しました"));
+}
+
 void announceAgain(QWidget *widget)
 {
     // What the bridge sends as a widget comes into view, which is what a screen reader speaks.

@@ -88,6 +88,10 @@ void showMessage(QLabel *line, const std::optional<QString> &message);
 // confirmation of an action whose result a screen-reader user would otherwise not hear (a row
 // that leaves the list with its task). `within` is the widget it speaks for.
 void announce(QWidget *within, const QString &text);
+// The same for something the user has just added by its title, a task or an item: 「title」を追加しました,
+// as the other actions on a task are spoken ("「…」を開始しました"). The field it was typed into
+// empties, and the list that takes it may hold it out of view.
+void announceAdded(QWidget *within, const QString &title);
 
 // A widget whose layout places the items of a list: a list to a screen reader, named by its
 // accessible name. Its accessible children are the widgets of its layout whose role is a list

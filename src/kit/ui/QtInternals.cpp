@@ -15,16 +15,19 @@
 #include <QLabel>
 #include <QMetaClassInfo>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,7 @@ Reliance labelTextControlReliance{"the label's text control QWidgetTextControl"}
 Reliance toolBarButtonReliance{"the tool bar's button \"qt_toolbar_ext_button\""};
 Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request to be disabled"};
 Reliance trayItemAdaptorReliance{"the tray icon's StatusNotifierItem adaptor on its own connection"};
+Reliance focusEventOrderReliance{"the focus event that follows a widget's focus-in event"};
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
@@ -247,6 +251,119 @@ protected:
         return reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && active
             && active->windowHandle() == window;
     }
+};
+
+// The caret and selection events held back until the focus event of the widget that took the
+// focus has gone out (see tellTheFocusBeforeTheCaret). Sits in the update handler's place for good;
+// a handler put there later over it (the import's) passes every event on to it.
+class FocusBeforeCaret
+{
+public:
+    static void install()
+    {
+        static const bool installed = [] {
+            s_previous = QtInternals::replaceAccessibilityUpdateHandler(&handle);
+            return true;
+        }();
+        Q_UNUSED(installed);
+    }
+
+private:
+    struct Held
+    {
+        QPointer<QObject> object;
+        QAccessible::Event type;
+        int cursor;
+        int selectionStart;
+        int selectionEnd;
+    };
+
+    static void handle(QAccessibleEvent *event)
+    {
+        const QAccessible::Event type = event->type();
+        if (type == QAccessible::Focus) {
+            s_told = QApplication::focusWidget();
+            pass(event);
+            release();
+            return;
+        }
+        if (!s_releasing && (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
+            && holdable(event)) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus != s_told) {
+                hold(static_cast<QAccessibleTextCursorEvent *>(event), focus);
+                return;
+            }
+        }
+        pass(event);
+    }
+
+    // Whether the event can be made again from its object alone, as it is held by that.
+    static bool holdable(QAccessibleEvent *event)
+    {
+        return event->object() && event->child() < 0
+            && QAccessible::queryAccessibleInterface(event->object()) == event->accessibleInterface();
+    }
+
+    static void hold(QAccessibleTextCursorEvent *event, QWidget *focus)
+    {
+        Held held{event->object(), event->type(), event->cursorPosition(), -1, -1};
+        if (event->type() == QAccessible::TextSelectionChanged) {
+            const auto *selection = static_cast<QAccessibleTextSelectionEvent *>(event);
+            held.selectionStart = selection->selectionStart();
+            held.selectionEnd = selection->selectionEnd();
+        }
+        if (s_held.empty()) {
+            s_heldFor = focus;
+            // Where no focus event comes, the events go out as the turn ends all the same.
+            QTimer::singleShot(0, qApp, [] {
+                if (s_held.empty())
+                    return;
+                use(focusEventOrderReliance);
+                QWidget *focus = QApplication::focusWidget();
+                if (focus && focus == s_heldFor && !focus->inherits("QMenu") && !focus->inherits("QMenuBar"))
+                    warnOnce(focusEventOrderReliance, "no focus event came for the widget that took the focus");
+                s_told = focus;
+                release();
+            });
+        }
+        s_held.push_back(std::move(held));
+    }
+
+    // Sends the held events from the top of the handlers, in their order; passed on by this one.
+    static void release()
+    {
+        const std::vector<Held> held = std::exchange(s_held, {});
+        s_releasing = true;
+        for (const Held &h : held) {
+            if (!h.object)
+                continue;
+            if (h.type == QAccessible::TextSelectionChanged) {
+                QAccessibleTextSelectionEvent event(h.object, h.selectionStart, h.selectionEnd);
+                event.setCursorPosition(h.cursor);
+                QAccessible::updateAccessibility(&event);
+            } else {
+                QAccessibleTextCursorEvent event(h.object, h.cursor);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+        s_releasing = false;
+    }
+
+    // On to the handler beneath (nullptr: the bridge).
+    static void pass(QAccessibleEvent *event)
+    {
+        QtInternals::replaceAccessibilityUpdateHandler(s_previous, &handle);
+        QAccessible::updateAccessibility(event);
+        QtInternals::replaceAccessibilityUpdateHandler(&handle);
+    }
+
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+    // The focus widget whose focus event went out last.
+    static inline QPointer<QWidget> s_told;
+    static inline QPointer<QWidget> s_heldFor;
+    static inline std::vector<Held> s_held;
+    static inline bool s_releasing = false;
 };
 
 } // namespace
@@ -444,6 +561,12 @@ void disableAsItsContainerWould(QWidget *widget)
     if (!widget->testAttribute(Qt::WA_ForceDisabled))
         warnOnce(forceDisabledReliance, "disabling a widget does not mark it");
     widget->setAttribute(Qt::WA_ForceDisabled, false);
+}
+
+void tellTheFocusBeforeTheCaret()
+{
+    use(focusEventOrderReliance);
+    FocusBeforeCaret::install();
 }
 
 bool disabledByItsOwnRequest(const QWidget *widget)

@@ -137,6 +137,17 @@ bool quietLabelTextLayout(QLabel *label);
 // nullptr, with a warning once, when the tool bar has none.
 QToolButton *toolBarOverflowButton(const QToolBar *toolbar);
 
+// Qt tells the bridge that a widget took the keyboard focus only once the widget has handled its
+// focus-in event, and a text field handles it by moving its caret and selecting its text (while
+// the field it leaves drops its selection): those caret and selection events reach a screen reader
+// before the focus does. Orca takes such an event of a focused object as the focus having moved
+// there already and then says nothing of the focus event, so a field reached by Tab is heard as
+// "Text unselected" at most, never by its name. From the first call on, application-wide: every
+// caret and selection event sent while the focus has moved without its focus event having gone
+// out is held back, and sent right after that focus event (or at the next turn of the event loop
+// when none comes, which warns once while a widget that Qt gives focus events to has the focus).
+void tellTheFocusBeforeTheCaret();
+
 // Disables `widget` as a disabled container disables what it holds. Qt keeps a widget's own
 // request (setEnabled(false)) apart from its container's, as Qt::WA_ForceDisabled; this leaves
 // that clear, so that a later request of its own still shows (disabledByItsOwnRequest). Warns once

@@ -594,7 +594,9 @@ void PlanningWorkspaceView::scheduleRefresh()
 void PlanningWorkspaceView::addTask()
 {
     m_revealAddedRow = m_operations.taskEntry.canAddTask();
-    m_operations.taskEntry.addPlannedTask();
+    // The entry empties and the new row may be out of view: nothing else says it was added.
+    if (const TaskItem *added = m_operations.taskEntry.addPlannedTask())
+        announceAdded(this, added->title());
     // Ready for the next task: "追加" disables itself once the entry is empty, and the focus it
     // had would move on to the footer, where a second Space would cancel the session.
     if (m_revealAddedRow)

@@ -13,6 +13,7 @@
 #include "support/QStringPrinter.h"
 #include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
+#include "support/TabOrder.h"
 #include "support/Waits.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -940,4 +942,55 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->findChild<QLineEdit *>(QStringLiteral("backlog.search"))->text().isEmpty());
     EXPECT_FALSE(fresh->isInspectorOpen());
+}
+
+// The chosen row's inspector comes right after the list in the Tab order, before the tag buttons of
+// the rows in view, which follow it in the order the rows show them; Shift+Tab goes back the same
+// way.
+TEST_F(BacklogViewTest, TabGoesFromTheListToTheInspectorBeforeTheRowsTags)
+{
+    addItem(QStringLiteral("卵"), housework->id(), {shopping->id()});
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"), {}, {urgent->id()});
+    addItem(QStringLiteral("パン"), {}, {urgent->id(), shopping->id()});
+    show();
+    refocusWindow();
+    BacklogRowList *list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(view->isInspectorOpen());
+    ASSERT_EQ(view->inspector()->item(), milk);
+
+    const QList<QWidget *> round = tabRound(list);
+    ASSERT_FALSE(round.isEmpty()) << "Tab comes back to the list";
+    QString kinds;
+    QList<QWidget *> rowControls;
+    for (QWidget *w : round) {
+        if (view->inspectorColumn()->isAncestorOf(w)) {
+            kinds += u'i';
+        } else if (list->isAncestorOf(w)) {
+            kinds += u'r';
+            rowControls << w;
+        } else {
+            kinds += u'f';
+        }
+    }
+    // The inspector, then the rows' tags, then the fields above the list.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^i+r+f+$")).match(kinds).hasMatch()) << s(kinds);
+    for (qsizetype i = 1; i < rowControls.size(); ++i) {
+        const QPoint before = rowControls[i - 1]->mapTo(list, QPoint());
+        const QPoint after = rowControls[i]->mapTo(list, QPoint());
+        EXPECT_TRUE(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()))
+            << s(rowControls[i]->accessibleName());
+    }
+
+    const qsizetype firstRow = kinds.indexOf(u'r');
+    ASSERT_GT(firstRow, 0);
+    round[firstRow]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(round[firstRow], Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), round[firstRow - 1]) << "back to the inspector's last control";
+    round[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(round[0], Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), list);
 }

@@ -50,7 +50,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,8 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     setCurrentAppMotionPolicy(systemMotionPolicy());
     // The row menus and the others, named for a screen reader as they open.
     readMenusAsTheyOpen();
+    // A field reached by Tab is heard by its name, before what its caret and selection do.
+    QtInternals::tellTheFocusBeforeTheCaret();
 
     m_sheets = new SheetHost(m_root, m_window, *this);
     m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });
@@ -357,6 +361,29 @@ void MainWindow::buildToolbar()
     m_closeWindow->setShortcutContext(Qt::WindowShortcut);
     connect(m_closeWindow, &QAction::triggered, this, &QWidget::close);
     addActions({m_quit, m_closeWindow});
+
+    // Settings from the keyboard wherever the focus is, as the desktop's preferences key.
+    m_settings = new QAction(QStringLiteral("設定"), this);
+    m_settings->setObjectName(QStringLiteral("window.settings"));
+    QList<QKeySequence> settingsKeys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    if (!settingsKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)))
+        settingsKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settings->setShortcuts(settingsKeys);
+    m_settings->setShortcutContext(Qt::WindowShortcut);
+    connect(m_settings, &QAction::triggered, this, [this] { m_window.setShowingSettings(true); });
+    // F6 and Shift+F6 move between the sidebar, the screen and its inspector, as on the desktop:
+    // with an inspector open the sidebar may be folded away or the Tab stops before it many.
+    m_nextPane = new QAction(QStringLiteral("次の領域へ移動"), this);
+    m_nextPane->setObjectName(QStringLiteral("window.nextPane"));
+    m_nextPane->setShortcut(QKeySequence(Qt::Key_F6));
+    m_nextPane->setShortcutContext(Qt::WindowShortcut);
+    connect(m_nextPane, &QAction::triggered, this, [this] { focusPane(1); });
+    m_previousPane = new QAction(QStringLiteral("前の領域へ移動"), this);
+    m_previousPane->setObjectName(QStringLiteral("window.previousPane"));
+    m_previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    m_previousPane->setShortcutContext(Qt::WindowShortcut);
+    connect(m_previousPane, &QAction::triggered, this, [this] { focusPane(-1); });
+    addActions({m_settings, m_nextPane, m_previousPane});
 
     // The button Qt adds when the toolbar runs out of room.
     if (QToolButton *more = QtInternals::toolBarOverflowButton(toolbar))
@@ -853,5 +880,76 @@ void MainWindow::focusSidebarSelection()
             row->setFocus(Qt::OtherFocusReason);
             return;
         }
+    }
+}
+
+QWidget *MainWindow::shownInspectorColumn() const
+{
+    QWidget *screen = m_destinations->currentWidget();
+    for (QWidget *column : screen->findChildren<QWidget *>()) {
+        if (column->objectName().endsWith(QStringLiteral("inspectorColumn")) && column->isVisibleTo(this))
+            return column;
+    }
+    return nullptr;
+}
+
+void MainWindow::focusPane(int step)
+{
+    enum class Pane { sidebar, screen, inspector };
+    QWidget *inspector = shownInspectorColumn();
+    std::vector<Pane> panes{Pane::sidebar, Pane::screen};
+    if (inspector)
+        panes.push_back(Pane::inspector);
+    const QWidget *focus = QApplication::focusWidget();
+    Pane current = Pane::screen;
+    if (focus && m_sidebarColumn->isAncestorOf(focus))
+        current = Pane::sidebar;
+    else if (focus && inspector && inspector->isAncestorOf(focus))
+        current = Pane::inspector;
+    const auto at = std::find(panes.begin(), panes.end(), current) - panes.begin();
+    const auto count = qsizetype(panes.size());
+    const Pane target = panes[std::size_t(((at + step) % count + count) % count)];
+
+    const auto firstTabStop = [this](QWidget *within, const QWidget *except) -> QWidget * {
+        for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+            if (within->isAncestorOf(w) && !(except && except->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus)
+                && w->isVisibleTo(this) && w->isEnabled())
+                return w;
+        }
+        return nullptr;
+    };
+    switch (target) {
+    case Pane::sidebar:
+        // A sidebar out of view comes back for the keys as for its toolbar button: hidden, it
+        // shows again; folded away beside the inspector, it comes back as the inspector closes.
+        if (!m_window.isSidebarVisible() || m_sidebarFolded) {
+            if (!m_window.isSidebarVisible())
+                m_window.setSidebarVisible(true);
+            else
+                m_window.setInspectorVisible(false);
+            // The columns follow the state at once (its signals come later), so that the sidebar's
+            // entry shows to take the focus.
+            syncInspector();
+            syncSidebar();
+            refreshToolbar();
+        }
+        focusSidebarSelection();
+        return;
+    case Pane::screen: {
+        QWidget *screen = m_destinations->currentWidget();
+        if (screen == m_todayPane->parentWidget() && m_todayPane->list()->focusPolicy() != Qt::NoFocus) {
+            m_todayPane->list()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (QWidget *stop = firstTabStop(screen, inspector))
+            stop->setFocus(Qt::OtherFocusReason);
+        else
+            focusSidebarSelection();
+        return;
+    }
+    case Pane::inspector:
+        if (QWidget *stop = firstTabStop(inspector, nullptr))
+            stop->setFocus(Qt::OtherFocusReason);
+        return;
     }
 }

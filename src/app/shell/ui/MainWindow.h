@@ -50,6 +50,10 @@ public:
     QAction *sidebarAction() const { return m_sidebarToggle; }
     QAction *quitAction() const { return m_quit; }
     QAction *closeWindowAction() const { return m_closeWindow; }
+    QAction *settingsAction() const { return m_settings; }
+    // F6 and Shift+F6: the keyboard focus to the next or the previous of the window's panes.
+    QAction *nextPaneAction() const { return m_nextPane; }
+    QAction *previousPaneAction() const { return m_previousPane; }
     QStackedWidget *destinations() const { return m_destinations; }
     TodayPane *todayPane() const { return m_todayPane; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
@@ -126,6 +130,11 @@ private:
     void focusScreen();
     // Puts the focus on the sidebar's entry of the screen shown.
     void focusSidebarSelection();
+    // The keyboard focus to the pane `step` panes on from the one that has it, in the order
+    // sidebar, screen, inspector (the screen's open one), round again after the last.
+    void focusPane(int step);
+    // The screen's open inspector column (Today's or the backlog's), if one shows.
+    QWidget *shownInspectorColumn() const;
     void closeToBackground();
     void returnFromBackground();
     // A sheet, question or other dialog of the window that waits for the user, if one shows.
@@ -148,6 +157,9 @@ private:
     QAction *m_moveDown = nullptr;
     QAction *m_quit = nullptr;
     QAction *m_closeWindow = nullptr;
+    QAction *m_settings = nullptr;
+    QAction *m_nextPane = nullptr;
+    QAction *m_previousPane = nullptr;
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;

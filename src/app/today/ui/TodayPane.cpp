@@ -247,7 +247,11 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
             [this](const QString &text) { m_window.setNewTaskTitle(text); });
     connect(m_quickAdd, &QuickAddBar::estimateEdited, this,
             [this](const QString &text) { m_window.setNewTaskEstimateText(text); });
-    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] { m_operations.taskEntry.addPlannedTask(); });
+    connect(m_quickAdd, &QuickAddBar::addRequested, this, [this] {
+        // The field empties and the new row may be out of view: nothing else says it was added.
+        if (const TaskItem *added = m_operations.taskEntry.addPlannedTask())
+            announceAdded(this, added->title());
+    });
     connect(m_quickAdd, &QuickAddBar::interruptionRequested, this,
             [this] { m_operations.interruptions.addInterruptionAndStart(); });
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {

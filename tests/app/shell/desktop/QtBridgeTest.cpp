@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -439,5 +440,64 @@ TEST_F(QtBridgeTest, AWindowStaysActiveWhileAMenuHasTheKeyboard)
             EXPECT_EQ(focus.reasons, (QList<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
         }
     }
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+namespace {
+
+// The focus, caret and selection events of `field` as Qt sends them, in order, each handed on to
+// the handlers beneath.
+class QtBridgeFieldReports
+{
+public:
+    explicit QtBridgeFieldReports(const QLineEdit *field)
+    {
+        s_field = field;
+        s_reports.clear();
+        m_previous = QtInternals::replaceAccessibilityUpdateHandler(&keep);
+        s_previous = m_previous;
+    }
+    ~QtBridgeFieldReports() { QtInternals::replaceAccessibilityUpdateHandler(m_previous, &keep); }
+    const QList<QAccessible::Event> &reports() const { return s_reports; }
+
+private:
+    static void keep(QAccessibleEvent *event)
+    {
+        const QAccessible::Event type = event->type();
+        if (event->object() == s_field
+            && (type == QAccessible::Focus || type == QAccessible::TextCaretMoved
+                || type == QAccessible::TextSelectionChanged))
+            s_reports << type;
+        QtInternals::replaceAccessibilityUpdateHandler(s_previous, &keep);
+        QAccessible::updateAccessibility(event);
+        QtInternals::replaceAccessibilityUpdateHandler(&keep);
+    }
+
+    static inline const QLineEdit *s_field = nullptr;
+    static inline QList<QAccessible::Event> s_reports;
+    static inline QAccessible::UpdateHandler s_previous = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// A field that takes the focus by Tab tells the bridge its caret and its selection first and its
+// focus after them, within the same call: the focus that tellTheFocusBeforeTheCaret waits for to
+// send what it held back comes, and nothing is left for the turn's end (which would warn).
+TEST_F(QtBridgeTest, AFieldTellsItsFocusRightAfterItsCaret)
+{
+    QtInternals::tellTheFocusBeforeTheCaret();
+    QLineEdit field(QStringLiteral("経費精算"), &window);
+    window.layout()->addWidget(&field);
+    field.show();
+    QtBridgeFieldReports reports(&field);
+    field.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field.hasFocus());
+    EXPECT_EQ(field.selectedText(), field.text());
+    const QList<QAccessible::Event> told = reports.reports();
+    const qsizetype focus = told.indexOf(QAccessible::Focus);
+    ASSERT_GE(focus, 0) << "no focus event within the focus change";
+    EXPECT_GT(focus, 0) << "no caret or selection event before it: nothing is held back";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
 }

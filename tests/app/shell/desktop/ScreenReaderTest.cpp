@@ -2007,3 +2007,97 @@ TEST_F(ScreenReaderTest, AnExportAnnouncesItsOutcomeOnceAndNothingEmpty)
     EXPECT_EQ(shown.join(u'\n').toStdString(), done.toStdString());
     EXPECT_EQ(inserted, 1);
 }
+
+// Tab or Shift+Tab onto a text field, empty or holding a text that the focus selects, is heard as
+// the field taking the focus before anything its caret or selection does, or the field the focus
+// left: a screen reader takes a caret event of a focused field as the focus having moved there
+// already, and then never names the field.
+TEST_F(ScreenReaderTest, ATabIntoAFieldIsHeardAsTheFocusBeforeItsCaret)
+{
+    auto *title = window->findChild<QLineEdit *>(QStringLiteral("quickAdd.title"));
+    auto *minutes = window->findChild<QLineEdit *>(QStringLiteral("quickAdd.minutes"));
+    ASSERT_TRUE(title && minutes);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    const struct
+    {
+        const char *what;
+        QLineEdit *from;
+        QString fromText;
+        Qt::Key key;
+        QLineEdit *to;
+        QString toText;
+    } cases[] = {
+        {"Shift+Tab from the selected minutes onto the empty title", minutes, QStringLiteral("25"), Qt::Key_Backtab,
+         title, QString()},
+        {"Tab from a typed title onto the minutes, which select their text", title, QStringLiteral("経費"), Qt::Key_Tab,
+         minutes, QStringLiteral("25")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.from->setText(c.fromText);
+        c.to->setText(c.toText);
+        c.from->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), c.from);
+        const qsizetype start = listenFrom(window.get());
+        QTest::keyClick(c.from, c.key);
+        // The key reaches the window through the bridge and the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.to; }, kHangGuardMs));
+        const QString name = c.to->accessibleName();
+        ASSERT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("text"), name));
+        settle();
+        QStringList before;
+        for (qsizetype i = start; i < reader.events().size(); ++i) {
+            const QJsonObject &event = reader.events()[i];
+            const QString type = event.value(QStringLiteral("event")).toString();
+            if (type == QStringLiteral("object:state-changed:focused") && event.value(QStringLiteral("detail1")).toInt()
+                && event.value(QStringLiteral("name")).toString() == name)
+                break;
+            if (type.startsWith(QStringLiteral("object:text-caret-moved"))
+                || type.startsWith(QStringLiteral("object:text-selection-changed")))
+                before << type + u' ' + event.value(QStringLiteral("name")).toString();
+        }
+        EXPECT_TRUE(before.isEmpty()) << before.join(u'\n').toStdString();
+    }
+}
+
+// Adding a task or an item by its title empties the field, and the new row may be out of view: the
+// addition is spoken, from Today's quick add, the planning sheet's entry and the backlog's.
+TEST_F(ScreenReaderTest, AddingByTitleIsSpoken)
+{
+    const struct
+    {
+        const char *where;
+        QString field;
+        QString title;
+    } cases[] = {
+        {"Today's quick add", QStringLiteral("quickAdd.title"), QStringLiteral("請求書の確認")},
+        {"the backlog", QStringLiteral("backlog.quickAdd"), QStringLiteral("本棚の整理")},
+        {"the planning sheet", QStringLiteral("planning.entry.title"), QStringLiteral("議事録の清書")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QWidget *in = window.get();
+        if (c.field.startsWith(QStringLiteral("planning"))) {
+            QDialog *sheet = openSheet(&WindowState::setShowingPlan);
+            ASSERT_TRUE(sheet);
+            in = sheet;
+        } else if (c.field.startsWith(QStringLiteral("backlog"))) {
+            visit(TodaySidebarItem::backlog);
+        }
+        auto *field = in->findChild<QLineEdit *>(c.field);
+        ASSERT_TRUE(field);
+        in->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(in, kHangGuardMs));
+        field->setFocus(Qt::TabFocusReason);
+        // Typed one character at a time, as an input method delivers it.
+        for (const QChar ch : c.title)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == c.title; }, kHangGuardMs));
+        const qsizetype start = listenFrom(in);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(spoken(start, u'「' + c.title + QStringLiteral("」を追加しました")));
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+}

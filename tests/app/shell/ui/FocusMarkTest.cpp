@@ -1,6 +1,7 @@
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/MainWindow.h"
 #include "backlog/ui/BacklogInspector.h"
+#include "backlog/ui/BacklogRowList.h"
 #include "backlog/ui/BacklogView.h"
 #include "kit/ui/DesignSystem.h"
 #include "model/BacklogItem.h"
@@ -39,8 +40,11 @@ public:
     }
 
     // Walks the Tab stops from `start` and expects each to show its focus mark and to be in sight.
-    // With `drawnOrder`, Tab must also go through the stops in the order they are drawn.
-    void expectEveryStopMarked(QWidget *start, const char *where, bool drawnOrder = false)
+    // With `drawnOrder`, Tab must also go through the stops in the order they are drawn; the stops
+    // inside `apart` (the backlog's list, whose rows' controls come after its inspector) in the order
+    // they are drawn among themselves, and the others among theirs.
+    void expectEveryStopMarked(QWidget *start, const char *where, bool drawnOrder = false,
+                               const QWidget *apart = nullptr)
     {
         QList<QWidget *> visited;
         const QStringList problems = focusWalkProblems(
@@ -50,8 +54,14 @@ public:
             ADD_FAILURE() << where << ": " << problem.toStdString();
         if (!drawnOrder)
             return;
-        for (const QString &problem : tabOrderAgainstDrawing(visited))
-            ADD_FAILURE() << where << ": Tab order: " << problem.toStdString();
+        QList<QWidget *> inside;
+        QList<QWidget *> outside;
+        for (QWidget *stop : std::as_const(visited))
+            (apart && apart != stop && apart->isAncestorOf(stop) ? inside : outside) << stop;
+        for (const QList<QWidget *> &part : {outside, inside}) {
+            for (const QString &problem : tabOrderAgainstDrawing(part))
+                ADD_FAILURE() << where << ": Tab order: " << problem.toStdString();
+        }
     }
 };
 
@@ -167,7 +177,8 @@ TEST_F(FocusMarkWalk, EveryStopOfEachDestinationShowsItsMarkInSight)
         }
         QWidget *start = firstTabStop(window.get());
         ASSERT_TRUE(start) << where;
-        expectEveryStopMarked(start, where.c_str(), true);
+        auto *backlog = qobject_cast<BacklogView *>(screen);
+        expectEveryStopMarked(start, where.c_str(), true, backlog ? backlog->list() : nullptr);
         // The history's editor of a review is a sheet of its own.
         if (auto *history = qobject_cast<ReviewHistoryView *>(screen)) {
             history->editShownReview();
