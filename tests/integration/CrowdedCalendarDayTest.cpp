@@ -121,7 +121,9 @@ TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesO
         EXPECT_TRUE(c.inProgress == kEvents - 1 || open.contains(id(c.inProgress + 1)));
         EXPECT_EQ(root->calendarManager().leftOutEvents().ended, ended);
         EXPECT_EQ(root->calendarManager().leftOutEvents().later, later);
-        EXPECT_EQ(settingsNote(), CalendarSettings::leftOutEventsText(limit, ended, later));
+        // The task with time recorded still lists its event once that has ended and left.
+        const qsizetype endedListed = worked && !keptEvents().contains(*worked->calendarEventIdentifier()) ? 1 : 0;
+        EXPECT_EQ(settingsNote(), CalendarSettings::leftOutEventsText(limit, ended - endedListed, later));
 
         // Each kept event has its one task on Today; of the tasks of an earlier hour, those the
         // day completed went with their events, and only those.
@@ -246,3 +248,43 @@ TEST_F(CrowdedCalendarDayTest, AnEventLeftOutByTheLimitKeepsItsTaskAndOneGoneLos
     EXPECT_FALSE(taskOfEvent(id(firstLeftOut + 7))->isDeleted());
 }
 
+// The settings' line counts the events left out over the limit that Today does not list: an event
+// whose planned task was pushed back by new earlier events, or that ended with the user's time on
+// its task, is still on Today and not among them.
+TEST_F(CrowdedCalendarDayTest, TheSettingsLineCountsOnlyTheLeftOutEventsTodayDoesNotList)
+{
+    const int limit = int(CalendarManager::kMaxEventsPerDay);
+    passesUpTo(at(14, 10, 0));
+    // The event in progress at 10:00 (9:59:45 to 10:14:45), with time recorded on its task.
+    TaskItem *worked = taskOfEvent(id(833));
+    ASSERT_TRUE(worked);
+    worked->setActualSeconds(120);
+    QList<CalendarStoreEvent> events = crowdedDay();
+    for (int k = 0; k < 20; ++k)
+        events.append(fakeEvent(("early-" + QByteArray::number(k)).constData(), work, at(14, 10, 5), 30));
+    calendarState->events = events;
+
+    // At 10:01 twenty events kept a minute before are pushed back, their tasks still planned; at
+    // 10:15 the worked event has ended and left.
+    for (const int minutes : {1, 14}) {
+        tick(60 * minutes);
+        SCOPED_TRACE(clock.current().toString(Qt::ISODate).toStdString());
+        const QStringList kept = keptEvents();
+        qsizetype endedListed = 0;
+        qsizetype laterListed = 0;
+        for (TaskItem *t : root->day().todayTasks()) {
+            const std::optional<QString> &event = t->calendarEventIdentifier();
+            if (!t->isCalendarTask() || !event || kept.contains(*event))
+                continue;
+            (*t->scheduledEndAt() <= clock.current() ? endedListed : laterListed) += 1;
+        }
+        const CalendarLeftOutEvents &leftOut = root->calendarManager().leftOutEvents();
+        EXPECT_EQ(settingsNote(),
+                  CalendarSettings::leftOutEventsText(limit, leftOut.ended - endedListed, leftOut.later - laterListed));
+        if (minutes == 1) {
+            EXPECT_EQ(laterListed, 19);
+        } else {
+            EXPECT_EQ(endedListed, 1);
+        }
+    }
+}
