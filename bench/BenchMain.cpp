@@ -23,6 +23,12 @@
 //                     under Xvfb with a window manager, with the bridge on and off, per archive
 //                     (default 3; 0 leaves them out)
 //   --app-import-only measures those imports alone (and nothing else), with their table
+//   --running-day-only
+//                     lives through the crowded day of 20,000 events alone (the application at
+//                     10:00 with its clock ten times as fast, for 25 of its minutes; needs Debian's
+//                     package faketime), with its table; the crowded day's other runs include it
+//   --app=PATH        the application to launch instead of the one built beside the harness (to
+//                     measure another build, such as one before a change, with the same harness)
 
 #include "HistoryGenerator.h"
 #include "Measures.h"
@@ -76,6 +82,8 @@ struct Options
     bool crowdedDayOnly = false;
     int appImportRuns = 3;
     bool appImportOnly = false;
+    bool runningDayOnly = false;
+    QString app = QStringLiteral(LUMENRAKE_APP_PATH);
     // Set in the child process that imports in the window with the accessibility bridge on.
     std::optional<bench::ImportedArchive> windowImport;
     QString importStore;
@@ -122,6 +130,10 @@ Options takeOptions(int &argc, char **argv)
             options.appImportRuns = std::max(0, v->toInt());
         else if (arg == "--app-import-only")
             options.appImportOnly = true;
+        else if (arg == "--running-day-only")
+            options.runningDayOnly = true;
+        else if (auto v = value("--app="))
+            options.app = *v;
         else if (auto v = value("--window-import=")) {
             options.windowImport = bench::importedArchiveNamed(*v);
             if (!options.windowImport) {
@@ -409,6 +421,17 @@ int main(int argc, char **argv)
     stores.oneYear = historyPath(cache, 1);
     if (!createEmptyStore(stores.empty))
         return 2;
+    if (options.runningDayOnly) {
+        std::fprintf(stderr, "Living through a day crowded with calendar events, its clock running fast ...\n");
+        bench::RunningCrowdedDay run;
+        {
+            VirtualDisplay display;
+            run = bench::runningCrowdedDay(options.app, stores.empty, work.path(), display.display(), clock);
+        }
+        const int missed = bench::printRunningDayTable(run);
+        std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
+        return run.notRun.isEmpty() ? 0 : 1;
+    }
     struct Generated
     {
         QString path;
@@ -429,7 +452,7 @@ int main(int argc, char **argv)
     const std::string label = std::to_string(options.years) + (options.years == 1 ? " year" : " years");
     if (options.appImportOnly) {
         const std::vector<bench::AppImportStalls> stalls = bench::appImportStalls(
-            QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock, std::max(1, options.appImportRuns));
+            options.app, stores, work.path(), clock, std::max(1, options.appImportRuns));
         const int missed = bench::printAppImportTable(stalls, label);
         std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
         return stalls.empty() ? 1 : 0;
@@ -469,11 +492,14 @@ int main(int argc, char **argv)
 
     std::fprintf(stderr, "Launching the application on days crowded with calendar events ...\n");
     std::vector<bench::CrowdedDayLaunch> crowded;
+    bench::RunningCrowdedDay runningDay;
     {
         VirtualDisplay display;
-        if (!display.display().isEmpty())
-            crowded = bench::crowdedDayLaunches(QStringLiteral(LUMENRAKE_APP_PATH), stores.empty, work.path(),
-                                                display.display());
+        if (!display.display().isEmpty()) {
+            crowded = bench::crowdedDayLaunches(options.app, stores.empty, work.path(), display.display());
+            std::fprintf(stderr, "Living through a day crowded with calendar events, its clock running fast ...\n");
+            runningDay = bench::runningCrowdedDay(options.app, stores.empty, work.path(), display.display(), clock);
+        }
     }
 
     std::vector<bench::BridgeImportStalls> bridgeStalls;
@@ -485,12 +511,12 @@ int main(int argc, char **argv)
     std::vector<bench::AppImportStalls> appStalls;
     if (options.appImportRuns > 0 && !options.crowdedDayOnly) {
         std::fprintf(stderr, "Importing in the application, driven as a user does, under Xvfb ...\n");
-        appStalls = bench::appImportStalls(QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock,
-                                           options.appImportRuns);
+        appStalls = bench::appImportStalls(options.app, stores, work.path(), clock, options.appImportRuns);
     }
 
     int missed = options.crowdedDayOnly ? 0 : bench::printRatioTable(reporter, memory, launch, label);
     missed += bench::printWindowTable(reporter, crowded, bridgeStalls, label);
+    missed += bench::printRunningDayTable(runningDay);
     missed += bench::printAppImportTable(appStalls, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;
