@@ -30,6 +30,10 @@
 //   --app-import-destinations=today,review,…
 //                     instead, with the bridge on, an import on each of these destinations of the
 //                     sidebar, counting the events heard in the 2 s after the result
+//   --running-day-only
+//                     lives through the crowded day of 20,000 events alone (the application at
+//                     10:00 with its clock ten times as fast, for 25 of its minutes; needs Debian's
+//                     package faketime), with its table; the crowded day's other runs include it
 
 #include "HistoryGenerator.h"
 #include "MeasureSupport.h"
@@ -86,6 +90,7 @@ struct Options
     bool appImportOnly = false;
     QStringList appImportDestinations;
     QString writeArchive;
+    bool runningDayOnly = false;
     QString app = QStringLiteral(LUMENRAKE_APP_PATH);
     // Set in the child process that imports in the window with the accessibility bridge on.
     std::optional<bench::ImportedArchive> windowImport;
@@ -139,6 +144,8 @@ Options takeOptions(int &argc, char **argv)
             options.appImportDestinations = v->split(u',', Qt::SkipEmptyParts);
         else if (arg == "--app-import-only")
             options.appImportOnly = true;
+        else if (arg == "--running-day-only")
+            options.runningDayOnly = true;
         else if (auto v = value("--window-import=")) {
             options.windowImport = bench::importedArchiveNamed(*v);
             if (!options.windowImport) {
@@ -426,6 +433,17 @@ int main(int argc, char **argv)
     stores.oneYear = historyPath(cache, 1);
     if (!createEmptyStore(stores.empty))
         return 2;
+    if (options.runningDayOnly) {
+        std::fprintf(stderr, "Living through a day crowded with calendar events, its clock running fast ...\n");
+        bench::RunningCrowdedDay run;
+        {
+            VirtualDisplay display;
+            run = bench::runningCrowdedDay(options.app, stores.empty, work.path(), display.display(), clock);
+        }
+        const int missed = bench::printRunningDayTable(run);
+        std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
+        return run.notRun.isEmpty() ? 0 : 1;
+    }
     struct Generated
     {
         QString path;
@@ -491,11 +509,14 @@ int main(int argc, char **argv)
 
     std::fprintf(stderr, "Launching the application on days crowded with calendar events ...\n");
     std::vector<bench::CrowdedDayLaunch> crowded;
+    bench::RunningCrowdedDay runningDay;
     {
         VirtualDisplay display;
-        if (!display.display().isEmpty())
-            crowded = bench::crowdedDayLaunches(QStringLiteral(LUMENRAKE_APP_PATH), stores.empty, work.path(),
-                                                display.display());
+        if (!display.display().isEmpty()) {
+            crowded = bench::crowdedDayLaunches(options.app, stores.empty, work.path(), display.display());
+            std::fprintf(stderr, "Living through a day crowded with calendar events, its clock running fast ...\n");
+            runningDay = bench::runningCrowdedDay(options.app, stores.empty, work.path(), display.display(), clock);
+        }
     }
 
     std::vector<bench::BridgeImportStalls> bridgeStalls;
@@ -507,12 +528,12 @@ int main(int argc, char **argv)
     std::vector<bench::AppImportStalls> appStalls;
     if (options.appImportRuns > 0 && !options.crowdedDayOnly) {
         std::fprintf(stderr, "Importing in the application, driven as a user does, under Xvfb ...\n");
-        appStalls = bench::appImportStalls(QStringLiteral(LUMENRAKE_APP_PATH), stores, work.path(), clock,
-                                           options.appImportRuns);
+        appStalls = bench::appImportStalls(options.app, stores, work.path(), clock, options.appImportRuns);
     }
 
     int missed = options.crowdedDayOnly ? 0 : bench::printRatioTable(reporter, memory, launch, label);
     missed += bench::printWindowTable(reporter, crowded, bridgeStalls, label);
+    missed += bench::printRunningDayTable(runningDay);
     missed += bench::printAppImportTable(appStalls, label);
     std::printf("%d target%s missed.\n", missed, missed == 1 ? "" : "s");
     return reporter.anyError() ? 1 : 0;

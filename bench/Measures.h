@@ -188,6 +188,35 @@ inline constexpr int kCrowdedDaySettleMs = 10000;
 std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QString &store, const QString &workDir,
                                                  const QString &display);
 
+// The crowded day of 20,000 events lived through rather than launched into: the application
+// started at 10:00 of the day with its clock running kRunningDaySpeed times as fast (libfaketime,
+// Debian's package faketime, preloaded into it alone) and left for kRunningDayAppMinutes of its
+// own minutes, so that every minute's calendar pass runs over events ending and coming in (the
+// clock runs at its own pace until the day is first mirrored, see the function). Sampled
+// every 25 of its seconds: the calendar tasks its store holds that are not deleted (as a later
+// launch would find them), its resident memory and the processor time it has spent.
+inline constexpr int kRunningDayEvents = 20000;
+inline constexpr int kRunningDaySpeed = 10;
+inline constexpr int kRunningDayAppMinutes = 25;
+struct RunningDaySample
+{
+    double realSeconds = 0; // since its clock began to run fast
+    double appSeconds = 0;  // of its own clock since 10:00
+    std::optional<qint64> liveCalendarTasks;
+    std::optional<qint64> residentKb;       // VmRSS
+    std::optional<double> processorSeconds; // user + system since it started
+};
+struct RunningCrowdedDay
+{
+    // Why it could not be run (no libfaketime, no window); empty when it ran.
+    QString notRun;
+    std::vector<RunningDaySample> samples;
+};
+// The store is made ready first (the day started at 10:00 under `clock`, the welcome done), so
+// that the application opens on Today.
+RunningCrowdedDay runningCrowdedDay(const QString &app, const QString &store, const QString &workDir,
+                                    const QString &display, FixedClock &clock);
+
 // What the window's import measure imports: the source's own archive onto the source itself, the
 // same into an empty store, or onto the source an archive in which every record differs.
 enum class ImportedArchive { itsOwn, intoEmpty, everyRecordChanged };

@@ -4,6 +4,9 @@
 #include "DisplayConnection.h"
 #include "MeasureSupport.h"
 
+#include "app/shell/AppRoot.h"
+#include "engine/AppSettings.h"
+#include "engine/DailyLifecycle.h"
 #include "integration/CalendarAccessConsent.h"
 #include "integration/CalendarManager.h"
 #include "model/Clock.h"
@@ -27,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -610,6 +614,172 @@ std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QStri
         launches.push_back(launch);
     }
     return launches;
+}
+
+namespace {
+
+// Where Debian's package faketime puts the library; the multi-threaded one, since the application
+// reads the clock from several threads.
+constexpr const char *kFaketimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+
+// The calendar tasks of a store that are not deleted, or absent when the store cannot be read.
+std::optional<qint64> liveCalendarTasks(const QString &storePath)
+{
+    sqlite3 *db = nullptr;
+    std::optional<qint64> count;
+    if (sqlite3_open_v2(storePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM TaskItem WHERE sourceRaw = 'calendar' AND deletedAt IS NULL",
+                               -1, &statement, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+} // namespace
+
+namespace {
+
+// What runningCrowdedDay() says when the launch never mirrored the calendar.
+const QString kCalendarNotRead = QStringLiteral("the calendar was never read");
+
+RunningCrowdedDay runningCrowdedDayOnce(const QString &app, const QString &store, const QString &workDir,
+                                        const QString &display, FixedClock &clock)
+{
+    RunningCrowdedDay run;
+    if (!QFileInfo::exists(QString::fromLatin1(kFaketimeLibrary))) {
+        run.notRun = QStringLiteral("no libfaketime (Debian's package faketime)");
+        return run;
+    }
+    WindowWatch watch(display);
+    if (!watch.isOpen()) {
+        run.notRun = QStringLiteral("no X display");
+        return run;
+    }
+    LaunchHome home(store, workDir, display);
+    copyStore(home.source, home.target);
+    const QDate today = QDateTime::currentDateTime().toTimeZone(QTimeZone(kZone)).date();
+    // The welcome done and the day started at 10:00, before the calendar is there: the
+    // application opens on Today, with no welcome or planning sheet over it, as after a user
+    // cancelled the sheet.
+    {
+        const QDateTime benchNow = clock.current();
+        clock.set(QDateTime(today, QTime(10, 0), QTimeZone(kZone)));
+        auto root = makeRoot(
+            openContext(home.target),
+            std::make_unique<AppSettings>(home.home.filePath(QStringLiteral("config/Lumenrake/Lumenrake.conf"))));
+        root->settings().setHasCompletedOnboarding(true);
+        root->lifecycle().runStartupSequence();
+        root->lifecycle().startToday();
+        const bool saved = root->modelContext().save();
+        root.reset();
+        clock.set(benchNow);
+        if (!saved) {
+            run.notRun = QStringLiteral("the day could not be started in the store");
+            return run;
+        }
+    }
+    writeCrowdedDayCalendar(home.home.filePath(QStringLiteral("data/calendars")), QStringLiteral("crowded.ics"),
+                            kRunningDayEvents, today, QDateTime::currentDateTime().addDays(-1));
+    CalendarAccessConsent consent(home.home.filePath(QStringLiteral("config/Lumenrake/CalendarAccess.conf")), {});
+    if (!consent.setAnswer(CalendarAccessConsent::Answer::fullAccess)) {
+        run.notRun = QStringLiteral("the calendar access could not be granted");
+        return run;
+    }
+
+    // The clock starts at 10:00 at its own pace, so that the first read of the calendar (parsing
+    // the file, whose budget is its thread's processor time, which libfaketime would speed up too)
+    // runs as it would; once the day is mirrored it runs ten times as fast, the later reads finding
+    // the file already parsed. The start is read in the zone of the home's environment (TZ).
+    const QString rate = home.home.filePath(QStringLiteral("faketime.rc"));
+    const QString start = QStringLiteral("@%1 10:00:00").arg(today.toString(Qt::ISODate));
+    const auto setRate = [&rate](const QString &spec) {
+        QFile file(rate);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(spec.toLatin1() + '\n') > 0;
+    };
+    if (!setRate(start)) {
+        run.notRun = QStringLiteral("cannot write %1").arg(rate);
+        return run;
+    }
+    QProcessEnvironment environment = home.environment;
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(kFaketimeLibrary));
+    environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), rate);
+    environment.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("FAKETIME_XRESET"), QStringLiteral("1")); // no jump at the change
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    watch.drain();
+    QElapsedTimer timer;
+    timer.start();
+    process.start(app, {});
+    const auto gone = [&process] { return process.state() == QProcess::NotRunning; };
+    if (!watch.waitForWindow(QDeadlineTimer(120000), gone)) {
+        run.notRun = QStringLiteral("no window");
+    } else {
+        // The day mirrored at its own pace.
+        const QDeadlineTimer mirrored(120000);
+        while (liveCalendarTasks(home.target).value_or(0) == 0 && !mirrored.hasExpired())
+            if (process.waitForFinished(200))
+                break;
+        const double atOwnPace = double(timer.nsecsElapsed()) / 1e9;
+        if (liveCalendarTasks(home.target).value_or(0) == 0)
+            run.notRun = kCalendarNotRead;
+        else if (!setRate(start + QStringLiteral(" x%1").arg(kRunningDaySpeed)))
+            run.notRun = QStringLiteral("cannot write %1").arg(rate);
+        timer.restart();
+        const double realSeconds = double(kRunningDayAppMinutes) * 60 / kRunningDaySpeed;
+        const int sampleMs = 25 * 1000 / kRunningDaySpeed;
+        for (int k = 1; run.notRun.isEmpty() && double(k) * sampleMs / 1000 <= realSeconds; ++k) {
+            // Waits out the time to the sample, unless the process ends first.
+            const qint64 wait = qint64(k) * sampleMs - timer.elapsed();
+            if (wait > 0 && process.waitForFinished(int(wait)))
+                break;
+            if (process.state() == QProcess::NotRunning)
+                break;
+            RunningDaySample sample;
+            sample.realSeconds = double(timer.nsecsElapsed()) / 1e9;
+            sample.appSeconds = atOwnPace + sample.realSeconds * kRunningDaySpeed;
+            sample.liveCalendarTasks = liveCalendarTasks(home.target);
+            if (const std::optional<LaunchMemory> memory = memoryOf(process.processId()))
+                sample.residentKb = memory->residentKb;
+            sample.processorSeconds = processorSeconds(process.processId());
+            run.samples.push_back(sample);
+        }
+        if (process.state() == QProcess::NotRunning)
+            run.notRun = QStringLiteral("the application ended");
+    }
+    process.terminate();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return run;
+}
+
+} // namespace
+
+RunningCrowdedDay runningCrowdedDay(const QString &app, const QString &store, const QString &workDir,
+                                    const QString &display, FixedClock &clock)
+{
+    // libfaketime speeds up every clock of the process, its processor-time clocks too, so the
+    // calendar file's read budget (processor time of its thread) is spent ten times as fast and a
+    // read of the 20,000 events near it may give the file up until it changes: such a launch
+    // measures no calendar and is made again.
+    RunningCrowdedDay run;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        run = runningCrowdedDayOnce(app, store, workDir, display, clock);
+        if (run.notRun != kCalendarNotRead)
+            break;
+        std::fprintf(stderr, "lumenrake_bench: launch %d never read the calendar, launching again\n", attempt);
+    }
+    return run;
 }
 
 } // namespace bench

@@ -2,7 +2,10 @@
 
 #include "Measures.h"
 
+#include "integration/CalendarManager.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -614,6 +617,98 @@ int printAppImportTable(const std::vector<AppImportStalls> &stalls, const std::s
                     row.imported == ImportedArchive::intoEmpty ? "into an empty store" : "onto the store itself",
                     figure.c_str(), qUtf8Printable(row.afterResultKinds.join(QStringLiteral("; "))), result.c_str());
     }
+    return missed;
+}
+
+namespace {
+
+// The sample nearest to `appSeconds` of the running day's own clock.
+const RunningDaySample *sampleAt(const RunningCrowdedDay &run, double appSeconds)
+{
+    const RunningDaySample *nearest = nullptr;
+    for (const RunningDaySample &sample : run.samples) {
+        if (!nearest || std::abs(sample.appSeconds - appSeconds) < std::abs(nearest->appSeconds - appSeconds))
+            nearest = &sample;
+    }
+    return nearest;
+}
+
+// Processor seconds per minute of the application's clock between two of its moments.
+std::optional<double> processorPerAppMinute(const RunningCrowdedDay &run, double fromAppSeconds, double toAppSeconds)
+{
+    const RunningDaySample *from = sampleAt(run, fromAppSeconds);
+    const RunningDaySample *to = sampleAt(run, toAppSeconds);
+    if (!from || !to || to->appSeconds <= from->appSeconds || !from->processorSeconds || !to->processorSeconds)
+        return std::nullopt;
+    return (*to->processorSeconds - *from->processorSeconds) / ((to->appSeconds - from->appSeconds) / 60);
+}
+
+} // namespace
+
+int printRunningDayTable(const RunningCrowdedDay &run)
+{
+    std::printf("\n| a day of %d calendar events lived through: launched at 10:00, its clock %d× as fast, for %d of "
+                "its minutes, sampled every 25 of its seconds | figure | target | result |\n",
+                kRunningDayEvents, kRunningDaySpeed, kRunningDayAppMinutes);
+    std::printf("|---|---:|---|---|\n");
+    if (!run.notRun.isEmpty() || run.samples.empty()) {
+        std::printf("| not run: %s | | | |\n\n",
+                    run.notRun.isEmpty() ? "no sample" : run.notRun.toLocal8Bit().constData());
+        return 0;
+    }
+    int missed = 0;
+    auto verdict = [&missed](std::optional<double> value, double limit) {
+        if (!value)
+            return std::string("not measured");
+        if (*value <= limit)
+            return std::string("pass");
+        ++missed;
+        return std::string("**miss**");
+    };
+
+    std::optional<qint64> most;
+    std::string counts;
+    for (const RunningDaySample &sample : run.samples) {
+        if (sample.liveCalendarTasks)
+            most = std::max(most.value_or(0), *sample.liveCalendarTasks);
+        // Every five minutes of its clock, to see the course: its tasks, and its memory.
+        if (std::fmod(sample.appSeconds + 12.5, 300) < 25)
+            counts += (counts.empty() ? "" : ", ")
+                + (sample.liveCalendarTasks ? std::to_string(*sample.liveCalendarTasks) : std::string("?")) + " ("
+                + megabytes(sample.residentKb ? std::optional<long long>(*sample.residentKb) : std::nullopt) + ")";
+    }
+    std::printf(
+        "| calendar tasks not deleted in its store, the most at any sample | %s | ≤ %lld | %s |\n",
+        most ? std::to_string(*most).c_str() : "n/a", static_cast<long long>(CalendarManager::kMaxEventsPerDay),
+        verdict(most ? std::optional<double>(double(*most)) : std::nullopt, double(CalendarManager::kMaxEventsPerDay))
+            .c_str());
+    std::printf("| the same (and the resident memory) every 5 of its minutes | %s | none | reported |\n",
+                counts.c_str());
+
+    // Memory once the launch has settled (its first 30 s): the most it held after, against then.
+    const double settledAppSeconds = 30.0 * kRunningDaySpeed;
+    const RunningDaySample *settled = sampleAt(run, settledAppSeconds);
+    std::optional<qint64> grownKb;
+    std::optional<qint64> settledKb = settled ? settled->residentKb : std::nullopt;
+    for (const RunningDaySample &sample : run.samples) {
+        if (settledKb && sample.residentKb && sample.appSeconds >= settled->appSeconds)
+            grownKb = std::max(grownKb.value_or(0), *sample.residentKb - *settledKb);
+    }
+    const std::optional<qint64> lastKb = run.samples.back().residentKb;
+    std::printf("| resident memory (VmRSS): after 30 s / at the end | %s / %s | none | reported |\n",
+                megabytes(settledKb).c_str(), megabytes(lastKb).c_str());
+    std::printf("| resident memory: the most it grew after the first 30 s | %s | ≤ 3 MB | %s |\n",
+                megabytes(grownKb).c_str(),
+                verdict(grownKb ? std::optional<double>(double(*grownKb)) : std::nullopt, 3 * 1024.0).c_str());
+
+    // Processor time per minute of its clock over its first five settled minutes and its last five.
+    const double endAppSeconds = double(kRunningDayAppMinutes) * 60;
+    const std::optional<double> atStart = processorPerAppMinute(run, settledAppSeconds, settledAppSeconds + 300);
+    const std::optional<double> atEnd = processorPerAppMinute(run, endAppSeconds - 300, endAppSeconds);
+    std::printf("| processor time (user + system) per minute of its clock: its minutes 5–10 / 20–25 | %s / %s | the "
+                "end ≤ the start | %s |\n",
+                duration(atStart).c_str(), duration(atEnd).c_str(), verdict(atEnd, atStart.value_or(-1)).c_str());
+    std::printf("\n");
     return missed;
 }
 

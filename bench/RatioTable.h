@@ -78,6 +78,11 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
 int printWindowTable(const CollectingReporter &results, const std::vector<CrowdedDayLaunch> &launches,
                      const std::vector<BridgeImportStalls> &bridgeStalls, const std::string &historyLabel);
 
+// The crowded day lived through (runningCrowdedDay): the most calendar tasks its store held, the
+// growth of its resident memory after the first 30 s and its processor time per minute of its
+// clock at the start and the end. Returns the number of targets missed.
+int printRunningDayTable(const RunningCrowdedDay &run);
+
 // The imports in the application itself, bridge on and off (best and median of the runs' longest
 // waits for the window's answer, against 100 ms and 150 ms; the events heard with the bridge on).
 // Returns the number of targets missed.

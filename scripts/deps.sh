@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libical-dev nlohmann-json3-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  tzdata fonts-noto-cjk xvfb xauth openbox xdotool dbus dbus-daemon adwaita-icon-theme at-spi2-core libatspi2.0-dev
+  tzdata fonts-noto-cjk xvfb xauth openbox xdotool faketime dbus dbus-daemon adwaita-icon-theme at-spi2-core libatspi2.0-dev
   clang-format clang libclang-rt-14-dev lld libunwind-dev
   desktop-file-utils appstream dpkg-dev librsvg2-bin file x11-utils lintian
   "$@"

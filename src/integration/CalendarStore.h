@@ -71,11 +71,18 @@ struct CalendarLeftOutEvents
     qsizetype later = 0; // timed events not ended, the latest to start
     qsizetype allDay = 0;
     std::vector<size_t> keys; // keyOf() of the identifiers of the timed ones left out, sorted
+    // Those of `keys` whose events had ended, sorted: which of the left-out events a task of the
+    // day still stands for is told apart by kind, so that the settings count only the rest.
+    std::vector<size_t> endedKeys;
 
     qsizetype count() const { return ended + later + allDay; }
     bool contains(QStringView identifier) const
     {
         return std::binary_search(keys.begin(), keys.end(), keyOf(identifier));
+    }
+    bool containsEnded(QStringView identifier) const
+    {
+        return std::binary_search(endedKeys.begin(), endedKeys.end(), keyOf(identifier));
     }
     static size_t keyOf(QStringView identifier) { return qHash(identifier, size_t(0)); }
 };
@@ -161,12 +168,20 @@ protected:
         leftOut.ended = choice.leftOutEnded;
         leftOut.later = choice.leftOutLater;
         leftOut.allDay = choice.leftOutAllDay;
-        leftOut.keys.reserve(choice.leftOutTimed.size());
-        for (const qsizetype i : choice.leftOutTimed) {
-            if (const std::optional<size_t> key = keyOf(i))
-                leftOut.keys.push_back(*key);
+        // The events not ended come first, then those that had ended; each kind is sorted on its
+        // own and the two merged, which costs no more than sorting them together.
+        std::vector<size_t> laterKeys;
+        laterKeys.reserve(size_t(choice.leftOutLater));
+        leftOut.endedKeys.reserve(size_t(choice.leftOutEnded));
+        for (size_t n = 0; n < choice.leftOutTimed.size(); ++n) {
+            if (const std::optional<size_t> key = keyOf(choice.leftOutTimed[n]))
+                (qsizetype(n) < choice.leftOutLater ? laterKeys : leftOut.endedKeys).push_back(*key);
         }
-        std::sort(leftOut.keys.begin(), leftOut.keys.end());
+        std::sort(laterKeys.begin(), laterKeys.end());
+        std::sort(leftOut.endedKeys.begin(), leftOut.endedKeys.end());
+        leftOut.keys.resize(laterKeys.size() + leftOut.endedKeys.size());
+        std::merge(laterKeys.begin(), laterKeys.end(), leftOut.endedKeys.begin(), leftOut.endedKeys.end(),
+                   leftOut.keys.begin());
         return kept;
     }
 

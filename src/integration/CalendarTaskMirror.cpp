@@ -33,6 +33,14 @@ bool isPlanned(const TaskItem &task)
     return task.status() == TaskStatus::planned;
 }
 
+// Completed by the mirror at its event's end and holding nothing of the user's: calendar tasks are
+// never started, and one the user hid or recorded time on is theirs to keep.
+bool completedByMirror(const TaskItem &task)
+{
+    return task.status() == TaskStatus::completed && !task.hasStarted() && !task.calendarHiddenAt()
+        && task.actualSeconds() == 0 && task.scheduledEndAt() && task.completedAt() == task.scheduledEndAt();
+}
+
 // The tasks of the day as the list of all tasks holds them: ascending sort order, ties in order of
 // arrival. The index lists a day's tasks in order of arrival, so a stable sort gives that order.
 std::vector<TaskItem *> inTaskOrder(std::vector<TaskItem *> tasks)
@@ -175,19 +183,23 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
     // The day's calendar tasks, deleted and hidden ones included, taken before anything changes.
     RecordIndex &index = m_day.context.index();
     const qint64 day = index.dayOf(date);
+    // Only the tasks of visible events are ever looked up by event, so only they are ordered and
+    // indexed: a crowded day leaves thousands of tasks of events gone by, which every pass would
+    // otherwise sort and hash once a minute.
     std::vector<TaskItem *> dayCalendarTasks;
+    std::vector<TaskItem *> visibleEventTasks;
     for (TaskItem *task : index.tasksOn(day)) {
-        if (isCalendarTask(*task))
-            dayCalendarTasks.push_back(task);
+        if (!isCalendarTask(*task))
+            continue;
+        dayCalendarTasks.push_back(task);
+        if (const auto &event = task->calendarEventIdentifier(); event && visibleIds.contains(*event))
+            visibleEventTasks.push_back(task);
     }
-    dayCalendarTasks = inTaskOrder(std::move(dayCalendarTasks));
 
-    // A later task of an event replaces an earlier one.
+    // In the order of the list of all tasks, a later task of an event replaces an earlier one.
     QHash<QString, TaskItem *> byEvent;
-    for (TaskItem *task : dayCalendarTasks) {
-        if (const auto &event = task->calendarEventIdentifier())
-            byEvent.insert(*event, task);
-    }
+    for (TaskItem *task : inTaskOrder(std::move(visibleEventTasks)))
+        byEvent.insert(*task->calendarEventIdentifier(), task);
 
     CalendarPlacement placement(m_day.todayTasks(), [this] { return m_listEditing.nextSortOrder(); });
     for (const CalendarBlock &block : blocks) {
@@ -203,20 +215,24 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
             if (block.startDate.isValid())
                 placement.add(block.startDate, sortOrder);
         }
+        // A completed task that left the day only because its event was left out over the limit
+        // comes back with its event, as a vanished one does.
+        const bool leftWithItsEvent = task->deletedAt() && completedByMirror(*task);
         writeBlock(*task, block, date);
-        if (task->deletedAt() && isPlanned(*task))
+        if (task->deletedAt() && (isPlanned(*task) || leftWithItsEvent))
             task->restore(Clock::now());
         task->setUpdatedAt(Clock::now());
     }
 
     // Events that are gone take their planned, unstarted tasks with them. An event the manager
-    // left out over its limit is still in the calendar: its task stays as it is (one whose event
-    // ended completes below, one pushed back by new earlier events is found again once those end).
+    // left out over its limit is still in the calendar: its task stays here (one whose event ended
+    // completes and leaves below, one pushed back by new earlier events is found again once those
+    // end).
     const CalendarLeftOutEvents &leftOut = m_manager.leftOutEvents();
     for (TaskItem *task : dayCalendarTasks) {
         const auto &event = task->calendarEventIdentifier();
-        if (event && !visibleIds.contains(*event) && !leftOut.contains(*event) && !task->calendarHiddenAt()
-            && isPlanned(*task) && !task->hasStarted())
+        if (event && !task->isDeleted() && isPlanned(*task) && !task->hasStarted() && !task->calendarHiddenAt()
+            && !visibleIds.contains(*event) && !leftOut.contains(*event))
             task->softDelete(Clock::now());
     }
 
@@ -234,6 +250,19 @@ bool CalendarTaskMirror::syncCalendarTasks(const QDateTime &date)
     }
 
     completeElapsedCalendarTasks(m_day.todayTasks(), date);
+
+    // The day holds the tasks of the events it keeps and no more. On a day of more events than the
+    // limit every event that ends leaves what the day keeps for the next one to come; its task,
+    // once completed here, would otherwise stay for the rest of the day, some 800 an hour, and
+    // every later pass and tick would grow with them. So it goes as the task of a vanished event
+    // goes, in the pass that completed it, and comes back if the day has room for its event again.
+    // A day of fewer events than the limit leaves nothing out and keeps its completed tasks.
+    for (TaskItem *task : dayCalendarTasks) {
+        const auto &event = task->calendarEventIdentifier();
+        if (event && !task->isDeleted() && completedByMirror(*task) && !visibleIds.contains(*event)
+            && leftOut.contains(*event))
+            task->softDelete(Clock::now());
+    }
     return m_day.saveChanges(QStringLiteral("Calendar同期"));
 }
 

@@ -19,8 +19,9 @@ class TaskListEditing;
 // calendar per event, found again by the event's identifier, with the event's title, times,
 // calendar, location, address, notes and attendees and an estimate of the event's length. The
 // tasks complete themselves once their event has ended, are soft-deleted when their event
-// disappears (not when the manager only left it out over its limit), and stay hidden for good
-// once the user hid them, until restored.
+// disappears (a planned one not when the manager only left it out over its limit; a completed one
+// when it did, so that the day's calendar tasks are those of the events it keeps), and stay hidden
+// for good once the user hid them, until restored.
 //
 // Every pass runs once a minute for as long as the application runs, over years of history, so it
 // reads the day's tasks and whether an id belongs to a calendar task from the context's record

@@ -30,7 +30,8 @@ struct DayEventChoice
 {
     // Indexes of the kept events, by start, those of the same start in the order given.
     std::vector<qsizetype> kept;
-    // Indexes of the timed events left out, in no particular order.
+    // Indexes of the timed events left out: the leftOutLater not ended first, then the
+    // leftOutEnded that had ended, each part in no particular order.
     std::vector<qsizetype> leftOutTimed;
     // Timed events left out that had ended at `now`: the earliest to end.
     qsizetype leftOutEnded = 0;

@@ -1,8 +1,10 @@
 #include "HandOverListener.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -21,6 +23,9 @@ namespace {
 constexpr std::size_t kMaxWaitingConnections = 16;
 // A request is one short line.
 constexpr qsizetype kMaxRequestBytes = 64;
+// How long the thread rests after a failed wait before it waits again, so that a failure that
+// lasts (the kernel short of memory) neither spins a core nor floods the log.
+constexpr int kPauseAfterFailureMs = 100;
 
 QString systemError(const char *what, int number)
 {
@@ -38,6 +43,16 @@ void HandOverListener::Request::answer(const char *text)
 {
     // The launch may have gone meanwhile: no SIGPIPE for that.
     [[maybe_unused]] const ssize_t sent = ::send(m_socket, text, std::strlen(text), MSG_NOSIGNAL);
+}
+
+HandOverListener::HandOverListener()
+    : HandOverListener([](pollfd *fds, unsigned long count, int timeoutMs) { return ::poll(fds, count, timeoutMs); })
+{
+}
+
+HandOverListener::HandOverListener(PollFunction poll)
+    : m_poll(std::move(poll))
+{
 }
 
 HandOverListener::~HandOverListener()
@@ -127,14 +142,30 @@ void HandOverListener::serve()
     };
     std::vector<Waiting> waiting;
     std::vector<pollfd> watched;
+    int failures = 0;
+    int lastError = 0;
     for (;;) {
         watched.assign({{m_wake[0], POLLIN, 0}, {m_socket, POLLIN, 0}});
         for (const Waiting &w : waiting)
             watched.push_back({w.socket, POLLIN, 0});
-        if (::poll(watched.data(), nfds_t(watched.size()), -1) < 0) {
-            if (errno == EINTR)
+        if (m_poll(watched.data(), nfds_t(watched.size()), -1) < 0) {
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            break;
+            // Leaving would let every later launch take this owner for one that does not respond:
+            // say so, rest a moment and wait again with the same sockets.
+            if (failures++ == 0 || error != lastError)
+                qWarning("Lumenrake: waiting for later launches failed, trying again: %s",
+                         qPrintable(systemError("poll", error)));
+            lastError = error;
+            if (!pauseAfterFailure())
+                break;
+            continue;
+        }
+        if (failures > 0) {
+            qWarning("Lumenrake: later launches are served again after %d failed waits", failures);
+            failures = 0;
+            lastError = 0;
         }
         if (watched[0].revents != 0)
             break;
@@ -175,4 +206,14 @@ void HandOverListener::serve()
     }
     for (const Waiting &w : waiting)
         ::close(w.socket);
+}
+
+bool HandOverListener::pauseAfterFailure()
+{
+    // The plain system call here: the wait that failed may be the one that fails again.
+    pollfd wake = {m_wake[0], POLLIN, 0};
+    const int ready = ::poll(&wake, 1, kPauseAfterFailureMs);
+    if (ready < 0 && errno != EINTR)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseAfterFailureMs));
+    return !(ready > 0 && wake.revents != 0);
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+struct pollfd;
+
 // The owner's side of a later launch's hand-over: a local socket at which a later launch on the
 // same store asks the owner to show its window. A thread of its own serves it from the moment the
 // store is taken, so that a later launch has an answer at once however long the owner's start
@@ -43,7 +45,11 @@ public:
     // Called on the listener's thread with a request to show, from handRequestsTo() on.
     using ShowHandler = std::function<void(std::shared_ptr<Request>)>;
 
-    HandOverListener() = default;
+    // How the thread waits for its sockets: poll(2) itself but in tests, which make it fail.
+    using PollFunction = std::function<int(pollfd *fds, unsigned long count, int timeoutMs)>;
+
+    HandOverListener();
+    explicit HandOverListener(PollFunction poll);
     // Stops serving, closes the socket and removes its file.
     ~HandOverListener();
     HandOverListener(const HandOverListener &) = delete;
@@ -62,6 +68,8 @@ public:
 
 private:
     void serve();
+    // After a failed wait: a short pause that the destructor can cut short. False when it did.
+    bool pauseAfterFailure();
     void dispatch(std::shared_ptr<Request> request);
 
     int m_socket = -1;
@@ -70,6 +78,7 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     QString m_error;
+    PollFunction m_poll;
     std::thread m_thread;
     std::mutex m_mutex;
     ShowHandler m_show;

@@ -41,6 +41,30 @@ QString leftOutEventsText(qsizetype kept, qsizetype ended, qsizetype later)
     return text + QStringLiteral("開始の遅い%1件は前の予定が終わると順に表示します。").arg(later);
 }
 
+CalendarSettingsInputs::LeftOut leftOutNotOnToday(const CalendarLeftOutEvents &leftOut,
+                                                  const std::vector<TaskItem *> &todayTasks)
+{
+    CalendarSettingsInputs::LeftOut out{leftOut.ended, leftOut.later};
+    if (leftOut.keys.empty())
+        return out;
+    // Two tasks of one event list it once.
+    QSet<QString> listed;
+    for (const TaskItem *task : todayTasks) {
+        const std::optional<QString> &event = task->calendarEventIdentifier();
+        if (task->isDeleted() || !task->isCalendarTask() || !event || !leftOut.contains(*event)
+            || listed.contains(*event))
+            continue;
+        listed.insert(*event);
+        if (leftOut.containsEnded(*event))
+            --out.ended;
+        else
+            --out.later;
+    }
+    out.ended = std::max<qsizetype>(out.ended, 0);
+    out.later = std::max<qsizetype>(out.later, 0);
+    return out;
+}
+
 bool isChecked(const QSet<QString> &selection, const QString &id)
 {
     return selection.isEmpty() || selection.contains(id);

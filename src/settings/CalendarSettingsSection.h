@@ -87,6 +87,12 @@ CalendarSettingsSection section(const CalendarSettingsInputs &inputs);
 // that had ended and `later` events not ended left out.
 QString leftOutEventsText(qsizetype kept, qsizetype ended, qsizetype later);
 
+// The timed events of the day left out over the limit that Today does not list: those of
+// `leftOut` less the ones a live calendar task of `todayTasks` still stands for (the user's work on
+// an event that ended, a planned task pushed back by new earlier events).
+CalendarSettingsInputs::LeftOut leftOutNotOnToday(const CalendarLeftOutEvents &leftOut,
+                                                  const std::vector<TaskItem *> &todayTasks);
+
 // Whether a calendar shows ticked: every calendar while the selection is empty (which means all).
 bool isChecked(const QSet<QString> &selection, const QString &id);
 

@@ -112,7 +112,7 @@ CalendarSettingsSection SettingsSheetPresenter::calendarSection() const
         controls.integrationEnabled(),
         manager.permissionState(),
         manager.isRequestingAccess(),
-        {manager.leftOutEvents().ended, manager.leftOutEvents().later},
+        CalendarSettings::leftOutNotOnToday(manager.leftOutEvents(), m_operations.day.todayTasks()),
         manager.availableCalendars(),
         controls.selectedCalendarIDs(),
         readable ? CalendarSettings::hiddenCalendarTasks(m_operations.day.context.records<TaskItem>())

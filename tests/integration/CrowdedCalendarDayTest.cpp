@@ -66,15 +66,18 @@ public:
         return presenter.calendarSection().leftOutEventsNote;
     }
 
-    std::vector<TaskItem *> deletedCalendarTasks()
+    // The deleted calendar tasks, of any status or only planned.
+    std::vector<TaskItem *> deletedCalendarTasks(bool plannedOnly = false)
     {
         std::vector<TaskItem *> out;
         for (TaskItem *t : calendarTasks()) {
-            if (t->isDeleted())
+            if (t->isDeleted() && (!plannedOnly || t->status() == TaskStatus::planned))
                 out.push_back(t);
         }
         return out;
     }
+
+    QStringList keptEvents() { return blockIds(root->calendarManager().blocks()); }
 };
 
 } // namespace
@@ -118,18 +121,27 @@ TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesO
         EXPECT_TRUE(c.inProgress == kEvents - 1 || open.contains(id(c.inProgress + 1)));
         EXPECT_EQ(root->calendarManager().leftOutEvents().ended, ended);
         EXPECT_EQ(root->calendarManager().leftOutEvents().later, later);
-        EXPECT_EQ(settingsNote(), CalendarSettings::leftOutEventsText(limit, ended, later));
+        // The task with time recorded still lists its event once that has ended and left.
+        const qsizetype endedListed = worked && !keptEvents().contains(*worked->calendarEventIdentifier()) ? 1 : 0;
+        EXPECT_EQ(settingsNote(), CalendarSettings::leftOutEventsText(limit, ended - endedListed, later));
 
-        // Every event is still in the calendar: no task of an earlier hour was taken away, and
-        // each kept event has one task.
-        EXPECT_TRUE(deletedCalendarTasks().empty());
+        // Each kept event has its one task on Today; of the tasks of an earlier hour, those the
+        // day completed went with their events, and only those.
         EXPECT_EQ(root->calendarManager().blocks().size(), limit);
-        for (const CalendarBlock &block : root->calendarManager().blocks())
-            ASSERT_TRUE(taskOfEvent(block.id)) << block.id.toStdString();
+        for (const CalendarBlock &block : root->calendarManager().blocks()) {
+            TaskItem *task = taskOfEvent(block.id);
+            ASSERT_TRUE(task) << block.id.toStdString();
+            EXPECT_FALSE(task->isDeleted()) << block.id.toStdString();
+        }
+        for (TaskItem *task : deletedCalendarTasks()) {
+            EXPECT_EQ(task->status(), TaskStatus::completed) << task->title().toStdString();
+            EXPECT_FALSE(keptEvents().contains(*task->calendarEventIdentifier()));
+        }
 
         if (!running) {
             // A task of an event in progress that runs, and one with time recorded: once their
-            // events end and leave what the day keeps, they complete and stay.
+            // events end and leave what the day keeps, both complete; the one without time goes
+            // with its event, the one with the user's time stays.
             running = taskOfEvent(id(c.inProgress));
             running->setStatus(TaskStatus::running);
             running->setStartedAt(clock.current());
@@ -137,10 +149,12 @@ TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesO
             worked = taskOfEvent(id(c.inProgress + 1));
             worked->setActualSeconds(90);
         } else {
-            EXPECT_FALSE(running->isDeleted());
+            EXPECT_TRUE(running->isDeleted());
+            EXPECT_FALSE(running->calendarHiddenAt());
             EXPECT_EQ(running->status(), TaskStatus::completed);
             EXPECT_EQ(running->completedAt(), running->scheduledEndAt());
             EXPECT_FALSE(worked->isDeleted());
+            EXPECT_EQ(worked->status(), TaskStatus::completed);
             EXPECT_EQ(worked->actualSeconds(), 90);
         }
     }
@@ -150,7 +164,7 @@ TEST_F(CrowdedCalendarDayTest, TodayHoldsTheEventsInProgressAndNextAsTheDayGoesO
     EXPECT_EQ(calendarTasks().size(), size_t(4 * limit + 3));
 }
 
-TEST_F(CrowdedCalendarDayTest, AMinuteLaterNothingLeavesBeforeItEndsAndNothingIsTakenAway)
+TEST_F(CrowdedCalendarDayTest, AMinuteLaterOnlyEndedEventsLeaveAndTheirCompletedTasksGo)
 {
     passesUpTo(at(14, 10, 0));
     const qsizetype limit = CalendarManager::kMaxEventsPerDay;
@@ -173,7 +187,16 @@ TEST_F(CrowdedCalendarDayTest, AMinuteLaterNothingLeavesBeforeItEndsAndNothingIs
             ASSERT_EQ(task->status(), TaskStatus::completed) << event.toStdString();
             ASSERT_LE(*task->scheduledEndAt(), clock.current());
         }
-        ASSERT_TRUE(deletedCalendarTasks().empty());
+        // The day holds the kept events' tasks and no more: a task goes, completed, exactly when
+        // its event has left what the day keeps.
+        const QStringList kept = keptEvents();
+        for (TaskItem *t : calendarTasks()) {
+            const bool stillKept = kept.contains(*t->calendarEventIdentifier());
+            ASSERT_EQ(t->isDeleted(), !stillKept) << t->title().toStdString();
+            if (!stillKept) {
+                ASSERT_EQ(t->status(), TaskStatus::completed) << t->title().toStdString();
+            }
+        }
         // An event keeps its task: none is made twice.
         for (TaskItem *t : calendarTasks()) {
             const auto [it, added] = taskOf.emplace(*t->calendarEventIdentifier(), t);
@@ -209,7 +232,7 @@ TEST_F(CrowdedCalendarDayTest, AnEventLeftOutByTheLimitKeepsItsTaskAndOneGoneLos
         EXPECT_FALSE(task->isDeleted()) << i;
         EXPECT_EQ(task->status(), TaskStatus::planned);
     }
-    EXPECT_TRUE(deletedCalendarTasks().empty());
+    EXPECT_TRUE(deletedCalendarTasks(true).empty());
     EXPECT_FALSE(taskOfEvent(id(813 + limit)));
 
     // One of them taken out of the calendar is gone: its task leaves the day.
@@ -219,8 +242,49 @@ TEST_F(CrowdedCalendarDayTest, AnEventLeftOutByTheLimitKeepsItsTaskAndOneGoneLos
                  events.end());
     calendarState->events = events;
     tick(60);
-    const std::vector<TaskItem *> deleted = deletedCalendarTasks();
+    const std::vector<TaskItem *> deleted = deletedCalendarTasks(true);
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted.front()->calendarEventIdentifier(), gone);
     EXPECT_FALSE(taskOfEvent(id(firstLeftOut + 7))->isDeleted());
+}
+
+// The settings' line counts the events left out over the limit that Today does not list: an event
+// whose planned task was pushed back by new earlier events, or that ended with the user's time on
+// its task, is still on Today and not among them.
+TEST_F(CrowdedCalendarDayTest, TheSettingsLineCountsOnlyTheLeftOutEventsTodayDoesNotList)
+{
+    const int limit = int(CalendarManager::kMaxEventsPerDay);
+    passesUpTo(at(14, 10, 0));
+    // The event in progress at 10:00 (9:59:45 to 10:14:45), with time recorded on its task.
+    TaskItem *worked = taskOfEvent(id(833));
+    ASSERT_TRUE(worked);
+    worked->setActualSeconds(120);
+    QList<CalendarStoreEvent> events = crowdedDay();
+    for (int k = 0; k < 20; ++k)
+        events.append(fakeEvent(("early-" + QByteArray::number(k)).constData(), work, at(14, 10, 5), 30));
+    calendarState->events = events;
+
+    // At 10:01 twenty events kept a minute before are pushed back, their tasks still planned; at
+    // 10:15 the worked event has ended and left.
+    for (const int minutes : {1, 14}) {
+        tick(60 * minutes);
+        SCOPED_TRACE(clock.current().toString(Qt::ISODate).toStdString());
+        const QStringList kept = keptEvents();
+        qsizetype endedListed = 0;
+        qsizetype laterListed = 0;
+        for (TaskItem *t : root->day().todayTasks()) {
+            const std::optional<QString> &event = t->calendarEventIdentifier();
+            if (!t->isCalendarTask() || !event || kept.contains(*event))
+                continue;
+            (*t->scheduledEndAt() <= clock.current() ? endedListed : laterListed) += 1;
+        }
+        const CalendarLeftOutEvents &leftOut = root->calendarManager().leftOutEvents();
+        EXPECT_EQ(settingsNote(),
+                  CalendarSettings::leftOutEventsText(limit, leftOut.ended - endedListed, leftOut.later - laterListed));
+        if (minutes == 1) {
+            EXPECT_EQ(laterListed, 19);
+        } else {
+            EXPECT_EQ(endedListed, 1);
+        }
+    }
 }

@@ -2,16 +2,22 @@
 #include "platform/InstanceLock.h"
 #include "platform/TerminationSignals.h"
 #include "support/StoreFixture.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/time.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -85,6 +91,9 @@ namespace {
 QByteArray askToShow(const QString &socketPath)
 {
     const int launch = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // An owner that never answers ends the read as a failure, not as the suite's hang.
+    const timeval limit{kHangGuardMs / 1000, 0};
+    ::setsockopt(launch, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(socketPath);
@@ -134,6 +143,82 @@ TEST(HandOverListener, AnswersWhileTheOwnerStartsThenHandsRequestsToIt)
     EXPECT_FALSE(listener->handRequestsTo([](std::shared_ptr<HandOverListener::Request>) {}));
     EXPECT_EQ(askToShow(path), QByteArray());
 
+    listener.reset();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+namespace {
+
+// Keeps the warnings said while it lives, from any thread.
+class ListenerWarnings
+{
+public:
+    ListenerWarnings()
+    {
+        const std::lock_guard lock(s_mutex);
+        s_said.clear();
+        m_previous = qInstallMessageHandler(&keep);
+    }
+    ~ListenerWarnings() { qInstallMessageHandler(m_previous); }
+    ListenerWarnings(const ListenerWarnings &) = delete;
+    ListenerWarnings &operator=(const ListenerWarnings &) = delete;
+    QStringList said() const
+    {
+        const std::lock_guard lock(s_mutex);
+        return s_said;
+    }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        const std::lock_guard lock(s_mutex);
+        if (type == QtWarningMsg)
+            s_said << message;
+    }
+
+    static inline std::mutex s_mutex;
+    static inline QStringList s_said;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// A wait for the sockets can fail (the kernel short of memory) while the owner runs on. The
+// listener says so and waits again, so later launches are still answered, the one whose request
+// was waiting when the wait failed among them; it neither leaves its thread nor spins.
+TEST(HandOverListener, AFailedWaitIsLoggedAndLaterLaunchesStillHandOver)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("owner.socket"));
+    std::atomic<int> failuresToCome = 2; // at once, before the first launch
+    ListenerWarnings warnings;
+    auto listener = std::make_unique<HandOverListener>([&](pollfd *fds, unsigned long count, int timeoutMs) {
+        if (failuresToCome.fetch_sub(1) > 0) {
+            errno = ENOMEM;
+            return -1;
+        }
+        return ::poll(fds, count, timeoutMs);
+    });
+    ASSERT_TRUE(listener->listen(path)) << listener->errorString().toStdString();
+    EXPECT_EQ(askToShow(path), QByteArray(HandOverListener::kStartingAnswer));
+
+    // The next waits fail with a request of a launch among the sockets.
+    failuresToCome = 3;
+    std::atomic<int> shown = 0;
+    EXPECT_TRUE(listener->handRequestsTo([&shown](std::shared_ptr<HandOverListener::Request> request) {
+        ++shown;
+        request->answer(HandOverListener::kShownAnswer);
+    }));
+    EXPECT_EQ(askToShow(path), QByteArray(HandOverListener::kShownAnswer));
+    EXPECT_EQ(askToShow(path), QByteArray(HandOverListener::kShownAnswer));
+    EXPECT_EQ(shown, 2);
+
+    const QStringList said = warnings.said();
+    const auto failed = std::count_if(said.begin(), said.end(), [](const QString &m) {
+        return m.contains(QStringLiteral("poll")) && m.contains(QString::fromLocal8Bit(std::strerror(ENOMEM)));
+    });
+    // Once per run of failures, not once per failure.
+    EXPECT_EQ(failed, 2) << said.join(u'\n').toStdString();
     listener.reset();
     EXPECT_FALSE(QFile::exists(path));
 }
