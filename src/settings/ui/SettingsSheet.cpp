@@ -304,7 +304,15 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     refreshDataSection();
 }
 
-SettingsSheet::~SettingsSheet() = default;
+SettingsSheet::~SettingsSheet()
+{
+    // A time field that has the focus says its editing finished as it is destroyed, which comes
+    // after this part of the sheet is gone: it must reach nothing of it.
+    for (QTimeEdit *field : {m_start, m_end}) {
+        if (field)
+            field->disconnect(this);
+    }
+}
 
 QSize SettingsSheet::sizeOver(const QWidget *parent)
 {
