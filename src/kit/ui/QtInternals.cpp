@@ -1,5 +1,6 @@
 #include "QtInternals.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -48,6 +49,8 @@ Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"}
 Reliance labelTextControlReliance{"the label's text control QWidgetTextControl"};
 Reliance toolBarButtonReliance{"the tool bar's button \"qt_toolbar_ext_button\""};
 Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request to be disabled"};
+Reliance spinBoxValueReliance{"the accessible spin box's value read from the properties \"value\", \"minimum\" "
+                              "and \"maximum\""};
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
@@ -191,6 +194,22 @@ void disableAsItsContainerWould(QWidget *widget)
 bool disabledByItsOwnRequest(const QWidget *widget)
 {
     return widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+bool spinBoxValueReadFromItsProperties(QAbstractSpinBox *box)
+{
+    use(spinBoxValueReliance);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    QAccessibleValueInterface *value = accessible ? accessible->valueInterface() : nullptr;
+    const auto reads = [box](const QVariant &read, const char *property) {
+        const QVariant declared = box->property(property);
+        return declared.isValid() && read.isValid() && read.toDouble() == declared.toDouble();
+    };
+    const bool read = value && reads(value->currentValue(), "value") && reads(value->minimumValue(), "minimum")
+        && reads(value->maximumValue(), "maximum") && reads(value->minimumStepSize(), "stepSize");
+    if (!read)
+        warnOnce(spinBoxValueReliance, "a spin box's accessible value is not read from its properties");
+    return read;
 }
 
 } // namespace QtInternals

@@ -11,6 +11,7 @@
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/SoftPanel.h"
 #include "kit/ui/TextAndColor.h"
+#include "kit/ui/TimeField.h"
 #include "model/UserCalendar.h"
 #include "platform/CrashReporter.h"
 #include "settings/ui/CalendarSettingsCard.h"
@@ -41,7 +42,8 @@ const QString kTimeFormat = QStringLiteral("H:mm");
 
 QTimeEdit *timeEdit(const QString &label, const QString &name, QWidget *parent)
 {
-    auto *edit = new QTimeEdit(parent);
+    // A field whose each step of the arrow keys a screen reader speaks.
+    auto *edit = new TimeField(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(kTimeFormat);
     edit->setAccessibleName(label);

@@ -49,6 +49,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <functional>
@@ -855,6 +856,52 @@ TEST_F(ScreenReaderTest, TheSettingsSheetsMessagesAreSpoken)
     services.center.answerAll();
     settle();
     EXPECT_TRUE(spoken(start, NotificationManager::kNotAllowedMessage));
+}
+
+// Each step of the day's start and end from the keyboard reaches the bus as a change of the field's
+// value that reads as the new time's minute of the day, new at every step: a screen reader speaks a
+// value's change only when the value differs from the last one it spoke (Qt's own time edit reads
+// as 0 whatever it shows, and Orca said its first step only). A value set over the bus moves the time.
+TEST_F(ScreenReaderTest, EveryStepOfTheDaysHoursIsANewValue)
+{
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
+    const auto minuteOf = [](QTime time) { return time.hour() * 60 + time.minute(); };
+    for (QTimeEdit *field : {sheet->startTimeEdit(), sheet->endTimeEdit()}) {
+        const QString name = field->accessibleName();
+        SCOPED_TRACE(name.toStdString());
+        field->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(field->hasFocus());
+        field->setCurrentSection(QDateTimeEdit::MinuteSection);
+        listenFrom(sheet);
+        for (int step = 0; step < 3; ++step) {
+            const qsizetype from = reader.events().size();
+            const QTime before = field->time();
+            QTest::keyClick(field, Qt::Key_Up);
+            // The bridge holds a key until the screen reader has seen it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->time() != before; }, kHangGuardMs)) << step;
+            const int expected = minuteOf(field->time());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (qsizetype i = from; i < reader.events().size(); ++i) {
+                        const QJsonObject &event = reader.events()[i];
+                        if (event.value(QStringLiteral("event")).toString()
+                                == QStringLiteral("object:property-change:accessible-value")
+                            && event.value(QStringLiteral("name")).toString() == name
+                            && event.value(QStringLiteral("value")).toDouble(-1) == expected)
+                            return true;
+                    }
+                    return false;
+                },
+                kHangGuardMs))
+                << field->text().toStdString();
+        }
+    }
+    ASSERT_TRUE(reader.setValue(QStringLiteral("spin button"), QStringLiteral("開始時間"), 8 * 60 + 30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->startTimeEdit()->time() == QTime(8, 30); }, kHangGuardMs));
 }
 
 // While an import holds the store, a screen reader's press on a row's start button (which reaches
