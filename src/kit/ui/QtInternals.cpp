@@ -65,8 +65,8 @@ Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"}
 Reliance labelTextControlReliance{"the label's text control QWidgetTextControl"};
 Reliance toolBarButtonReliance{"the tool bar's button \"qt_toolbar_ext_button\""};
 Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request to be disabled"};
-Reliance spinBoxValueReliance{"the accessible spin box's value read from the properties \"value\", \"minimum\" "
-                              "and \"maximum\""};
+Reliance spinBoxValueReliance{"the accessible spin box's value read from the properties \"value\", \"minimum\", "
+                              "\"maximum\" and \"stepSize\""};
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
