@@ -168,6 +168,29 @@ scenario_backlog_tab_order() {
   expected+=("^バックログ詳細を閉じる push button")
 }
 
+# Both planned tasks made routines of 毎週特定曜日 from their inspectors, then the routine manager
+# tabbed through from the first row's 日曜日 to the second's, each day chosen and the second left
+# again: every control says whose it is, and a day says whether it is chosen. The focus rests on
+# each control whose speech is checked (Orca may pass over one that the next Tab leaves at once).
+scenario_routine_manager() {
+  plan_a_day
+  steps+=("focus ^名刺の発注、" "key Return" "sleep 1" "focus ^繰り返し$" "key Down" "key Down" "key Down" "key Down"
+    "focus-back ^名刺の発注、" "key Up" "sleep 1" "focus ^繰り返し$" "key Down" "key Down" "key Down" "key Down"
+    "focus-back ^タスク詳細を閉じる$" "key space" "sleep 1" "focus ^ルーチン$" "key space" "sleep 1"
+    "focus ^「名刺の発注」の日曜日$" "key space" "focus ^「名刺の発注」を削除$" "focus ^「経費精算」を有効にする$"
+    "focus ^「経費精算」の繰り返し$" "focus ^「経費精算」の日曜日$" "key space" "key space")
+  expected+=("^「名刺の発注」の日曜日 check box not checked" "^checked$"
+    "^「名刺の発注」を削除 push button" "^「経費精算」を有効にする check box" "^「経費精算」の繰り返し combo box"
+    "^「経費精算」の日曜日 check box not checked" "^not checked$")
+}
+
+# 設定's 開始時間 stepped up three times: each new time is spoken.
+scenario_start_time_steps() {
+  plan_a_day
+  steps+=("focus ^設定$" "key space" "sleep 2" "focus ^開始時間$" "key Up" "key Up" "key Up")
+  expected+=("^開始時間 9:00 spin button" "^10:00" "^11:00" "^12:00")
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then

@@ -55,9 +55,11 @@ QString routineDayToggleName(int weekday)
     return QString::fromUtf16(kRoutineWeekdayLabels[size_t(std::clamp(weekday, 1, 7) - 1)]) + QStringLiteral("曜日");
 }
 
-QString routineDayToggleValue(bool selected)
+QString routineControlName(const QString &title, QStringView what)
 {
-    return selected ? QStringLiteral("選択中") : QStringLiteral("未選択");
+    // The quotes mark where the title ends, which a title that itself ends in "の…" would blur.
+    QString name = title.isEmpty() ? QStringLiteral("ルーチン") : u'「' + title + u'」';
+    return name.append(what);
 }
 
 void RoutineEdits::setTitle(RoutineItem &routine, const QString &title)

@@ -47,9 +47,14 @@ struct RoutineRowPresentation
 
 RoutineRowPresentation presentRoutineRow(const RoutineItem &routine);
 
-// The day toggle's accessible texts: "水曜日", and "選択中" or "未選択".
+// The day toggle's day as a screen reader hears it: "水曜日".
 QString routineDayToggleName(int weekday);
-QString routineDayToggleValue(bool selected);
+
+// The accessible name of a control that every routine's row repeats: the routine's title in quotes
+// followed by what the control is (`what` starts with its particle: "の日曜日", "を削除"), so that a
+// screen reader tells one row's control from the next one's: 「メールの確認」の日曜日. A routine
+// without a title is called "ルーチン" (ルーチンの日曜日).
+QString routineControlName(const QString &title, QStringView what);
 
 namespace RoutineEdits {
 

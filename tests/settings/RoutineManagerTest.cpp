@@ -96,8 +96,26 @@ TEST_F(RoutineManagerTest, DayToggleFlipsOneBitAndKeepsTheMaskPresent)
     }
     EXPECT_EQ(routine->weekday(), 4); // the weekday is a field of its own
     EXPECT_EQ(routineDayToggleName(4), QStringLiteral("水曜日"));
-    EXPECT_EQ(routineDayToggleValue(true), QStringLiteral("選択中"));
-    EXPECT_EQ(routineDayToggleValue(false), QStringLiteral("未選択"));
+}
+
+// A control that every row repeats is named by its routine, the title in quotes so that a title
+// ending in "の…" stays apart from what follows; a routine without a title is "ルーチン".
+TEST_F(RoutineManagerTest, ARowsControlsAreNamedByTheQuotedTitle)
+{
+    const struct
+    {
+        QString title;
+        const char16_t *what;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("メールの確認"), u"の日曜日", QStringLiteral("「メールの確認」の日曜日")},
+        {QStringLiteral("月次の締め"), u"の毎月の日付", QStringLiteral("「月次の締め」の毎月の日付")},
+        {QStringLiteral("週報"), u"を削除", QStringLiteral("「週報」を削除")},
+        {QString(), u"の日曜日", QStringLiteral("ルーチンの日曜日")},
+        {QString(), u"を有効にする", QStringLiteral("ルーチンを有効にする")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(routineControlName(c.title, c.what), c.name) << c.title.toStdString();
 }
 
 TEST_F(RoutineManagerTest, DayOfMonthIsClampedIntoTheMonth)

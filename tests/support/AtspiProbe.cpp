@@ -21,7 +21,9 @@
 // application (a window's activation is what a screen reader announces a window by):
 //   {"event":"object:text-changed:insert","pid":…,"role":…,"name":…,"object":…,"detail1":…,"data":…}
 // where "data" is the event's text, and, for an active descendant's change, "dataRole" and
-// "dataName" are the role and name of the item it moved to.
+// "dataName" are the role and name of the item it moved to; for a change of an object's value
+// ("object:property-change:accessible-value"), "value" is the value it then reads as (what a screen
+// reader compares with the last one it spoke).
 
 #include <atspi/atspi.h>
 
@@ -222,6 +224,12 @@ void onEvent(AtspiEvent *event, void *)
         if (auto *object = static_cast<AtspiAccessible *>(g_value_get_object(&event->any_data))) {
             line += ",\"dataRole\":" + json(atspi_accessible_get_role_name(object, nullptr), true);
             line += ",\"dataName\":" + nameOf(object);
+        }
+    }
+    if (event->source && std::string(event->type) == "object:property-change:accessible-value") {
+        if (AtspiValue *value = atspi_accessible_get_value_iface(event->source)) {
+            line += ",\"value\":" + std::to_string(atspi_value_get_current_value(value, nullptr));
+            g_object_unref(value);
         }
     }
     writeLine(line + "}");

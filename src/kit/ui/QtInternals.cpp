@@ -1,5 +1,6 @@
 #include "QtInternals.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessibleObject>
 #include <QApplication>
 #include <QDBusAbstractAdaptor>
@@ -71,6 +72,8 @@ Reliance toolBarButtonReliance{"the tool bar's button \"qt_toolbar_ext_button\""
 Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request to be disabled"};
 Reliance trayItemAdaptorReliance{"the tray icon's StatusNotifierItem adaptor on its own connection"};
 Reliance focusEventOrderReliance{"the focus event that follows a widget's focus-in event"};
+Reliance spinBoxValueReliance{"the accessible spin box's value read from the properties \"value\", \"minimum\", "
+                              "\"maximum\" and \"stepSize\""};
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
@@ -603,6 +606,22 @@ int answerStatusNotifierIconThemePath(const QString &folder)
     if (answered == 0)
         warnOnce(trayItemAdaptorReliance, "no tray icon's item was found on a connection of its own");
     return answered;
+}
+
+bool spinBoxValueReadFromItsProperties(QAbstractSpinBox *box)
+{
+    use(spinBoxValueReliance);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    QAccessibleValueInterface *value = accessible ? accessible->valueInterface() : nullptr;
+    const auto reads = [box](const QVariant &read, const char *property) {
+        const QVariant declared = box->property(property);
+        return declared.isValid() && read.isValid() && read.toDouble() == declared.toDouble();
+    };
+    const bool read = value && reads(value->currentValue(), "value") && reads(value->minimumValue(), "minimum")
+        && reads(value->maximumValue(), "maximum") && reads(value->minimumStepSize(), "stepSize");
+    if (!read)
+        warnOnce(spinBoxValueReliance, "a spin box's accessible value is not read from its properties");
+    return read;
 }
 
 } // namespace QtInternals

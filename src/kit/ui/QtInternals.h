@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractSpinBox;
 class QEvent;
 class QKeyEvent;
 class QLabel;
@@ -166,5 +167,14 @@ bool disabledByItsOwnRequest(const QWidget *widget);
 // when a shown tray icon's item is not found so. Its test needs a session bus and a tray:
 // tests/integration/desktop/MenuBarStatusItemTest.cpp reads the property as a host does.
 int answerStatusNotifierIconThemePath(const QString &folder);
+
+// Qt's accessible object of a spin box (its private QAccessibleAbstractSpinBox) reads the box's
+// value, range and step by name, from the box's properties "value", "minimum", "maximum" and
+// "stepSize", and writes an assistive technology's new value to "value". A box without them (a time
+// edit, whose value is its "time") reads as 0 in 0…0 whatever it shows, and a screen reader, which
+// speaks a new value only when it differs from the last, says its first step and nothing after. A
+// box that declares those properties (TimeField) is read through them: this says whether `box`'s
+// accessible object reads them, and warns once when it does not.
+bool spinBoxValueReadFromItsProperties(QAbstractSpinBox *box);
 
 } // namespace QtInternals

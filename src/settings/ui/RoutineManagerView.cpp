@@ -27,10 +27,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace {
 
@@ -191,10 +194,19 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
     for (int d = 1; d <= 7; ++d) {
         auto *toggle = new QPushButton(QString::fromUtf16(kRoutineWeekdayLabels[size_t(d - 1)]), m_dayRow);
         toggle->setObjectName(QStringLiteral("routine.day.%1").arg(d));
-        toggle->setAccessibleName(routineDayToggleName(d));
+        // Checkable, so that a screen reader hears a day's choice as the button's checked state and
+        // its change, and an assistive technology's toggle action flips it as a click does.
+        toggle->setCheckable(true);
         toggle->setAutoDefault(false);
-        connect(toggle, &QPushButton::clicked, this,
-                [this, d] { edit([&](RoutineItem &r) { RoutineEdits::toggleDay(r, d); }); });
+        // A click, Space and the toggle action all come as `toggled` (the action never clicks); the
+        // row's own updates are blocked. The day is flipped only when the routine does not already
+        // hold what the button now shows.
+        connect(toggle, &QPushButton::toggled, this, [this, d](bool checked) {
+            edit([&](RoutineItem &r) {
+                if (presentRoutineRow(r).selectedDays[size_t(d - 1)] != checked)
+                    RoutineEdits::toggleDay(r, d);
+            });
+        });
         days->addWidget(toggle);
         m_days[size_t(d - 1)] = toggle;
     }
@@ -203,7 +215,6 @@ RoutineManagerRow::RoutineManagerRow(const QUuid &id, std::function<RoutineItem 
 
     m_dayOfMonth = new QSpinBox(editor);
     m_dayOfMonth->setObjectName(QStringLiteral("routine.dayOfMonth"));
-    m_dayOfMonth->setAccessibleName(QStringLiteral("毎月の日付"));
     m_dayOfMonth->setRange(1, 31);
     m_dayOfMonth->setPrefix(QStringLiteral("毎月 "));
     m_dayOfMonth->setSuffix(QStringLiteral("日"));
@@ -253,6 +264,10 @@ void RoutineManagerRow::sync()
     const RoutineRowPresentation row = presentRoutineRow(*routine);
     const QSignalBlocker blockSwitch(m_switch), blockRecurrence(m_recurrence), blockWeekday(m_weekday),
         blockDay(m_dayOfMonth);
+    std::vector<QSignalBlocker> blockDays;
+    blockDays.reserve(m_days.size());
+    for (QPushButton *day : m_days)
+        blockDays.emplace_back(day);
     m_switch->setChecked(row.isActive);
     // A change made elsewhere (an import, another screen) replaces the field's text, so that the
     // next commit cannot write an old estimate back over it.
@@ -261,17 +276,18 @@ void RoutineManagerRow::sync()
     showStoredText(m_title, row.title);
     // A name longer than the field shows whole on hover.
     m_title->setToolTip(row.title);
-    // Every row has the same controls: their names say whose they are.
-    const QString owner = row.title.isEmpty() ? QStringLiteral("ルーチン") : row.title;
-    setAccessibleNameIfChanged(m_switch, owner + QStringLiteral("を有効にする"));
-    setAccessibleNameIfChanged(m_delete, owner + QStringLiteral("を削除"));
-    setAccessibleNameIfChanged(m_recurrence, owner + QStringLiteral("の繰り返し"));
-    setAccessibleNameIfChanged(m_weekday, owner + QStringLiteral("の曜日"));
-    setAccessibleNameIfChanged(m_estimate->lineEdit(), owner + QStringLiteral("の見積"));
-    // A text field is named after the title in quotes, as the title field is (「…」のルーチン名).
-    setAccessibleNameIfChanged(m_note,
-                               row.title.isEmpty() ? QStringLiteral("ルーチンの初期メモ")
-                                                   : u'「' + row.title + QStringLiteral("」の初期メモ"));
+    // Every row has the same controls: their names say whose they are, as the title field's does
+    // (「…」のルーチン名), and follow a new title.
+    setAccessibleNameIfChanged(m_switch, routineControlName(row.title, u"を有効にする"));
+    setAccessibleNameIfChanged(m_delete, routineControlName(row.title, u"を削除"));
+    setAccessibleNameIfChanged(m_recurrence, routineControlName(row.title, u"の繰り返し"));
+    setAccessibleNameIfChanged(m_weekday, routineControlName(row.title, u"の曜日"));
+    setAccessibleNameIfChanged(m_estimate->lineEdit(), routineControlName(row.title, u"の見積"));
+    setAccessibleNameIfChanged(m_note, routineControlName(row.title, u"の初期メモ"));
+    setAccessibleNameIfChanged(m_dayOfMonth, routineControlName(row.title, u"の毎月の日付"));
+    for (int d = 1; d <= 7; ++d)
+        setAccessibleNameIfChanged(m_days[size_t(d - 1)],
+                                   routineControlName(row.title, u'の' + routineDayToggleName(d)));
     m_note->setText(row.defaultNote);
     m_recurrence->setCurrentIndex(row.recurrenceIndex);
     m_weekday->setCurrentIndex(row.weekdayIndex);
@@ -281,9 +297,13 @@ void RoutineManagerRow::sync()
     m_dayOfMonth->setValue(int(std::clamp<qint64>(row.dayOfMonth, 1, 31)));
     for (size_t d = 0; d < m_days.size(); ++d) {
         const bool selected = row.selectedDays[d];
-        m_days[d]->setAccessibleDescription(routineDayToggleValue(selected));
-        m_days[d]->setProperty("selected", selected);
-        m_days[d]->setStyleSheet(dayToggleStyle(selected));
+        QPushButton *day = m_days[d];
+        day->setChecked(selected);
+        // A new style sheet polishes the button again: set only when its look changes.
+        if (day->styleSheet().isEmpty() || day->property("selected").toBool() != selected) {
+            day->setProperty("selected", selected);
+            day->setStyleSheet(dayToggleStyle(selected));
+        }
     }
     m_opacity = row.opacity;
     static_cast<FadeVeil *>(m_veil)->setOpacity(m_opacity);

@@ -11,6 +11,7 @@
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/SoftPanel.h"
 #include "kit/ui/TextAndColor.h"
+#include "kit/ui/TimeField.h"
 #include "model/UserCalendar.h"
 #include "platform/CrashReporter.h"
 #include "settings/ui/CalendarSettingsCard.h"
@@ -41,7 +42,8 @@ const QString kTimeFormat = QStringLiteral("H:mm");
 
 QTimeEdit *timeEdit(const QString &label, const QString &name, QWidget *parent)
 {
-    auto *edit = new QTimeEdit(parent);
+    // A field whose each step of the arrow keys a screen reader speaks.
+    auto *edit = new TimeField(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat(kTimeFormat);
     edit->setAccessibleName(label);
@@ -304,7 +306,15 @@ SettingsSheet::SettingsSheet(SettingsOperations operations, NowSignal &now, Noti
     refreshDataSection();
 }
 
-SettingsSheet::~SettingsSheet() = default;
+SettingsSheet::~SettingsSheet()
+{
+    // A time field that has the focus says its editing finished as it is destroyed, which comes
+    // after this part of the sheet is gone: it must reach nothing of it.
+    for (QTimeEdit *field : {m_start, m_end}) {
+        if (field)
+            field->disconnect(this);
+    }
+}
 
 QSize SettingsSheet::sizeOver(const QWidget *parent)
 {

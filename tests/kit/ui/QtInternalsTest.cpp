@@ -1,9 +1,11 @@
 #include "kit/ui/QtInternals.h"
+#include "kit/ui/TimeField.h"
 #include "support/QtInternalsWarnings.h"
 #include "support/Waits.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QSet>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,6 +74,37 @@ TEST(QtInternalsTest, AToolBarHasAButtonForTheActionsThatDoNotFit)
     EXPECT_EQ(more->parentWidget(), &toolbar);
     EXPECT_TRUE(QTest::qWaitFor([more] { return more->isVisible(); }, kHangGuardMs));
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// Qt's accessible spin box reads a box's value, range and step from the properties of those names
+// and writes a new value to "value": a time field, which declares them, reads as its minute of the
+// day and is moved by a value set from outside; a plain time edit, which does not, reads as 0 in
+// 0…0 whatever it shows.
+TEST(QtInternalsTest, ASpinBoxsAccessibleValueIsReadFromItsProperties)
+{
+    TimeField field;
+    field.setTime(QTime(9, 1));
+    {
+        QtInternalsWarnings warnings;
+        EXPECT_TRUE(QtInternals::spinBoxValueReadFromItsProperties(&field));
+        EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+    }
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&field);
+    ASSERT_TRUE(accessible && accessible->valueInterface());
+    QAccessibleValueInterface *value = accessible->valueInterface();
+    EXPECT_EQ(value->currentValue().toInt(), 9 * 60 + 1);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 23 * 60 + 59);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+    value->setCurrentValue(10 * 60 + 30);
+    EXPECT_EQ(field.time(), QTime(10, 30));
+
+    QTimeEdit plain;
+    plain.setTime(QTime(9, 1));
+    EXPECT_FALSE(QtInternals::spinBoxValueReadFromItsProperties(&plain));
+    QAccessibleInterface *plainAccessible = QAccessible::queryAccessibleInterface(&plain);
+    ASSERT_TRUE(plainAccessible && plainAccessible->valueInterface());
+    EXPECT_EQ(plainAccessible->valueInterface()->currentValue().toInt(), 0) << "Qt now reads a time edit's value";
 }
 
 // Disabled as its container would disable it, a widget comes back with its container; one that

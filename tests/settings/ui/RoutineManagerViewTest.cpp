@@ -1,6 +1,7 @@
 #include "settings/ui/RoutineManagerView.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
+#include "settings/RoutineManager.h"
 #include "support/ButtonOperations.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
@@ -214,16 +215,89 @@ TEST_F(RoutineManagerViewTest, DayTogglesStoreThePresentMask)
     QPushButton *wednesday = row(routine)->dayToggle(4);
     ASSERT_TRUE(wednesday->isVisible());
     EXPECT_EQ(wednesday->text(), QStringLiteral("水"));
-    EXPECT_EQ(wednesday->accessibleName(), QStringLiteral("水曜日"));
-    EXPECT_EQ(wednesday->accessibleDescription(), QStringLiteral("未選択"));
+    EXPECT_EQ(wednesday->accessibleName(), QStringLiteral("「水やり」の水曜日"));
+    EXPECT_FALSE(wednesday->isChecked());
 
     QTest::mouseClick(wednesday, Qt::LeftButton);
-    EXPECT_EQ(wednesday->accessibleDescription(), QStringLiteral("選択中"));
+    EXPECT_TRUE(wednesday->isChecked());
     EXPECT_EQ(stored(id)->weekdayMask(), std::optional<qint64>(8));
 
     show();
     QTest::mouseClick(view->row(id)->dayToggle(4), Qt::LeftButton);
     EXPECT_EQ(stored(id)->weekdayMask(), std::optional<qint64>(0));
+}
+
+// A day toggle is a checkable button that shows the routine's day: a click, Space and an assistive
+// technology's toggle action each flip the day once and leave the button checked as the day is. A
+// day changed elsewhere shows as well.
+TEST_F(RoutineManagerViewTest, DayTogglesActTheSameWhicheverWayTheyAreOperated)
+{
+    RoutineItem *routine = addRoutine(QStringLiteral("水やり"), RecurrenceType::selectedWeekdays);
+    routine->setWeekdayMask(1);
+    show();
+    QPushButton *wednesday = row(routine)->dayToggle(4);
+    ASSERT_TRUE(wednesday->isCheckable());
+    for (const ButtonOperation how : kEveryButtonOperation) {
+        SCOPED_TRACE(buttonOperationName(how));
+        wednesday->setFocus();
+        operateButton(wednesday, how);
+        settle();
+        EXPECT_EQ(routine->weekdayMask(), std::optional<qint64>(1 | 8));
+        EXPECT_TRUE(wednesday->isChecked());
+        operateButton(wednesday, how);
+        settle();
+        EXPECT_EQ(routine->weekdayMask(), std::optional<qint64>(1));
+        EXPECT_FALSE(wednesday->isChecked());
+    }
+    EXPECT_TRUE(row(routine)->dayToggle(1)->isChecked());
+
+    RoutineEdits::toggleDay(*routine, 4);
+    RoutineEdits::toggleDay(*routine, 1);
+    EXPECT_TRUE(processEventsUntil([&] { return wednesday->isChecked() && !row(routine)->dayToggle(1)->isChecked(); }));
+}
+
+// Each control that every row repeats is named by its routine, so that no two rows' controls share
+// a name, and follows the routine's new title.
+TEST_F(RoutineManagerViewTest, EveryRepeatedControlIsNamedByItsRoutine)
+{
+    RoutineItem *mail = addRoutine(QStringLiteral("メールの確認"), RecurrenceType::selectedWeekdays);
+    RoutineItem *closing = addRoutine(QStringLiteral("月次の締め"), RecurrenceType::monthly);
+    show();
+    const auto names = [this](const RoutineItem *routine) {
+        RoutineManagerRow *r = row(routine);
+        QStringList out{r->activeSwitch()->accessibleName(),
+                        r->titleField()->accessibleName(),
+                        r->noteEditor()->accessibleName(),
+                        r->recurrencePicker()->accessibleName(),
+                        r->weekdayPicker()->accessibleName(),
+                        r->dayOfMonthStepper()->accessibleName(),
+                        r->estimateInput()->lineEdit()->accessibleName(),
+                        r->deleteButton()->accessibleName()};
+        for (int d = 1; d <= 7; ++d)
+            out << r->dayToggle(d)->accessibleName();
+        return out;
+    };
+    const QStringList expected{
+        QStringLiteral("を有効にする"), QStringLiteral("のルーチン名"), QStringLiteral("の初期メモ"),
+        QStringLiteral("の繰り返し"),   QStringLiteral("の曜日"),       QStringLiteral("の毎月の日付"),
+        QStringLiteral("の見積"),       QStringLiteral("を削除"),       QStringLiteral("の日曜日"),
+        QStringLiteral("の月曜日"),     QStringLiteral("の火曜日"),     QStringLiteral("の水曜日"),
+        QStringLiteral("の木曜日"),     QStringLiteral("の金曜日"),     QStringLiteral("の土曜日"),
+    };
+    const auto quoted = [&expected](const QString &title) {
+        QStringList out;
+        for (const QString &what : expected)
+            out << u'「' + title + u'」' + what;
+        return out;
+    };
+    EXPECT_EQ(names(mail), quoted(QStringLiteral("メールの確認")));
+    EXPECT_EQ(names(closing), quoted(QStringLiteral("月次の締め")));
+
+    // Renamed elsewhere (the title field follows its text only while it is not being edited).
+    RoutineEdits::setTitle(*closing, QStringLiteral("月末の締め"));
+    EXPECT_TRUE(processEventsUntil([&] { return names(closing) == quoted(QStringLiteral("月末の締め")); }))
+        << names(closing).join(u' ').toStdString();
+    EXPECT_EQ(names(mail), quoted(QStringLiteral("メールの確認")));
 }
 
 TEST_F(RoutineManagerViewTest, RecurrenceSwitchShowsTheEarlierWeekdayAgain)

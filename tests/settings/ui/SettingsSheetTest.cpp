@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -251,6 +252,26 @@ TEST_F(SettingsSheetTest, TimePickersShowThePlanAfterAWrite)
     EXPECT_EQ(root->settings().defaultDayStartMinutes(), 435);
     EXPECT_EQ(hm(settings->startTimeEdit()), u"7:15"_s);
     EXPECT_EQ(root->day().todayPlan()->startTime(), at(14, 7, 15));
+}
+
+// A time field that has the focus as the sheet goes (the application quits with the sheet open)
+// says its editing finished as it is destroyed, after the sheet's own part is gone: that reaches
+// nothing of the sheet.
+TEST_F(SettingsSheetTest, ATimeFieldWithTheFocusReachesNothingOfTheSheetAsItGoes)
+{
+    show();
+    SettingsSheet *settings = open();
+    ASSERT_TRUE(settings);
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings, kHangGuardMs));
+    for (QTimeEdit *field : {settings->startTimeEdit(), settings->endTimeEdit()}) {
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+    }
+    const QPointer<QTimeEdit> field = settings->endTimeEdit();
+    delete settings;
+    EXPECT_FALSE(field);
+    EXPECT_FALSE(sheet());
 }
 
 TEST_F(SettingsSheetTest, PanelPickerShowsTheStoredModeAndStoresAChoice)

@@ -12,6 +12,7 @@
 #include "review/ui/DisclosureSection.h"
 #include "review/ui/ReviewHistoryList.h"
 #include "review/ui/ReviewHistoryView.h"
+#include "settings/ui/RoutineManagerView.h"
 #include "settings/ui/SentryFeedbackView.h"
 #include "settings/ui/SettingsSheet.h"
 #include "support/BusyDay.h"
@@ -49,6 +50,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <functional>
@@ -741,8 +743,9 @@ TEST_F(ScreenReaderTest, PickersAreNamedByTheirLabelAndReadTheirChoice)
     visit(TodaySidebarItem::routines);
     tree = reader.tree();
     expectEveryControlNamedOnce(tree, "routines");
-    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("経費精算を削除")));
-    const AccessibleObject *recurrence = find(tree, QStringLiteral("combo box"), QStringLiteral("経費精算の繰り返し"));
+    EXPECT_TRUE(find(tree, QStringLiteral("push button"), QStringLiteral("「経費精算」を削除")));
+    const AccessibleObject *recurrence = find(tree, QStringLiteral("combo box"),
+                                              QStringLiteral("「経費精算」の繰り返し"));
     ASSERT_TRUE(recurrence);
     EXPECT_FALSE(recurrence->text.isEmpty());
 
@@ -854,6 +857,52 @@ TEST_F(ScreenReaderTest, TheSettingsSheetsMessagesAreSpoken)
     services.center.answerAll();
     settle();
     EXPECT_TRUE(spoken(start, NotificationManager::kNotAllowedMessage));
+}
+
+// Each step of the day's start and end from the keyboard reaches the bus as a change of the field's
+// value that reads as the new time's minute of the day, new at every step: a screen reader speaks a
+// value's change only when the value differs from the last one it spoke (Qt's own time edit reads
+// as 0 whatever it shows, and Orca said its first step only). A value set over the bus moves the time.
+TEST_F(ScreenReaderTest, EveryStepOfTheDaysHoursIsANewValue)
+{
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, kHangGuardMs));
+    const auto minuteOf = [](QTime time) { return time.hour() * 60 + time.minute(); };
+    for (QTimeEdit *field : {sheet->startTimeEdit(), sheet->endTimeEdit()}) {
+        const QString name = field->accessibleName();
+        SCOPED_TRACE(name.toStdString());
+        field->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(field->hasFocus());
+        field->setCurrentSection(QDateTimeEdit::MinuteSection);
+        listenFrom(sheet);
+        for (int step = 0; step < 3; ++step) {
+            const qsizetype from = reader.events().size();
+            const QTime before = field->time();
+            QTest::keyClick(field, Qt::Key_Up);
+            // The bridge holds a key until the screen reader has seen it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return field->time() != before; }, kHangGuardMs)) << step;
+            const int expected = minuteOf(field->time());
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (qsizetype i = from; i < reader.events().size(); ++i) {
+                        const QJsonObject &event = reader.events()[i];
+                        if (event.value(QStringLiteral("event")).toString()
+                                == QStringLiteral("object:property-change:accessible-value")
+                            && event.value(QStringLiteral("name")).toString() == name
+                            && event.value(QStringLiteral("value")).toDouble(-1) == expected)
+                            return true;
+                    }
+                    return false;
+                },
+                kHangGuardMs))
+                << field->text().toStdString();
+        }
+    }
+    ASSERT_TRUE(reader.setValue(QStringLiteral("spin button"), QStringLiteral("開始時間"), 8 * 60 + 30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->startTimeEdit()->time() == QTime(8, 30); }, kHangGuardMs));
 }
 
 // While an import holds the store, a screen reader's press on a row's start button (which reaches
@@ -1846,6 +1895,73 @@ TEST_F(ScreenReaderTest, TheManagersNameEachRowsNameFieldByItsRow)
     EXPECT_EQ(renamed->text, QStringLiteral("社内業務2"));
     EXPECT_FALSE(find(tree, QStringLiteral("text"), QStringLiteral("「社内業務」の名前")));
     expectEveryControlNamedOnce(tree, "projects after the rename");
+}
+
+// With several routines, each row's controls are named by its routine: no two of the window share a
+// name (a day toggle is 「…」の日曜日, a day of the month 「…」の毎月の日付). A day toggle reads as a
+// checkable button whose checked state is the day's choice, and a change made from the keyboard is
+// heard on the focused toggle as that state's change.
+TEST_F(ScreenReaderTest, TheRoutineManagerNamesEachRowsControlsAndReadsTheChosenDays)
+{
+    const auto add = [this](const QString &title, RecurrenceType type) {
+        return root->modelContext().insert(std::make_unique<RoutineItem>(title, 10, type, 2));
+    };
+    RoutineItem *mail = add(QStringLiteral("メールの確認"), RecurrenceType::selectedWeekdays);
+    mail->setWeekdayMask(2 | 32);
+    add(QStringLiteral("週報"), RecurrenceType::selectedWeekdays)->setWeekdayMask(2);
+    add(QStringLiteral("月次の締め"), RecurrenceType::monthly);
+    add(QStringLiteral("請求書"), RecurrenceType::monthly);
+    settle();
+    visit(TodaySidebarItem::routines);
+    const QList<AccessibleObject> tree = reader.tree();
+    expectEveryControlNamedOnce(tree, "routines");
+    const auto dayToggle = [](const QList<AccessibleObject> &objects, const QString &name) -> const AccessibleObject * {
+        for (const AccessibleObject &object : objects)
+            if (object.name == name
+                && (object.role == QStringLiteral("toggle button") || object.role == QStringLiteral("check box")))
+                return &object;
+        return nullptr;
+    };
+    const struct
+    {
+        QString name;
+        bool checked;
+    } days[] = {
+        {QStringLiteral("「メールの確認」の日曜日"), false}, {QStringLiteral("「メールの確認」の月曜日"), true},
+        {QStringLiteral("「メールの確認」の金曜日"), true},  {QStringLiteral("「週報」の月曜日"), true},
+        {QStringLiteral("「週報」の金曜日"), false},
+    };
+    for (const auto &day : days) {
+        const AccessibleObject *toggle = dayToggle(tree, day.name);
+        ASSERT_TRUE(toggle) << day.name.toStdString();
+        EXPECT_EQ(toggle->states.contains(QStringLiteral("checked")), day.checked) << day.name.toStdString();
+        EXPECT_TRUE(toggle->description.isEmpty())
+            << day.name.toStdString() << ": " << toggle->description.toStdString();
+    }
+    for (const QString &title : {QStringLiteral("月次の締め"), QStringLiteral("請求書")})
+        EXPECT_TRUE(find(tree, QStringLiteral("spin button"), u'「' + title + QStringLiteral("」の毎月の日付")))
+            << title.toStdString();
+
+    // Space on 「メールの確認」の日曜日 chooses the day, and again leaves it.
+    RoutineManagerRow *row = window->findChild<RoutineManagerView *>()->row(mail->id());
+    ASSERT_TRUE(row);
+    QPushButton *sunday = row->dayToggle(1);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    sunday->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(sunday->hasFocus());
+    const QString role = dayToggle(tree, QStringLiteral("「メールの確認」の日曜日"))->role;
+    listenFrom(window.get());
+    for (const bool chosen : {true, false}) {
+        const qsizetype from = reader.events().size();
+        QTest::keyClick(sunday, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bool(mail->weekdayMask().value_or(0) & 1) == chosen; }, kHangGuardMs))
+            << chosen;
+        EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:checked"), chosen ? 1 : 0, role,
+                          QStringLiteral("「メールの確認」の日曜日")))
+            << chosen;
+    }
 }
 
 // On ふりかえり only what has the keyboard focus reads as focused: no row of the history while a
