@@ -8,9 +8,11 @@
 # Builds the application (preset `app`), then starts a virtual X server, a window manager
 # (openbox), a session bus and its accessibility bus, the application with a data folder of its
 # own and Orca, whose speech goes to a log instead of a sound device. Each STEP is an xdotool
-# command, given as one argument ("key Down", "key ctrl+Return", "type 経費", "sleep 2"); they run
-# in order once Orca has spoken the window. Then it prints every line Orca spoke, one a line, and
-# stops what it started.
+# command, given as one argument ("key Down", "key ctrl+Return", "type 経費", "sleep 2"), or
+# "focus REGEX" (Tab until the focused object's accessible name, read over AT-SPI, matches the
+# extended regular expression; it fails after 60 keys) or "focus-back REGEX" (the same with
+# Shift+Tab); they run in order once Orca has spoken the window. Then it prints every line Orca
+# spoke, one a line, and stops what it started.
 #
 #   --app FILE     runs this build of the application instead of building one
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
@@ -21,7 +23,9 @@
 #                  "Speak object's position" (off unless the user turns it on) does
 #   --scenario NAME  runs a scenario of its own from a first start (the keys below, under
 #                  "Scenarios"), prints what Orca spoke and then each line the scenario expects
-#                  Orca to speak with "ok" or "MISSING"; exits 1 when one is missing
+#                  Orca to speak with "ok" or "MISSING"; exits 1 when one is missing or a focus
+#                  step did not reach its control; "--scenario all" runs each in turn and ends
+#                  with a line a scenario and "N passed, N failed"
 #   LUMENRAKE_ORCA_SETTLE  seconds each step is followed by (default 1.5), for Orca to speak
 #   LUMENRAKE_ORCA_DISPLAY the virtual X server's display number (default: the first free one)
 #
@@ -43,7 +47,7 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
@@ -51,22 +55,18 @@ settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
 # arguments) and `expected` (lines Orca must speak, as extended regular expressions); one
-# function each, scenario_<name>. Keys are what a keyboard user presses: Tab counts follow the
-# window's focus order.
+# function each, scenario_<name>. Keys are what a keyboard user presses; a control is reached by
+# its name ("focus …"), never by a count of Tabs, so that a new stop in the focus order does not
+# silently send the keys after it elsewhere.
 steps=()
 expected=()
 
 # The introduction skipped, two tasks planned and the day started; the last task planned is the
 # chosen one and the sidebar's 今日 has the focus.
 plan_a_day() {
-  steps+=("key Tab" "key space" "sleep 2"
+  steps+=("focus ^スキップ$" "key space" "sleep 2"
     "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
-    "key shift+Tab" "key shift+Tab" "key space" "sleep 2")
-}
-# Tabs as many times as its argument says.
-tabs() {
-  local i
-  for ((i = 0; i < $1; i++)); do steps+=("key Tab"); done
+    "focus-back ^この計画で一日を始める$" "key space" "sleep 2")
 }
 
 # A task started and stopped at about 20 seconds, from the keyboard.
@@ -80,12 +80,8 @@ scenario_stop_in_the_first_minute() {
 # 一日を終える, 残ったものを調整 opened, and the first task's handling moved down.
 scenario_review_sheet() {
   plan_a_day
-  tabs 9
-  steps+=("key space" "sleep 2")
-  tabs 2
-  steps+=("key space")
-  tabs 1
-  steps+=("key Down" "key Up")
+  steps+=("focus ^一日を終える$" "key space" "sleep 2" "focus ^残ったものを調整$" "key space"
+    "focus ^経費精算の扱い$" "key Down" "key Up")
   expected+=("^残ったものを調整 collapsed push button" "^expanded" "^経費精算の扱い combo box"
     "^今日の記録として閉じる" "^明日へ送る")
 }
@@ -93,20 +89,14 @@ scenario_review_sheet() {
 # The inspector of the second task, opened from the list, and its 繰り返し moved down.
 scenario_inspector_pickers() {
   plan_a_day
-  tabs 14
-  steps+=("key Down" "key Return" "sleep 1")
-  tabs 11
-  steps+=("key Down" "key Down")
+  steps+=("focus ^名刺の発注、" "key Down" "key Return" "sleep 1" "focus ^繰り返し$" "key Down" "key Down")
   expected+=("^繰り返し combo box" "^毎日" "^平日")
 }
 
 # 設定's 「ミニ実行パネル」 moved up from the choice it starts with.
 scenario_settings_picker() {
   plan_a_day
-  tabs 7
-  steps+=("key space" "sleep 2")
-  tabs 5
-  steps+=("key Up")
+  steps+=("focus ^設定$" "key space" "sleep 2" "focus ^ミニ実行パネル$" "key Up")
   expected+=("^ミニ実行パネル combo box" "^表示しない")
 }
 
@@ -114,15 +104,36 @@ scenario_settings_picker() {
 scenario_backlog_list() {
   positions=1
   plan_a_day
-  tabs 3
-  steps+=("key space" "sleep 1")
-  tabs 5
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$")
   local i
   for i in 1 2 3 4 5; do steps+=("type item$i" "key Return"); done
-  tabs 2
-  steps+=("key Down" "key Down")
+  steps+=("focus ^item5" "key Down" "key Down")
   expected+=("^バックログの項目" "^List with 5 items" "^item4" "^2 of 5" "^item3" "^3 of 5")
 }
+
+# Every scenario in turn, each in a desktop of its own, with the application built once.
+if [[ "$scenario" == all ]]; then
+  if [[ -z "$app" ]]; then
+    ./scripts/deps.sh orca xdotool >/dev/null
+    export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
+    cmake --preset app >/dev/null
+    cmake --build --preset app --parallel "$(nproc)" >/dev/null
+    app="$PWD/build/app/src/lumenrake"
+  fi
+  passed=0 failed=0 results=()
+  for name in $(declare -F | sed -n 's/^declare -f scenario_//p' | tr _ -); do
+    echo "=== $name"
+    if "$0" --app "$app" ${keep:+--keep "$keep/$name"} --scenario "$name"; then
+      passed=$((passed + 1)) results+=("passed: $name")
+    else
+      failed=$((failed + 1)) results+=("FAILED: $name")
+    fi
+  done
+  printf '%s\n' "${results[@]}"
+  echo "$passed passed, $failed failed"
+  ((failed == 0))
+  exit
+fi
 
 if [[ -n "$scenario" ]]; then
   if ! declare -F "scenario_${scenario//-/_}" >/dev/null; then
@@ -323,15 +334,69 @@ if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* ]]; t
 fi
 sleep "$settle"
 
+# Presses a key until the focused object's name matches a pattern: each key waits for its focus
+# event (a control that sends none is passed after a few seconds), and the name is what the
+# bridge reports, the same that Orca speaks.
+focus_by_name() {
+  local key="$1" pattern="$2" i seen
+  for ((i = 0; i <= 60; i++)); do
+    if [[ -s "$focus_log" ]] && tail -n 1 "$focus_log" | cut -f 2- | grep -Eq -- "$pattern"; then
+      return 0
+    fi
+    ((i < 60)) || break
+    seen=$(wc -l <"$focus_log")
+    xdotool key "$key"
+    for _ in $(seq 50); do
+      (($(wc -l <"$focus_log") > seen)) && break
+      sleep 0.1
+    done
+  done
+  echo "FOCUS NOT REACHED: $pattern (last focus: $(tail -n 1 "$focus_log" | tr '\t' ' '))" |
+    tee -a "$LUMENRAKE_SPEECH_LOG" >&2
+  return 1
+}
+
+# Every focus the bridge reports, as "role<TAB>name" a line, for the focus steps.
+focus_log="$root/focus.log"
+: >"$focus_log"
+cat >"$root/focus_listener.py" <<'PY'
+import sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+log = open(sys.argv[1], "a", encoding="utf-8", buffering=1)
+
+def on_focus(event):
+    if event.detail1 != 1:
+        return
+    try:
+        role, name = event.source.get_role_name(), event.source.get_name() or ""
+    except Exception:
+        return
+    log.write(role + "\t" + " ".join(name.split()) + "\n")
+
+listener = Atspi.EventListener.new(on_focus)
+listener.register("object:state-changed:focused")
+Atspi.event_main()
+PY
+/usr/bin/python3 "$root/focus_listener.py" "$focus_log" >"$root/focus_listener.log" 2>&1 &
+pids+=($!)
+
+reached=0
 for step in "$@"; do
   echo "--- $step" >>"$LUMENRAKE_SPEECH_LOG"
-  # shellcheck disable=SC2086 # a step is an xdotool command and its words
-  xdotool $step
+  case "$step" in
+    "focus "*) focus_by_name Tab "${step#focus }" || { reached=1; break; } ;;
+    "focus-back "*) focus_by_name shift+Tab "${step#focus-back }" || { reached=1; break; } ;;
+    # shellcheck disable=SC2086 # a step is an xdotool command and its words
+    *) xdotool $step ;;
+  esac
   sleep "$settle"
 done
 cat "$LUMENRAKE_SPEECH_LOG"
 
-missing=0
+missing=$reached
 for line in "${expected[@]}"; do
   if grep -Eq -- "$line" "$LUMENRAKE_SPEECH_LOG"; then
     echo "ok: $line"

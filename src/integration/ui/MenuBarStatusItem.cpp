@@ -1,8 +1,10 @@
 #include "MenuBarStatusItem.h"
 
+#include "kit/ui/QtInternals.h"
 #include "kit/ui/SymbolIcons.h"
 #include "platform/ApplicationId.h"
 
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -11,8 +13,9 @@
 
 namespace {
 
-// The tray's icon: a themed name, and for a host that asks for pixels the symbol drawn light over
-// a dark rim. Qt exports the name as the item's IconName and the pixels as its IconPixmap.
+// The tray's icon: a themed name (or none), and for a host that asks for pixels the symbol drawn
+// light over a dark rim. Qt exports the name as the item's IconName and the pixels as its
+// IconPixmap; an empty name tells hosts to draw the pixels.
 class TrayIconEngine : public QIconEngine
 {
 public:
@@ -109,23 +112,46 @@ QString MenuBarStatusItem::trayIconName(const QString &symbol)
     return QLatin1String(kApplicationId) + QLatin1Char('-') + symbol + QStringLiteral("-symbolic");
 }
 
+QString MenuBarStatusItem::iconFolderHolding(const QString &name, const QStringList &searchPaths)
+{
+    // Where packaging/CMakeLists.txt installs the tray's icons.
+    const QString installed = QStringLiteral("/hicolor/symbolic/apps/") + name + QStringLiteral(".svg");
+    for (const QString &folder : searchPaths) {
+        if (!folder.startsWith(u':') && QFileInfo(folder + installed).isFile())
+            return folder;
+    }
+    return {};
+}
+
 QIcon MenuBarStatusItem::trayIcon(const QString &symbol)
 {
-    return QIcon(new TrayIconEngine(symbol, trayIconName(symbol)));
+    installSymbolIconTheme(); // the search paths then hold the XDG data folders' icons
+    const QString name = trayIconName(symbol);
+    const bool themed = !iconFolderHolding(name, QIcon::themeSearchPaths()).isEmpty();
+    return QIcon(new TrayIconEngine(symbol, themed ? name : QString()));
 }
 
 void MenuBarStatusItem::show()
 {
     const MenuBarStatusPresentation &p = m_controller.presentation();
+    bool iconChanged = false;
     if (p.symbol != m_symbol) {
         m_symbol = p.symbol;
         m_tray.setIcon(trayIcon(m_symbol));
+        iconChanged = true;
     }
     if (p.toolTip != m_tray.toolTip())
         m_tray.setToolTip(p.toolTip);
     rebuildMenu();
-    if (!m_tray.isVisible())
+    if (!m_tray.isVisible()) {
         m_tray.show();
+        iconChanged = true;
+    }
+    // Hosts ask for the folder of the named icon's theme (lxqt-panel, which logs an error when
+    // there is none); it is answered before the event loop lets their first question in.
+    if (iconChanged)
+        QtInternals::answerStatusNotifierIconThemePath(
+            iconFolderHolding(trayIconName(m_symbol), QIcon::themeSearchPaths()));
 }
 
 void MenuBarStatusItem::rebuildMenu()

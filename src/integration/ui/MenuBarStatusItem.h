@@ -35,13 +35,18 @@ public:
     // and the first "&" written "&&": exported as "_&", a mnemonic on the "&", which shows as "&".
     static QString actionText(const QString &text);
 
-    // The themed icon name the item exports for a symbol ("timer", "checklist"): the application
-    // id, the symbol and "-symbolic", as installed under the hicolor theme's symbolic icons, so
-    // that a panel recolours it to suit itself.
+    // The themed icon name of a symbol ("timer", "checklist"): the application id, the symbol and
+    // "-symbolic", as the package installs it among the hicolor theme's symbolic icons.
     static QString trayIconName(const QString &symbol);
-    // The icon the item shows for a symbol: named as above for panels that look the name up, and
-    // drawn light with a dark rim for panels that take the picture, which then reads on dark and
-    // light panels alike.
+    // The icon folder of `searchPaths` (as QIcon::themeSearchPaths() lists them) whose hicolor
+    // theme holds the icon `name` where the package installs the tray's icons; empty when none
+    // does (run from the build). Every panel's icon theme falls back to hicolor.
+    static QString iconFolderHolding(const QString &name, const QStringList &searchPaths);
+    // The icon the item shows for a symbol: drawn light with a dark rim, which reads on dark and
+    // light panels alike, for panels that take the picture, and named as above only where the
+    // icon theme holds that name. A panel that looks an advertised name up draws nothing when it
+    // finds no icon (lxqt-panel does not fall back to the picture), so without the installed
+    // icons the item advertises no name and every panel draws the picture.
     static QIcon trayIcon(const QString &symbol);
 
 private:

@@ -5,19 +5,11 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -291,71 +283,6 @@ public:
     }
 };
 
-// An object of the accessibility bus as AT-SPI refers to one: the bus name of its application
-// and its object path, marshalled as the structure "(so)".
-struct BusObjectReference
-{
-    QString service;
-    QDBusObjectPath path;
-};
-
-QDBusArgument &operator<<(QDBusArgument &argument, const BusObjectReference &reference)
-{
-    argument.beginStructure();
-    argument << reference.service << reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, BusObjectReference &reference)
-{
-    argument.beginStructure();
-    argument >> reference.service >> reference.path;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(BusObjectReference)
-
-namespace {
-
-void registerBusTypes()
-{
-    static const bool registered = [] {
-        qDBusRegisterMetaType<BusObjectReference>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
-// Sends an AT-SPI event of `widget` over the accessibility bus, the way Qt's bridge sends the ones
-// it does carry: from the object's path, over the bridge's own connection, which carries the
-// application's bus name, so that a screen reader takes it for the object it reads. `data` is the
-// event's any_data. Without that connection no screen reader is listening, and nothing is sent.
-void sendObjectEventToBus(QWidget *widget, const QString &member, const QString &detail, int detail1,
-                          const QVariant &data)
-{
-    QDBusConnection bus = QtInternals::bridgeConnection();
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (!bus.isConnected() || !iface)
-        return;
-    registerBusTypes();
-    const QString path = QtInternals::bridgeObjectPath(iface);
-    const BusObjectReference root{bus.baseService(),
-                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))};
-    QDBusMessage signal = QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
-    signal.setArguments({detail, detail1, 0, QVariant::fromValue(QDBusVariant(data)), QVariant::fromValue(root)});
-    bus.send(signal);
-}
-
-BusObjectReference busReference(QAccessibleInterface *iface)
-{
-    registerBusTypes();
-    return {QtInternals::bridgeConnection().baseService(), QDBusObjectPath(QtInternals::bridgeObjectPath(iface))};
-}
-
 // Sends "object:state-changed:expanded" for `widget`. Qt 6.4's bridge drops the expanded state's
 // changes: AtSpiAdaptor::notify, on a QAccessibleStateChangeEvent, passes on `checked`, `active`
 // and `disabled` alone.
@@ -364,8 +291,8 @@ void sendExpandedStateToBus(QWidget *widget, bool expanded)
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     if (!iface)
         return;
-    sendObjectEventToBus(widget, QStringLiteral("StateChanged"), QStringLiteral("expanded"), expanded ? 1 : 0,
-                         QVariant::fromValue(busReference(iface)));
+    QtInternals::sendBridgeObjectEvent(iface, QStringLiteral("StateChanged"), QStringLiteral("expanded"),
+                                       expanded ? 1 : 0, QtInternals::bridgeObjectReference(iface));
 }
 
 // Sends "object:active-descendant-changed" for a focused picker whose choice moved while its list
@@ -383,8 +310,9 @@ void sendChosenItemToBus(QComboBox *picker)
     QAccessibleInterface *item = table && row >= 0 ? table->cellAt(row, picker->modelColumn()) : nullptr;
     if (!item)
         return;
-    sendObjectEventToBus(picker, QStringLiteral("ActiveDescendantChanged"), QString(), 0,
-                         QVariant::fromValue(busReference(item)));
+    QtInternals::sendBridgeObjectEvent(QAccessible::queryAccessibleInterface(picker),
+                                       QStringLiteral("ActiveDescendantChanged"), QString(), 0,
+                                       QtInternals::bridgeObjectReference(item));
 }
 
 QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
@@ -503,64 +431,10 @@ void nameFieldAfterItsText(QLineEdit *field, const QString &noun)
     new FieldNamer(field, noun);
 }
 
-namespace {
-
-// The application with its shown menus after the windows Qt lists. A menu's window is a popup,
-// which Qt's own list leaves out, while the menu names the application as its parent. A popup that
-// belongs to a widget (a combo box's list) stays under that widget alone.
-class ApplicationAccessible : public QAccessibleApplication
-{
-public:
-    QList<QAccessibleInterface *> menus() const
-    {
-        QList<QAccessibleInterface *> out;
-        for (QWindow *window : QGuiApplication::topLevelWindows()) {
-            if (window->type() != Qt::Popup || !window->isVisible())
-                continue;
-            QAccessibleInterface *menu = window->accessibleRoot();
-            QAccessibleInterface *parent = menu ? menu->parent() : nullptr;
-            if (menu && parent && parent->object() == qApp)
-                out << menu;
-        }
-        return out;
-    }
-    int childCount() const override { return QAccessibleApplication::childCount() + int(menus().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const int windows = QAccessibleApplication::childCount();
-        if (index < windows)
-            return QAccessibleApplication::child(index);
-        const QList<QAccessibleInterface *> shown = menus();
-        return index - windows < shown.size() ? shown[index - windows] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const int window = QAccessibleApplication::indexOfChild(child);
-        if (window >= 0)
-            return window;
-        const qsizetype menu = menus().indexOf(const_cast<QAccessibleInterface *>(child));
-        return menu < 0 ? -1 : QAccessibleApplication::childCount() + int(menu);
-    }
-};
-
-QAccessibleInterface *applicationFactory(const QString &, QObject *object)
-{
-    return object && object == qApp ? new ApplicationAccessible : nullptr;
-}
-
-} // namespace
-
 void readMenusAsTheyOpen()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(applicationFactory);
-        QtInternals::holdWindowActivationAcrossPopups();
-        return true;
-    }();
-    Q_UNUSED(installed);
-    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
-    if (application && !dynamic_cast<ApplicationAccessible *>(application))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+    QtInternals::listShownPopupsAmongTheApplicationsChildren();
+    QtInternals::holdWindowActivationAcrossPopups();
 }
 
 namespace {

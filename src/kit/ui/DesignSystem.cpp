@@ -4,6 +4,7 @@
 #include "ControlColors.h"
 #include "FocusFollowing.h"
 #include "FocusStyle.h"
+#include "QtInternals.h"
 #include "SymbolIcons.h"
 #include "model/OncePerTurn.h"
 
@@ -274,8 +275,13 @@ private:
 
 void applyLightPalette(QApplication &app)
 {
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(new AppStyle(new FocusStyle(fusion)));
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        auto *focusStyle = new FocusStyle(fusion);
+        QApplication::setStyle(new AppStyle(focusStyle));
+        // The ring of a check box, a radio button or an item view comes only through what Fusion
+        // asks of its proxy.
+        QtInternals::drawsFocusRectanglesThrough(fusion, focusStyle);
+    }
     pinLightPalette();
 
     static QPointer<PalettePin> pin;

@@ -10,8 +10,12 @@
 // on their own edge, and everything else Fusion marks with a focus rectangle (check boxes, radio buttons,
 // flat buttons styled by a sheet, item views) gets the ring on that rectangle.
 //
-// It must wrap Fusion directly: Fusion draws its parts through its innermost proxy, so a style
-// wrapped around this one still reaches the ring.
+// The ring on a focus rectangle depends on how Fusion draws one, which Qt does not promise: Fusion
+// asks its proxy for it (QStyle::proxy(), the outermost style of the chain wrapped around it)
+// rather than painting it in place, and each style of that chain passes it on to the style it
+// wraps, down to this one. So this style may lie anywhere on that chain, as long as what wraps it
+// passes the focus rectangle on. QtInternals::drawsFocusRectanglesThrough checks it for the
+// application's style (applyLightPalette).
 class FocusStyle final : public QProxyStyle
 {
 public:

@@ -1,9 +1,23 @@
 #include "QtInternals.h"
 
+#include <QAccessibleObject>
 #include <QApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QFocusEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaClassInfo>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,15 +56,163 @@ void warnOnce(Reliance &reliance, const char *what)
 
 Reliance bridgeConnectionReliance{"the accessibility bridge's connection \"a11y\""};
 Reliance bridgeRequestReliance{"the accessibility bridge's requests as call events of a QDBusVirtualObject"};
+Reliance bridgeRootReliance{"the accessibility bridge's root object"};
+Reliance bridgeEventReliance{"the accessibility bridge's events"};
+Reliance applicationReliance{"the application's accessible object QAccessibleApplication"};
+Reliance focusRectangleReliance{"Fusion's focus rectangles drawn through its proxy"};
 Reliance bridgeKeyCopyReliance{"the accessibility bridge's key copies without a time"};
 Reliance updateHandlerReliance{"the accessibility update handler"};
 Reliance popupFocusReliance{"the window focus events with Qt::PopupFocusReason"};
 Reliance labelTextControlReliance{"the label's text control QWidgetTextControl"};
 Reliance toolBarButtonReliance{"the tool bar's button \"qt_toolbar_ext_button\""};
 Reliance forceDisabledReliance{"Qt::WA_ForceDisabled as a widget's own request to be disabled"};
+Reliance trayItemAdaptorReliance{"the tray icon's StatusNotifierItem adaptor on its own connection"};
 
 const QString kBridgeConnectionName = QStringLiteral("a11y");
 const QString kBridgeObjectPath = QStringLiteral("/org/a11y/atspi/accessible");
+const QString kBridgeRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kBridgeEventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
+// The registry's own object, the desktop, whose children are the applications it knows.
+const QString kRegistryService = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRegistryDesktopPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+// An object of the accessibility bus as AT-SPI refers to one: the bus name of its application and
+// its object path, marshalled as the structure "(so)".
+struct BusObjectReference
+{
+    QString service;
+    QDBusObjectPath path;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, BusObjectReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BusObjectReference)
+
+namespace {
+
+void registerBusTypes()
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<BusObjectReference>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+// The application as the accessibility registry lists it: the path it reaches it at, from its
+// answer to the list of its applications; empty when it does not list it.
+QString registryPathOf(const QDBusMessage &answer, const QString &service)
+{
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
+        return {};
+    const auto list = answer.arguments().constFirst().value<QDBusArgument>();
+    if (list.currentSignature() != QLatin1String("a(so)"))
+        return {};
+    QString path;
+    list.beginArray();
+    while (!list.atEnd()) {
+        BusObjectReference application;
+        list >> application;
+        if (application.service == service)
+            path = application.path.path();
+    }
+    list.endArray();
+    return path;
+}
+
+// Qt's object for the application with the shown popups that name it as their parent after the
+// windows Qt lists.
+class ApplicationWithPopups : public QAccessibleApplication
+{
+public:
+    QList<QAccessibleInterface *> popups() const
+    {
+        QList<QAccessibleInterface *> out;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->type() != Qt::Popup || !window->isVisible())
+                continue;
+            QAccessibleInterface *popup = window->accessibleRoot();
+            QAccessibleInterface *parent = popup ? popup->parent() : nullptr;
+            if (!popup || !parent || parent->object() != qApp)
+                continue;
+            if (QAccessibleApplication::indexOfChild(popup) >= 0) {
+                warnOnce(applicationReliance, "Qt lists a popup among the application's windows itself");
+                continue;
+            }
+            out << popup;
+        }
+        return out;
+    }
+    int childCount() const override { return QAccessibleApplication::childCount() + int(popups().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int windows = QAccessibleApplication::childCount();
+        if (index < windows)
+            return QAccessibleApplication::child(index);
+        const QList<QAccessibleInterface *> shown = popups();
+        return index - windows < shown.size() ? shown[index - windows] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int window = QAccessibleApplication::indexOfChild(child);
+        if (window >= 0)
+            return window;
+        const qsizetype popup = popups().indexOf(const_cast<QAccessibleInterface *>(child));
+        return popup < 0 ? -1 : QAccessibleApplication::childCount() + int(popup);
+    }
+};
+
+QAccessibleInterface *applicationWithPopupsFactory(const QString &, QObject *object)
+{
+    return object && object == qApp ? new ApplicationWithPopups : nullptr;
+}
+
+// Notes whether the style it wraps asks it for a focus rectangle.
+class FocusRectangleNoter : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    mutable bool asked = false;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        asked = asked || element == PE_FrameFocusRect;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// Whether a new style of `styleName` asks its proxy for the focus rectangle of a focused check box.
+bool asksItsProxyForFocusRectangles(const QString &styleName)
+{
+    QStyle *style = QStyleFactory::create(styleName);
+    if (!style)
+        return false;
+    FocusRectangleNoter noter(style);
+    QStyleOptionButton option;
+    option.rect = QRect(0, 0, 40, 20);
+    option.state = QStyle::State_Enabled | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    style->drawControl(QStyle::CE_CheckBox, &option, &painter);
+    return noter.asked;
+}
 
 // Holds back the focus events a window gets as a popup takes the keyboard from it and gives it
 // back: the window stays the active one throughout. The widgets' own focus moves apart from them
@@ -102,7 +264,68 @@ QDBusConnection bridgeConnection()
 
 QString bridgeObjectPath(QAccessibleInterface *iface)
 {
+    if (iface->role() == QAccessible::Application)
+        return kBridgeRootPath;
     return kBridgeObjectPath + u'/' + QString::number(QAccessible::uniqueId(iface));
+}
+
+QString bridgeRootPath()
+{
+    return kBridgeRootPath;
+}
+
+QVariant bridgeObjectReference(QAccessibleInterface *iface)
+{
+    registerBusTypes();
+    return QVariant::fromValue(
+        BusObjectReference{bridgeConnection().baseService(), QDBusObjectPath(bridgeObjectPath(iface))});
+}
+
+bool sendBridgeObjectEvent(QAccessibleInterface *iface, const QString &member, const QString &detail, int detail1,
+                           const QVariant &data)
+{
+    use(bridgeEventReliance);
+    QDBusConnection bus = bridgeConnection();
+    if (!bus.isConnected() || !iface)
+        return false;
+    registerBusTypes();
+    static const bool rootChecked = [] {
+        checkBridgeRoot();
+        return true;
+    }();
+    Q_UNUSED(rootChecked);
+    const BusObjectReference root{bus.baseService(), QDBusObjectPath(kBridgeRootPath)};
+    QDBusMessage signal = QDBusMessage::createSignal(bridgeObjectPath(iface), kBridgeEventInterface, member);
+    signal.setArguments({detail, detail1, 0, QVariant::fromValue(QDBusVariant(data)), QVariant::fromValue(root)});
+    const bool sent = bus.send(signal);
+    if (!sent)
+        warnOnce(bridgeEventReliance, "the bridge's connection would not send an event");
+    return sent;
+}
+
+void checkBridgeRoot(std::function<void(const QString &)> answered)
+{
+    use(bridgeRootReliance);
+    const QDBusConnection bus(kBridgeConnectionName);
+    if (!bus.isConnected()) {
+        if (answered)
+            answered({});
+        return;
+    }
+    registerBusTypes();
+    const QDBusMessage call = QDBusMessage::createMethodCall(kRegistryService, kRegistryDesktopPath,
+                                                             QStringLiteral("org.a11y.atspi.Accessible"),
+                                                             QStringLiteral("GetChildren"));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, service = bus.baseService(), answered = std::move(answered)] {
+                         watcher->deleteLater();
+                         const QString path = registryPathOf(watcher->reply(), service);
+                         if (!path.isEmpty() && path != kBridgeRootPath)
+                             warnOnce(bridgeRootReliance, "the registry reaches the application at another path");
+                         if (answered)
+                             answered(path);
+                     });
 }
 
 bool isBridgeRequest(const QObject *receiver, const QEvent *event)
@@ -152,6 +375,41 @@ void holdWindowActivationAcrossPopups()
     Q_UNUSED(installed);
 }
 
+void listShownPopupsAmongTheApplicationsChildren()
+{
+    use(applicationReliance);
+    static const bool installed = [] {
+        QAccessible::installFactory(applicationWithPopupsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+    if (application && !dynamic_cast<ApplicationWithPopups *>(application)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+        application = QAccessible::queryAccessibleInterface(qApp);
+    }
+    if (!dynamic_cast<ApplicationWithPopups *>(application))
+        warnOnce(applicationReliance, "the application's accessible object is made elsewhere");
+}
+
+bool drawsFocusRectanglesThrough(const QStyle *style, const QStyle *proxy)
+{
+    use(focusRectangleReliance);
+    // The chain a part's drawing goes down, from the style Fusion asks to Fusion itself.
+    bool onTheChain = false;
+    for (const QStyle *link = style->proxy(); link && link != style;) {
+        onTheChain = onTheChain || link == proxy;
+        const auto *wrapper = qobject_cast<const QProxyStyle *>(link);
+        link = wrapper ? wrapper->baseStyle() : nullptr;
+    }
+    static const bool asks = asksItsProxyForFocusRectangles(style->name());
+    if (!asks)
+        warnOnce(focusRectangleReliance, "the style draws a focus rectangle without asking its proxy");
+    else if (!onTheChain)
+        warnOnce(focusRectangleReliance, "the style's proxy does not pass its parts on to the proxy given");
+    return asks && onTheChain;
+}
+
 bool quietLabelTextLayout(QLabel *label)
 {
     use(labelTextControlReliance);
@@ -191,6 +449,37 @@ void disableAsItsContainerWould(QWidget *widget)
 bool disabledByItsOwnRequest(const QWidget *widget)
 {
     return widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+int answerStatusNotifierIconThemePath(const QString &folder)
+{
+    use(trayItemAdaptorReliance);
+    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    int answered = 0;
+    for (int n = 1; n <= 1024; ++n) {
+        const QDBusConnection connection(prefix + QString::number(n));
+        if (!connection.isConnected())
+            continue;
+        const QObject *item = connection.objectRegisteredAt(QStringLiteral("/StatusNotifierItem"));
+        if (!item)
+            continue;
+        for (QObject *child : item->children()) {
+            auto *adaptor = qobject_cast<QDBusAbstractAdaptor *>(child);
+            if (!adaptor)
+                continue;
+            const QMetaObject *meta = adaptor->metaObject();
+            const int info = meta->indexOfClassInfo("D-Bus Interface");
+            if (info < 0 || qstrcmp(meta->classInfo(info).value(), "org.kde.StatusNotifierItem") != 0)
+                continue;
+            // A declared property would be Qt's own answer: leave it.
+            if (meta->indexOfProperty("IconThemePath") < 0)
+                adaptor->setProperty("IconThemePath", folder);
+            ++answered;
+        }
+    }
+    if (answered == 0)
+        warnOnce(trayItemAdaptorReliance, "no tray icon's item was found on a connection of its own");
+    return answered;
 }
 
 } // namespace QtInternals

@@ -3,23 +3,29 @@
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class QEvent;
 class QKeyEvent;
 class QLabel;
 class QObject;
+class QStyle;
 class QToolBar;
 class QToolButton;
 class QWidget;
 
 // Every place where the application counts on what Qt does without promising it: private class and
-// object names, the accessibility bridge's own connection, objects and key copies, events Qt sends
-// of its own accord. Each was written for one Qt (Debian 12's 6.4, kWrittenForQt); built against
-// another, each warns once at its first use that it was not checked there, and each warns once at
-// run time when what it counts on is not there (the warnings begin "Lumenrake: Qt internals:").
-// Each has a test that fails when a Qt update breaks it: tests/kit/ui/QtInternalsTest.cpp, and for
-// the bridge's, which need a real accessibility bus, tests/app/shell/desktop/QtBridgeTest.cpp (the
-// screen reader's tests beside it read what each brings about through the bridge).
+// object names, the accessibility bridge's own connection, objects, root, events and key copies,
+// the class Qt makes the application's accessible object of, events Qt sends of its own accord,
+// and the way Fusion draws a control's focus (which FocusStyle's ring depends on). Each was written
+// for one Qt (Debian 12's 6.4, kWrittenForQt); built against another, each warns once at its first
+// use that it was not checked there, and each warns once at run time when what it counts on is not
+// there (the warnings begin "Lumenrake: Qt internals:"). Each has a test that fails when a Qt
+// update breaks it: tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which need a real
+// accessibility bus, tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's tests beside
+// it read what each brings about through the bridge).
 // A new reliance on Qt's internals goes here, with the same three.
 namespace QtInternals {
 
@@ -38,8 +44,35 @@ constexpr bool builtAgainstCheckedQt()
 // is not there, warns once (what is sent in the bridge's name is then lost).
 QDBusConnection bridgeConnection();
 
-// The path the bridge serves `iface` at on its connection, as a screen reader names the object.
+// The path the bridge serves `iface` at on its connection, as a screen reader names the object; the
+// application's own object is at the bridge's root (bridgeRootPath).
 QString bridgeObjectPath(QAccessibleInterface *iface);
+
+// The path of the application's own object on the bridge's connection: the root the accessibility
+// registry reaches the application by, which every event the bridge sends names as the application
+// that sent it.
+QString bridgeRootPath();
+
+// `iface` as AT-SPI refers to an object in an event's data (an active descendant, say): the
+// structure "(so)" of the bus name of the bridge's connection and the object's path.
+QVariant bridgeObjectReference(QAccessibleInterface *iface);
+
+// Sends an event of `iface` that Qt's bridge leaves out, as the bridge sends its own: the signal
+// `member` of org.a11y.atspi.Event.Object (a screen reader hears "StateChanged" with the detail
+// "expanded" as "object:state-changed:expanded") from the object's path over the bridge's
+// connection, with `detail`, `detail1`, `data` as its any_data and the bridge's root as the
+// application that sent it, so that a screen reader takes it for the object it reads. Sends
+// nothing, and returns false, while the connection is not there (no screen reader listens). The
+// first event sent has the registry asked where it reaches the application (checkBridgeRoot).
+bool sendBridgeObjectEvent(QAccessibleInterface *iface, const QString &member, const QString &detail, int detail1,
+                           const QVariant &data);
+
+// Asks the accessibility registry, without waiting for its answer, at which path it reaches the
+// application (its list of the applications it knows), and warns once when that is not
+// bridgeRootPath(): the events sent in the bridge's name would name a root the bridge does not
+// serve. `answered`, when given, gets that path, or an empty one while the registry does not list
+// the application or cannot be asked.
+void checkBridgeRoot(std::function<void(const QString &)> answered = {});
 
 // Whether `event`, sent to `receiver`, is a screen reader's request to the bridge: the bridge
 // answers from D-Bus objects of its own (QDBusVirtualObject), each request delivered to one of
@@ -71,6 +104,29 @@ QAccessible::UpdateHandler replaceAccessibilityUpdateHandler(QAccessible::Update
 // to an open popup for another reason.
 void holdWindowActivationAcrossPopups();
 
+// Lists the shown popups (menus) among the application's accessible children, after the windows
+// Qt lists there. Qt's object for the application (QAccessibleApplication, which Qt does not
+// document; a class of its own derives from it) lists the application's windows but leaves popups
+// out, while a menu without a parent widget, and a picker's list, name the application as their
+// parent: a screen reader finds such a popup nowhere among its parent's children and takes it for
+// a dead object (Orca speaks a menu's focused item and never its name). Every shown popup that
+// names the application is listed; one that names another object (a submenu its menu) is left to
+// that. Makes the application's object anew when one was made before. Warns once when the
+// application's object is not this one after all (another's factory takes its place), or when Qt
+// lists a popup among the windows itself (it is then not listed twice).
+void listShownPopupsAmongTheApplicationsChildren();
+
+// Whether the focus rectangles `style` (Fusion) draws reach `proxy`, a proxy style wrapped around
+// it, directly or not: the only way a focus mark of `proxy`'s own (FocusStyle's ring) reaches a
+// check box, a radio button, an item view's item or a push button a style sheet draws. Fusion asks
+// for a focused control's focus rectangle through its proxy (QStyle::proxy(): the outermost style
+// of the chain wrapped around it, each of which passes the part on to the style it wraps) rather
+// than painting it in place, and the style a style sheet puts around the application's asks that
+// one likewise. Checks that `proxy` lies on that chain, and, once, that a new style of the same
+// kind asks its proxy for a focused check box's focus rectangle; warns once when either does not
+// hold.
+bool drawsFocusRectanglesThrough(const QStyle *style, const QStyle *proxy);
+
 // A label whose text can be selected lays its text out in a text control of its own (Qt's private
 // QWidgetTextControl), which reports each change of its document to the bridge as a text change
 // of the label: every new layout of the same text as well. Cuts those reports off; returns whether
@@ -89,5 +145,15 @@ void disableAsItsContainerWould(QWidget *widget);
 
 // Whether `widget` was disabled by a request of its own rather than by a container's.
 bool disabledByItsOwnRequest(const QWidget *widget);
+
+// Gives the StatusNotifierItem of every shown tray icon of the process the property IconThemePath
+// (the folder of the icon themes that hold its IconName), which Qt's item does not declare, so
+// that a host that asks for it (lxqt-panel) gets it rather than an error. Qt serves each item on a
+// connection of its own, named "org.kde.StatusNotifierItem-<pid>-<n>" (n counting the tray
+// icons made, the first 1024 looked at), at "/StatusNotifierItem", through an adaptor whose
+// properties it reads by name, dynamic ones included. Returns how many items took it; warns once
+// when a shown tray icon's item is not found so. Its test needs a session bus and a tray:
+// tests/integration/desktop/MenuBarStatusItemTest.cpp reads the property as a host does.
+int answerStatusNotifierIconThemePath(const QString &folder);
 
 } // namespace QtInternals

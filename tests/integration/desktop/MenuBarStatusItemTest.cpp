@@ -2,6 +2,8 @@
 #include "integration/ui/DesktopIntegration.h"
 #include "support/EngineFixture.h"
 #include "support/PrivateDesktop.h"
+#include "support/QtInternalsWarnings.h"
+#include "support/ScopedIconThemeSearchPaths.h"
 #include "support/TrayHost.h"
 #include "support/Waits.h"
 
@@ -9,7 +11,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -54,6 +60,11 @@ public:
         ASSERT_TRUE(registerTestWatcher(watcher, watcherThread, QStringLiteral("status-notifier-watcher")));
     }
 
+    QtInternalsWarnings internalsWarnings; // from before the item shows
+    // The icon themes the item looks its names up in: an empty folder, as run from the build, even
+    // on a machine with the package installed.
+    QTemporaryDir iconFolder;
+    std::optional<ScopedIconThemeSearchPaths> iconPaths;
     int shown = 0;
     int quitRequests = 0;
     std::unique_ptr<DesktopIntegration> desktop;
@@ -65,6 +76,7 @@ public:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        iconPaths.emplace(QStringList{iconFolder.path()});
         const qsizetype registeredBefore = watcher->registeredStatusNotifierItems().size();
         desktop = std::make_unique<DesktopIntegration>(
             root->day(), root->execution(), root->executionOrder(), root->compactPanelSetting(), [this] { ++shown; },
@@ -144,16 +156,16 @@ TEST_F(MenuBarStatusItemTest, TheTrayShowsTheRunningTaskInTheToolTipAndTheMenu)
         QTest::qWaitFor([this] { return menuLines().value(0) == u"実行中: R&D 資料 (disabled)"; }, kHangGuardMs));
 }
 
-// Titles show in the exported menu exactly as typed, whatever "_" and "&" they hold: a tray reads
-// "_" as a mnemonic's mark and Qt turns the first "&" into one.
-// The item names its icon by a themed symbolic name, which panels look up and recolour, and its
-// pixels, for panels that draw those, are light with a dark rim, so that they read on a dark
-// panel as on a light one.
-TEST_F(MenuBarStatusItemTest, TheIconIsNamedSymbolicAndItsPixelsReadOnAnyPanel)
+// Run from the build, the item names no icon, so that every panel draws its pixels, which are
+// light with a dark rim and read on a dark panel as on a light one; where the theme holds the
+// symbol's icon (installed), the item names it.
+TEST_F(MenuBarStatusItemTest, TheItemNamesOnlyInstalledIconsAndItsPixelsReadOnAnyPanel)
 {
-    const QString checklist = QStringLiteral("app.lumenrake.Lumenrake-checklist-symbolic");
-    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), checklist);
-    EXPECT_EQ(MenuBarStatusItem::trayIconName(QStringLiteral("checklist")), checklist);
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), QString());
+    // Qt's item does not declare the folder of the named icon's theme; it is answered all the same.
+    EXPECT_EQ(property(QStringLiteral("IconThemePath")).toString(), QString());
+    EXPECT_EQ(MenuBarStatusItem::trayIconName(QStringLiteral("checklist")),
+              QStringLiteral("app.lumenrake.Lumenrake-checklist-symbolic"));
 
     const QDBusArgument pixmaps = property(QStringLiteral("IconPixmap")).value<QDBusArgument>();
     int light = 0;
@@ -185,17 +197,22 @@ TEST_F(MenuBarStatusItemTest, TheIconIsNamedSymbolicAndItsPixelsReadOnAnyPanel)
     EXPECT_GT(light, 0);
     EXPECT_GT(dark, 0);
 
+    const QString timer = QStringLiteral("app.lumenrake.Lumenrake-timer-symbolic");
+    const QString installed = iconFolder.filePath(QStringLiteral("hicolor/symbolic/apps"));
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/symbols/timer.svg"), installed + u'/' + timer + QStringLiteral(".svg")));
     TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
     root->execution().start(task);
     tick(1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] {
-            return property(QStringLiteral("IconName")).toString() != u"app.lumenrake.Lumenrake-checklist-symbolic";
-        },
-        kHangGuardMs));
-    EXPECT_EQ(property(QStringLiteral("IconName")).toString(),
-              QStringLiteral("app.lumenrake.Lumenrake-timer-symbolic"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !property(QStringLiteral("IconName")).toString().isEmpty(); }, kHangGuardMs));
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), timer);
+    EXPECT_EQ(property(QStringLiteral("IconThemePath")).toString(), iconFolder.path());
+    EXPECT_TRUE(internalsWarnings.said().isEmpty()) << internalsWarnings.said().join(u'\n').toStdString();
 }
+
+// Titles show in the exported menu exactly as typed, whatever "_" and "&" they hold: a tray reads
+// "_" as a mnemonic's mark and Qt turns the first "&" into one.
 
 TEST_F(MenuBarStatusItemTest, TitlesWithUnderscoresAndAmpersandsShowAsTyped)
 {

@@ -10,10 +10,13 @@
 #include <QDBusConnectionInterface>
 #include <QFocusEvent>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 // What the application counts on in Qt's accessibility bridge, checked against the bridge itself
@@ -96,7 +100,8 @@ private:
 };
 
 // An AT-SPI client that listens to every window and object event, as a screen reader does
-// (tests/support/AtspiProbe.cpp): the bridge holds key presses only while a client listens.
+// (tests/support/AtspiProbe.cpp), and keeps what it hears: the bridge holds key presses only while a
+// client listens.
 class QtBridgeListener
 {
 public:
@@ -110,17 +115,45 @@ public:
 
     bool start()
     {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-                         [this] { m_ready = m_ready || m_process.readAllStandardOutput().contains("\"ready\""); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { read(); });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(ATSPI_PROBE_PATH));
         return QTest::qWaitFor([this] { return m_ready || m_process.state() == QProcess::NotRunning; }, kHangGuardMs)
             && m_ready;
     }
 
+    // The first event heard after the first `from` whose type begins with `type`, from an object of
+    // this process.
+    std::optional<QJsonObject> heard(qsizetype from, const QString &type) const
+    {
+        for (qsizetype i = from; i < m_events.size(); ++i) {
+            const QJsonObject &event = m_events[i];
+            if (event.value(QStringLiteral("event")).toString().startsWith(type)
+                && event.value(QStringLiteral("pid")).toInteger() == QCoreApplication::applicationPid())
+                return event;
+        }
+        return std::nullopt;
+    }
+    qsizetype eventCount() const { return m_events.size(); }
+
 private:
+    void read()
+    {
+        m_unread += m_process.readAllStandardOutput();
+        for (qsizetype end = m_unread.indexOf('\n'); end >= 0; end = m_unread.indexOf('\n')) {
+            const QJsonObject line = QJsonDocument::fromJson(m_unread.left(end)).object();
+            m_unread.remove(0, end + 1);
+            if (line.value(QStringLiteral("ready")).toBool())
+                m_ready = true;
+            else if (line.contains(QStringLiteral("event")))
+                m_events << line;
+        }
+    }
+
     QProcess m_process;
+    QByteArray m_unread;
     bool m_ready = false;
+    QList<QJsonObject> m_events;
 };
 
 class QtBridgeTest : public ::testing::Test
@@ -157,6 +190,78 @@ TEST_F(QtBridgeTest, TheBridgesConnectionAndObjectsAreWhereTheyAreLookedFor)
     ASSERT_TRUE(connection.isConnected());
     EXPECT_FALSE(connection.baseService().isEmpty());
     QtInternals::checkBridgeRequestsAreSeen();
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// The registry reaches the application at the root that the events sent in the bridge's name give
+// as the application that sent them.
+TEST_F(QtBridgeTest, TheRegistryReachesTheApplicationAtTheBridgesRoot)
+{
+    // The registry lists the application once the bridge has made it known: asked until it does.
+    auto answer = std::make_shared<std::optional<QString>>();
+    const auto ask = [answer] {
+        answer->reset();
+        QtInternals::checkBridgeRoot([answer](const QString &path) { *answer = path; });
+    };
+    ask();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (answer->has_value() && (*answer)->isEmpty())
+                ask();
+            return answer->has_value() && !(*answer)->isEmpty();
+        },
+        kHangGuardMs));
+    EXPECT_EQ(**answer, QtInternals::bridgeRootPath());
+    EXPECT_EQ(QtInternals::bridgeObjectPath(QAccessible::queryAccessibleInterface(qApp)),
+              QtInternals::bridgeRootPath());
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// An event that the bridge leaves out, sent in its name, reaches a screen reader as one of the
+// bridge's own: from the object it names (which the screen reader asks for its name), with its
+// detail, and with an object it refers to (an active descendant) resolved to that object.
+TEST_F(QtBridgeTest, AnEventSentInTheBridgesNameComesFromTheObjectItNames)
+{
+    QtBridgeListener listener;
+    ASSERT_TRUE(listener.start());
+    QPushButton header(QStringLiteral("対応"), &window);
+    QLabel item(QStringLiteral("毎日"), &window);
+    header.show();
+    item.show();
+    QAccessibleInterface *headerObject = QAccessible::queryAccessibleInterface(&header);
+    QAccessibleInterface *itemObject = QAccessible::queryAccessibleInterface(&item);
+    struct Case
+    {
+        const char *name;
+        QString member;
+        QString detail;
+        int detail1;
+        QAccessibleInterface *data;
+        QString heardAs;
+        QString dataName;
+    };
+    const Case cases[] = {
+        {"expanded", QStringLiteral("StateChanged"), QStringLiteral("expanded"), 1, headerObject,
+         QStringLiteral("object:state-changed:expanded"), QString()},
+        {"collapsed", QStringLiteral("StateChanged"), QStringLiteral("expanded"), 0, headerObject,
+         QStringLiteral("object:state-changed:expanded"), QString()},
+        {"an active descendant", QStringLiteral("ActiveDescendantChanged"), QString(), 0, itemObject,
+         QStringLiteral("object:active-descendant-changed"), QStringLiteral("毎日")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype from = listener.eventCount();
+        ASSERT_TRUE(QtInternals::sendBridgeObjectEvent(headerObject, c.member, c.detail, c.detail1,
+                                                       QtInternals::bridgeObjectReference(c.data)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.heard(from, c.heardAs).has_value(); }, kHangGuardMs));
+        const QJsonObject event = *listener.heard(from, c.heardAs);
+        EXPECT_EQ(event.value(QStringLiteral("role")).toString(), QStringLiteral("push button"));
+        EXPECT_EQ(event.value(QStringLiteral("name")).toString(), QStringLiteral("対応"));
+        EXPECT_EQ(event.value(QStringLiteral("detail1")).toInt(), c.detail1);
+        if (!c.dataName.isEmpty()) {
+            EXPECT_EQ(event.value(QStringLiteral("dataName")).toString(), c.dataName);
+        }
+    }
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
 }
 
