@@ -1494,7 +1494,8 @@ struct RowMenuHeard
     qsizetype named = -1;        // the menu, named after its row, came into view
     qsizetype firstFocused = -1; // its first item took the focus
     QString firstItem;
-    QString firstDescription; // what the tree gives the focused first item as its description
+    QString firstDescription;     // what the tree gives the focused first item as its description
+    qsizetype beforeClosing = -1; // every event before this came while the menu was open
 };
 
 // How a row menu is closed: each must give the focus back to the list's row.
@@ -1535,7 +1536,8 @@ qsizetype eventIndex(const QList<QJsonObject> &events, qsizetype start, const QS
 // first item focused, then closes it as `closing` says (choosing the item `choice`). Returns where
 // its events stand.
 RowMenuHeard openRowMenuAndClose(ScreenReader &reader, QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers,
-                                 const QString &menuName, MenuClosing closing, const QString &choice, qsizetype start)
+                                 const QString &menuName, MenuClosing closing, const QString &choice, qsizetype start,
+                                 const std::function<qsizetype()> &listen)
 {
     RowMenuHeard heard;
     bool done = false;
@@ -1570,6 +1572,7 @@ RowMenuHeard openRowMenuAndClose(ScreenReader &reader, QWidget *target, Qt::Key 
             if (object.role == QStringLiteral("menu item") && object.states.contains(QStringLiteral("focused")))
                 heard.firstDescription = object.description;
         }
+        heard.beforeClosing = listen();
         // A menu acts on a press. The press alone: while a screen reader listens, the bridge holds
         // each key and hands it on later, and a key it hands to a menu that has gone meanwhile (the
         // release after the press closed it) is never freed.
@@ -1661,12 +1664,18 @@ TEST_F(ScreenReaderTest, RowMenusOpenOnTheirFirstItemAndGiveTheFocusBackToTheRow
             const QString title = screen.currentTitle();
             ASSERT_FALSE(title.isEmpty()) << context;
             const qsizetype start = listenFrom(window.get());
-            const RowMenuHeard menu = openRowMenuAndClose(reader, list, screen.key, screen.modifiers,
-                                                          u'「' + title + QStringLiteral("」の操作"), closing,
-                                                          screen.choice, start);
+            const RowMenuHeard menu = openRowMenuAndClose(
+                reader, list, screen.key, screen.modifiers, u'「' + title + QStringLiteral("」の操作"), closing,
+                screen.choice, start, [this] { return listenFrom(window.get()); });
             EXPECT_GE(menu.named, 0) << context << ": the menu's name";
             ASSERT_GE(menu.firstFocused, 0) << context << ": the first item's focus";
             EXPECT_EQ(menu.firstDescription, u'「' + title + QStringLiteral("」の操作")) << context;
+            // Nothing took the focus back from the menu while it was open.
+            const qsizetype rowFocusedWhileOpen = eventIndex(
+                reader.events(), menu.firstFocused, QStringLiteral("object:state-changed:focused"), 1,
+                QStringLiteral("list item"), [](const QString &) { return true; });
+            EXPECT_FALSE(rowFocusedWhileOpen >= 0 && rowFocusedWhileOpen < menu.beforeClosing)
+                << context << ": a row took the focus while the menu was open";
             ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs)) << context;
             settle();
             // The row the list is on now: the same one, unless the chosen item took it away.
