@@ -54,8 +54,9 @@ done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
-# arguments) and `expected` (lines Orca must speak, as extended regular expressions); one
-# function each, scenario_<name>. Keys are what a keyboard user presses; a control is reached by
+# arguments) and `expected` (lines Orca must speak, as extended regular expressions, or "STEP =>
+# REGEX" for a line it must speak after the last time that step ran); one function each,
+# scenario_<name>. Keys are what a keyboard user presses; a control is reached by
 # its name ("focus …"), never by a count of Tabs, so that a new stop in the focus order does not
 # silently send the keys after it elsewhere.
 steps=()
@@ -109,6 +110,30 @@ scenario_backlog_list() {
   for i in 1 2 3 4 5; do steps+=("type item$i" "key Return"); done
   steps+=("focus ^item5" "key Down" "key Down")
   expected+=("^バックログの項目" "^List with 5 items" "^item4" "^2 of 5" "^item3" "^3 of 5")
+}
+
+# Two backlog items added, and the row menu of the one the list is on opened from the keyboard:
+# its name and its first item are spoken at once.
+scenario_backlog_row_menu() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2$" "key shift+F10")
+  expected+=("^今日へ追加" "^「item2」の操作")
+}
+
+# Today's row menu opened from the keyboard and closed with Escape: the row is spoken again.
+scenario_today_row_menu_escape() {
+  plan_a_day
+  steps+=("focus ^名刺の発注、" "key shift+F10" "key Escape")
+  expected+=("^開始" "^「名刺の発注」の操作" "key Escape => ^名刺の発注、")
+}
+
+# The backlog's row menu opened from the keyboard and closed with Escape: the row is spoken again.
+scenario_backlog_row_menu_escape() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2$" "key shift+F10" "key Escape")
+  expected+=("^今日へ追加" "^「item2」の操作" "key Escape => ^item2")
 }
 
 # Every scenario in turn, each in a desktop of its own, with the application built once.
@@ -398,7 +423,15 @@ cat "$LUMENRAKE_SPEECH_LOG"
 
 missing=$reached
 for line in "${expected[@]}"; do
-  if grep -Eq -- "$line" "$LUMENRAKE_SPEECH_LOG"; then
+  # "STEP => REGEX": spoken after the last time STEP ran, not before it.
+  pattern="$line" after=
+  if [[ "$line" == *" => "* ]]; then
+    after="--- ${line%% => *}" pattern="${line#* => }"
+  fi
+  if awk -v after="$after" 'BEGIN { n = after == "" ? 0 : -1 } after != "" && $0 == after { n = NR }
+      { spoken[NR] = $0 } END { if (n >= 0) for (i = n + 1; i <= NR; i++) print spoken[i] }' \
+    "$LUMENRAKE_SPEECH_LOG" |
+    grep -Eq -- "$pattern"; then
     echo "ok: $line"
   else
     echo "MISSING: $line"
