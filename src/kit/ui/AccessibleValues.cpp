@@ -590,7 +590,10 @@ void describeFirstItemByTheMenu(QMenu *menu)
         const bool first = !described && !action->isSeparator() && action->isEnabled() && action->isVisible();
         action->setProperty(kMenuDescriptionProperty, first ? menu->accessibleName() : QString());
         described = described || first;
-        // An item read before it was marked keeps Qt's own object unless it is made again.
+        // An item read before it was marked keeps Qt's own object unless it is made again (with no
+        // screen reader listening, none was read).
+        if (!QAccessible::isActive())
+            continue;
         QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(action);
         if (existing && !dynamic_cast<DescribedMenuItem *>(existing))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
