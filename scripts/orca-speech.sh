@@ -58,9 +58,10 @@ done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
-# arguments) and `expected` (lines Orca must speak, as extended regular expressions); one
-# function each, scenario_<name> (an entry of several lines must be spoken in that order, line
-# after line). Keys are what a keyboard user presses; a control is reached by
+# arguments) and `expected` (lines Orca must speak, as extended regular expressions; "STEP =>
+# REGEX" for a line it must speak after the last time that step ran, and "STEP => first: REGEX"
+# for the first line it speaks then); one function each, scenario_<name>. Keys are what a
+# keyboard user presses; a control is reached by
 # its name ("focus …"), never by a count of Tabs, so that a new stop in the focus order does not
 # silently send the keys after it elsewhere.
 steps=()
@@ -135,7 +136,7 @@ scenario_settings_beside_the_inspector() {
   plan_a_day
   steps+=("focus ^名刺の発注、" "key Up" "sleep 1" "key ctrl+comma" "sleep 2" "key Escape" "sleep 1"
     "key F6" "key shift+F6" "key shift+F6" "focus ^設定$" "key space" "sleep 2")
-  expected+=("^設定 dialog" $'^--- key F6\nタスク詳細を閉じる push button' $'^--- key shift\\+F6\n今日 push button')
+  expected+=("^設定 dialog" "key F6 => first: ^タスク詳細を閉じる push button" "key shift+F6 => first: ^今日 push button")
 }
 
 # Shift+Tab from quick add's 見積もり（分）, its text selected, onto the empty タスクを追加: the
@@ -143,7 +144,7 @@ scenario_settings_beside_the_inspector() {
 scenario_quick_add_field_names() {
   plan_a_day
   steps+=("focus-back ^見積もり（分）$" "key shift+Tab")
-  expected+=($'^--- key shift\\+Tab\nタスクを追加 text')
+  expected+=("key shift+Tab => first: ^タスクを追加 text")
 }
 
 # A task added from the planning sheet, from Today's quick add and an item from the backlog's
@@ -189,6 +190,30 @@ scenario_start_time_steps() {
   plan_a_day
   steps+=("focus ^設定$" "key space" "sleep 2" "focus ^開始時間$" "key Up" "key Up" "key Up")
   expected+=("^開始時間 9:00 spin button" "^10:00" "^11:00" "^12:00")
+}
+
+# Two backlog items added, and the row menu of the one the list is on opened from the keyboard:
+# its name and its first item are spoken at once.
+scenario_backlog_row_menu() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2$" "key shift+F10")
+  expected+=("^今日へ追加" "^「item2」の操作")
+}
+
+# Today's row menu opened from the keyboard and closed with Escape: the row is spoken again.
+scenario_today_row_menu_escape() {
+  plan_a_day
+  steps+=("focus ^名刺の発注、" "key shift+F10" "key Escape")
+  expected+=("^開始" "^「名刺の発注」の操作" "key Escape => ^名刺の発注、")
+}
+
+# The backlog's row menu opened from the keyboard and closed with Escape: the row is spoken again.
+scenario_backlog_row_menu_escape() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2$" "key shift+F10" "key Escape")
+  expected+=("^今日へ追加" "^「item2」の操作" "key Escape => ^item2")
 }
 
 # Every scenario in turn, each in a desktop of its own, with the application built once.
@@ -483,14 +508,18 @@ cat "$LUMENRAKE_SPEECH_LOG"
 
 missing=$reached
 for line in "${expected[@]}"; do
-  # An entry of several lines matches lines that follow one another (what Orca says first after a
-  # step: "^--- key Tab" and the line after it), as a Perl regular expression over the whole log.
-  if [[ "$line" == *$'\n'* ]]; then
-    search=(grep -Pzq -- "(?m)${line//$'\n'/\\n}")
-  else
-    search=(grep -Eq -- "$line")
+  # "STEP => REGEX": spoken after the last time STEP ran, not before it; "STEP => first: REGEX":
+  # the first thing spoken then.
+  pattern="$line" after= lines=cat
+  if [[ "$line" == *" => "* ]]; then
+    after="--- ${line%% => *}" pattern="${line#* => }"
+    if [[ "$pattern" == "first: "* ]]; then
+      pattern="${pattern#first: }" lines="head -n 1"
+    fi
   fi
-  if "${search[@]}" "$LUMENRAKE_SPEECH_LOG"; then
+  if awk -v after="$after" 'BEGIN { n = after == "" ? 0 : -1 } after != "" && $0 == after { n = NR }
+      { spoken[NR] = $0 } END { if (n >= 0) for (i = n + 1; i <= NR; i++) print spoken[i] }' \
+    "$LUMENRAKE_SPEECH_LOG" | $lines | grep -Eq -- "$pattern"; then
     echo "ok: $line"
   else
     echo "MISSING: $line"

@@ -149,6 +149,8 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
         applyTags();
     // Every row has a tag menu and may have the same tags: their names say whose they are.
     setAccessibleNameIfChanged(m_tagMenu, p.title + QStringLiteral("にタグを追加"));
+    // Its menu says what it is for, as the button does.
+    m_tagMenuEntries->setRow(this, m_tagMenu->accessibleName());
     for (qsizetype i = 0; i < p.chips.size() && i < m_secondLine->chipCount(); ++i)
         setAccessibleNameIfChanged(m_secondLine->chip(i),
                                    p.title + QStringLiteral("のタグ「") + p.chips[i].name + u'」');
@@ -271,12 +273,13 @@ void BacklogRow::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void BacklogRow::execContextMenu(const QPoint &globalPos)
+void BacklogRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
 {
     QPointer<BacklogRow> self(this);
     RowMenu menu;
+    menu.setRow(this, RowMenu::nameFor(m_presentation.title));
     populateContextMenu(&menu);
-    menu.exec(globalPos);
+    menu.openAt(globalPos, fromKeyboard);
     if (self)
         Q_EMIT contextMenuClosed();
 }
@@ -284,7 +287,7 @@ void BacklogRow::execContextMenu(const QPoint &globalPos)
 void BacklogRow::contextMenuEvent(QContextMenuEvent *event)
 {
     QPointer<BacklogRow> self(this);
-    execContextMenu(event->globalPos());
+    execContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
     if (self)
         event->accept();
 }

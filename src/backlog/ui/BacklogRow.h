@@ -13,6 +13,7 @@ class InspectorTextLabel;
 class QLabel;
 class QMenu;
 class QToolButton;
+class RowMenu;
 
 // What a row does; the screen binds each action to the row's item.
 struct BacklogRowActions
@@ -50,8 +51,9 @@ public:
     // The context menu's entries, in a menu of the caller's. Each entry acts on the item the row
     // shows now, even when the row shows another one by the time it is chosen.
     void populateContextMenu(QMenu *menu);
-    // Opens the context menu at a point of the screen and returns when it closes.
-    void execContextMenu(const QPoint &globalPos);
+    // Opens the context menu at a point of the screen and returns when it closes; opened from the
+    // keyboard, it starts on its first item.
+    void execContextMenu(const QPoint &globalPos, bool fromKeyboard = true);
     QToolButton *tagMenuButton() const { return m_tagMenu; }
 
 Q_SIGNALS:
@@ -80,6 +82,6 @@ private:
     QLabel *m_estimate = nullptr;
     BacklogTagLine *m_secondLine = nullptr;
     QToolButton *m_tagMenu = nullptr;
-    QMenu *m_tagMenuEntries = nullptr;
+    RowMenu *m_tagMenuEntries = nullptr;
     QList<QAction *> m_spareEntries; // taken out of the menu, kept for a longer one
 };

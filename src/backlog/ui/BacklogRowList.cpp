@@ -513,12 +513,12 @@ void BacklogRowList::scrollToItem(const QUuid &itemID)
     placeRows();
 }
 
-void BacklogRowList::syncCurrent()
+void BacklogRowList::syncCurrent(bool tellTheFocus)
 {
     const bool focused = hasFocus();
     for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
         it.value()->setCurrent(focused && m_current == it.key());
-    if (focused && m_current) {
+    if (tellTheFocus && focused && m_current) {
         if (BacklogRow *row = m_bound.value(*m_current)) {
             // A screen reader follows the keyboard from row to row. From the event loop: the list
             // may be taking the keyboard focus right now, and its own focus event must not come
@@ -558,7 +558,10 @@ void BacklogRowList::openCurrentMenu()
         m_current = m_items.front()->id();
     }
     scrollToItem(*m_current);
-    syncCurrent();
+    // The row is not told as the focus: the menu's first item takes it next, and a focus event of
+    // the row coming after that would take it back from the menu. The menu tells the row's focus
+    // as it closes.
+    syncCurrent(false);
     BacklogRow *row = m_bound.value(*m_current);
     if (!row)
         return;
@@ -608,13 +611,16 @@ void BacklogRowList::focusInEvent(QFocusEvent *event)
         m_current = m_items[first < last && first < m_items.size() ? first : 0]->id();
     }
     QAbstractScrollArea::focusInEvent(event);
-    syncCurrent();
+    // A menu of the list's hands the keyboard to itself and back with these (the keyboard never
+    // left the list as the window sees it): its own focus events say where the focus is, and one of
+    // the row's would take the focus from the menu's item while it is open.
+    syncCurrent(event->reason() != Qt::PopupFocusReason);
 }
 
 void BacklogRowList::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
-    syncCurrent();
+    syncCurrent(event->reason() != Qt::PopupFocusReason);
 }
 
 void BacklogRowList::contextMenuEvent(QContextMenuEvent *event)

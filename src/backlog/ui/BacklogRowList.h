@@ -101,7 +101,9 @@ private:
     std::optional<std::size_t> indexOf(const QUuid &itemID) const;
     void moveCurrent(int step);
     void openCurrentMenu();
-    void syncCurrent();
+    // Rings the current row while the list has the keyboard and, unless told not to, tells a screen
+    // reader the row has the focus.
+    void syncCurrent(bool tellTheFocus = true);
 
     Binding m_binding;
     std::vector<BacklogItem *> m_items;

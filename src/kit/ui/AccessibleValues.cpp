@@ -243,6 +243,18 @@ public:
     {
         return int(items().indexOf(const_cast<QAccessibleInterface *>(child)));
     }
+    // The item the keyboard is on, while the list has it: where a screen reader puts the focus back
+    // after a menu of the list's.
+    QAccessibleInterface *focusChild() const override
+    {
+        if (!widget()->hasFocus())
+            return QAccessibleWidget::focusChild();
+        for (QAccessibleInterface *item : items()) {
+            if (item->state().focused)
+                return item;
+        }
+        return QAccessibleWidget::focusChild();
+    }
 };
 
 // A button that opens and closes what lies below it; pressing it does what a click does.
@@ -522,10 +534,24 @@ public:
     {
         if (!isValid() || !m_action->isEnabled())
             return;
-        if (name == pressAction())
-            m_action->trigger();
-        else if (name == showMenuAction() && m_menu->actionGeometry(m_action).isValid())
+        if (name == pressAction()) {
+            // As a click does: the menus close, then the item acts. From the event loop, so that the
+            // screen reader (or voice control) that pressed it has its answer first and is not kept
+            // waiting by what the item opens (a box asking to confirm).
+            QTimer::singleShot(0, m_action.data(), [menu = m_menu, action = m_action] {
+                if (!menu || !action || !action->isEnabled() || !menu->isVisible())
+                    return;
+                while (QWidget *popup = QApplication::activePopupWidget()) {
+                    popup->close();
+                    if (popup == QApplication::activePopupWidget())
+                        break;
+                }
+                menu->hide();
+                action->trigger();
+            });
+        } else if (name == showMenuAction() && m_menu->actionGeometry(m_action).isValid()) {
             m_menu->setActiveAction(m_action);
+        }
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -537,7 +563,7 @@ private:
 QAccessibleInterface *describedMenuItemFactory(const QString &, QObject *object)
 {
     auto *action = qobject_cast<QAction *>(object);
-    if (!action || action->property(kMenuDescriptionProperty).toString().isEmpty())
+    if (!action || !action->property(kMenuDescriptionProperty).isValid())
         return nullptr;
     for (QObject *associated : action->associatedObjects()) {
         if (auto *menu = qobject_cast<QMenu *>(associated))
@@ -557,11 +583,20 @@ void describeFirstItemByTheMenu(QMenu *menu)
     Q_UNUSED(installed);
     // The first item as a menu opened from the keyboard picks it: no separator, nothing disabled
     // or hidden.
+    // Every item reads through DescribedMenuItem, the others with no description: pressed by a
+    // screen reader, each closes the menu as a click does (Qt's own item leaves it open).
     bool described = false;
     for (QAction *action : menu->actions()) {
         const bool first = !described && !action->isSeparator() && action->isEnabled() && action->isVisible();
-        action->setProperty(kMenuDescriptionProperty, first ? menu->accessibleName() : QVariant());
+        action->setProperty(kMenuDescriptionProperty, first ? menu->accessibleName() : QString());
         described = described || first;
+        // An item read before it was marked keeps Qt's own object unless it is made again (with no
+        // screen reader listening, none was read).
+        if (!QAccessible::isActive())
+            continue;
+        QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(action);
+        if (existing && !dynamic_cast<DescribedMenuItem *>(existing))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
     }
 }
 

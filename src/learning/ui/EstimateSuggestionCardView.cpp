@@ -4,6 +4,7 @@
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/RowMenu.h"
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
@@ -13,7 +14,6 @@
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionFocusRect>
@@ -150,8 +150,9 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
     more->setAccessibleName(QStringLiteral("提案のその他の操作"));
     more->setToolTip(more->accessibleName());
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto *menu = new QMenu(more);
+    auto *menu = new RowMenu(more);
     menu->setObjectName(QStringLiteral("learning.suggestion.menu"));
+    menu->setRow(this, RowMenu::nameFor(m_suggestion.title));
     QAction *hide = menu->addAction(texts.hideTitle);
     more->setMenu(menu);
     actions->addWidget(adopt);

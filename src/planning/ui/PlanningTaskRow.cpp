@@ -105,7 +105,7 @@ PlanningTaskRow::PlanningTaskRow(const QUuid &taskID, QWidget *parent)
     m_menu = new SymbolButton(QStringLiteral("ellipsis.circle"), QStringLiteral("planning.row.menu"), this);
     m_menu->setFixedWidth(28);
     m_menu->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new RowMenu(m_menu);
+    auto *menu = m_menuEntries = new RowMenu(m_menu);
     QAction *tomorrow = menu->addAction(symbolIcon(QStringLiteral("arrow.right")), QStringLiteral("明日へ送る"));
     tomorrow->setObjectName(QStringLiteral("planning.row.tomorrow"));
     QAction *remove = menu->addAction(symbolIcon(QStringLiteral("tray")), QStringLiteral("今日から外す"));
@@ -135,6 +135,7 @@ void PlanningTaskRow::setPresentation(const PlanningSheet::TaskRow &row)
     setAccessibleNameIfChanged(m_down, row.title + QStringLiteral("をひとつ下へ"));
     setAccessibleNameIfChanged(m_menu, row.title + QStringLiteral("の調整"));
     m_menu->setToolTip(row.title + QStringLiteral("の調整"));
+    m_menuEntries->setRow(this, RowMenu::nameFor(row.title));
 }
 
 void PlanningTaskRow::showEstimate()

@@ -8,6 +8,7 @@ class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class RowMenu;
 
 // One task of the planning sheet's list: its position, title and source, the estimate edited in
 // place, the moves one place up and down, and a menu that sends it to tomorrow or takes it off
@@ -53,4 +54,5 @@ private:
     QToolButton *m_up;
     QToolButton *m_down;
     QToolButton *m_menu;
+    RowMenu *m_menuEntries;
 };

@@ -24,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -141,21 +140,6 @@ void sendAccessibleEvent(QWidget *widget, QAccessible::Event type)
 {
     QAccessibleEvent event(widget, type);
     QAccessible::updateAccessibility(&event);
-}
-
-// A menu opened from the keyboard starts on its first item, which a screen reader then reads.
-void focusFirstItemWhenShown(QMenu *menu)
-{
-    QTimer::singleShot(0, menu, [menu] {
-        if (menu->activeAction())
-            return;
-        for (QAction *action : menu->actions()) {
-            if (!action->isSeparator() && action->isEnabled() && action->isVisible()) {
-                menu->setActiveAction(action);
-                return;
-            }
-        }
-    });
 }
 
 // A time cell: its text centred, cut with an ellipsis where it is wider than the cell.
@@ -423,7 +407,7 @@ void TaskRow::setPresentation(const TaskRowPresentation &p)
     const QString quoted = QStringLiteral("「") + p.title.left(ElidedLabel::kLongestShownText) + QStringLiteral("」");
     setAccessibleNameIfChanged(m_primary, quoted + QStringLiteral("を") + primary.help);
     setAccessibleNameIfChanged(m_more, quoted + QStringLiteral("のその他"));
-    setAccessibleNameIfChanged(m_moreMenu, quoted + QStringLiteral("のその他"));
+    m_moreMenu->setRow(this, RowMenu::nameFor(p.title));
     m_primary->setEnabled(primary.enabled);
     m_moreFrame->setFixedWidth(p.moreButtonFrameWidth);
 
@@ -619,12 +603,7 @@ void TaskRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
 {
     RowMenu menu;
     // Named after its task, as the row's buttons are.
-    menu.setAccessibleName(QStringLiteral("「") + m_presentation.title.left(ElidedLabel::kLongestShownText)
-                           + QStringLiteral("」の操作"));
+    menu.setRow(this, RowMenu::nameFor(m_presentation.title));
     populateContextMenu(&menu);
-    // Orca speaks the item the menu starts on, with its description, and not the menu's name.
-    describeFirstItemByTheMenu(&menu);
-    if (fromKeyboard)
-        focusFirstItemWhenShown(&menu);
-    menu.exec(globalPos);
+    menu.openAt(globalPos, fromKeyboard);
 }

@@ -11,6 +11,7 @@ class CapsuleLabel;
 class ElidedLabel;
 class QLabel;
 class QMenu;
+class RowMenu;
 class QToolButton;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -110,7 +111,7 @@ private:
     QToolButton *m_primary;
     QWidget *m_moreFrame;
     QToolButton *m_more;
-    QMenu *m_moreMenu;
+    RowMenu *m_moreMenu;
     // What the menu holds now (nothing, as the presentation before the first).
     std::vector<TaskMenuEntry> m_moreMenuEntries;
 

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1642,6 +1643,277 @@ TEST_F(ScreenReaderTest, TheRowMenuIsNamedAfterItsTaskAndStartsOnItsFirstItem)
                     + event.value(QStringLiteral("name")).toString();
     }
     EXPECT_TRUE(windowEvents.isEmpty()) << windowEvents.join(u'\n').toStdString();
+}
+
+namespace {
+
+// Where a row menu's events stand in what the reader heard.
+struct RowMenuHeard
+{
+    qsizetype named = -1;        // the menu, named after its row, came into view
+    qsizetype firstFocused = -1; // its first item took the focus
+    QString firstItem;
+    QString firstDescription;     // what the tree gives the focused first item as its description
+    qsizetype beforeClosing = -1; // every event before this came while the menu was open
+};
+
+// How a row menu is closed: each must give the focus back to the list's row.
+enum class MenuClosing {
+    escape,
+    chooseItem,
+    clickAway,
+};
+
+const char *closingName(MenuClosing closing)
+{
+    switch (closing) {
+    case MenuClosing::escape: return "Escape";
+    case MenuClosing::chooseItem: return "choosing an item";
+    case MenuClosing::clickAway: return "a click away";
+    }
+    return "";
+}
+
+// The index of the first event of `type` (detail1 `detail`) after `start` from an object of `role`
+// whose name passes `name`, or -1.
+qsizetype eventIndex(const QList<QJsonObject> &events, qsizetype start, const QString &type, int detail,
+                     const QString &role, const std::function<bool(const QString &)> &name)
+{
+    for (qsizetype i = std::max<qsizetype>(start, 0); i < events.size(); ++i) {
+        const QJsonObject &event = events[i];
+        if (event.value(QStringLiteral("event")).toString() == type
+            && event.value(QStringLiteral("detail1")).toInt() == detail
+            && event.value(QStringLiteral("role")).toString() == role
+            && name(event.value(QStringLiteral("name")).toString()))
+            return i;
+    }
+    return -1;
+}
+
+// Opens a row menu with `key` (and `modifiers`) on `target`, the widget with the keyboard, waits
+// inside the menu's own event loop until a screen reader has heard it named `menuName` and its
+// first item focused, then closes it as `closing` says (choosing the item `choice`). Returns where
+// its events stand.
+RowMenuHeard openRowMenuAndClose(ScreenReader &reader, QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                                 const QString &menuName, MenuClosing closing, const QString &choice, qsizetype start,
+                                 const std::function<qsizetype()> &listen)
+{
+    RowMenuHeard heard;
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || done)
+            return;
+        poll.stop();
+        const QString showing = QStringLiteral("object:state-changed:showing");
+        const auto isMenuName = [&](const QString &name) { return name == menuName; };
+        // Qt calls its menus popup menus. (The caller judges what was heard.)
+        (void)QTest::qWaitFor(
+            [&] {
+                heard.named = eventIndex(reader.events(), start, showing, 1, QStringLiteral("popup menu"), isMenuName);
+                if (heard.named < 0)
+                    heard.named = eventIndex(reader.events(), start, showing, 1, QStringLiteral("menu"), isMenuName);
+                return heard.named >= 0;
+            },
+            kHangGuardMs);
+        heard.firstItem = menu->activeAction() ? menu->activeAction()->text() : QString();
+        (void)QTest::qWaitFor(
+            [&] {
+                heard.firstFocused = eventIndex(reader.events(), start, QStringLiteral("object:state-changed:focused"),
+                                                1, QStringLiteral("menu item"),
+                                                [&](const QString &name) { return name == heard.firstItem; });
+                return heard.firstFocused >= 0;
+            },
+            kHangGuardMs);
+        for (const AccessibleObject &object : reader.tree()) {
+            if (object.role == QStringLiteral("menu item") && object.states.contains(QStringLiteral("focused")))
+                heard.firstDescription = object.description;
+        }
+        heard.beforeClosing = listen();
+        // A menu acts on a press. The press alone: while a screen reader listens, the bridge holds
+        // each key and hands it on later, and a key it hands to a menu that has gone meanwhile (the
+        // release after the press closed it) is never freed.
+        switch (closing) {
+        case MenuClosing::escape: QTest::keyPress(menu, Qt::Key_Escape); break;
+        case MenuClosing::chooseItem:
+            for (QAction *action : menu->actions())
+                if (action->text() == choice)
+                    menu->setActiveAction(action);
+            QTest::keyPress(menu, Qt::Key_Return);
+            break;
+        case MenuClosing::clickAway: QTest::mousePress(menu, Qt::LeftButton, {}, QPoint(-20, -20)); break;
+        }
+        const QPointer<QMenu> open(menu);
+        // A menu that stayed open would keep the test in its loop.
+        if (!QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, kHangGuardMs) && open)
+            open->close();
+        done = true;
+    });
+    poll.start();
+    QTest::keyClick(target, key, modifiers);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kHangGuardMs));
+    return heard;
+}
+
+} // namespace
+
+// Every row menu opened from the keyboard is named after its row and starts on its first item, heard
+// at once; however it closes, the focus comes back to the row the list is on, heard as a focus
+// event of that row (Orca names the row again), and neither the menu's item nor anything else but
+// the list and that row keeps a focused state. On the backlog, choosing 明日へ追加 takes the row
+// away: the focus is heard on the item the list moves to.
+TEST_F(ScreenReaderTest, RowMenusOpenOnTheirFirstItemAndGiveTheFocusBackToTheRow)
+{
+    struct Screen
+    {
+        const char *name;
+        std::function<void()> focusTheList;
+        // The list widget with the keyboard, and the title of the row it is on.
+        std::function<QWidget *()> list;
+        std::function<QString()> currentTitle;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        // An item that keeps the user on the screen (今日へ追加 would take them to Today).
+        QString choice;
+    };
+    BacklogRowList *backlog = nullptr;
+    const auto backlogTitle = [&backlog]() -> QString {
+        const std::optional<QUuid> current = backlog ? backlog->currentItemID() : std::nullopt;
+        for (const BacklogItem *item : backlog->items())
+            if (current && item->id() == *current)
+                return item->title();
+        return {};
+    };
+    const Screen screens[] = {
+        {"Today",
+         [&] {
+             root->day().setSelectedTaskID(taskNamed(QStringLiteral("経費精算"))->id());
+             ASSERT_TRUE(focusTheTodayList());
+         },
+         [&]() -> QWidget * { return todayPane()->list(); },
+         [&]() -> QString {
+             TaskRow *row = selectedRow();
+             return row ? row->presentation().title : QString();
+         },
+         Qt::Key_Menu, Qt::NoModifier, QStringLiteral("開始")},
+        {"backlog",
+         [&] {
+             visit(TodaySidebarItem::backlog);
+             backlog = window->findChild<BacklogRowList *>();
+             ASSERT_TRUE(backlog);
+             window->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+             backlog->setFocus(Qt::TabFocusReason);
+             settle();
+             ASSERT_TRUE(backlog->hasFocus());
+         },
+         [&]() -> QWidget * { return backlog; }, backlogTitle, Qt::Key_F10, Qt::ShiftModifier,
+         QStringLiteral("明日へ追加")},
+    };
+    for (const Screen &screen : screens) {
+        screen.focusTheList();
+        if (HasFatalFailure())
+            return;
+        for (const MenuClosing closing : {MenuClosing::escape, MenuClosing::clickAway, MenuClosing::chooseItem}) {
+            const std::string context = std::string(screen.name) + ", closed by " + closingName(closing);
+            QWidget *list = screen.list();
+            ASSERT_TRUE(list && list->hasFocus()) << context;
+            const QString title = screen.currentTitle();
+            ASSERT_FALSE(title.isEmpty()) << context;
+            const qsizetype start = listenFrom(window.get());
+            const RowMenuHeard menu = openRowMenuAndClose(
+                reader, list, screen.key, screen.modifiers, u'「' + title + QStringLiteral("」の操作"), closing,
+                screen.choice, start, [this] { return listenFrom(window.get()); });
+            EXPECT_GE(menu.named, 0) << context << ": the menu's name";
+            ASSERT_GE(menu.firstFocused, 0) << context << ": the first item's focus";
+            EXPECT_EQ(menu.firstDescription, u'「' + title + QStringLiteral("」の操作")) << context;
+            // Nothing took the focus back from the menu while it was open.
+            const qsizetype rowFocusedWhileOpen = eventIndex(
+                reader.events(), menu.firstFocused, QStringLiteral("object:state-changed:focused"), 1,
+                QStringLiteral("list item"), [](const QString &) { return true; });
+            EXPECT_FALSE(rowFocusedWhileOpen >= 0 && rowFocusedWhileOpen < menu.beforeClosing)
+                << context << ": a row took the focus while the menu was open";
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs)) << context;
+            settle();
+            // The row the list is on now: the same one, unless the chosen item took it away.
+            const QString rowTitle = screen.currentTitle();
+            ASSERT_FALSE(rowTitle.isEmpty()) << context;
+            const auto isTheRow = [&rowTitle](const QString &name) {
+                return name == rowTitle || name.startsWith(rowTitle + u'、');
+            };
+            qsizetype rowFocused = -1;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    rowFocused = eventIndex(reader.events(), menu.firstFocused,
+                                            QStringLiteral("object:state-changed:focused"), 1,
+                                            QStringLiteral("list item"), isTheRow);
+                    return rowFocused >= 0;
+                },
+                kHangGuardMs))
+                << context << ": no focus event of the row \"" << rowTitle.toStdString() << "\" after the menu";
+            // The menu's item lost its focused state (a menu that is gone answers for nothing, so the
+            // event is known by the item's object).
+            const QString itemObject = reader.events()[menu.firstFocused].value(QStringLiteral("object")).toString();
+            bool itemLetGo = false;
+            for (qsizetype i = menu.firstFocused + 1; i < reader.events().size(); ++i) {
+                const QJsonObject &event = reader.events()[i];
+                itemLetGo = itemLetGo
+                    || (event.value(QStringLiteral("event")).toString()
+                            == QStringLiteral("object:state-changed:focused")
+                        && event.value(QStringLiteral("detail1")).toInt() == 0
+                        && event.value(QStringLiteral("object")).toString() == itemObject);
+            }
+            EXPECT_TRUE(itemLetGo) << context << ": " << menu.firstItem.toStdString() << " kept its focused state";
+            // Nothing a menu or a button is keeps it either; only the list and its row are focused.
+            const QSet<QString> stale{QStringLiteral("menu item"), QStringLiteral("menu"), QStringLiteral("popup menu"),
+                                      QStringLiteral("push button"), QStringLiteral("toggle button")};
+            QStringList focused;
+            for (const AccessibleObject &object : reader.tree()) {
+                if (object.states.contains(QStringLiteral("focused"))
+                    && (stale.contains(object.role)
+                        || (object.role == QStringLiteral("list item") && !isTheRow(object.name))))
+                    focused << object.role + u' ' + object.name;
+            }
+            EXPECT_TRUE(focused.isEmpty()) << context << ": " << focused.join(u'\n').toStdString();
+        }
+    }
+}
+
+// A screen reader's user (or a voice-control tool) presses a row menu's item over AT-SPI: the menu
+// closes as a click would close it, the item's command runs, and the Today list goes on following
+// the day (the task it sent to tomorrow leaves the list).
+TEST_F(ScreenReaderTest, AMenuItemPressedOverTheBusClosesItsMenuAndTodayCatchesUp)
+{
+    const QUuid task = taskNamed(QStringLiteral("経費精算"))->id();
+    root->day().setSelectedTaskID(task);
+    ASSERT_TRUE(focusTheTodayList());
+    ASSERT_TRUE(todayPane()->timelineTaskIDs().contains(task));
+    bool pressed = false;
+    bool closed = false;
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || done)
+            return;
+        poll.stop();
+        pressed = reader.press(QStringLiteral("menu item"), QStringLiteral("明日へ送る"));
+        closed = QTest::qWaitFor([menu] { return !menu->isVisible(); }, kHangGuardMs);
+        // A menu that stayed open would keep the test in its loop.
+        if (!closed)
+            menu->close();
+        done = true;
+    });
+    poll.start();
+    QTest::keyClick(todayPane()->list(), Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kHangGuardMs));
+    EXPECT_TRUE(pressed) << "no menu item 明日へ送る on the bus";
+    EXPECT_TRUE(closed) << "the menu stayed open";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !todayPane()->timelineTaskIDs().contains(task); }, kHangGuardMs))
+        << "Today still lists the task";
 }
 
 // Space on the focused row starts its task: the row's name says so, and the start is spoken.
