@@ -685,6 +685,24 @@ int printRunningDayTable(const RunningCrowdedDay &run)
     std::printf("| the same (and the resident memory) every 5 of its minutes | %s | none | reported |\n",
                 counts.c_str());
 
+    // Until late evening the day always has more events to come than the limit, so every sample
+    // holds exactly the limit. Fewer means a later read gave the file up (libfaketime speeds up its
+    // processor-time budget ten times) and the application idles without a calendar: its memory
+    // and processor time then say nothing about a day lived through, and passing them would hide
+    // that.
+    std::optional<qint64> fewest;
+    for (const RunningDaySample &sample : run.samples) {
+        if (sample.liveCalendarTasks)
+            fewest = std::min(fewest.value_or(*sample.liveCalendarTasks), *sample.liveCalendarTasks);
+    }
+    if (!fewest || *fewest < CalendarManager::kMaxEventsPerDay) {
+        std::printf("| calendar tasks not deleted in its store, the fewest at any sample | %s | %lld | **calendar "
+                    "given up: memory and processor time not measured** |\n\n",
+                    fewest ? std::to_string(*fewest).c_str() : "n/a",
+                    static_cast<long long>(CalendarManager::kMaxEventsPerDay));
+        return missed + 1;
+    }
+
     // Memory once the launch has settled (its first 30 s): the most it held after, against then.
     const double settledAppSeconds = 30.0 * kRunningDaySpeed;
     const RunningDaySample *settled = sampleAt(run, settledAppSeconds);
