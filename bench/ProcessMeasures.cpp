@@ -692,10 +692,8 @@ RunningCrowdedDay runningCrowdedDayOnce(const QString &app, const QString &store
         return run;
     }
 
-    // The clock starts at 10:00 at its own pace, so that the first read of the calendar (parsing
-    // the file, whose budget is its thread's processor time, which libfaketime would speed up too)
-    // runs as it would; once the day is mirrored it runs ten times as fast, the later reads finding
-    // the file already parsed. The start is read in the zone of the home's environment (TZ).
+    // The clock starts at 10:00 at its own pace until the day is mirrored, then runs ten times as
+    // fast. The start is read in the zone of the home's environment (TZ).
     const QString rate = home.home.filePath(QStringLiteral("faketime.rc"));
     const QString start = QStringLiteral("@%1 10:00:00").arg(today.toString(Qt::ISODate));
     const auto setRate = [&rate](const QString &spec) {
@@ -707,7 +705,10 @@ RunningCrowdedDay runningCrowdedDayOnce(const QString &app, const QString &store
         return run;
     }
     QProcessEnvironment environment = home.environment;
-    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(kFaketimeLibrary));
+    // The processor clocks first, so that they stay real under libfaketime (ProcessorClocks.cpp).
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       QStringLiteral(LUMENRAKE_BENCH_PROCESSOR_CLOCKS_PATH ":")
+                           + QString::fromLatin1(kFaketimeLibrary));
     environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), rate);
     environment.insert(QStringLiteral("FAKETIME_CACHE_DURATION"), QStringLiteral("1"));
     environment.insert(QStringLiteral("FAKETIME_XRESET"), QStringLiteral("1")); // no jump at the change
@@ -768,10 +769,8 @@ RunningCrowdedDay runningCrowdedDayOnce(const QString &app, const QString &store
 RunningCrowdedDay runningCrowdedDay(const QString &app, const QString &store, const QString &workDir,
                                     const QString &display, FixedClock &clock)
 {
-    // libfaketime speeds up every clock of the process, its processor-time clocks too, so the
-    // calendar file's read budget (processor time of its thread) is spent ten times as fast and a
-    // read of the 20,000 events near it may give the file up until it changes: such a launch
-    // measures no calendar and is made again.
+    // A launch that never mirrored the calendar (a read given up on a loaded machine) measures no
+    // calendar and is made again.
     RunningCrowdedDay run;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         run = runningCrowdedDayOnce(app, store, workDir, display, clock);
