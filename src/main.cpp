@@ -4,8 +4,20 @@
 
 #include <QApplication>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // glibc gives each thread that allocates at once an arena of its own and keeps its pages once
+    // the thread is gone. The calendar is read on a new thread every minute: over a crowded day the
+    // arenas so left behind grew the resident memory by megabytes within minutes. Two arenas keep
+    // it flat; the few threads here (the readings, an export or import) seldom allocate at once.
+    // Set before the first thread starts.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // The name places the store; reading the store then overlaps the application object's start.
     QApplication::setApplicationName(QStringLiteral("Lumenrake"));
     LumenrakeApp::HeadStart start = LumenrakeApp::headStart();
