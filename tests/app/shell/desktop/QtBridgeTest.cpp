@@ -432,11 +432,14 @@ TEST_F(QtBridgeTest, AWindowStaysActiveWhileAMenuHasTheKeyboard)
         ASSERT_TRUE(QTest::qWaitFor([&menu] { return QApplication::activePopupWidget() == &menu; }, kHangGuardMs));
         menu.close();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
-        window.windowHandle()->removeEventFilter(&focus);
         if (held) {
+            window.windowHandle()->removeEventFilter(&focus);
             EXPECT_TRUE(focus.reasons.isEmpty()) << focus.reasons.size();
         } else {
-            // Qt gives the focus back as to a window activated anew.
+            // Qt gives the focus back as to a window activated anew; on a loaded machine the
+            // window reads as active before that focus event has come.
+            EXPECT_TRUE(QTest::qWaitFor([&focus] { return focus.reasons.size() >= 2; }, kHangGuardMs));
+            window.windowHandle()->removeEventFilter(&focus);
             EXPECT_EQ(focus.reasons, (QList<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
         }
     }
