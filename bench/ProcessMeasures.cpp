@@ -48,6 +48,18 @@ namespace bench {
 
 namespace {
 
+// Ends a launched application: SIGTERM quits in order (the store saved and closed), so that the
+// next launch finds it free; one that has not quit within 20 s is killed. Whether it quit.
+bool endApplication(QProcess &process)
+{
+    process.terminate();
+    if (process.waitForFinished(20000))
+        return true;
+    process.kill();
+    process.waitForFinished(5000);
+    return false;
+}
+
 const std::pair<PeakTask, const char *> kPeakTaskNames[] = {
     {PeakTask::workingDay, "working-day"},
     {PeakTask::archiveWrite, "archive-write"},
@@ -342,12 +354,7 @@ LaunchResult launchOnce(const QString &app, const QProcessEnvironment &environme
                 result.memory = memoryOf(process.processId());
         }
     }
-    // SIGTERM quits in order (the store saved and closed), so the next launch finds it free.
-    process.terminate();
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    endApplication(process);
     return result;
 }
 
@@ -604,13 +611,8 @@ std::vector<CrowdedDayLaunch> crowdedDayLaunches(const QString &app, const QStri
         }
         QElapsedTimer quitting;
         quitting.start();
-        process.terminate();
-        if (process.waitForFinished(20000)) {
+        if (endApplication(process))
             launch.quitSeconds = double(quitting.nsecsElapsed()) / 1e9;
-        } else {
-            process.kill();
-            process.waitForFinished(5000);
-        }
         launches.push_back(launch);
     }
     return launches;
@@ -756,11 +758,7 @@ RunningCrowdedDay runningCrowdedDayOnce(const QString &app, const QString &store
         if (process.state() == QProcess::NotRunning)
             run.notRun = QStringLiteral("the application ended");
     }
-    process.terminate();
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    endApplication(process);
     return run;
 }
 

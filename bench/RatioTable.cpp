@@ -108,6 +108,17 @@ void row(const std::string &measure, const std::string &empty, const std::string
                 target.c_str(), result.c_str());
 }
 
+// A row's verdict on a figure that must stay at most `limit`; a miss is counted in `missed`.
+std::string verdictAtMost(std::optional<double> value, double limit, int &missed)
+{
+    if (!value)
+        return "not measured";
+    if (*value <= limit)
+        return "pass";
+    ++missed;
+    return "**miss**";
+}
+
 } // namespace
 
 int printRatioTable(const CollectingReporter &results, const PeakMemories &memories, const LaunchTimes &launch,
@@ -390,14 +401,7 @@ int printWindowTable(const CollectingReporter &results, const std::vector<Crowde
                      const std::vector<BridgeImportStalls> &bridgeStalls, const std::string &historyLabel)
 {
     int missed = 0;
-    auto within = [&missed](std::optional<double> value, double limit) {
-        if (!value)
-            return std::string("not measured");
-        if (*value <= limit)
-            return std::string("pass");
-        ++missed;
-        return std::string("**miss**");
-    };
+    auto within = [&missed](std::optional<double> value, double limit) { return verdictAtMost(value, limit, missed); };
     std::printf("\n| in the window | empty store | %s | target | result |\n", historyLabel.c_str());
     std::printf("|---|---:|---:|---|---|\n");
     const std::optional<double> importStall = results.bestSeconds("window_import_stall/history");
@@ -657,14 +661,7 @@ int printRunningDayTable(const RunningCrowdedDay &run)
         return 0;
     }
     int missed = 0;
-    auto verdict = [&missed](std::optional<double> value, double limit) {
-        if (!value)
-            return std::string("not measured");
-        if (*value <= limit)
-            return std::string("pass");
-        ++missed;
-        return std::string("**miss**");
-    };
+    auto verdict = [&missed](std::optional<double> value, double limit) { return verdictAtMost(value, limit, missed); };
 
     std::optional<qint64> most;
     std::string counts;
