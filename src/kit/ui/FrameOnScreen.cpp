@@ -96,8 +96,14 @@ QMargins marginsOf(const QWidget &window)
         return kFrameEstimate;
     const QRect client = window.geometry();
     const QRect frame = window.frameGeometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    // While the window manager is still framing or moving the window, Qt may hold the client's new
+    // place against the frame's old one; the difference is then no frame at all (negative, and a
+    // room less such a "frame" wider than the screen). The estimate serves until the two agree.
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return kFrameEstimate;
+    return margins;
 }
 
 QSize initialClientSize(QSize preferred, QSize minimum, const QRect &room, const QMargins &frame)

@@ -16,7 +16,8 @@ namespace FrameOnScreen {
 inline constexpr QMargins kFrameEstimate{4, 40, 4, 8};
 
 // The frame around `window`: its real one once the window has been exposed (the window manager has
-// framed it by then; none without a window manager), the estimate before.
+// framed it by then; none without a window manager), the estimate before and while Qt's client and
+// frame geometries disagree (a margin below zero).
 QMargins marginsOf(const QWidget &window);
 
 // The client size a window asks for before it shows: `preferred`, within `room` (the screen's free
