@@ -126,14 +126,7 @@ int printRatioTable(const CollectingReporter &results, const PeakMemories &memor
 {
     const PeakMemory &memory = memories.workingDay;
     int missed = 0;
-    auto verdict = [&missed](std::optional<double> value, double limit) -> std::string {
-        if (!value)
-            return "not measured";
-        if (*value <= limit)
-            return "pass";
-        ++missed;
-        return "**miss**";
-    };
+    auto verdict = [&missed](std::optional<double> value, double limit) { return verdictAtMost(value, limit, missed); };
     auto best = [&results](const char *stem) {
         const std::string measure = stem;
         if (measure == "raw_select") // measured beside the load, iteration by iteration
