@@ -45,7 +45,10 @@ private:
     std::function<void()> m_startPlanning;
     int m_selectedCardID = 0;
     int m_lastAnimationMs = 0;
+    // The card whose row a screen reader was last told is selected.
+    int m_selectedOnBus = -1;
     QList<QWidget *> m_rows;
+    QWidget *m_steps = nullptr;
     QWidget *m_symbol = nullptr;
     QWidget *m_textBlock = nullptr;
     QLabel *m_title = nullptr;
