@@ -228,6 +228,16 @@ scenario_onboarding_pages() {
     "focus-back ^一日を30秒で閉じる => ^一日を30秒で閉じる page tab")
 }
 
+# On プロジェクト with one project: the period and the metric pickers are spoken with their names,
+# and the Tab after the metric goes on to the add field (the chart, whose figures the table below
+# holds, is no stop).
+scenario_projects_pickers() {
+  plan_a_day
+  steps+=("focus ^プロジェクト$" "key space" "sleep 1" "focus ^プロジェクトを追加$" "type --delay 200 営業"
+    "key Return" "sleep 1" "focus-back ^30日$" "focus ^実績$" "key Tab")
+  expected+=("focus-back ^30日$ => ^期間" "focus ^実績$ => ^表示する指標" "key Tab => first: ^プロジェクトを追加")
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then
