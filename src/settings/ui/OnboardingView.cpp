@@ -375,6 +375,10 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
     layout->addLayout(body, 1);
 
     showSelection();
+    // The sheet is described by the card it opens on, which a screen reader reads with the sheet's
+    // title as it opens.
+    if (QWidget *sheet = window(); sheet != this)
+        sheet->setAccessibleDescription(spokenCard(m_selectedCardID));
 }
 
 void OnboardingView::select(int cardID)
@@ -384,11 +388,12 @@ void OnboardingView::select(int cardID)
     if (id == m_selectedCardID)
         return;
     m_selectedCardID = id;
-    // The card that comes into view is spoken, wherever the keyboard is: its title, its place
-    // among the cards and its text, as a screen reader reads a dialog's title and description;
-    // then what changed of the focused control (the forward button's new name).
-    const OnboardingCard &card = OnboardingContent::card(id);
-    announce(this, card.title + u'、' + OnboardingContent::stepPosition(id) + u'。' + card.message);
+    // The card that comes into view is spoken, wherever the keyboard is; then what changed of the
+    // focused control (the forward button's new name). The sheet no longer describes itself by the
+    // card it opened on: a screen reader says the sheet around each notification from it.
+    if (QWidget *sheet = window(); sheet != this)
+        sheet->setAccessibleDescription(QString());
+    announce(this, spokenCard(id));
     showSelection();
     // The new text block fades in over the card change's duration.
     const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::statusChange);
@@ -399,6 +404,12 @@ void OnboardingView::select(int cardID)
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QString OnboardingView::spokenCard(int cardID)
+{
+    const OnboardingCard &card = OnboardingContent::card(cardID);
+    return card.title + u'、' + OnboardingContent::stepPosition(card.id) + u'。' + card.message;
 }
 
 void OnboardingView::back()

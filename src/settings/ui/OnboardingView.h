@@ -38,6 +38,10 @@ public:
     // How long the last card change animated, in milliseconds.
     int lastAnimationMs() const { return m_lastAnimationMs; }
 
+    // A card as a screen reader is told it: its title, its place among the cards and its text
+    // ("今日の計画は3件以下、ステップ 2 / 5。タイトルだけで…").
+    static QString spokenCard(int cardID);
+
 private:
     void showSelection();
 

@@ -104,6 +104,11 @@ TEST_F(OnboardingViewTest, OpensOnTheFirstCard)
     EXPECT_FALSE(stepRow(1)->isChecked());
     EXPECT_EQ(view()->stepIndicators()->accessibleName(), QStringLiteral("オンボーディング 1 / 5"));
     EXPECT_EQ(shownTitle(), QStringLiteral("まず1件だけ記録する"));
+    // What a screen reader reads with the sheet's title as it opens.
+    EXPECT_EQ(
+        sheet->accessibleDescription(),
+        QStringLiteral("まず1件だけ記録する、ステップ 1 / 5。Lumenrakeは、最初から全部を整える道具ではありません。"
+                       "今日やることを1件だけ置き、少し触れた事実を残します。"));
 }
 
 TEST_F(OnboardingViewTest, ReturnWalksTheCardsThenStartsPlanningOnce)
@@ -152,7 +157,8 @@ TEST_F(OnboardingViewTest, StepRowsSelectWhicheverWayTheyAreOperated)
 }
 
 // Each card that comes into view is spoken, whichever way it came: its title, its place among the
-// cards and its text. The first card comes with the sheet, which is spoken as it opens.
+// cards and its text. The first card comes with the sheet, whose description it is as it opens,
+// and only then.
 TEST_F(OnboardingViewTest, EachNewCardIsSpokenWithItsPlaceAndItsText)
 {
     EXPECT_EQ(spoken(), QString());
@@ -177,6 +183,7 @@ TEST_F(OnboardingViewTest, EachNewCardIsSpokenWithItsPlaceAndItsText)
         ASSERT_EQ(view()->selectedCardID(), step.card);
         const OnboardingCard &card = OnboardingContent::card(step.card);
         EXPECT_EQ(spoken(), card.title + QStringLiteral("、ステップ %1 / 5。").arg(step.card + 1) + card.message);
+        EXPECT_EQ(sheet->accessibleDescription(), QString()) << "read around each notification, it would repeat";
     }
 }
 
