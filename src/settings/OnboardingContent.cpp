@@ -39,6 +39,11 @@ QString OnboardingContent::stepLabel(int id)
     return QStringLiteral("ステップ %1").arg(qint64(id) + 1);
 }
 
+QString OnboardingContent::stepPosition(int id)
+{
+    return QStringLiteral("ステップ %1 / %2").arg(qint64(id) + 1).arg(cards().size());
+}
+
 QString OnboardingContent::indicatorLabel(int selectedIndex, int count)
 {
     return QStringLiteral("オンボーディング %1 / %2").arg(qint64(selectedIndex) + 1).arg(count);

@@ -28,6 +28,10 @@ const OnboardingCard &card(int id);
 // "ステップ N" for the card with `id` (N = id + 1).
 QString stepLabel(int id);
 
+// "ステップ N / 5" for the card with `id`: where the card stands among all of them, as a screen
+// reader says it.
+QString stepPosition(int id);
+
 // The step indicators' accessible label: "オンボーディング 1 / 5".
 QString indicatorLabel(int selectedIndex, int count);
 

@@ -85,6 +85,15 @@ QColor faded(QColor color, double opacity)
     return color;
 }
 
+// The figures a chart draws are those of the table below it, each a stop of its own there: the
+// chart takes no keyboard focus, neither its view nor the viewport it draws in, which a graphics
+// view makes a Tab stop by itself (an unnamed one, to a screen reader).
+void keepOffTheKeyboard(QChartView *view)
+{
+    view->setFocusPolicy(Qt::NoFocus);
+    view->viewport()->setFocusPolicy(Qt::NoFocus);
+}
+
 } // namespace
 
 // ---- The bar-type charts
@@ -104,7 +113,7 @@ ClassificationBarChartBase::ClassificationBarChartBase(QWidget *parent)
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setFocusPolicy(Qt::NoFocus);
+    keepOffTheKeyboard(m_view);
     m_chart->setBackgroundVisible(false);
     m_chart->setBackgroundRoundness(0);
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
@@ -540,7 +549,7 @@ void ProjectTimeDistributionChart::rebuild()
     m_ring->setRenderHint(QPainter::Antialiasing);
     m_ring->setFrameShape(QFrame::NoFrame);
     m_ring->setStyleSheet(QStringLiteral("background: transparent"));
-    m_ring->setFocusPolicy(Qt::NoFocus);
+    keepOffTheKeyboard(m_ring);
     m_ring->setFixedSize(kRingWidth, kRingHeight);
     m_ring->setAccessibleName(m_model.accessibleLabel);
     m_ring->setAccessibleDescription(lines.join(u'\n'));

@@ -5,6 +5,8 @@
 #include "kit/ThemeTokens.h"
 #include "kit/ui/FocusRing.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QColor>
 #include <QEvent>
@@ -30,6 +32,25 @@ QString segmentStyleSheet()
         + focusBorderRule(QStringLiteral("QPushButton:focus"), QStringLiteral("1px 7px"));
 }
 
+// The picker as a screen reader meets it: a group named by the picker's label, around its segments.
+// A plain widget is a filler to AT-SPI, which Orca passes over as layout, so that the focus coming
+// to a segment would say "30日" without ever saying that it is the 期間.
+class SegmentedControlAccessible : public QAccessibleWidget
+{
+public:
+    explicit SegmentedControlAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Grouping)
+    {
+    }
+};
+
+QAccessibleInterface *segmentedControlFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(SegmentedControl::staticMetaObject.className()) && object && object->isWidgetType())
+        return new SegmentedControlAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 SegmentedControl::SegmentedControl(const QString &label, QWidget *parent)
@@ -37,6 +58,11 @@ SegmentedControl::SegmentedControl(const QString &label, QWidget *parent)
     , m_layout(new QHBoxLayout(this))
     , m_group(new QButtonGroup(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(segmentedControlFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAccessibleName(label);
     m_layout->setContentsMargins(kTrackPadding, kTrackPadding, kTrackPadding, kTrackPadding);
     m_layout->setSpacing(2);

@@ -1,16 +1,20 @@
 #include "OnboardingView.h"
 
 #include "kit/MotionSystem.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
+#include "kit/ui/QtInternals.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
 #include "settings/OnboardingContent.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -24,6 +28,88 @@
 
 namespace {
 
+// What a widget of the view is to a screen reader, when it is not what its class says: the step
+// list is a list of pages and each row a page of it, selected while its card is shown. As the
+// checkable buttons they are, the rows read as check boxes, "checked" for the card shown.
+constexpr char kAccessibleRoleProperty[] = "lumenrakeOnboardingRole";
+constexpr char kStepListRole[] = "steps";
+constexpr char kStepRowRole[] = "step";
+
+class OnboardingStepRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit OnboardingStepRowAccessible(QAbstractButton *row)
+        : QAccessibleWidget(row, QAccessible::PageTab)
+    {
+    }
+    QAbstractButton *row() const { return static_cast<QAbstractButton *>(widget()); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->isChecked();
+        return s;
+    }
+    // Pressed, a row shows its card; toggled (what a screen reader did to the check box it was),
+    // the same.
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (!row()->isEnabled())
+            return;
+        if (name == pressAction())
+            row()->click();
+        else if (name == toggleAction())
+            row()->toggle();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface *onboardingAccessibleFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    const QByteArray role = object->property(kAccessibleRoleProperty).toByteArray();
+    if (role == kStepListRole)
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::PageTabList);
+    if (role == kStepRowRole)
+        return new OnboardingStepRowAccessible(static_cast<QAbstractButton *>(object));
+    return nullptr;
+}
+
+// Marks `widget` as one of the above; before anything asks for its accessible interface.
+void setOnboardingRole(QWidget *widget, const char *role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(onboardingAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    widget->setProperty(kAccessibleRoleProperty, QByteArray(role));
+}
+
+// Qt's bridge tells a new accessible name without the name, which Orca speaks as nothing, and
+// drops the changes of the selected state: both go out as the bridge would send them.
+void sendNameToBus(QWidget *widget)
+{
+    if (QAccessible::isActive())
+        QtInternals::sendBridgeObjectEvent(QAccessible::queryAccessibleInterface(widget),
+                                           QStringLiteral("PropertyChange"), QStringLiteral("accessible-name"), 0,
+                                           widget->accessibleName());
+}
+void sendSelectedToBus(QWidget *widget, bool selected)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    QtInternals::sendBridgeObjectEvent(iface, QStringLiteral("StateChanged"), QStringLiteral("selected"),
+                                       selected ? 1 : 0, QtInternals::bridgeObjectReference(iface));
+}
+
 // One row of the step list: the card's symbol, title and "ステップ N", on the accent's tint while
 // selected.
 class OnboardingCardRow : public QAbstractButton
@@ -33,10 +119,11 @@ public:
         : QAbstractButton(parent)
         , m_card(card)
     {
+        setOnboardingRole(this, kStepRowRole);
         setObjectName(QStringLiteral("onboarding.step.%1").arg(card.id));
         setText(card.title);
         setAccessibleName(card.title);
-        setAccessibleDescription(OnboardingContent::stepLabel(card.id));
+        setAccessibleDescription(OnboardingContent::stepPosition(card.id));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setCheckable(true);
@@ -204,6 +291,8 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
     auto *body = new QHBoxLayout;
     body->setSpacing(0);
     auto *steps = new QWidget(this);
+    setOnboardingRole(steps, kStepListRole);
+    m_steps = steps;
     steps->setObjectName(QStringLiteral("onboarding.steps"));
     steps->setFixedWidth(kStepListWidth);
     steps->setAutoFillBackground(true);
@@ -286,6 +375,10 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
     layout->addLayout(body, 1);
 
     showSelection();
+    // The sheet is described by the card it opens on, which a screen reader reads with the sheet's
+    // title as it opens.
+    if (QWidget *sheet = window(); sheet != this)
+        sheet->setAccessibleDescription(spokenCard(m_selectedCardID));
 }
 
 void OnboardingView::select(int cardID)
@@ -295,6 +388,12 @@ void OnboardingView::select(int cardID)
     if (id == m_selectedCardID)
         return;
     m_selectedCardID = id;
+    // The card that comes into view is spoken, wherever the keyboard is; then what changed of the
+    // focused control (the forward button's new name). The sheet no longer describes itself by the
+    // card it opened on: a screen reader says the sheet around each notification from it.
+    if (QWidget *sheet = window(); sheet != this)
+        sheet->setAccessibleDescription(QString());
+    announce(this, spokenCard(id));
     showSelection();
     // The new text block fades in over the card change's duration.
     const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::statusChange);
@@ -305,6 +404,12 @@ void OnboardingView::select(int cardID)
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QString OnboardingView::spokenCard(int cardID)
+{
+    const OnboardingCard &card = OnboardingContent::card(cardID);
+    return card.title + u'、' + OnboardingContent::stepPosition(card.id) + u'。' + card.message;
 }
 
 void OnboardingView::back()
@@ -335,13 +440,26 @@ void OnboardingView::showSelection()
         const QSignalBlocker quiet(row);
         static_cast<QAbstractButton *>(row)->setChecked(row == m_rows.value(m_selectedCardID));
     }
+    if (m_selectedOnBus != m_selectedCardID) {
+        if (QWidget *old = m_rows.value(m_selectedOnBus))
+            sendSelectedToBus(old, false);
+        sendSelectedToBus(m_rows.value(m_selectedCardID), true);
+        m_selectedOnBus = m_selectedCardID;
+    }
+    setAccessibleNameIfChanged(m_steps, OnboardingContent::indicatorLabel(m_selectedCardID, int(m_rows.size())));
     static_cast<OnboardingSymbol *>(m_symbol)->setCard(card);
     m_title->setText(card.title);
     m_message->setText(card.message);
     static_cast<OnboardingStepIndicators *>(m_indicators)->setSelectedIndex(m_selectedCardID);
     m_back->setEnabled(m_selectedCardID != 0);
-    m_forward->setText(OnboardingContent::forwardTitle(m_selectedCardID));
-    m_forward->setAccessibleName(m_forward->text());
+    const QString forward = OnboardingContent::forwardTitle(m_selectedCardID);
+    if (m_forward->text() != forward) {
+        // The button keeps the keyboard as it is renamed (次へ onto the last card): its new name
+        // is spoken.
+        m_forward->setText(forward);
+        m_forward->setAccessibleName(forward);
+        sendNameToBus(m_forward);
+    }
 }
 
 OnboardingSheet::OnboardingSheet(std::function<void()> skip, std::function<void()> startPlanning, QWidget *parent)

@@ -38,6 +38,10 @@ public:
     // How long the last card change animated, in milliseconds.
     int lastAnimationMs() const { return m_lastAnimationMs; }
 
+    // A card as a screen reader is told it: its title, its place among the cards and its text
+    // ("今日の計画は3件以下、ステップ 2 / 5。タイトルだけで…").
+    static QString spokenCard(int cardID);
+
 private:
     void showSelection();
 
@@ -45,7 +49,10 @@ private:
     std::function<void()> m_startPlanning;
     int m_selectedCardID = 0;
     int m_lastAnimationMs = 0;
+    // The card whose row a screen reader was last told is selected.
+    int m_selectedOnBus = -1;
     QList<QWidget *> m_rows;
+    QWidget *m_steps = nullptr;
     QWidget *m_symbol = nullptr;
     QWidget *m_textBlock = nullptr;
     QLabel *m_title = nullptr;

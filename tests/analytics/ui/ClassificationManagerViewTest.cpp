@@ -491,6 +491,31 @@ TEST_F(ManagerViewTest, EveryControlHasAnAccessibleName)
         EXPECT_FALSE(e->accessibleName().isEmpty()) << qPrintable(e->objectName());
 }
 
+// The chart draws what the table below lists figure by figure: whichever metric it shows, it is no
+// stop of the keyboard, and Tab goes from the metric picker on to the add field.
+TEST_F(ManagerViewTest, TabGoesFromTheMetricPickerPastTheChartToTheAddField)
+{
+    addProject(QStringLiteral("Alpha"));
+    root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("focus")));
+    for (const ClassificationKind kind : {ClassificationKind::project, ClassificationKind::tag}) {
+        show(kind);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
+        SegmentedControl *metrics = shell().metricPicker();
+        for (int i = 0; i < metrics->count(); ++i) {
+            SCOPED_TRACE(metrics->titles().value(i).toStdString());
+            QTest::mouseClick(metrics->segment(i), Qt::LeftButton);
+            settle();
+            ASSERT_EQ(QApplication::focusWidget(), metrics->segment(i));
+            QTest::keyClick(metrics->segment(i), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), shell().addField());
+            for (const QWidget *part : shell().chartSlot()->findChildren<QWidget *>())
+                EXPECT_FALSE(part->focusPolicy() & Qt::TabFocus) << part->metaObject()->className();
+        }
+        view.reset();
+    }
+}
+
 TEST_F(ManagerViewTest, TheMainWindowBuildsTheScreenAnewEachTimeItIsChosen)
 {
     reducedMotion.set(true);

@@ -3,6 +3,7 @@
 #include "support/Waits.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -91,6 +92,29 @@ TEST(SegmentedControlTest, TabComesToTheChosenSegmentAndTheArrowsChoose)
     before->setFocus(Qt::OtherFocusReason);
     press(Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), picker->segment(2));
+}
+
+// A screen reader meets the picker as a group named by its label, with the hint as its
+// description, around its segments: the focus coming to a segment from outside says which picker
+// it is in. A plain widget would be a filler, which Orca passes over unnamed.
+TEST(SegmentedControlTest, IsAGroupNamedByItsLabelAroundItsSegments)
+{
+    QWidget window;
+    auto *picker = new SegmentedControl(QStringLiteral("期間"), &window);
+    picker->setSegments({QStringLiteral("すべて"), QStringLiteral("今日")});
+    picker->setHint(QStringLiteral("分析対象にする期間を切り替えます"));
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(picker);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("期間"));
+    EXPECT_EQ(group->text(QAccessible::Description), QStringLiteral("分析対象にする期間を切り替えます"));
+    ASSERT_EQ(group->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(picker->segment(i));
+        ASSERT_TRUE(segment);
+        EXPECT_EQ(segment->parent(), group);
+        EXPECT_EQ(segment->text(QAccessible::Name), picker->segment(i)->text());
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/Waits.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -45,6 +48,12 @@ public:
     QAbstractButton *stepRow(int id) const
     {
         return view()->findChild<QAbstractButton *>(QStringLiteral("onboarding.step.%1").arg(id));
+    }
+    // The text the view last gave a screen reader to speak as a notification, if any.
+    QString spoken() const
+    {
+        const auto *announcer = view()->findChild<QLabel *>(QStringLiteral("lumenrake.announcer"));
+        return announcer ? announcer->text() : QString();
     }
     // Keys as the focused widget receives them (the forward button may not hold the focus).
     void press(Qt::Key key)
@@ -95,6 +104,11 @@ TEST_F(OnboardingViewTest, OpensOnTheFirstCard)
     EXPECT_FALSE(stepRow(1)->isChecked());
     EXPECT_EQ(view()->stepIndicators()->accessibleName(), QStringLiteral("オンボーディング 1 / 5"));
     EXPECT_EQ(shownTitle(), QStringLiteral("まず1件だけ記録する"));
+    // What a screen reader reads with the sheet's title as it opens.
+    EXPECT_EQ(
+        sheet->accessibleDescription(),
+        QStringLiteral("まず1件だけ記録する、ステップ 1 / 5。Lumenrakeは、最初から全部を整える道具ではありません。"
+                       "今日やることを1件だけ置き、少し触れた事実を残します。"));
 }
 
 TEST_F(OnboardingViewTest, ReturnWalksTheCardsThenStartsPlanningOnce)
@@ -138,6 +152,68 @@ TEST_F(OnboardingViewTest, StepRowsSelectWhicheverWayTheyAreOperated)
             for (int other = 0; other <= OnboardingContent::cards().back().id; ++other)
                 EXPECT_EQ(stepRow(other)->isChecked(), other == id) << other;
             EXPECT_EQ(shownTitle(), OnboardingContent::card(id).title);
+        }
+    }
+}
+
+// Each card that comes into view is spoken, whichever way it came: its title, its place among the
+// cards and its text. The first card comes with the sheet, whose description it is as it opens,
+// and only then.
+TEST_F(OnboardingViewTest, EachNewCardIsSpokenWithItsPlaceAndItsText)
+{
+    EXPECT_EQ(spoken(), QString());
+    view()->forwardButton()->click();
+    EXPECT_EQ(spoken(),
+              QStringLiteral("今日の計画は3件以下、ステップ 2 / 5。タイトルだけで追加できます。"
+                             "見積は空でも25分として始められるので、入力より着手を優先できます。"));
+    const struct
+    {
+        const char *how;
+        std::function<void()> act;
+        int card;
+    } steps[] = {
+        {"Return", [this] { press(Qt::Key_Return); }, 2},
+        {"戻る", [this] { view()->backButton()->click(); }, 1},
+        {"a step row", [this] { QTest::mouseClick(stepRow(4), Qt::LeftButton); }, 4},
+        {"戻る again", [this] { view()->backButton()->click(); }, 3},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.how);
+        step.act();
+        ASSERT_EQ(view()->selectedCardID(), step.card);
+        const OnboardingCard &card = OnboardingContent::card(step.card);
+        EXPECT_EQ(spoken(), card.title + QStringLiteral("、ステップ %1 / 5。").arg(step.card + 1) + card.message);
+        EXPECT_EQ(sheet->accessibleDescription(), QString()) << "read around each notification, it would repeat";
+    }
+}
+
+// The step list reads as the introduction's pages, the shown one selected, and not as check boxes
+// of which the shown one is "checked".
+TEST_F(OnboardingViewTest, TheStepListIsAListOfPagesWithTheShownOneSelected)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(
+        view()->findChild<QWidget *>(QStringLiteral("onboarding.steps")));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    for (const int shown : {0, 3}) {
+        SCOPED_TRACE(shown);
+        if (shown != view()->selectedCardID()) {
+            QAccessibleInterface *row = QAccessible::queryAccessibleInterface(stepRow(shown));
+            ASSERT_TRUE(row && row->actionInterface());
+            row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            ASSERT_EQ(view()->selectedCardID(), shown);
+        }
+        EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("オンボーディング %1 / 5").arg(shown + 1));
+        ASSERT_EQ(list->childCount(), 5);
+        for (int id = 0; id < 5; ++id) {
+            QAccessibleInterface *row = QAccessible::queryAccessibleInterface(stepRow(id));
+            ASSERT_TRUE(row);
+            EXPECT_EQ(list->child(id), row);
+            EXPECT_EQ(row->role(), QAccessible::PageTab);
+            EXPECT_EQ(row->text(QAccessible::Name), OnboardingContent::card(id).title);
+            EXPECT_EQ(row->text(QAccessible::Description), QStringLiteral("ステップ %1 / 5").arg(id + 1));
+            EXPECT_EQ(bool(row->state().selected), id == shown) << id;
+            EXPECT_FALSE(row->state().checkable) << id;
         }
     }
 }
