@@ -596,7 +596,7 @@ void describeFirstItemByTheMenu(QMenu *menu)
             continue;
         QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(action);
         if (existing && !dynamic_cast<DescribedMenuItem *>(existing))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+            QtInternals::makeMenuItemObjectAgain(menu, action);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/QtInternals.h"
 #include "support/PrivateDesktop.h"
 #include "support/QtInternalsWarnings.h"
@@ -443,6 +444,31 @@ TEST_F(QtBridgeTest, AWindowStaysActiveWhileAMenuHasTheKeyboard)
             EXPECT_EQ(focus.reasons, (QList<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
         }
     }
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// A menu's object makes an item's object once, the first time it is read; made again, the item
+// reads what the application's factories make of it now (here, the menu's name as its
+// description).
+TEST_F(QtBridgeTest, AMenuAsksAgainForAnItemsObjectMadeAgain)
+{
+    QMenu menu;
+    menu.setAccessibleName(QStringLiteral("「経費精算」の操作"));
+    QAction *start = menu.addAction(QStringLiteral("開始"));
+    QAccessibleInterface *menuObject = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_TRUE(menuObject);
+    QAccessibleInterface *read = menuObject->child(0);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->text(QAccessible::Description).isEmpty()) << "Qt's own item";
+
+    // Marked for the application's factory of menu items (which has the item made again as it
+    // marks it, while a screen reader listens), and made again.
+    describeFirstItemByTheMenu(&menu);
+    QtInternals::makeMenuItemObjectAgain(&menu, start);
+    QAccessibleInterface *item = menuObject->child(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(QAccessible::Description), menu.accessibleName());
+    EXPECT_EQ(item, QAccessible::queryAccessibleInterface(start));
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
 }
 
