@@ -261,7 +261,7 @@ protected:
 
 // The caret and selection events held back until the focus event of the widget that took the
 // focus has gone out (see tellTheFocusBeforeTheCaret). Sits in the update handler's place for good;
-// a handler put there later over it (the import's) passes every event on to it.
+// the handler put there over it (the import's) passes every event on to it.
 class FocusBeforeCaret
 {
 public:
