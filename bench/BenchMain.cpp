@@ -40,6 +40,7 @@
 #include "Measures.h"
 #include "RatioTable.h"
 
+#include "app/shell/ui/AccessibilityHooks.h"
 #include "model/Clock.h"
 #include "model/ModelContext.h"
 #include "model/UserCalendar.h"
@@ -382,10 +383,13 @@ int main(int argc, char **argv)
     // The process that measures peak memory draws nothing: it keeps to the core application, so
     // that the display's set-up does not count in its peak.
     std::unique_ptr<QCoreApplication> app;
-    if (options.peakMemoryStore.isEmpty())
+    if (options.peakMemoryStore.isEmpty()) {
         app = std::make_unique<QApplication>(qtArgc, qtArgs.data());
-    else
+        // The screens are read through the application's hooks, as in the application.
+        installAccessibilityHooks();
+    } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("LumenrakeBench"));
     if (options.peakMemoryStore.isEmpty()) {
         argc = qtArgc;

@@ -1,12 +1,16 @@
-# Fails when a test waits with a limit that a loaded machine can reach. Every source and header
-# under TESTS_DIR is read:
-# - a QTest::qWaitFor… call (qWaitFor, qWaitForWindowActive …) and a waitForStarted or
-#   waitForReadyRead call (QProcess's, whose default is 30 seconds) must pass kHangGuardMs
-#   (tests/support/Waits.h) among its arguments, unless the comment right above the call or one
-#   on the lines of the call says "short wait": a wait that shows that something does NOT happen
-#   keeps a short limit, and says so;
-# - a QTest::qWait(N), which rests for a set time, is allowed only in the files ALLOWED_SLEEPS lists
-#   (paths relative to TESTS_DIR, separated by commas), and there only with such a comment too.
+# Fails when a test waits with a limit that a loaded machine can reach, or rests for a set time
+# outside the files allowed to. Every source and header under TESTS_DIR is read:
+# - a wait with a limit must pass kHangGuardMs (tests/support/Waits.h) among its arguments, unless
+#   the comment right above the call or one on the lines of the call says "short wait": a wait that
+#   shows that something does NOT happen keeps a short limit, and says so. The waits with a limit
+#   are QTest's qWaitFor… (qWaitFor, qWaitForWindowActive …), a process's or a socket's
+#   waitForStarted, waitForReadyRead, waitForConnected, waitForBytesWritten, waitForDisconnected
+#   and waitForFinished (whose default is 30 seconds), and wait on a QSignalSpy that the file
+#   declares (whose default is five). A waitForFinished() without arguments is a transfer job's,
+#   which has no limit, and passes;
+# - a rest for a set time (QTest::qWait(N), std::this_thread::sleep_for or sleep_until, QThread's
+#   msleep, usleep or sleep) is allowed only in the files ALLOWED_SLEEPS lists (paths relative to
+#   TESTS_DIR, separated by commas), and there only with such a comment too.
 # Each offending call is named with its file and line.
 #
 #   cmake -DTESTS_DIR=… [-DALLOWED_SLEEPS=a/FooTest.cpp,b/BarTest.cpp] -P CheckTestWaits.cmake
@@ -19,12 +23,22 @@ string(REPLACE "," ";" allowed_sleeps "${ALLOWED_SLEEPS}")
 
 file(GLOB_RECURSE sources RELATIVE "${TESTS_DIR}" "${TESTS_DIR}/*.cpp" "${TESTS_DIR}/*.h")
 list(SORT sources)
-set(call_pattern "(QTest::qWait[A-Za-z]*|waitForStarted|waitForReadyRead)[ \t]*\\(")
+set(limited_waits "QTest::qWait[A-Za-z]*|waitFor(Started|ReadyRead|Connected|BytesWritten|Disconnected|Finished)")
+set(rests "sleep_for|sleep_until|QThread::sleep|msleep|usleep")
 set(offences "")
 set(calls_seen 0)
 
 foreach(source IN LISTS sources)
   file(READ "${TESTS_DIR}/${source}" text)
+  # A signal spy's wait is one with a limit: the spies the file declares, by name.
+  set(call_pattern "(${limited_waits}|${rests})[ \t]*\\(")
+  string(REGEX MATCHALL "QSignalSpy[ \t*&]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({=;]" spies "${text}")
+  list(TRANSFORM spies REPLACE "^QSignalSpy[ \t*&]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\1")
+  if(spies)
+    list(REMOVE_DUPLICATES spies)
+    list(JOIN spies "|" spy_names)
+    set(call_pattern "(${limited_waits}|${rests}|(${spy_names})(\\.|->)wait)[ \t]*\\(")
+  endif()
   string(LENGTH "${text}" text_length)
   set(offset 0)
   set(line 1)
@@ -77,13 +91,18 @@ foreach(source IN LISTS sources)
     string(FIND "${context}" "short wait" said_short)
 
     string(REGEX REPLACE "[ \t]*\\($" "" name "${call}")
-    if(name STREQUAL "QTest::qWait")
+    string(REGEX REPLACE "^.*(\\.|->)wait$" "QSignalSpy::wait" name "${name}")
+    string(REGEX MATCH "^(QTest::qWait|${rests})$" rest "${name}")
+    string(STRIP "${arguments}" bare_arguments)
+    if(rest)
       list(FIND allowed_sleeps "${source}" allowed)
       if(allowed LESS 0)
-        list(APPEND offences "${source}:${line}: QTest::qWait rests for a set time: wait for a condition")
+        list(APPEND offences "${source}:${line}: ${name} rests for a set time: wait for a condition")
       elseif(said_short LESS 0)
-        list(APPEND offences "${source}:${line}: QTest::qWait without a comment saying it is a short wait")
+        list(APPEND offences "${source}:${line}: ${name} without a comment saying it is a short wait")
       endif()
+    elseif(name STREQUAL "waitForFinished" AND bare_arguments STREQUAL "")
+      # A transfer job's wait, which has no limit.
     else()
       string(FIND "${arguments}" "kHangGuardMs" guarded)
       if(guarded LESS 0 AND said_short LESS 0)

@@ -7,7 +7,12 @@
 # in a process of its own (`ctest -R <case>` then selects one case), as suites marked EACH_CASE
 # always are: those whose cases each need a fresh process.
 #
-#   lumenrake_add_test_suite(<target> CASES_PER_SHARD <n> [EACH_CASE] [ENVIRONMENT <entries>...])
+#   lumenrake_add_test_suite(<target> CASES_PER_SHARD <n> [EACH_CASE] [SERIAL_CASES <filter>]
+#                            [ENVIRONMENT <entries>...])
+#
+# The cases SERIAL_CASES selects (a GoogleTest filter) measure real time against a threshold: they
+# run apart, as one CTest test that runs alone (RUN_SERIAL), so that a busy machine's other tests
+# cannot starve them.
 #
 # The number of shards is the number of cases declared in the target's sources divided by
 # CASES_PER_SHARD, rounded up; a suite's COST is its number of cases, so that CTest starts the
@@ -17,12 +22,24 @@ include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 
 function(lumenrake_add_test_suite target)
-  cmake_parse_arguments(PARSE_ARGV 1 suite "EACH_CASE" "CASES_PER_SHARD" "ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 suite "EACH_CASE" "CASES_PER_SHARD;SERIAL_CASES" "ENVIRONMENT")
   lumenrake_compile_alone_where_names_leak(${target})
+  set(others_filter "*")
+  if(suite_SERIAL_CASES)
+    set(others_filter "-${suite_SERIAL_CASES}")
+  endif()
   if(suite_EACH_CASE OR LUMENRAKE_TEST_EACH_CASE)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "${others_filter}"
       PROPERTIES ENVIRONMENT "${suite_ENVIRONMENT}")
+    if(suite_SERIAL_CASES)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "${suite_SERIAL_CASES}"
+        PROPERTIES ENVIRONMENT "${suite_ENVIRONMENT}" RUN_SERIAL TRUE)
+    endif()
     return()
+  endif()
+  if(suite_SERIAL_CASES)
+    add_test(NAME ${target}.serial COMMAND ${target} --gtest_filter=${suite_SERIAL_CASES})
+    set_tests_properties(${target}.serial PROPERTIES ENVIRONMENT "${suite_ENVIRONMENT}" RUN_SERIAL TRUE)
   endif()
 
   # Count the cases the sources declare; a parameterised case counts once, which is close enough
@@ -52,7 +69,7 @@ function(lumenrake_add_test_suite target)
     set(name "${target}.${number}of${shards}")
     add_test(NAME ${name} COMMAND ${target})
     set_tests_properties(${name} PROPERTIES
-      ENVIRONMENT "${suite_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "${suite_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_FILTER=${others_filter}"
       COST ${cases})
   endforeach()
 endfunction()

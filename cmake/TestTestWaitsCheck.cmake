@@ -1,8 +1,9 @@
 # Runs CheckTestWaits.cmake on a small test tree written under WORK_DIR: waits with the hang guard
 # (on one line, across lines, inside nested calls), short waits that say so (in a comment above
-# the call or after it) and a rest in a file of the allowed list must pass; a wait with a limit of
-# its own, a process wait on its default, a rest outside the list and a rest of the list without
-# the comment must each be named with its line, and nothing else.
+# the call or after it), a transfer job's wait without a limit and a rest in a file of the allowed
+# list must pass; a wait with a limit of its own (QTest's, a process's, a socket's, a signal
+# spy's), a process wait on its default, a rest outside the list (QTest's, a thread's sleep) and a
+# rest of the list without the comment must each be named with its line, and nothing else.
 #
 #   cmake -DWORK_DIR=… -P TestTestWaitsCheck.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -31,14 +32,20 @@ file(WRITE "${WORK_DIR}/good/a/Waits.cpp"
      "    // The button does nothing while it is off: a short wait,\n    // to show that nothing starts.\n"
      "    EXPECT_FALSE(QTest::qWaitFor([&] { return started; }, 1000));\n"
      "    EXPECT_FALSE(process.waitForReadyRead(100)); // a Short Wait: nothing is written\n"
+     "    ASSERT_TRUE(process.waitForFinished(kHangGuardMs));\n"
+     "    job->waitForFinished();\n"
+     "    QSignalSpy shown(&panel, &Panel::shown);\n"
+     "    ASSERT_TRUE(shown.wait(kHangGuardMs));\n"
+     "    released.wait();\n"
      "}\n")
 file(WRITE "${WORK_DIR}/good/a/Rests.cpp"
-     "void f()\n{\n    QTest::qWait(300); // a short wait, to show that nothing closes\n}\n")
+     "void f()\n{\n    QTest::qWait(300); // a short wait, to show that nothing closes\n"
+     "    // a short wait that hangs the thread on purpose\n    QThread::msleep(900);\n}\n")
 run_check(good result output)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "The check refused waits that keep the rule:\n${output}")
 endif()
-if(NOT output MATCHES "7 test waits")
+if(NOT output MATCHES "11 test waits")
   message(FATAL_ERROR "The check did not read every wait:\n${output}")
 endif()
 
@@ -51,6 +58,12 @@ file(WRITE "${WORK_DIR}/bad/a/Waits.cpp"
      "    ASSERT_TRUE(app.waitForStarted());\n"
      "    QTest::qWait(200);\n"
      "    ASSERT_TRUE(QTest::qWaitForWindowActive(window));\n"
+     "    ASSERT_TRUE(crashing.waitForFinished(60000));\n"
+     "    ASSERT_TRUE(socket.waitForConnected());\n"
+     "    QSignalSpy *shown = new QSignalSpy(&panel, &Panel::shown);\n"
+     "    ASSERT_TRUE(shown->wait());\n"
+     "    std::this_thread::sleep_for(std::chrono::milliseconds(200));\n"
+     "    QThread::msleep(50);\n"
      "}\n")
 file(WRITE "${WORK_DIR}/bad/a/Rests.cpp"
      "void f()\n{\n    // the loop turns\n    QTest::qWait(300);\n    QTest::qWait(10); // a short wait\n}\n")
@@ -65,7 +78,12 @@ set(expected
     "a/Waits.cpp:6: QTest::qWaitFor without kHangGuardMs"
     "a/Waits.cpp:9: waitForStarted without kHangGuardMs"
     "a/Waits.cpp:10: QTest::qWait rests for a set time: wait for a condition"
-    "a/Waits.cpp:11: QTest::qWaitForWindowActive without kHangGuardMs")
+    "a/Waits.cpp:11: QTest::qWaitForWindowActive without kHangGuardMs"
+    "a/Waits.cpp:12: waitForFinished without kHangGuardMs"
+    "a/Waits.cpp:13: waitForConnected without kHangGuardMs"
+    "a/Waits.cpp:15: QSignalSpy::wait without kHangGuardMs"
+    "a/Waits.cpp:16: sleep_for rests for a set time: wait for a condition"
+    "a/Waits.cpp:17: msleep rests for a set time: wait for a condition")
 if(NOT listed STREQUAL expected)
   list(JOIN expected "\n  " expected_text)
   message(FATAL_ERROR "The check named other waits than\n  ${expected_text}\n:\n${output}")

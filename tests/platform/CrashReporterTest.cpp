@@ -518,7 +518,9 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
                 QFile::remove(path); // the machine's hang, reported as it should be
     }
 
-    QThread::msleep(1200); // blocks the main thread for four thresholds
+    // A short wait that hangs the main thread on purpose, for four thresholds: real time is what
+    // the watchdog measures.
+    QThread::msleep(1200);
     ASSERT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 1; }, kHangGuardMs));
     const QJsonObject payload = onlyPayload(reporter.pendingEnvelopes().first());
     const QJsonObject exception = payload.value(QStringLiteral("exception"))
@@ -536,7 +538,7 @@ TEST(CrashReporter, HangOfTheMainThreadIsReportedOncePerHang)
     // The loop answers the watchdog's call that waited through the hang; only then may a later
     // block be a hang of its own.
     QCoreApplication::processEvents();
-    QThread::msleep(800); // a second hang after the loop answered again
+    QThread::msleep(800); // a short wait that hangs again on purpose, after the loop answered
     EXPECT_TRUE(QTest::qWaitFor([&reporter] { return reporter.pendingEnvelopes().size() == 2; }, kHangGuardMs));
 }
 
@@ -547,8 +549,8 @@ TEST(CrashReporter, HangTrackingOffReportsNoHang)
     options.appHangTimeoutInterval = 0.1;
     CrashReporter reporter(folder.path());
     ASSERT_TRUE(reporter.start(options));
-    QThread::msleep(400);
-    QTest::qWait(50); // a short wait, to show that no report comes
+    QThread::msleep(400); // a short wait that hangs on purpose, four thresholds long
+    QTest::qWait(50);     // a short wait, to show that no report comes
     EXPECT_TRUE(reporter.pendingEnvelopes().isEmpty());
 }
 
@@ -627,7 +629,7 @@ QString buildIdOf(const QString &file)
 {
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("--notes"), file});
-    if (!readelf.waitForFinished(30000))
+    if (!readelf.waitForFinished(kHangGuardMs))
         return {};
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Build ID: ([0-9a-f]+)"))
                                               .match(QString::fromLatin1(readelf.readAllStandardOutput()));
@@ -642,7 +644,7 @@ QStringList functionsAt(const QString &file, const QList<quint64> &addresses)
         arguments << QStringLiteral("0x%1").arg(address, 0, 16);
     QProcess addr2line;
     addr2line.start(QStringLiteral("addr2line"), arguments);
-    if (!addr2line.waitForFinished(30000))
+    if (!addr2line.waitForFinished(kHangGuardMs))
         return {};
     // Two lines per address: the function, then the file and line.
     const QStringList lines = QString::fromLatin1(addr2line.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -692,7 +694,7 @@ TEST(CrashReporter, ACrashReportsAStackThatSymbolisesToTheFaultAndMain)
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     crashing.setProcessEnvironment(environment);
     crashing.start(driver, {folder.path()});
-    ASSERT_TRUE(crashing.waitForFinished(60000));
+    ASSERT_TRUE(crashing.waitForFinished(kHangGuardMs));
     ASSERT_FALSE(crashing.exitStatus() == QProcess::NormalExit && crashing.exitCode() == 0);
     ASSERT_TRUE(QFile::exists(folder.filePath(QStringLiteral("crash-marker"))));
 
@@ -747,7 +749,7 @@ TEST(CrashReporter, ASignalSentWithKillIsReportedWithItsSender)
     ASSERT_TRUE(waiting.waitForReadyRead(kHangGuardMs));
     ASSERT_EQ(waiting.readLine(), QByteArray("ready\n"));
     ASSERT_EQ(::kill(pid_t(waiting.processId()), SIGSEGV), 0);
-    ASSERT_TRUE(waiting.waitForFinished(60000));
+    ASSERT_TRUE(waiting.waitForFinished(kHangGuardMs));
     ASSERT_TRUE(QFile::exists(folder.filePath(QStringLiteral("crash-marker"))));
 
     CrashReporter next(folder.path());
@@ -769,7 +771,7 @@ TEST(CrashReporter, ASignalSentWithKillIsReportedWithItsSender)
 // Kept out of line, so that it shows as a frame of its own in the hanging thread's stack.
 extern "C" __attribute__((noinline)) void lumenrakeHangOnPurpose(unsigned long milliseconds)
 {
-    QThread::msleep(milliseconds);
+    QThread::msleep(milliseconds); // a short wait: the hang on purpose, as long as asked
     asm volatile("" ::: "memory"); // no tail call into the sleep
 }
 

@@ -1,5 +1,6 @@
 #include "PrivateDesktop.h"
 #include "TestEnvironment.h"
+#include "app/shell/ui/AccessibilityHooks.h"
 
 #include <QApplication>
 
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumenrake"));
+    // The widgets are read through the application's hooks, as in the application.
+    installAccessibilityHooks();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "app/shell/ui/AccessibilityHooks.h"
 
 #include <QApplication>
 
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumenrake"));
+    // The widgets are read through the application's hooks, as in the application.
+    installAccessibilityHooks();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

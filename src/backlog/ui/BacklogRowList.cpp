@@ -204,17 +204,6 @@ private:
     mutable QHash<QUuid, QAccessible::Id> m_unbuilt;
 };
 
-QAccessibleInterface *backlogListAccessibleFactory(const QString &className, QObject *object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    if (className == QLatin1String("BacklogRowList"))
-        return new BacklogListAccessible(static_cast<BacklogRowList *>(object));
-    if (className == QLatin1String("BacklogRow"))
-        return new BacklogRowAccessible(static_cast<BacklogRow *>(object));
-    return nullptr;
-}
-
 int backlogShapeIndex(bool twoLines, bool firstAction, bool secondLine)
 {
     return (twoLines ? 4 : 0) | (firstAction ? 2 : 0) | (secondLine ? 1 : 0);
@@ -232,14 +221,20 @@ int measuredBacklogRowHeight(BacklogRow *row, int width)
 
 } // namespace
 
+QAccessibleInterface *BacklogRowList::accessibleFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("BacklogRowList"))
+        return new BacklogListAccessible(static_cast<BacklogRowList *>(object));
+    if (className == QLatin1String("BacklogRow"))
+        return new BacklogRowAccessible(static_cast<BacklogRow *>(object));
+    return nullptr;
+}
+
 BacklogRowList::BacklogRowList(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(backlogListAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("backlog.list"));
     setAccessibleName(QStringLiteral("バックログの項目"));
     setFrameShape(QFrame::NoFrame);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class BacklogItem;
+class QAccessibleInterface;
 
 // The scrolling list of the backlog screen. Its model is the list of items the search lets
 // through, in display order; row widgets exist only for the rows in view and are handed from item
@@ -30,6 +31,10 @@ class BacklogRowList : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
+    // Qt's accessibility makes the list's object and its rows' through this factory, which the
+    // application's accessibility hooks install (AccessibilityHooks.h).
+    static QAccessibleInterface *accessibleFactory(const QString &className, QObject *object);
+
     static constexpr int kSpacing = 8;
     static constexpr int kSideInset = 4;
     static constexpr int kEndInset = 1;

@@ -315,7 +315,9 @@ void sendChosenItemToBus(QComboBox *picker)
                                        QtInternals::bridgeObjectReference(item));
 }
 
-QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *object)
+} // namespace
+
+QAccessibleInterface *valueWidgetAccessible(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
@@ -336,13 +338,10 @@ QAccessibleInterface *valueWidgetFactory(const QString &className, QObject *obje
     return nullptr;
 }
 
+namespace {
+
 void markWidget(QWidget *widget, const char *property)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(valueWidgetFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     widget->setProperty(property, true);
     // An interface made before the mark (filling a combo box already asks for one) is made again,
     // now through the factory above.
@@ -560,7 +559,9 @@ private:
     QPointer<QAction> m_action;
 };
 
-QAccessibleInterface *describedMenuItemFactory(const QString &, QObject *object)
+} // namespace
+
+QAccessibleInterface *describedMenuItemAccessible(const QString &, QObject *object)
 {
     auto *action = qobject_cast<QAction *>(object);
     if (!action || !action->property(kMenuDescriptionProperty).isValid())
@@ -572,15 +573,8 @@ QAccessibleInterface *describedMenuItemFactory(const QString &, QObject *object)
     return nullptr;
 }
 
-} // namespace
-
 void describeFirstItemByTheMenu(QMenu *menu)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(describedMenuItemFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     // The first item as a menu opened from the keyboard picks it: no separator, nothing disabled
     // or hidden.
     // Every item reads through DescribedMenuItem, the others with no description: pressed by a
@@ -596,7 +590,7 @@ void describeFirstItemByTheMenu(QMenu *menu)
             continue;
         QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(action);
         if (existing && !dynamic_cast<DescribedMenuItem *>(existing))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+            QtInternals::makeMenuItemObjectAgain(menu, action);
     }
 }
 

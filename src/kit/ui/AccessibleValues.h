@@ -5,10 +5,12 @@
 #include <optional>
 
 class QAbstractButton;
+class QAccessibleInterface;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QObject;
 class QWidget;
 
 // A widget that shows a value under a heading (a figure, a note, a picker's choice) reads as
@@ -50,9 +52,15 @@ void nameFieldAfterItsText(QLineEdit *field, const QString &noun);
 //   focus change of a window as a change of its active state, and its AT-SPI bridge sends the
 //   window's activation again (the window stays active meanwhile), which Orca speaks
 //   ("Lumenrake フレーム") over the menu and again as it closes.
-// Call once, before the first window is shown; a later call makes the application's accessible
-// object again.
+// One of the application's accessibility hooks (AccessibilityHooks.h), installed before the first
+// window is shown; a later call makes the application's accessible object again.
 void readMenusAsTheyOpen();
+
+// The accessible objects the functions here give (a value widget's, a notification's, a list's, a
+// disclosure's, and a menu item's that reads its description), made by Qt's accessibility through
+// these factories, which the application's accessibility hooks install (AccessibilityHooks.h).
+QAccessibleInterface *valueWidgetAccessible(const QString &className, QObject *object);
+QAccessibleInterface *describedMenuItemAccessible(const QString &className, QObject *object);
 
 // Gives the first item of `menu` (the one a menu opened from the keyboard starts on) the menu's
 // accessible name as its description, so that a screen reader says what the menu is for as it

@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAccessibleObject>
+#include <QAction>
 #include <QApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaClassInfo>
 #include <QPainter>
 #include <QPointer>
@@ -63,6 +65,7 @@ Reliance bridgeRequestReliance{"the accessibility bridge's requests as call even
 Reliance bridgeRootReliance{"the accessibility bridge's root object"};
 Reliance bridgeEventReliance{"the accessibility bridge's events"};
 Reliance applicationReliance{"the application's accessible object QAccessibleApplication"};
+Reliance menuItemReliance{"the accessible menu asking for its item's object again"};
 Reliance focusRectangleReliance{"Fusion's focus rectangles drawn through its proxy"};
 Reliance bridgeKeyCopyReliance{"the accessibility bridge's key copies without a time"};
 Reliance updateHandlerReliance{"the accessibility update handler"};
@@ -258,7 +261,7 @@ protected:
 
 // The caret and selection events held back until the focus event of the widget that took the
 // focus has gone out (see tellTheFocusBeforeTheCaret). Sits in the update handler's place for good;
-// a handler put there later over it (the import's) passes every event on to it.
+// the handler put there over it (the import's) passes every event on to it.
 class FocusBeforeCaret
 {
 public:
@@ -510,6 +513,18 @@ void listShownPopupsAmongTheApplicationsChildren()
     }
     if (!dynamic_cast<ApplicationWithPopups *>(application))
         warnOnce(applicationReliance, "the application's accessible object is made elsewhere");
+}
+
+void makeMenuItemObjectAgain(QMenu *menu, QAction *action)
+{
+    use(menuItemReliance);
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(action))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    QAccessibleInterface *menuObject = QAccessible::queryAccessibleInterface(menu);
+    const qsizetype index = menu->actions().indexOf(action);
+    QAccessibleInterface *item = menuObject && index >= 0 ? menuObject->child(int(index)) : nullptr;
+    if (!item || item != QAccessible::queryAccessibleInterface(action))
+        warnOnce(menuItemReliance, "the menu's object keeps an item's object of its own");
 }
 
 bool drawsFocusRectanglesThrough(const QStyle *style, const QStyle *proxy)

@@ -8,9 +8,11 @@
 #include <functional>
 
 class QAbstractSpinBox;
+class QAction;
 class QEvent;
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QObject;
 class QStyle;
 class QToolBar;
@@ -19,14 +21,15 @@ class QWidget;
 
 // Every place where the application counts on what Qt does without promising it: private class and
 // object names, the accessibility bridge's own connection, objects, root, events and key copies,
-// the class Qt makes the application's accessible object of, events Qt sends of its own accord,
-// and the way Fusion draws a control's focus (which FocusStyle's ring depends on). Each was written
-// for one Qt (Debian 12's 6.4, kWrittenForQt); built against another, each warns once at its first
-// use that it was not checked there, and each warns once at run time when what it counts on is not
-// there (the warnings begin "Lumenrake: Qt internals:"). Each has a test that fails when a Qt
-// update breaks it: tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which need a real
-// accessibility bus, tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's tests beside
-// it read what each brings about through the bridge).
+// the class Qt makes the application's accessible object of, the way its menus make their items'
+// objects, events Qt sends of its own accord, and the way Fusion draws a control's focus (which
+// FocusStyle's ring depends on). Each was written for one Qt (Debian 12's 6.4, kWrittenForQt);
+// built against another, each warns once at its first use that it was not checked there, and each
+// warns once at run time when what it counts on is not there (the warnings begin "Lumenrake: Qt
+// internals:"). Each has a test that fails when a Qt update breaks it:
+// tests/kit/ui/QtInternalsTest.cpp, and for the bridge's, which need a real accessibility bus,
+// tests/app/shell/desktop/QtBridgeTest.cpp (the screen reader's tests beside it read what each
+// brings about through the bridge).
 // A new reliance on Qt's internals goes here, with the same three.
 namespace QtInternals {
 
@@ -116,6 +119,15 @@ void holdWindowActivationAcrossPopups();
 // application's object is not this one after all (another's factory takes its place), or when Qt
 // lists a popup among the windows itself (it is then not listed twice).
 void listShownPopupsAmongTheApplicationsChildren();
+
+// Qt's accessible object of a menu (its private QAccessibleMenu) makes the object of an item the
+// first time it is asked for it, by asking for the action's own object (through the factories
+// installed) and making one of its own (QAccessibleMenuItem) only when none answers; the object
+// made is kept for the action from then on, so an item read before a factory would answer for it
+// (one marked since) keeps Qt's. Deletes the object `action` has, so that `menu`'s object asks
+// again and takes what the factories now make; warns once when it does not (it then keeps an
+// object of its own).
+void makeMenuItemObjectAgain(QMenu *menu, QAction *action);
 
 // Whether the focus rectangles `style` (Fusion) draws reach `proxy`, a proxy style wrapped around
 // it, directly or not: the only way a focus mark of `proxy`'s own (FocusStyle's ring) reaches a

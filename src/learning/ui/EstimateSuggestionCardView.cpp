@@ -48,13 +48,6 @@ public:
     }
 };
 
-QAccessibleInterface *suggestionToggleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("SuggestionToggleButton") && object && object->isWidgetType())
-        return new SuggestionToggleAccessible(static_cast<SuggestionToggleButton *>(object));
-    return nullptr;
-}
-
 QLabel *symbolLabel(const QString &symbol, TextStyle style, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -71,14 +64,16 @@ QPushButton *actionButton(const QString &text, const char *objectName, ButtonLoo
 
 } // namespace
 
+QAccessibleInterface *SuggestionToggleButton::accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SuggestionToggleButton") && object && object->isWidgetType())
+        return new SuggestionToggleAccessible(static_cast<SuggestionToggleButton *>(object));
+    return nullptr;
+}
+
 SuggestionToggleButton::SuggestionToggleButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(suggestionToggleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QAccessibleInterface;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -22,6 +23,9 @@ class SuggestionToggleButton : public QAbstractButton
     Q_OBJECT
 public:
     explicit SuggestionToggleButton(QWidget *parent = nullptr);
+    // Qt's accessibility makes the button's object through this factory, which the application's
+    // accessibility hooks install (AccessibilityHooks.h).
+    static QAccessibleInterface *accessibleFactory(const QString &className, QObject *object);
     QString accessibleValue() const { return m_accessibleValue; }
     void setAccessibleValue(const QString &value) { m_accessibleValue = value; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -7,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-class QDialog;
 class QWidget;
 class TransferJob;
 
@@ -34,11 +34,11 @@ class TransferJob;
 // by their window), and whatever the request changed in them is put back before anything else
 // runs: the bridge reads them, but nothing it writes reaches a screen or a record.
 //
-// From the hold until the window has settled after the release, the windows tell an assistive
-// technology only what it needs (the focus, windows, notifications, what changed of the widgets it
-// may know): not the enabled states flipped back and forth, the making of the rows a screen builds
-// from the records taken in, nor names set again unchanged. A screen reader that hears a flood as
-// the import's result comes into view drops the result with it.
+// From the hold until the window has settled after the release (ImportTold), the windows tell an
+// assistive technology only what it needs (the focus, windows, notifications, what changed of the
+// widgets it may know): not the enabled states flipped back and forth, the making of the rows a
+// screen builds from the records taken in, nor names set again unchanged. A screen reader that
+// hears a flood as the import's result comes into view drops the result with it.
 class ImportLockout : public QObject
 {
 public:
@@ -57,6 +57,11 @@ public:
     QDialog *block() const { return m_block.data(); }
     // A window that comes while the lock-out holds (a sheet) waits with the rest; otherwise nothing.
     void holdBack(QWidget *widget);
+
+    // What a press, a key or an assistive technology's action could change something through: a
+    // button, a field, a picker, a stepper or slider, an item view, a tab. A scroll bar only moves
+    // what is shown.
+    static bool isControl(const QWidget *widget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "LumenrakeApp.h"
 
 #include "app/shell/AppRoot.h"
+#include "app/shell/ui/AccessibilityHooks.h"
 #include "app/shell/ui/MainWindow.h"
 #include "app/shell/ui/Sidebar.h"
 #include "integration/CalendarIntegration.h"
@@ -69,6 +70,8 @@ LumenrakeApp::LumenrakeApp(HeadStart start)
     , m_listener(std::move(start.listener))
     , m_preload(std::move(start.preload))
 {
+    // Before any window: what a screen reader reads of each is read through them from the start.
+    installAccessibilityHooks();
 }
 
 LumenrakeApp::~LumenrakeApp()

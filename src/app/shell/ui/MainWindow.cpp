@@ -126,10 +126,6 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
                   : preferred);
     FrameOnScreen::keep(this, preferred);
     setCurrentAppMotionPolicy(systemMotionPolicy());
-    // The row menus and the others, named for a screen reader as they open.
-    readMenusAsTheyOpen();
-    // A field reached by Tab is heard by its name, before what its caret and selection do.
-    QtInternals::tellTheFocusBeforeTheCaret();
 
     m_sheets = new SheetHost(m_root, m_window, *this);
     m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });

@@ -129,13 +129,6 @@ public:
     }
 };
 
-QAccessibleInterface *taskRowAccessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("TaskRow") && object && object->isWidgetType())
-        return new TaskRowAccessible(static_cast<TaskRow *>(object));
-    return nullptr;
-}
-
 void sendAccessibleEvent(QWidget *widget, QAccessible::Event type)
 {
     QAccessibleEvent event(widget, type);
@@ -168,15 +161,17 @@ QFont TaskRow::titleFont()
     return AppFonts::systemFont(14, QFont::DemiBold);
 }
 
+QAccessibleInterface *TaskRow::accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TaskRow") && object && object->isWidgetType())
+        return new TaskRowAccessible(static_cast<TaskRow *>(object));
+    return nullptr;
+}
+
 TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     : QWidget(parent)
     , m_taskID(taskID)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(taskRowAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
     const QString name = QStringLiteral("row.task.") + uuidText(taskID);
     setObjectName(name);
     setFixedHeight(kHeight);

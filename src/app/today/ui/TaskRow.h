@@ -24,6 +24,8 @@ class QVBoxLayout;
 //
 // The row draws a TaskRowPresentation and reports what the user asked for; it changes no data.
 // setPresentation() updates the row in place, so a tick only rewrites the texts that changed.
+class QAccessibleInterface;
+
 class TaskRow : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ public:
     static QFont titleFont();
 
     explicit TaskRow(const QUuid &taskID, QWidget *parent = nullptr);
+    // Qt's accessibility makes a row's object through this factory, which the application's
+    // accessibility hooks install (AccessibilityHooks.h).
+    static QAccessibleInterface *accessibleFactory(const QString &className, QObject *object);
 
     QUuid taskID() const { return m_taskID; }
     void setPresentation(const TaskRowPresentation &presentation);

@@ -30,23 +30,18 @@ public:
     }
 };
 
-QAccessibleInterface *calendarBlockRowAccessibleFactory(const QString &className, QObject *object)
+} // namespace
+
+QAccessibleInterface *TodayCalendarBlockRow::accessibleFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String("TodayCalendarBlockRow") && object && object->isWidgetType())
         return new CalendarBlockRowAccessible(static_cast<TodayCalendarBlockRow *>(object));
     return nullptr;
 }
 
-} // namespace
-
 TodayCalendarBlockRow::TodayCalendarBlockRow(QWidget *parent)
     : QWidget(parent)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(calendarBlockRowAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("row.calendar"));
     setFixedHeight(kHeight);
     auto *layout = new QHBoxLayout(this);

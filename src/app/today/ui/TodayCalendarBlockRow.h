@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ElidedLabel;
+class QAccessibleInterface;
 class QLabel;
 
 // `CalendarBlockRow`: one calendar event between the task rows, as a violet band: its time range,
@@ -16,6 +17,9 @@ class TodayCalendarBlockRow : public QWidget
 public:
     static constexpr int kHeight = 66;
     explicit TodayCalendarBlockRow(QWidget *parent = nullptr);
+    // Qt's accessibility makes a band's object through this factory, which the application's
+    // accessibility hooks install (AccessibilityHooks.h).
+    static QAccessibleInterface *accessibleFactory(const QString &className, QObject *object);
     void setPresentation(const CalendarBlockRowPresentation &presentation);
     const CalendarBlockRowPresentation &presentation() const { return m_presentation; }
 

@@ -1,4 +1,5 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/QtInternals.h"
 #include "support/PrivateDesktop.h"
 #include "support/QtInternalsWarnings.h"
@@ -397,52 +398,81 @@ TEST_F(QtBridgeTest, AQuietedLabelTellsNoTextChangesOfItsLayout)
 
 namespace {
 
-// The focus events that reach a window past the application's filters.
+// The focus events of one window: as Qt sends them when it filters the application's events
+// (installed after the application's own filters, it is asked before them), or, installed on the
+// window, as they reach it past those filters.
 class QtBridgeFocusEvents : public QObject
 {
 public:
+    explicit QtBridgeFocusEvents(const QWindow *window)
+        : m_window(window)
+    {
+    }
     QList<Qt::FocusReason> reasons;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        if (watched == m_window && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
             reasons << static_cast<QFocusEvent *>(event)->reason();
         return false;
     }
+
+private:
+    const QWindow *m_window;
 };
 
 } // namespace
 
 // A menu that opens over the window and closes again takes the window's focus and gives it back
-// with Qt::PopupFocusReason; held across the menu, the window's activation does not change.
+// with Qt::PopupFocusReason; held across the menu (the application's hooks hold them), the
+// window's activation does not change.
 TEST_F(QtBridgeTest, AWindowStaysActiveWhileAMenuHasTheKeyboard)
 {
-    for (const bool held : {false, true}) {
-        SCOPED_TRACE(held ? "held" : "as Qt leaves it");
-        // Installed once for the application: the case without it goes first.
-        if (held)
-            QtInternals::holdWindowActivationAcrossPopups();
-        QtBridgeFocusEvents focus;
-        window.windowHandle()->installEventFilter(&focus);
-        QMenu menu;
-        menu.addAction(QStringLiteral("開始"));
-        menu.popup(window.mapToGlobal(QPoint(10, 10)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, kHangGuardMs));
-        ASSERT_TRUE(QTest::qWaitFor([&menu] { return QApplication::activePopupWidget() == &menu; }, kHangGuardMs));
-        menu.close();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
-        if (held) {
-            window.windowHandle()->removeEventFilter(&focus);
-            EXPECT_TRUE(focus.reasons.isEmpty()) << focus.reasons.size();
-        } else {
-            // Qt gives the focus back as to a window activated anew; on a loaded machine the
-            // window reads as active before that focus event has come.
-            EXPECT_TRUE(QTest::qWaitFor([&focus] { return focus.reasons.size() >= 2; }, kHangGuardMs));
-            window.windowHandle()->removeEventFilter(&focus);
-            EXPECT_EQ(focus.reasons, (QList<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
-        }
-    }
+    QWindow *handle = window.windowHandle();
+    QtBridgeFocusEvents sent(handle);
+    QtBridgeFocusEvents reached(handle);
+    qApp->installEventFilter(&sent);
+    handle->installEventFilter(&reached);
+    QMenu menu;
+    menu.addAction(QStringLiteral("開始"));
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([&menu] { return QApplication::activePopupWidget() == &menu; }, kHangGuardMs));
+    menu.close();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+    // Qt gives the focus back as to a window activated anew; on a loaded machine the window reads
+    // as active before that focus event has come.
+    EXPECT_TRUE(QTest::qWaitFor([&sent] { return sent.reasons.size() >= 2; }, kHangGuardMs));
+    qApp->removeEventFilter(&sent);
+    handle->removeEventFilter(&reached);
+    EXPECT_EQ(sent.reasons, (QList<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
+    EXPECT_TRUE(reached.reasons.isEmpty()) << reached.reasons.size();
+    EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
+}
+
+// A menu's object makes an item's object once, the first time it is read; made again, the item
+// reads what the application's factories make of it now (here, the menu's name as its
+// description).
+TEST_F(QtBridgeTest, AMenuAsksAgainForAnItemsObjectMadeAgain)
+{
+    QMenu menu;
+    menu.setAccessibleName(QStringLiteral("「経費精算」の操作"));
+    QAction *start = menu.addAction(QStringLiteral("開始"));
+    QAccessibleInterface *menuObject = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_TRUE(menuObject);
+    QAccessibleInterface *read = menuObject->child(0);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->text(QAccessible::Description).isEmpty()) << "Qt's own item";
+
+    // Marked for the application's factory of menu items (which has the item made again as it
+    // marks it, while a screen reader listens), and made again.
+    describeFirstItemByTheMenu(&menu);
+    QtInternals::makeMenuItemObjectAgain(&menu, start);
+    QAccessibleInterface *item = menuObject->child(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(QAccessible::Description), menu.accessibleName());
+    EXPECT_EQ(item, QAccessible::queryAccessibleInterface(start));
     EXPECT_TRUE(warnings.said().isEmpty()) << warnings.said().join(u'\n').toStdString();
 }
 

@@ -51,7 +51,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -922,13 +921,17 @@ TEST(SingleInstance, ASecondLaunchHandsOverWaitsForTheOwnerOrSaysItCannotReachIt
     }
     ::unlink(QFile::encodeName(socketPath).constData());
 
-    // The owner ends while a launch waits for it: the launch takes the store over.
-    std::thread ending([&owner] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        owner.reset();
-    });
-    EXPECT_EQ(LumenrakeApp::claimStore(later, store, kHangGuardMs), LumenrakeApp::Claim::owner);
-    ending.join();
+    // The owner ends while a launch waits for it: the launch takes the store over. The launch asks
+    // whether to stop only once it waits, having found the store held; the owner ends then.
+    int asked = 0;
+    EXPECT_EQ(LumenrakeApp::claimStore(later, store, kHangGuardMs,
+                                       [&owner, &asked] {
+                                           ++asked;
+                                           owner.reset();
+                                           return false;
+                                       }),
+              LumenrakeApp::Claim::owner);
+    EXPECT_GT(asked, 0) << "the launch found the store held";
     EXPECT_TRUE(later.isHeld());
 }
 
