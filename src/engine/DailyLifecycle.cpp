@@ -143,12 +143,14 @@ void DailyLifecycle::closeEntriesOfRestingTasks(const QDateTime &now)
     // A task runs exactly while it has an open entry. Earlier versions could leave one open behind
     // a task that was no longer running (an import that overwrote the task while it ran); its time
     // would then be counted again at every new day and the task could never be started cleanly.
+    // A deleted task is never the running one, whatever its status says (an older version or an
+    // import left it so): its time would grow unseen and come back when the task is restored.
     std::vector<TimeEntry *> stray;
     for (TimeEntry *entry : m_day.index.openEntries()) {
         if (entry->endedAt())
             continue;
         const auto &withId = m_day.index.tasksWithId(entry->taskId());
-        if (withId.empty() || !withId.front()->isRunning())
+        if (withId.empty() || !withId.front()->isRunning() || withId.front()->deletedAt())
             stray.push_back(entry);
     }
     closeOpenEntries(stray, now);

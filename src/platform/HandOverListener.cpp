@@ -23,14 +23,44 @@ namespace {
 constexpr std::size_t kMaxWaitingConnections = 16;
 // A request is one short line.
 constexpr qsizetype kMaxRequestBytes = 64;
-// How long the thread rests after a failed wait before it waits again, so that a failure that
-// lasts (the kernel short of memory) neither spins a core nor floods the log.
+// How long the thread rests after a failed wait or accept before it waits again, so that a
+// failure that lasts (the kernel short of memory, the process out of descriptors) neither spins a
+// core nor floods the log.
 constexpr int kPauseAfterFailureMs = 100;
 
 QString systemError(const char *what, int number)
 {
     return QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(number));
 }
+
+// A run of failed system calls, said when it begins (or its error changes) and when it ends rather
+// than at every failure.
+class HandOverFailureRun
+{
+public:
+    void failed(const char *call, int error)
+    {
+        if (m_count++ == 0 || error != m_lastError || std::strcmp(call, m_lastCall) != 0)
+            qWarning("Lumenrake: waiting for later launches failed, trying again: %s",
+                     qPrintable(systemError(call, error)));
+        m_lastError = error;
+        m_lastCall = call;
+    }
+    void ended()
+    {
+        if (m_count == 0)
+            return;
+        qWarning("Lumenrake: later launches are served again after %d failures", m_count);
+        m_count = 0;
+        m_lastError = 0;
+        m_lastCall = "";
+    }
+
+private:
+    int m_count = 0;
+    int m_lastError = 0;
+    const char *m_lastCall = "";
+};
 
 } // namespace
 
@@ -50,9 +80,15 @@ HandOverListener::HandOverListener()
 {
 }
 
-HandOverListener::HandOverListener(PollFunction poll)
+HandOverListener::HandOverListener(PollFunction poll, AcceptFunction accept)
     : m_poll(std::move(poll))
+    , m_accept(std::move(accept))
 {
+}
+
+int HandOverListener::systemAccept(int socket)
+{
+    return ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
 }
 
 HandOverListener::~HandOverListener()
@@ -142,8 +178,7 @@ void HandOverListener::serve()
     };
     std::vector<Waiting> waiting;
     std::vector<pollfd> watched;
-    int failures = 0;
-    int lastError = 0;
+    HandOverFailureRun failures;
     for (;;) {
         watched.assign({{m_wake[0], POLLIN, 0}, {m_socket, POLLIN, 0}});
         for (const Waiting &w : waiting)
@@ -154,18 +189,10 @@ void HandOverListener::serve()
                 continue;
             // Leaving would let every later launch take this owner for one that does not respond:
             // say so, rest a moment and wait again with the same sockets.
-            if (failures++ == 0 || error != lastError)
-                qWarning("Lumenrake: waiting for later launches failed, trying again: %s",
-                         qPrintable(systemError("poll", error)));
-            lastError = error;
+            failures.failed("poll", error);
             if (!pauseAfterFailure())
                 break;
             continue;
-        }
-        if (failures > 0) {
-            qWarning("Lumenrake: later launches are served again after %d failed waits", failures);
-            failures = 0;
-            lastError = 0;
         }
         if (watched[0].revents != 0)
             break;
@@ -191,11 +218,18 @@ void HandOverListener::serve()
             else
                 ::close(socket); // gone, or not a request of ours
         }
+        int acceptError = 0;
         if (watched[1].revents != 0) {
             for (;;) {
-                const int socket = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (socket < 0)
+                const int socket = m_accept(m_socket);
+                if (socket < 0) {
+                    const int error = errno;
+                    if (error == EINTR || error == ECONNABORTED)
+                        continue;
+                    if (error != EAGAIN && error != EWOULDBLOCK)
+                        acceptError = error;
                     break;
+                }
                 if (waiting.size() >= kMaxWaitingConnections) {
                     ::close(waiting.front().socket);
                     waiting.erase(waiting.begin());
@@ -203,6 +237,15 @@ void HandOverListener::serve()
                 waiting.push_back({socket, {}});
             }
         }
+        // A connection that cannot be taken (no descriptor left) stays queued and keeps the socket
+        // readable, so the next wait returns at once: rest as after a failed wait, then take it.
+        if (acceptError != 0) {
+            failures.failed("accept4", acceptError);
+            if (!pauseAfterFailure())
+                break;
+            continue;
+        }
+        failures.ended();
     }
     for (const Waiting &w : waiting)
         ::close(w.socket);

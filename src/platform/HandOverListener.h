@@ -45,11 +45,13 @@ public:
     // Called on the listener's thread with a request to show, from handRequestsTo() on.
     using ShowHandler = std::function<void(std::shared_ptr<Request>)>;
 
-    // How the thread waits for its sockets: poll(2) itself but in tests, which make it fail.
+    // How the thread waits for its sockets and takes a connection: poll(2) and accept4(2)
+    // themselves but in tests, which make them fail.
     using PollFunction = std::function<int(pollfd *fds, unsigned long count, int timeoutMs)>;
+    using AcceptFunction = std::function<int(int socket)>;
 
     HandOverListener();
-    explicit HandOverListener(PollFunction poll);
+    explicit HandOverListener(PollFunction poll, AcceptFunction accept = systemAccept);
     // Stops serving, closes the socket and removes its file.
     ~HandOverListener();
     HandOverListener(const HandOverListener &) = delete;
@@ -67,6 +69,7 @@ public:
     bool handRequestsTo(ShowHandler show);
 
 private:
+    static int systemAccept(int socket);
     void serve();
     // After a failed wait: a short pause that the destructor can cut short. False when it did.
     bool pauseAfterFailure();
@@ -79,6 +82,7 @@ private:
     quint64 m_inode = 0;
     QString m_error;
     PollFunction m_poll;
+    AcceptFunction m_accept;
     std::thread m_thread;
     std::mutex m_mutex;
     ShowHandler m_show;

@@ -8,6 +8,7 @@
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -88,18 +89,30 @@ std::optional<QString> ArchiveExport::chooseFile()
 
 namespace {
 
-// Notes the file an export writes in `note` for as long as it lives, so that a later
-// removeInterruptedWrite() knows where a write cut short left its temporary file. Nothing is noted
-// without a note's place (a context without a file).
+// Notes the file an export writes for as long as it lives, so that a later
+// removeInterruptedWrite() knows where a write cut short left its temporary file: in the first of
+// `places` that takes the whole note. A full disk under the store takes the note's name but not its
+// text, and the temporary file beside the export would then be left for good after a kill: the
+// spare place takes it instead. Nothing is noted without a place (a context without a file).
 class NotedWrite
 {
 public:
-    NotedWrite(QString note, const QString &target)
-        : m_note(std::move(note))
+    NotedWrite(const QStringList &places, const QString &target)
     {
-        QFile file(m_note);
-        if (!m_note.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QFileInfo(target).absoluteFilePath().toUtf8());
+        const QByteArray text = QFileInfo(target).absoluteFilePath().toUtf8();
+        for (const QString &place : places) {
+            if (place.isEmpty())
+                continue;
+            QFile file(place);
+            const bool noted = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
+                && file.flush();
+            file.close();
+            if (noted && file.error() == QFileDevice::NoError) {
+                m_note = place;
+                return;
+            }
+            QFile::remove(place); // a note cut short names no file
+        }
     }
     ~NotedWrite()
     {
@@ -170,7 +183,7 @@ std::optional<QString> ArchiveExport::savePanel(const QByteArray &json, QString 
     if (!path)
         return std::nullopt;
     QString systemError;
-    const NotedWrite noted(interruptedWriteNote(), *path);
+    const NotedWrite noted({interruptedWriteNote(), spareWriteNote()}, *path);
     if (!writeFileAtomically(*path, json, &systemError)) {
         *failure = QStringLiteral("%1 に書き込めません（%2）").arg(QFileInfo(*path).fileName(), systemError);
         return std::nullopt;
@@ -186,9 +199,29 @@ QString ArchiveExport::interruptedWriteNote() const
     return QFileInfo(storePath).dir().filePath(QStringLiteral("Lumenrake-Export.pending"));
 }
 
+QString ArchiveExport::spareWriteNote() const
+{
+    const QString storePath = m_context.path();
+    if (storePath.isEmpty())
+        return QString();
+    // Only a runtime folder the session made: one made up in its absence would not be in memory.
+    const QString folder = m_spareNoteFolder.isEmpty() ? qEnvironmentVariable("XDG_RUNTIME_DIR") : m_spareNoteFolder;
+    if (folder.isEmpty())
+        return QString();
+    // One note per store, so that two stores' exports never take each other's.
+    const QByteArray store = QFileInfo(storePath).absoluteFilePath().toUtf8();
+    const QByteArray key = QCryptographicHash::hash(store, QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(folder).filePath(QStringLiteral("Lumenrake-Export-%1.pending").arg(QString::fromLatin1(key)));
+}
+
 void ArchiveExport::removeInterruptedWrite() const
 {
-    const QString note = interruptedWriteNote();
+    removeWriteNotedIn(interruptedWriteNote());
+    removeWriteNotedIn(spareWriteNote());
+}
+
+void ArchiveExport::removeWriteNotedIn(const QString &note)
+{
     QFile file(note);
     if (note.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
@@ -265,12 +298,13 @@ void ArchiveExport::startDirect(const QString &path, const QString &storePath)
 {
     follow(std::make_unique<TransferJob>(
         TransferJob::Kind::exportArchive, true,
-        [path, storePath, note = interruptedWriteNote()](TransferControl &control) -> TransferJob::Completion {
+        [path, storePath, notes = QStringList{interruptedWriteNote(), spareWriteNote()}](
+            TransferControl &control) -> TransferJob::Completion {
             QString systemError;
             StoreArchive::Outcome outcome;
             bool written = false;
             {
-                const NotedWrite noted(note, path);
+                const NotedWrite noted(notes, path);
                 written = writeFileAtomically(
                     path,
                     [&](QIODevice &device) {
@@ -297,14 +331,15 @@ void ArchiveExport::startCopy(const QString &path, std::shared_ptr<QFile> archiv
 {
     follow(std::make_unique<TransferJob>(
         TransferJob::Kind::exportArchive, true,
-        [path, archive, records, note = interruptedWriteNote()](TransferControl &control) -> TransferJob::Completion {
+        [path, archive, records, notes = QStringList{interruptedWriteNote(), spareWriteNote()}](
+            TransferControl &control) -> TransferJob::Completion {
             // Every record is in the archive already; what is left is where it goes.
             control.setTotal(records);
             control.advance(records);
             QString systemError;
             bool written = false;
             {
-                const NotedWrite noted(note, path);
+                const NotedWrite noted(notes, path);
                 written = writeFileAtomically(
                     path, [&](QIODevice &device) { return copyAll(*archive, device, control); }, &systemError);
             }

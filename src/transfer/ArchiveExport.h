@@ -99,13 +99,21 @@ public:
     using WaitingFileMaker = std::function<std::shared_ptr<QFile>(const QString &folder, QString *systemError)>;
     void setWaitingFileMaker(WaitingFileMaker maker);
 
+    // Where an export notes the file it writes when the store's folder cannot take the note (its
+    // disk full): by default the session's runtime folder ($XDG_RUNTIME_DIR), which lives in memory
+    // and so has room. Tests give a folder of their own.
+    void setSpareNoteFolder(const QString &folder) { m_spareNoteFolder = folder; }
+
 private:
     template<class T>
     std::vector<T *> everyRecord(const LiveQuery<T> &fallback);
 
     std::optional<QString> chooseFile();
-    // Where an export notes the file it is writing while it writes it.
+    // Where an export notes the file it is writing while it writes it: beside the store, else in
+    // the spare folder.
     QString interruptedWriteNote() const;
+    QString spareWriteNote() const;
+    static void removeWriteNotedIn(const QString &note);
     void startArchive(const QString &storePath);
     void startCopy(const QString &path, std::shared_ptr<QFile> archive, qint64 records);
     void startDirect(const QString &path, const QString &storePath);
@@ -115,6 +123,7 @@ private:
     LiveLists m_lists;
     std::unique_ptr<ArchiveSaveDialog> m_dialog;
     WaitingFileMaker m_makeWaitingFile;
+    QString m_spareNoteFolder;
     bool m_inBackground = false;
     std::unique_ptr<TransferJob> m_job;
     // The archive's job, kept until its end has been delivered once the copy has taken its place.

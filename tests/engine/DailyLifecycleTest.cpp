@@ -631,8 +631,9 @@ TEST_F(Lifecycle, ReconciliationPutsOnlyARunningTaskBackToRest)
 TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
 {
     // A store an older version left inconsistent: entries still open behind tasks that no longer
-    // run (an import overwrote them while they ran), today and on earlier days, and one whose task
-    // is gone. The running task keeps running; every other entry is closed as work left running on
+    // run (an import overwrote them while they ran), today and on earlier days, one behind a task
+    // deleted while its status still said running, and one whose task is gone. The running task
+    // keeps running; every other entry is closed as work left running on
     // an earlier day is, never later than now, a completed task's at its completion when that is
     // earlier, and none before it begins (the clock set back): no time is credited that was not
     // worked.
@@ -647,6 +648,7 @@ TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
         QDateTime closedAt;
         TaskStatus after;
         QDateTime completedAt = {};
+        QDateTime deletedAt = {};
     } cases[] = {
         {"today planned", TaskStatus::planned, at(14, 10), true, at(14, 11), TaskStatus::paused},
         {"today paused, short", TaskStatus::paused, at(14, 10, 59, 30), true, at(14, 11), TaskStatus::planned},
@@ -662,6 +664,22 @@ TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
         {"starts after now", TaskStatus::planned, at(14, 12), true, at(14, 12), TaskStatus::planned},
         {"paused, starts after now", TaskStatus::paused, at(14, 13), true, at(14, 13), TaskStatus::paused},
         {"today running", TaskStatus::running, at(14, 10), false, {}, TaskStatus::running},
+        {"today running, deleted",
+         TaskStatus::running,
+         at(14, 9, 40),
+         true,
+         at(14, 11),
+         TaskStatus::paused,
+         {},
+         at(14, 9, 50)},
+        {"yesterday running, deleted",
+         TaskStatus::running,
+         at(13, 23),
+         true,
+         at(14, 0),
+         TaskStatus::paused,
+         {},
+         at(13, 23, 30)},
     };
     std::vector<std::pair<TaskItem *, TimeEntry *>> made;
     for (const auto &c : cases) {
@@ -669,6 +687,8 @@ TEST_F(Lifecycle, StartUpClosesTheOpenEntriesOfTasksThatAreNotRunning)
         task->setStatus(c.status);
         if (c.completedAt.isValid())
             task->setCompletedAt(c.completedAt);
+        if (c.deletedAt.isValid())
+            task->softDelete(c.deletedAt);
         if (c.status == TaskStatus::paused && c.started > clock.current()) {
             // Worked on for 20 minutes before the clock went back.
             task->setActualSeconds(20 * 60);

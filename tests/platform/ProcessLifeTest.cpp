@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -221,4 +223,49 @@ TEST(HandOverListener, AFailedWaitIsLoggedAndLaterLaunchesStillHandOver)
     EXPECT_EQ(failed, 2) << said.join(u'\n').toStdString();
     listener.reset();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A connection can fail to be taken (the process out of descriptors) while the owner runs on. It
+// stays queued and keeps the socket readable, so the listener rests between tries as after a
+// failed wait instead of spinning a core, says so once for the run, and takes the launch once the
+// descriptors are back.
+TEST(HandOverListener, AFailedAcceptRestsBeforeTryingAgain)
+{
+    using Moment = std::chrono::steady_clock::time_point;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("owner.socket"));
+    std::atomic<int> failuresToCome = 0;
+    std::mutex triesMutex;
+    std::vector<Moment> failedTries;
+    ListenerWarnings warnings;
+    auto listener = std::make_unique<HandOverListener>(
+        [](pollfd *fds, unsigned long count, int timeoutMs) { return ::poll(fds, count, timeoutMs); },
+        [&](int socket) {
+            if (failuresToCome.fetch_sub(1) > 0) {
+                const std::lock_guard lock(triesMutex);
+                failedTries.push_back(std::chrono::steady_clock::now());
+                errno = EMFILE;
+                return -1;
+            }
+            return ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        });
+    ASSERT_TRUE(listener->listen(path)) << listener->errorString().toStdString();
+    EXPECT_EQ(askToShow(path), QByteArray(HandOverListener::kStartingAnswer));
+
+    failuresToCome = 4;
+    EXPECT_EQ(askToShow(path), QByteArray(HandOverListener::kStartingAnswer));
+    EXPECT_EQ(askToShow(path), QByteArray(HandOverListener::kStartingAnswer));
+    {
+        const std::lock_guard lock(triesMutex);
+        ASSERT_EQ(failedTries.size(), 4u);
+        // A lower bound only: a loaded machine rests longer, never shorter.
+        for (std::size_t i = 1; i < failedTries.size(); ++i)
+            EXPECT_GE(failedTries[i] - failedTries[i - 1], std::chrono::milliseconds(50)) << "try " << i;
+    }
+    const QStringList said = warnings.said();
+    const auto failed = std::count_if(said.begin(), said.end(), [](const QString &m) {
+        return m.contains(QStringLiteral("accept")) && m.contains(QString::fromLocal8Bit(std::strerror(EMFILE)));
+    });
+    EXPECT_EQ(failed, 1) << said.join(u'\n').toStdString();
+    listener.reset();
 }

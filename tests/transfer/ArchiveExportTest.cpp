@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -477,6 +480,89 @@ TEST_F(ArchiveExportTest, WhatAnInterruptedExportLeftBesideItsFileIsRemovedNextT
     dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(folder.filePath("new.json")); };
     EXPECT_EQ(root->archiveExport().exportData(), QStringLiteral("new.json に書き出しました。"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Lumenrake-Export.pending"))));
+}
+
+namespace {
+
+// The archive waiting for its copy, which runs a check each time the copy reads from it: the moment
+// a kill would find the export's write under way.
+class ArchiveExportWatchedArchive : public QFile
+{
+public:
+    std::function<void()> whileCopied;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (whileCopied)
+            whileCopied();
+        return QFile::readData(data, maxSize);
+    }
+};
+
+} // namespace
+
+// The store's disk full: the note of the file being written cannot be written beside the store, so
+// it goes to the spare folder; a kill while the export writes leaves it there, and the next start
+// removes what the write left beside the chosen file, and the note.
+TEST_F(ArchiveExportTest, AnExportWhoseNoteFindsNoRoomBesideTheStoreNotesItElsewhere)
+{
+    root->archiveExport().setInBackground(true);
+    addTask(QStringLiteral("満杯の日の仕事"), 25, 1);
+    ASSERT_TRUE(root->modelContext().save());
+    // The note's place beside the store takes nothing.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Lumenrake-Export.pending")));
+    QTemporaryDir spare;
+    root->archiveExport().setSpareNoteFolder(spare.path());
+    const QString chosen = folder.filePath(QStringLiteral("別の場所.json"));
+    dialog->answer = [&](const SaveFileRequest &) { return std::optional<QString>(chosen); };
+
+    std::mutex seenMutex;
+    QMap<QString, QByteArray> notedWhileCopied;
+    root->archiveExport().setWaitingFileMaker([&](const QString &storeFolder, QString *) {
+        auto file = std::make_shared<ArchiveExportWatchedArchive>();
+        file->setFileName(QDir(storeFolder).filePath(QStringLiteral("waiting")));
+        if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            return std::shared_ptr<QFile>();
+        QFile::remove(file->fileName());
+        file->whileCopied = [&] {
+            const std::lock_guard lock(seenMutex);
+            for (const QString &name : QDir(spare.path()).entryList(QDir::Files))
+                notedWhileCopied[name] = contents(QDir(spare.path()).filePath(name));
+        };
+        return std::shared_ptr<QFile>(file);
+    });
+
+    EXPECT_EQ(root->archiveExport().exportData(), std::nullopt);
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    ASSERT_TRUE(root->archiveExport().job());
+    root->archiveExport().job()->waitForFinished();
+    EXPECT_EQ(root->archiveExport().job()->message(), QStringLiteral("別の場所.json に書き出しました。"));
+    QCoreApplication::processEvents();
+    {
+        const std::lock_guard lock(seenMutex);
+        ASSERT_EQ(notedWhileCopied.size(), 1) << QStringList(notedWhileCopied.keys()).join(u' ').toStdString();
+        EXPECT_EQ(notedWhileCopied.first(), QFileInfo(chosen).absoluteFilePath().toUtf8());
+    }
+    // Nothing is noted once the export is over.
+    EXPECT_TRUE(QDir(spare.path()).isEmpty());
+
+    // What a kill during that write leaves: the note in the spare folder and the temporary file.
+    {
+        const std::lock_guard lock(seenMutex);
+        QFile note(QDir(spare.path()).filePath(notedWhileCopied.firstKey()));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write(notedWhileCopied.first());
+    }
+    {
+        QFile half(chosen + QStringLiteral(".x7Yq2Z"));
+        ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+        half.write("{\"version\": 1, \"ta");
+    }
+    root->archiveExport().removeInterruptedWrite();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("別の場所.json")});
+    EXPECT_TRUE(QDir(spare.path()).isEmpty());
 }
 
 TEST_F(ArchiveExportTest, CancellingWritesNothingAndSaysNothing)

@@ -1,5 +1,7 @@
 #include "QtInternals.h"
 
+#include "TrayItemForwarder.h"
+
 #include <QAbstractSpinBox>
 #include <QAccessibleObject>
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -592,6 +595,55 @@ bool disabledByItsOwnRequest(const QWidget *widget)
     return widget->testAttribute(Qt::WA_ForceDisabled);
 }
 
+namespace {
+
+// Serves the item's StatusNotifierItem through a TrayItemForwarder that answers IconThemePath, as
+// Get and GetAll alike. Qt's D-Bus takes an object's adaptors from its children when told to
+// ("polish", queued by each new adaptor), and a later adaptor of an interface takes the place of
+// the earlier one, its signals with it. False when the item has no such adaptor.
+bool answerIconThemePathOf(QObject *item, const QString &folder)
+{
+    QDBusAbstractAdaptor *qtAdaptor = nullptr;
+    for (QObject *child : item->children()) {
+        if (auto *forwarder = qobject_cast<TrayItemForwarder *>(child)) {
+            forwarder->setIconThemePath(folder);
+            return true;
+        }
+        auto *adaptor = qobject_cast<QDBusAbstractAdaptor *>(child);
+        if (!adaptor)
+            continue;
+        const QMetaObject *meta = adaptor->metaObject();
+        const int info = meta->indexOfClassInfo("D-Bus Interface");
+        if (info >= 0 && qstrcmp(meta->classInfo(info).value(), "org.kde.StatusNotifierItem") == 0)
+            qtAdaptor = adaptor;
+    }
+    if (!qtAdaptor)
+        return false;
+    // A declared property would be Qt's own answer: leave it.
+    if (qtAdaptor->metaObject()->indexOfProperty("IconThemePath") >= 0)
+        return true;
+    auto forwarder = std::make_unique<TrayItemForwarder>(item, qtAdaptor);
+    QObject *connector = nullptr;
+    for (QObject *child : item->children()) {
+        if (qstrcmp(child->metaObject()->className(), "QDBusAdaptorConnector") == 0)
+            connector = child;
+    }
+    // Taken in at once, before a host's first question; and never one that leaves out something
+    // Qt's adaptor serves.
+    if (!forwarder->coversItsAdaptor() || !connector
+        || !QMetaObject::invokeMethod(connector, "polish", Qt::DirectConnection)) {
+        warnOnce(trayItemAdaptorReliance, "the tray icon's item could not be served with its theme folder");
+        forwarder.reset();
+        // Get at least still answers it.
+        qtAdaptor->setProperty("IconThemePath", folder);
+        return true;
+    }
+    forwarder.release()->setIconThemePath(folder); // owned by the item
+    return true;
+}
+
+} // namespace
+
 int answerStatusNotifierIconThemePath(const QString &folder)
 {
     use(trayItemAdaptorReliance);
@@ -604,19 +656,8 @@ int answerStatusNotifierIconThemePath(const QString &folder)
         const QObject *item = connection.objectRegisteredAt(QStringLiteral("/StatusNotifierItem"));
         if (!item)
             continue;
-        for (QObject *child : item->children()) {
-            auto *adaptor = qobject_cast<QDBusAbstractAdaptor *>(child);
-            if (!adaptor)
-                continue;
-            const QMetaObject *meta = adaptor->metaObject();
-            const int info = meta->indexOfClassInfo("D-Bus Interface");
-            if (info < 0 || qstrcmp(meta->classInfo(info).value(), "org.kde.StatusNotifierItem") != 0)
-                continue;
-            // A declared property would be Qt's own answer: leave it.
-            if (meta->indexOfProperty("IconThemePath") < 0)
-                adaptor->setProperty("IconThemePath", folder);
+        if (answerIconThemePathOf(const_cast<QObject *>(item), folder))
             ++answered;
-        }
     }
     if (answered == 0)
         warnOnce(trayItemAdaptorReliance, "no tray icon's item was found on a connection of its own");

@@ -172,11 +172,14 @@ bool disabledByItsOwnRequest(const QWidget *widget);
 
 // Gives the StatusNotifierItem of every shown tray icon of the process the property IconThemePath
 // (the folder of the icon themes that hold its IconName), which Qt's item does not declare, so
-// that a host that asks for it (lxqt-panel) gets it rather than an error. Qt serves each item on a
-// connection of its own, named "org.kde.StatusNotifierItem-<pid>-<n>" (n counting the tray
-// icons made, the first 1024 looked at), at "/StatusNotifierItem", through an adaptor whose
-// properties it reads by name, dynamic ones included. Returns how many items took it; warns once
-// when a shown tray icon's item is not found so. Its test needs a session bus and a tray:
+// that a host that asks for it (lxqt-panel), alone or with every property at once, gets it rather
+// than an error. Qt serves each item on a connection of its own, named
+// "org.kde.StatusNotifierItem-<pid>-<n>" (n counting the tray icons made, the first 1024 looked
+// at), at "/StatusNotifierItem", through an adaptor, a child of the item's object, which a later
+// adaptor of the same interface replaces once Qt's connector of the object's adaptors is told to
+// "polish"; a TrayItemForwarder takes its place and hands everything on to it. Returns how many
+// items took it; warns once when a shown tray icon's item is not found so, or cannot be replaced
+// (Get alone then answers the folder). Its test needs a session bus and a tray:
 // tests/integration/desktop/MenuBarStatusItemTest.cpp reads the property as a host does.
 int answerStatusNotifierIconThemePath(const QString &folder);
 

@@ -43,6 +43,22 @@ private Q_SLOTS:
     void changed() { ++count; }
 };
 
+// Counts a signal of the tray item as a host hears it.
+class MenuBarItemSignalCount : public QObject
+{
+    Q_OBJECT
+public:
+    int count = 0;
+    MenuBarItemSignalCount(QDBusConnection &bus, const QString &service, const char *signal)
+    {
+        bus.connect(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                    QString::fromLatin1(signal), this, SLOT(heard()));
+    }
+
+private Q_SLOTS:
+    void heard() { ++count; }
+};
+
 class MenuBarStatusItemTest : public EngineFixture
 {
 public:
@@ -208,6 +224,43 @@ TEST_F(MenuBarStatusItemTest, TheItemNamesOnlyInstalledIconsAndItsPixelsReadOnAn
         QTest::qWaitFor([this] { return !property(QStringLiteral("IconName")).toString().isEmpty(); }, kHangGuardMs));
     EXPECT_EQ(property(QStringLiteral("IconName")).toString(), timer);
     EXPECT_EQ(property(QStringLiteral("IconThemePath")).toString(), iconFolder.path());
+    EXPECT_TRUE(internalsWarnings.said().isEmpty()) << internalsWarnings.said().join(u'\n').toStdString();
+}
+
+// A host may read every property at once rather than one by one: it is told the same, the folder of
+// the named icon's theme included, and still hears the item change.
+TEST_F(MenuBarStatusItemTest, ReadingEveryPropertyAtOnceGivesWhatEachReadGives)
+{
+    const QString timer = QStringLiteral("app.lumenrake.Lumenrake-timer-symbolic");
+    const QString installed = iconFolder.filePath(QStringLiteral("hicolor/symbolic/apps"));
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/symbols/timer.svg"), installed + u'/' + timer + QStringLiteral(".svg")));
+    MenuBarItemSignalCount newIcons(host, itemService, "NewIcon");
+    TaskItem *task = addTask(QStringLiteral("資料"), 30, 0);
+    root->execution().start(task);
+    tick(1);
+    ASSERT_TRUE(QTest::qWaitFor([this, &timer] { return property(QStringLiteral("IconName")).toString() == timer; },
+                                kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor([&newIcons] { return newIcons.count > 0; }, kHangGuardMs));
+
+    const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"),
+                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                                    {QStringLiteral("org.kde.StatusNotifierItem")});
+    const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0).value<QDBusArgument>());
+    EXPECT_EQ(all.value(QStringLiteral("IconThemePath")).toString(), iconFolder.path())
+        << QStringList(all.keys()).join(u' ').toStdString();
+    for (const char *name : {"Category", "Id", "Title", "Status", "IconName", "IconThemePath", "ItemIsMenu", "Menu",
+                             "OverlayIconName", "AttentionIconName", "AttentionMovieName"}) {
+        SCOPED_TRACE(name);
+        const QString key = QString::fromLatin1(name);
+        ASSERT_TRUE(all.contains(key));
+        EXPECT_EQ(all.value(key), property(key));
+    }
+    // The rest (the pictures and the tool tip) are there too, each one that Get answers.
+    for (const char *name : {"IconPixmap", "OverlayIconPixmap", "AttentionIconPixmap", "ToolTip"})
+        EXPECT_TRUE(all.contains(QString::fromLatin1(name))) << name;
+    for (auto it = all.begin(); it != all.end(); ++it)
+        EXPECT_TRUE(property(it.key()).isValid()) << it.key().toStdString();
     EXPECT_TRUE(internalsWarnings.said().isEmpty()) << internalsWarnings.said().join(u'\n').toStdString();
 }
 

@@ -14,6 +14,8 @@
 #include "support/TokyoDay.h"
 #include "support/TrayHost.h"
 #include "support/Waits.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImportFlow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,11 +39,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -750,3 +755,93 @@ TEST_P(QuittingFromAFileChooserTest, EndsInOrder)
 INSTANTIATE_TEST_SUITE_P(Choosers, QuittingFromAFileChooserTest,
                          ::testing::Combine(::testing::Values("settings.export", "settings.import"),
                                             ::testing::Bool()));
+
+namespace {
+
+// The import's dialogs answered as the user would: this file, and "読み込む".
+struct ClosingTheWindowImportDialogs : ArchiveImportDialogs
+{
+    QString file;
+    std::optional<QString> chooseOpenFile(const OpenFileRequest &) override { return file; }
+    std::optional<int> ask(const ImportQuestion &) override { return 0; }
+};
+
+} // namespace
+
+// Ctrl+Q and the tray's "Lumenrakeを終了" while an import writes the store are refused, as the
+// window's close is behind the import's box: the import the user confirmed is not rolled back
+// behind their back. It ends, and the application quits afterwards as ever.
+class QuittingDuringAnImportTest : public ClosingTheWindowTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(QuittingDuringAnImportTest, IsRefusedAndTheImportEnds)
+{
+    const QString way = QString::fromLatin1(GetParam());
+    startTray();
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool writing = false;
+    bool released = false;
+    bool stayedOpen = false;
+    const auto release = [&] {
+        const std::lock_guard lock(gateMutex);
+        released = true;
+        gateChanged.notify_all();
+    };
+    const int code = runApplication([&](LumenrakeApp &app) {
+        ASSERT_TRUE(trayItemRegistered(app));
+        MainWindow *window = app.window();
+        // The archive holds the first task's title as it is now; the store then calls it otherwise,
+        // so the store shows whether the import went in.
+        QTemporaryDir archiveFolder;
+        const QString archive = archiveFolder.filePath(QStringLiteral("archive.json"));
+        {
+            QFile file(archive);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(app.root()->archiveExport().archiveJSON().value_or(QByteArray()));
+        }
+        task(app, firstTask)->setTitle(QStringLiteral("取り込み前の名前"));
+        ASSERT_TRUE(app.root()->modelContext().save());
+        auto dialogs = std::make_unique<ClosingTheWindowImportDialogs>();
+        dialogs->file = archive;
+        app.root()->archiveImport().setDialogs(std::move(dialogs));
+        app.root()->archiveImport().setBeforeWriting([&] {
+            std::unique_lock lock(gateMutex);
+            writing = true;
+            gateChanged.notify_all();
+            gateChanged.wait(lock, [&] { return released; });
+        });
+        EXPECT_EQ(app.root()->archiveImport().importData(), std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::lock_guard lock(gateMutex);
+                return writing;
+            },
+            kHangGuardMs));
+        ASSERT_TRUE(app.root()->modelContext().savesHeld());
+
+        if (way == u"keys") {
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, kHangGuardMs));
+            QWidget *box = QApplication::activeModalWidget();
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            TrayItemReader(watcher->registeredStatusNotifierItems().constLast())
+                .click(QStringLiteral("Lumenrakeを終了"));
+        }
+        // A short wait: the quit, were it taken, would close the window within it.
+        stayedOpen = !QTest::qWaitFor([window] { return !window->isVisible(); }, 500);
+        release();
+        ASSERT_TRUE(QTest::qWaitFor([&app] { return !app.root()->modelContext().savesHeld(); }, kHangGuardMs));
+        window->quitApplication();
+    });
+    release(); // a quit taken while the import waited must not leave its worker behind
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(forcedToQuit);
+    // The import went in: the title is the archive's again.
+    EXPECT_EQ(countInStore("SELECT count(*) FROM TaskItem WHERE title = '" + kFirstTitle.toUtf8() + "'"), 1);
+    EXPECT_EQ(countInStore("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuittingDuringAnImportTest, ::testing::Values("keys", "tray"));
