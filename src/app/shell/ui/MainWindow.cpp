@@ -220,6 +220,12 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::savesHeldChanged, this, &MainWindow::syncImportBlock);
+    // The sidebar shown over the screen for the keys folds away again once they go to another part
+    // of the window (a sheet or a menu over it leaves it there).
+    m_followFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_sidebarOverScreen && now && now->window() == this && !m_sidebarColumn->isAncestorOf(now))
+            setSidebarOverScreen(false);
+    });
 
     m_shownDestination = int(m_window.selectedSidebarItem());
     m_destinations->setCurrentIndex(m_shownDestination);
@@ -228,7 +234,11 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     refresh();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The widgets going with the window move the focus, which this window no longer follows.
+    disconnect(m_followFocus);
+}
 
 QAction *MainWindow::nextPaneAction() const
 {
@@ -573,6 +583,9 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
 
 void MainWindow::syncDestination()
 {
+    // Named after the screen it shows: a screen reader says what holds a control reached from
+    // another pane (F6 from the sidebar), and the stack would otherwise be heard as nameless.
+    setAccessibleNameIfChanged(m_destinations, SidebarModel::title(m_window.selectedSidebarItem()));
     const int index = int(m_window.selectedSidebarItem());
     if (index == m_shownDestination)
         return;
@@ -667,6 +680,11 @@ void MainWindow::syncSidebar()
         m_sidebarFolded = true;
     else if (justOpened)
         m_sidebarFolded = false;
+    if (m_sidebarOverScreen && m_sidebarFolded && m_window.isSidebarVisible()) {
+        placeSidebarOverScreen();
+        return;
+    }
+    setSidebarOverScreen(false);
     animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible() && !m_sidebarFolded);
 }
 
@@ -746,17 +764,41 @@ void MainWindow::syncSheets()
 
 void MainWindow::showSidebarForTheKeys()
 {
-    if (m_window.isSidebarVisible() && !m_sidebarFolded)
-        return;
-    // Hidden, the sidebar shows again; folded away beside the inspector, it comes back as the
-    // inspector closes.
-    if (!m_window.isSidebarVisible())
+    // Hidden, the sidebar shows again, as its toolbar button shows it. The column follows the
+    // state at once (its signal comes later), so that the sidebar's entry shows to take the focus.
+    if (!m_window.isSidebarVisible()) {
         m_window.setSidebarVisible(true);
-    else
-        m_window.setInspectorVisible(false);
-    // The columns follow the state at once (its signals come later), so that the sidebar's entry
-    // shows to take the focus.
-    syncInspector();
-    syncSidebar();
-    refreshToolbar();
+        syncSidebar();
+        refreshToolbar();
+    }
+    // Folded away beside the inspector, it shows over the screen while it has the keys: the
+    // inspector stays open and the screen keeps its width, so nothing closes or moves unheard.
+    if (m_sidebarFolded)
+        setSidebarOverScreen(true);
+}
+
+void MainWindow::setSidebarOverScreen(bool over)
+{
+    if (std::exchange(m_sidebarOverScreen, over) == over)
+        return;
+    auto *row = qobject_cast<QBoxLayout *>(centralWidget()->layout());
+    if (over) {
+        // Out of the row, the column lies over the screen's edge and lays out nothing else.
+        row->removeWidget(m_sidebarColumn);
+        placeSidebarOverScreen();
+        m_sidebarColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_sidebarColumn->show();
+        m_sidebarColumn->raise();
+        return;
+    }
+    row->insertWidget(0, m_sidebarColumn);
+    // Still folded, it goes again; no longer folded (the inspector closed, another screen chosen),
+    // it stays in its place, with the focus it may hold.
+    if (m_sidebarFolded || !m_window.isSidebarVisible())
+        m_sidebarColumn->hide();
+}
+
+void MainWindow::placeSidebarOverScreen()
+{
+    m_sidebarColumn->setGeometry(0, 0, Sidebar::kWidth + 1, centralWidget()->height());
 }

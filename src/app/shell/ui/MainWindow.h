@@ -63,6 +63,8 @@ public:
     // Whether the sidebar gives its room to the Today screen beside the open inspector (see
     // syncSidebar()).
     bool isSidebarFolded() const { return m_sidebarFolded; }
+    // Whether the folded sidebar shows over the screen, for the keyboard focus it has (F6).
+    bool isSidebarOverScreen() const { return m_sidebarOverScreen; }
     QMessageBox *alert() const { return m_alert.data(); }
     // The question shown when the window is closed with changes that cannot be saved.
     QMessageBox *quitQuestion() const;
@@ -116,8 +118,12 @@ private:
     void syncAlert();
     void syncSheets();
     void syncImportBlock();
-    // Brings a sidebar out of view back for the keys, as its toolbar button does.
+    // Brings a sidebar out of view back for the keys: a hidden one as its toolbar button does, a
+    // folded one over the screen.
     void showSidebarForTheKeys();
+    // Puts the folded sidebar over the screen, or back in its place.
+    void setSidebarOverScreen(bool over);
+    void placeSidebarOverScreen();
     void returnFromBackground();
     void animateWidth(QWidget *column, int target, bool visible);
 
@@ -139,6 +145,8 @@ private:
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     bool m_sidebarFolded = false;
+    bool m_sidebarOverScreen = false;
+    QMetaObject::Connection m_followFocus;
     // Whether the last syncSidebar() found the inspector open on Today beside a shown sidebar, so
     // that the next one knows whether the inspector has just opened there.
     bool m_besideTheInspector = false;

@@ -83,9 +83,10 @@ TEST_F(PaneCycleTest, AfterASheetGoesTheFocusIsOnANamedControlBeneath)
 }
 
 // On a laptop's window the open inspector folds the sidebar away, and Tab never reaches it. F6 and
-// Shift+F6 go round the sidebar, the screen and the inspector, the folded sidebar brought back as
-// its toolbar button brings it (the inspector closes), and Ctrl+, opens the settings from a field
-// of the inspector; neither key is taken by the field.
+// Shift+F6 go round the sidebar, the screen and the inspector, and the inspector stays open: the
+// folded sidebar shows over the screen while it has the keys (the screen keeps its width) and
+// folds away again as they leave it. Ctrl+, opens the settings from a field of the inspector;
+// neither key is taken by the field.
 TEST_F(PaneCycleTest, TheKeysReachTheSidebarAndTheSettingsBesideAnOpenInspector)
 {
     TaskItem *task = addTask(QStringLiteral("経費精算"), 15, 0);
@@ -100,6 +101,7 @@ TEST_F(PaneCycleTest, TheKeysReachTheSidebarAndTheSettingsBesideAnOpenInspector)
     QWidget *list = window->todayPane()->list();
     list->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), list);
+    const int screenWidth = window->todayPane()->width();
 
     enum class Pane { sidebar, screen, inspector, none };
     const auto paneWithTheFocus = [this, list] {
@@ -117,29 +119,53 @@ TEST_F(PaneCycleTest, TheKeysReachTheSidebarAndTheSettingsBesideAnOpenInspector)
         const char *what;
         Qt::KeyboardModifiers modifiers;
         Pane lands;
-        bool inspectorOpen;
     } steps[] = {
-        {"F6 from the list", Qt::NoModifier, Pane::inspector, true},
-        {"Shift+F6 back", Qt::ShiftModifier, Pane::screen, true},
-        {"Shift+F6 onto the folded sidebar", Qt::ShiftModifier, Pane::sidebar, false},
-        {"F6 from the sidebar", Qt::NoModifier, Pane::screen, false},
-        {"F6 round again, the inspector closed", Qt::NoModifier, Pane::sidebar, false},
+        {"F6 from the list", Qt::NoModifier, Pane::inspector},
+        {"Shift+F6 back", Qt::ShiftModifier, Pane::screen},
+        {"Shift+F6 onto the folded sidebar", Qt::ShiftModifier, Pane::sidebar},
+        {"F6 from the sidebar", Qt::NoModifier, Pane::screen},
+        {"F6 on to the inspector", Qt::NoModifier, Pane::inspector},
+        {"F6 round to the sidebar", Qt::NoModifier, Pane::sidebar},
+        {"Shift+F6 back to the inspector", Qt::ShiftModifier, Pane::inspector},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, step.modifiers);
         settle();
         EXPECT_EQ(paneWithTheFocus(), step.lands);
-        EXPECT_EQ(windowState->isInspectorVisible(), step.inspectorOpen);
+        EXPECT_TRUE(windowState->isInspectorVisible());
+        EXPECT_TRUE(window->isSidebarFolded());
+        EXPECT_EQ(window->todayPane()->width(), screenWidth);
+        const bool onSidebar = step.lands == Pane::sidebar;
+        EXPECT_EQ(window->sidebarColumn()->isVisible(), onSidebar);
+        if (onSidebar) {
+            // Over the screen's edge, and on the entry of the screen shown.
+            EXPECT_TRUE(window->sidebarColumn()->geometry().intersects(window->destinations()->geometry()));
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("sidebar.row.today"));
+        }
     }
-    EXPECT_FALSE(window->isSidebarFolded());
     EXPECT_EQ(root->day().selectedTask(), task);
-    // The sidebar's focus is on the screen shown, from where Return goes on to the others.
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("sidebar.row.today"));
 
-    windowState->setInspectorVisible(true);
+    // From the sidebar over the screen, Return on another screen's entry goes there, and the
+    // sidebar stays in its place with the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    settle();
+    ASSERT_EQ(paneWithTheFocus(), Pane::sidebar);
+    auto *backlog = window->sidebarColumn()->findChild<QWidget *>(QStringLiteral("sidebar.row.backlog"));
+    ASSERT_TRUE(backlog);
+    backlog->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(backlog, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(windowState->selectedSidebarItem(), TodaySidebarItem::backlog);
+    EXPECT_FALSE(window->isSidebarOverScreen());
+    EXPECT_TRUE(window->sidebarColumn()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), backlog);
+    EXPECT_FALSE(window->sidebarColumn()->geometry().intersects(window->destinations()->geometry()));
+
+    windowState->setSelectedSidebarItem(TodaySidebarItem::today);
     settle();
     ASSERT_TRUE(window->isSidebarFolded());
+    list->setFocus(Qt::TabFocusReason);
     QTest::keyClick(list, Qt::Key_F6);
     settle();
     ASSERT_EQ(paneWithTheFocus(), Pane::inspector);
