@@ -240,6 +240,23 @@ scenario_projects_pickers() {
   expected+=("focus-back ^30日$ => ^期間" "focus ^実績$ => ^表示する指標" "key Tab => first: ^プロジェクトを追加")
 }
 
+# With the second task's inspector open on the screen's 1366 pixels (the sidebar folded away), F6
+# goes from the list to the inspector, the sidebar (shown over the list), the list and the
+# inspector again, and Shift+F6 back to the list and the sidebar: the inspector stays open, and
+# every stop is spoken by its name (coming from the sidebar, after the name of the screen). The
+# presses' --delay options change nothing but tell the presses apart in the expected lines.
+scenario_panes_beside_the_inspector() {
+  plan_a_day
+  steps+=("focus ^名刺の発注、" "key Return" "sleep 1"
+    "key F6" "key --delay 11 F6" "key --delay 12 F6" "key --delay 13 F6"
+    "key shift+F6" "key --delay 11 shift+F6")
+  expected+=("key F6 => first: ^タスク詳細を閉じる push button" "key --delay 11 F6 => first: ^今日 push button"
+    "key --delay 12 F6 => first: ^今日$" "key --delay 12 F6 => ^名刺の発注、"
+    "key --delay 13 F6 => first: ^タスク詳細を閉じる push button"
+    "key shift+F6 => first: ^今日のタスク" "key shift+F6 => ^名刺の発注、"
+    "key --delay 11 shift+F6 => first: ^今日 push button")
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then

@@ -6,8 +6,10 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/ImportLockout.h"
+#include "app/shell/ui/PaneCycle.h"
 #include "app/shell/ui/SheetHost.h"
 #include "app/shell/ui/Sidebar.h"
+#include "app/shell/ui/WindowClosing.h"
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
 #include "inspector/ui/TaskInspectorPanel.h"
@@ -50,9 +52,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -128,9 +128,8 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     setCurrentAppMotionPolicy(systemMotionPolicy());
 
     m_sheets = new SheetHost(m_root, m_window, *this);
+    m_closing = new WindowClosing(*this, m_root.modelContext(), *m_sheets);
     m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });
-    // Once a sheet is gone (and unless another took its place) the window's focus is placed again.
-    connect(m_sheets, &SheetHost::gone, this, &MainWindow::refocusScreen, Qt::QueuedConnection);
     // A sheet that comes while an import holds the store waits with the rest of the window.
     connect(m_sheets, &SheetHost::opening, m_importLockout, &ImportLockout::holdBack);
 
@@ -179,6 +178,10 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     }
     row->addWidget(m_destinations, 1);
     setCentralWidget(central);
+    m_panes = new PaneCycle(*this, *m_sheets, {m_sidebarColumn, m_sidebar, m_destinations, m_todayPane},
+                            [this] { showSidebarForTheKeys(); });
+    // Once a sheet is gone (and unless another took its place) the window's focus is placed again.
+    connect(m_sheets, &SheetHost::gone, m_panes, &PaneCycle::refocusScreen, Qt::QueuedConnection);
 
     m_toast = new FeedbackToast(m_root, m_window, central);
 
@@ -213,6 +216,12 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::savesHeldChanged, this, &MainWindow::syncImportBlock);
+    // The sidebar shown over the screen for the keys folds away again once they go to another part
+    // of the window (a sheet or a menu over it leaves it there).
+    m_followFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_sidebarOverScreen && now && now->window() == this && !m_sidebarColumn->isAncestorOf(now))
+            setSidebarOverScreen(false);
+    });
 
     m_shownDestination = int(m_window.selectedSidebarItem());
     m_destinations->setCurrentIndex(m_shownDestination);
@@ -221,7 +230,46 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     refresh();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The widgets going with the window move the focus, which this window no longer follows.
+    disconnect(m_followFocus);
+}
+
+QAction *MainWindow::nextPaneAction() const
+{
+    return m_panes->nextPaneAction();
+}
+
+QAction *MainWindow::previousPaneAction() const
+{
+    return m_panes->previousPaneAction();
+}
+
+QMessageBox *MainWindow::quitQuestion() const
+{
+    return m_closing->quitQuestion();
+}
+
+void MainWindow::setKeepsRunningWhenClosed(std::function<bool()> keepsRunning)
+{
+    m_closing->setKeepsRunningWhenClosed(std::move(keepsRunning));
+}
+
+bool MainWindow::isClosedToBackground() const
+{
+    return m_closing->isClosedToBackground();
+}
+
+bool MainWindow::quitApplication()
+{
+    return m_closing->quitApplication();
+}
+
+void MainWindow::quitDiscardingChanges()
+{
+    m_closing->quitDiscardingChanges();
+}
 
 QDialog *MainWindow::openSheet() const
 {
@@ -367,19 +415,7 @@ void MainWindow::buildToolbar()
     m_settings->setShortcuts(settingsKeys);
     m_settings->setShortcutContext(Qt::WindowShortcut);
     connect(m_settings, &QAction::triggered, this, [this] { m_window.setShowingSettings(true); });
-    // F6 and Shift+F6 move between the sidebar, the screen and its inspector, as on the desktop:
-    // with an inspector open the sidebar may be folded away or the Tab stops before it many.
-    m_nextPane = new QAction(QStringLiteral("次の領域へ移動"), this);
-    m_nextPane->setObjectName(QStringLiteral("window.nextPane"));
-    m_nextPane->setShortcut(QKeySequence(Qt::Key_F6));
-    m_nextPane->setShortcutContext(Qt::WindowShortcut);
-    connect(m_nextPane, &QAction::triggered, this, [this] { focusPane(1); });
-    m_previousPane = new QAction(QStringLiteral("前の領域へ移動"), this);
-    m_previousPane->setObjectName(QStringLiteral("window.previousPane"));
-    m_previousPane->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    m_previousPane->setShortcutContext(Qt::WindowShortcut);
-    connect(m_previousPane, &QAction::triggered, this, [this] { focusPane(-1); });
-    addActions({m_settings, m_nextPane, m_previousPane});
+    addAction(m_settings);
 
     // The button Qt adds when the toolbar runs out of room.
     if (QToolButton *more = QtInternals::toolBarOverflowButton(toolbar))
@@ -410,7 +446,7 @@ void MainWindow::buildMenus(Updater *updater)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (m_closedToBackground)
+    if (m_closing->endBackground())
         returnFromBackground();
     if (m_started)
         return;
@@ -424,21 +460,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // With a way back (the tray), closing the window is not quitting: the day goes on without it.
-    if (!m_quitWhenClosed && m_keepsRunningWhenClosed && m_keepsRunningWhenClosed()) {
-        event->ignore();
-        closeToBackground();
-        return;
-    }
-    // Pending changes are written before the window goes. When they cannot be, the user decides:
-    // try again, quit without them, or keep working.
-    QString error;
-    if (std::exchange(m_discardOnClose, false) || m_root.modelContext().save(&error)) {
+    if (m_closing->allowsClose())
         QMainWindow::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    askBeforeDiscarding(error);
+    else
+        event->ignore();
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -453,7 +478,7 @@ void MainWindow::changeEvent(QEvent *event)
         this,
         [this] {
             if (QApplication::activeWindow() == this)
-                activateWaitingDialog();
+                m_closing->activateWaitingDialog();
         },
         Qt::QueuedConnection);
 }
@@ -465,58 +490,12 @@ void MainWindow::bringForward()
     // Showing a window closed to the tray opens the sheet that came due meanwhile.
     show();
     raise();
-    if (!activateWaitingDialog())
+    if (!m_closing->activateWaitingDialog())
         activateWindow();
-}
-
-bool MainWindow::activateWaitingDialog()
-{
-    // A dialog that the desktop draws itself is not on the screen as Qt's widget: it takes the
-    // activation as the desktop decides.
-    QWidget *waiting = waitingDialog();
-    if (!waiting || waiting->testAttribute(Qt::WA_DontShowOnScreen))
-        return false;
-    waiting->raise();
-    waiting->activateWindow();
-    return true;
-}
-
-QWidget *MainWindow::waitingDialog() const
-{
-    if (QDialog *sheet = m_sheets->sheet(); sheet && sheet->isVisible())
-        return sheet;
-    const QList<QDialog *> dialogs = findChildren<QDialog *>();
-    for (QDialog *dialog : dialogs) {
-        if (dialog->isWindow() && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
-            return dialog;
-    }
-    return nullptr;
-}
-
-void MainWindow::closeToBackground()
-{
-    // A sheet or a question holds work or a decision of the user's: the window stays, with it in
-    // front, until it is finished or cancelled (the desktop's close does not even reach a window
-    // that such a dialog blocks; this covers every other way of closing).
-    if (QWidget *waiting = waitingDialog()) {
-        waiting->raise();
-        waiting->activateWindow();
-        return;
-    }
-    // What is pending is written now rather than at the autosave's next turn. Should that fail,
-    // nothing is lost: the changes stay in memory, the autosave tries again, and quitting asks.
-    m_root.modelContext().save();
-    m_closedToBackground = true;
-    // No window of Lumenrake's that closes while this one is away (a message, the floating panel)
-    // may end the application: only quitting does.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    hide();
 }
 
 void MainWindow::returnFromBackground()
 {
-    m_closedToBackground = false;
-    QGuiApplication::setQuitOnLastWindowClosed(true);
     // Back as a new window opens: on Today with the running task (or the first open one) chosen,
     // the inspector closed, the sidebar and the sections as at launch. What was typed into quick
     // add stays; it is an entry not yet made. The screens follow at once, not at the state's next
@@ -545,77 +524,9 @@ void MainWindow::returnFromBackground()
                 QT_WARNING_POP
             }
             if (!m_sheets->sheet())
-                focusScreen();
+                m_panes->focusScreen();
         },
         Qt::QueuedConnection);
-}
-
-bool MainWindow::quitApplication()
-{
-    m_quitWhenClosed = true;
-    return closeAndQuitIfAsked();
-}
-
-void MainWindow::quitDiscardingChanges()
-{
-    m_quitWhenClosed = true;
-    m_discardOnClose = true;
-    closeAndQuitIfAsked();
-}
-
-bool MainWindow::closeAndQuitIfAsked()
-{
-    if (!close())
-        return false;
-    // Closing succeeded, so the application's own quit finds no window left that refuses.
-    if (std::exchange(m_quitWhenClosed, false))
-        QCoreApplication::quit();
-    return true;
-}
-
-void MainWindow::askBeforeDiscarding(const QString &error)
-{
-    // Quitting from the tray or on a signal while the window is away: the question needs the
-    // window it belongs to.
-    if (m_closedToBackground) {
-        show();
-        raise();
-        activateWindow();
-    }
-    const QString text = DayState::saveFailureText(QStringLiteral("変更内容"), error)
-        + QStringLiteral("\n\n保存せずに終了すると、保存されていない変更は失われます。");
-    if (m_quitQuestion && m_quitQuestion->isVisible()) {
-        m_quitQuestion->setText(text);
-        return;
-    }
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("保存できませんでした"), text,
-                                QMessageBox::NoButton, this);
-    box->setObjectName(QStringLiteral("alert.unsavedQuit"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *retry = box->addButton(QStringLiteral("もう一度保存"), QMessageBox::AcceptRole);
-    retry->setObjectName(QStringLiteral("alert.retrySave"));
-    QPushButton *discard = box->addButton(QStringLiteral("保存せずに終了"), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("alert.discardChanges"));
-    QPushButton *keep = box->addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-    keep->setObjectName(QStringLiteral("alert.keepWorking"));
-    box->setDefaultButton(retry);
-    box->setEscapeButton(keep);
-    // However the question goes away (a button, Escape, its own close button), it ends here.
-    connect(box, &QDialog::finished, this, [this, box, retry, discard] {
-        QAbstractButton *button = box->clickedButton();
-        if (button == discard)
-            m_discardOnClose = true;
-        // Closing again tries the save again (or skips it after "保存せずに終了"), and quits when
-        // quitting was asked for; "キャンセル" keeps the window and forgets that request.
-        if (button == retry || button == discard)
-            QMetaObject::invokeMethod(this, &MainWindow::closeAndQuitIfAsked, Qt::QueuedConnection);
-        else
-            m_quitWhenClosed = false;
-    });
-    m_quitQuestion = box;
-    box->open();
 }
 
 void MainWindow::refresh()
@@ -659,7 +570,8 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
         auto *routines = new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, m_destinations);
         // Deleting the last routine leaves the screen without a control: the focus goes to its
         // entry in the sidebar, as when the window places it on a screen without one.
-        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this, &MainWindow::focusSidebarSelection);
+        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this,
+                [this] { m_panes->focusSidebarSelection(); });
         return routines;
     }
     return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, m_destinations);
@@ -667,6 +579,9 @@ QWidget *MainWindow::freshDestination(TodaySidebarItem item)
 
 void MainWindow::syncDestination()
 {
+    // Named after the screen it shows: a screen reader says what holds a control reached from
+    // another pane (F6 from the sidebar), and the stack would otherwise be heard as nameless.
+    setAccessibleNameIfChanged(m_destinations, SidebarModel::title(m_window.selectedSidebarItem()));
     const int index = int(m_window.selectedSidebarItem());
     if (index == m_shownDestination)
         return;
@@ -761,6 +676,11 @@ void MainWindow::syncSidebar()
         m_sidebarFolded = true;
     else if (justOpened)
         m_sidebarFolded = false;
+    if (m_sidebarOverScreen && m_sidebarFolded && m_window.isSidebarVisible()) {
+        placeSidebarOverScreen();
+        return;
+    }
+    setSidebarOverScreen(false);
     animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible() && !m_sidebarFolded);
 }
 
@@ -827,7 +747,7 @@ void MainWindow::syncImportBlock()
             if (m_root.modelContext().savesHeld()) // held again meanwhile: the block stays
                 return;
             if (!m_importLockout->release())
-                refocusScreen();
+                m_panes->refocusScreen();
             refreshToolbar();
         });
     });
@@ -835,117 +755,46 @@ void MainWindow::syncImportBlock()
 
 void MainWindow::syncSheets()
 {
-    m_sheets->sync(m_closedToBackground);
+    m_sheets->sync(m_closing->isClosedToBackground());
 }
 
-void MainWindow::refocusScreen()
+void MainWindow::showSidebarForTheKeys()
 {
-    if (m_sheets->sheet())
-        return;
-    // A sheet the user was working in hands the activation back to the window, which not every
-    // desktop does by itself (nor does an X server without a window manager).
-    if (m_sheets->takeLastSheetWasActive() && !QApplication::activeWindow())
-        activateWindow();
-    if (const QWidget *focused = focusWidget();
-        focused && focused != this && focused->isVisibleTo(this) && focused->isEnabled())
-        return;
-    focusScreen();
+    // Hidden, the sidebar shows again, as its toolbar button shows it. The column follows the
+    // state at once (its signal comes later), so that the sidebar's entry shows to take the focus.
+    if (!m_window.isSidebarVisible()) {
+        m_window.setSidebarVisible(true);
+        syncSidebar();
+        refreshToolbar();
+    }
+    // Folded away beside the inspector, it shows over the screen while it has the keys: the
+    // inspector stays open and the screen keeps its width, so nothing closes or moves unheard.
+    if (m_sidebarFolded)
+        setSidebarOverScreen(true);
 }
 
-void MainWindow::focusScreen()
+void MainWindow::setSidebarOverScreen(bool over)
 {
-    QWidget *screen = m_destinations->currentWidget();
-    // Today's list when it has rows, else the screen's first Tab stop, else the sidebar.
-    QWidget *target = nullptr;
-    if (screen == m_todayPane->parentWidget() && m_todayPane->list()->focusPolicy() != Qt::NoFocus)
-        target = m_todayPane->list();
-    for (QWidget *w = screen->nextInFocusChain(); !target && w && w != screen; w = w->nextInFocusChain()) {
-        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
-            target = w;
-    }
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
-    else
-        focusSidebarSelection();
-}
-
-void MainWindow::focusSidebarSelection()
-{
-    for (SidebarNavRow *row : m_sidebar->rows()) {
-        if (row->isSelected() && row->isVisibleTo(this)) {
-            row->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-}
-
-QWidget *MainWindow::shownInspectorColumn() const
-{
-    QWidget *screen = m_destinations->currentWidget();
-    for (QWidget *column : screen->findChildren<QWidget *>()) {
-        if (column->objectName().endsWith(QStringLiteral("inspectorColumn")) && column->isVisibleTo(this))
-            return column;
-    }
-    return nullptr;
-}
-
-void MainWindow::focusPane(int step)
-{
-    enum class Pane { sidebar, screen, inspector };
-    QWidget *inspector = shownInspectorColumn();
-    std::vector<Pane> panes{Pane::sidebar, Pane::screen};
-    if (inspector)
-        panes.push_back(Pane::inspector);
-    const QWidget *focus = QApplication::focusWidget();
-    Pane current = Pane::screen;
-    if (focus && m_sidebarColumn->isAncestorOf(focus))
-        current = Pane::sidebar;
-    else if (focus && inspector && inspector->isAncestorOf(focus))
-        current = Pane::inspector;
-    const auto at = std::find(panes.begin(), panes.end(), current) - panes.begin();
-    const auto count = qsizetype(panes.size());
-    const Pane target = panes[std::size_t(((at + step) % count + count) % count)];
-
-    const auto firstTabStop = [this](QWidget *within, const QWidget *except) -> QWidget * {
-        for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
-            if (within->isAncestorOf(w) && !(except && except->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus)
-                && w->isVisibleTo(this) && w->isEnabled())
-                return w;
-        }
-        return nullptr;
-    };
-    switch (target) {
-    case Pane::sidebar:
-        // A sidebar out of view comes back for the keys as for its toolbar button: hidden, it
-        // shows again; folded away beside the inspector, it comes back as the inspector closes.
-        if (!m_window.isSidebarVisible() || m_sidebarFolded) {
-            if (!m_window.isSidebarVisible())
-                m_window.setSidebarVisible(true);
-            else
-                m_window.setInspectorVisible(false);
-            // The columns follow the state at once (its signals come later), so that the sidebar's
-            // entry shows to take the focus.
-            syncInspector();
-            syncSidebar();
-            refreshToolbar();
-        }
-        focusSidebarSelection();
+    if (std::exchange(m_sidebarOverScreen, over) == over)
         return;
-    case Pane::screen: {
-        QWidget *screen = m_destinations->currentWidget();
-        if (screen == m_todayPane->parentWidget() && m_todayPane->list()->focusPolicy() != Qt::NoFocus) {
-            m_todayPane->list()->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        if (QWidget *stop = firstTabStop(screen, inspector))
-            stop->setFocus(Qt::OtherFocusReason);
-        else
-            focusSidebarSelection();
+    auto *row = qobject_cast<QBoxLayout *>(centralWidget()->layout());
+    if (over) {
+        // Out of the row, the column lies over the screen's edge and lays out nothing else.
+        row->removeWidget(m_sidebarColumn);
+        placeSidebarOverScreen();
+        m_sidebarColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_sidebarColumn->show();
+        m_sidebarColumn->raise();
         return;
     }
-    case Pane::inspector:
-        if (QWidget *stop = firstTabStop(inspector, nullptr))
-            stop->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    row->insertWidget(0, m_sidebarColumn);
+    // Still folded, it goes again; no longer folded (the inspector closed, another screen chosen),
+    // it stays in its place, with the focus it may hold.
+    if (m_sidebarFolded || !m_window.isSidebarVisible())
+        m_sidebarColumn->hide();
+}
+
+void MainWindow::placeSidebarOverScreen()
+{
+    m_sidebarColumn->setGeometry(0, 0, Sidebar::kWidth + 1, centralWidget()->height());
 }

@@ -15,6 +15,7 @@ class WindowState;
 class FeedbackToast;
 class ImportLockout;
 class NotificationManager;
+class PaneCycle;
 class QAction;
 class QDialog;
 class QPropertyAnimation;
@@ -25,6 +26,7 @@ class Sidebar;
 class TaskInspectorPanel;
 class TodayPane;
 class Updater;
+class WindowClosing;
 
 // The application's single window: the toolbar with the sidebar button and the commands on the
 // selected task, the sidebar, the destination chosen in it (the Today pane with its inspector, or
@@ -52,8 +54,8 @@ public:
     QAction *closeWindowAction() const { return m_closeWindow; }
     QAction *settingsAction() const { return m_settings; }
     // F6 and Shift+F6: the keyboard focus to the next or the previous of the window's panes.
-    QAction *nextPaneAction() const { return m_nextPane; }
-    QAction *previousPaneAction() const { return m_previousPane; }
+    QAction *nextPaneAction() const;
+    QAction *previousPaneAction() const;
     QStackedWidget *destinations() const { return m_destinations; }
     TodayPane *todayPane() const { return m_todayPane; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
@@ -61,12 +63,11 @@ public:
     // Whether the sidebar gives its room to the Today screen beside the open inspector (see
     // syncSidebar()).
     bool isSidebarFolded() const { return m_sidebarFolded; }
+    // Whether the folded sidebar shows over the screen, for the keyboard focus it has (F6).
+    bool isSidebarOverScreen() const { return m_sidebarOverScreen; }
     QMessageBox *alert() const { return m_alert.data(); }
     // The question shown when the window is closed with changes that cannot be saved.
-    QMessageBox *quitQuestion() const
-    {
-        return m_quitQuestion && m_quitQuestion->isVisible() ? m_quitQuestion.data() : nullptr;
-    }
+    QMessageBox *quitQuestion() const;
     QDialog *openSheet() const;
     // The box that blocks every window while an import holds the store, while it does.
     QDialog *importBlock() const;
@@ -85,13 +86,10 @@ public:
     // Asked at each close of the window (its close button, Ctrl+W, the desktop's close): true
     // when the application has a way back to the window (the tray), in which case closing only
     // hides the window and the day carries on. Without it, or when it answers false, closing quits.
-    void setKeepsRunningWhenClosed(std::function<bool()> keepsRunning)
-    {
-        m_keepsRunningWhenClosed = std::move(keepsRunning);
-    }
+    void setKeepsRunningWhenClosed(std::function<bool()> keepsRunning);
     // Whether the window was closed and the application runs on without it. Showing the window
     // again brings it back as a new one opens: on Today, with the screens' state as at launch.
-    bool isClosedToBackground() const { return m_closedToBackground; }
+    bool isClosedToBackground() const;
     // Shows the window in front and active (the tray, a second launch). A sheet or question that
     // waits over it, or opens as it shows (the new day's planning), takes the activation and the
     // keys instead, as when it opens over a window in front.
@@ -118,30 +116,15 @@ private:
     void refoldSidebar();
     void syncInspector();
     void syncAlert();
-    void askBeforeDiscarding(const QString &error);
-    bool closeAndQuitIfAsked();
     void syncSheets();
     void syncImportBlock();
-    // After a sheet goes: the focus on a control of the screen beneath, unless it is on one
-    // already (the one that opened the sheet, say).
-    void refocusScreen();
-    // The focus on Today's list when it has rows, else the screen's first Tab stop, else the
-    // sidebar's chosen row.
-    void focusScreen();
-    // Puts the focus on the sidebar's entry of the screen shown.
-    void focusSidebarSelection();
-    // The keyboard focus to the pane `step` panes on from the one that has it, in the order
-    // sidebar, screen, inspector (the screen's open one), round again after the last.
-    void focusPane(int step);
-    // The screen's open inspector column (Today's or the backlog's), if one shows.
-    QWidget *shownInspectorColumn() const;
-    void closeToBackground();
+    // Brings a sidebar out of view back for the keys: a hidden one as its toolbar button does, a
+    // folded one over the screen.
+    void showSidebarForTheKeys();
+    // Puts the folded sidebar over the screen, or back in its place.
+    void setSidebarOverScreen(bool over);
+    void placeSidebarOverScreen();
     void returnFromBackground();
-    // A sheet, question or other dialog of the window that waits for the user, if one shows.
-    QWidget *waitingDialog() const;
-    // Puts the waiting dialog in front with the activation and the keys, where Qt draws it; false
-    // when there is none, or the desktop draws it itself.
-    bool activateWaitingDialog();
     void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
@@ -158,12 +141,12 @@ private:
     QAction *m_quit = nullptr;
     QAction *m_closeWindow = nullptr;
     QAction *m_settings = nullptr;
-    QAction *m_nextPane = nullptr;
-    QAction *m_previousPane = nullptr;
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     bool m_sidebarFolded = false;
+    bool m_sidebarOverScreen = false;
+    QMetaObject::Connection m_followFocus;
     // Whether the last syncSidebar() found the inspector open on Today beside a shown sidebar, so
     // that the next one knows whether the inspector has just opened there.
     bool m_besideTheInspector = false;
@@ -176,11 +159,8 @@ private:
     TaskInspectorPanel *m_inspector = nullptr;
     FeedbackToast *m_toast = nullptr;
     QPointer<QMessageBox> m_alert;
-    QPointer<QMessageBox> m_quitQuestion;
-    bool m_discardOnClose = false;
-    bool m_quitWhenClosed = false;
-    std::function<bool()> m_keepsRunningWhenClosed;
-    bool m_closedToBackground = false;
     SheetHost *m_sheets = nullptr;
+    WindowClosing *m_closing = nullptr;
+    PaneCycle *m_panes = nullptr;
     ImportLockout *m_importLockout = nullptr;
 };
