@@ -444,7 +444,14 @@ void SettingsSheet::refreshDataSection()
         for (QPushButton *button : m_dataButtons)
             button->setEnabled(false);
     }
-    if (!progress)
+    if (!progress) {
+        m_progressPace.reset();
+        return;
+    }
+    setAccessibleNameIfChanged(m_progressCancel, progress->cancelAccessible);
+    // A few readings a second, each told to a screen reader as the line's text, the bar's value and
+    // its description.
+    if (!m_progressPace.isDue(progress->total > 0 ? 1 : 0))
         return;
     if (m_progressText->text() != progress->text)
         m_progressText->setText(progress->text);
@@ -456,5 +463,4 @@ void SettingsSheet::refreshDataSection()
     setAccessibleNameIfChanged(m_progress, progress->accessible);
     if (m_progress->accessibleDescription() != progress->text)
         m_progress->setAccessibleDescription(progress->text);
-    setAccessibleNameIfChanged(m_progressCancel, progress->cancelAccessible);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ProgressPace.h"
 #include "model/OncePerTurn.h"
 #include "settings/SettingsSheetPresenter.h"
 
@@ -93,6 +94,7 @@ private:
     QLabel *m_progressText = nullptr;
     QProgressBar *m_progress = nullptr;
     QPushButton *m_progressCancel = nullptr;
+    ProgressPace m_progressPace;
     // The data action that had the focus when its transfer began: the focus goes back to it when the
     // actions are enabled again, unless the user has taken it elsewhere meanwhile.
     QPointer<QPushButton> m_focusReturn;

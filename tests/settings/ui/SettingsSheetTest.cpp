@@ -1,4 +1,5 @@
 #include "settings/ui/SettingsSheet.h"
+#include "kit/ProgressPace.h"
 #include "settings/CrashReportPolicy.h"
 #include "settings/ui/CalendarSettingsCard.h"
 #include "settings/ui/OnboardingView.h"
@@ -27,6 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <semaphore>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -172,8 +176,9 @@ TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay
 
     sheet.findChild<QPushButton *>(u"settings.import"_s)->click();
     ASSERT_TRUE(sheet.transferProgressRow()->isVisibleTo(&sheet));
-    // Once the worker has counted, its next report redraws the line.
+    // Once the worker has counted, its next report redraws the line (its readings a while apart).
     counted.wait();
+    clock.advanceMilliseconds(ProgressPace::kEveryMs);
     Q_EMIT job->progressed();
     EXPECT_EQ(s(sheet.transferProgressBar()->accessibleName()), s(u"読み込みの進行状況"_s));
     EXPECT_EQ(s(sheet.transferProgressBar()->accessibleDescription()), s(u"読み込み中… 1 / 4件"_s));
@@ -189,6 +194,88 @@ TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay
     EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
     EXPECT_EQ(s(sheet.transferMessageLabel()->text()), s(u"終わりました"_s));
     EXPECT_TRUE(sheet.findChild<QPushButton *>(u"settings.export"_s)->isEnabled());
+}
+
+// The worker reports its count dozens of times a second, and each reading the line shows tells a
+// screen reader its text, the bar's value and its description: the line takes a new one a few
+// times a second, and a reading of another phase (the total known) at once.
+TEST_F(SettingsSheetTest, ATransfersLineShowsAFewReadingsASecond)
+{
+    std::counting_semaphore<16> totalSet(0), step(0), counted(0);
+    std::unique_ptr<TransferJob> job;
+    const auto start = [&] {
+        job = std::make_unique<TransferJob>(TransferJob::Kind::exportArchive, false,
+                                            [&](TransferControl &control) -> TransferJob::Completion {
+                                                totalSet.acquire();
+                                                control.setTotal(4);
+                                                counted.release();
+                                                for (int i = 0; i < 4; ++i) {
+                                                    step.acquire();
+                                                    control.advance(1);
+                                                    counted.release();
+                                                }
+                                                return [] { return std::optional<QString>(u"終わりました"_s); };
+                                            });
+        job->start();
+        return std::optional<QString>();
+    };
+    SettingsDataActions data{start, start, [] { return std::optional<QString>(); },
+                             [] { return std::optional<QString>(); }, [&] { return job.get(); }};
+    SettingsSheet sheet(root->settingsOperations(), *root, nullptr, nullptr, data);
+    // However the case ends, the worker runs to its end while the sheet is there.
+    const std::shared_ptr<void> letTheWorkerEnd(nullptr, [&](void *) {
+        totalSet.release();
+        step.release(4);
+        if (job)
+            job->waitForFinished();
+    });
+    sheet.findChild<QPushButton *>(u"settings.export"_s)->click();
+    QLabel *line = sheet.findChild<QLabel *>(u"settings.transferProgress.text"_s);
+    QProgressBar *bar = sheet.transferProgressBar();
+    ASSERT_TRUE(line && bar);
+    const auto shown = [&] {
+        return std::tuple(s(line->text()), bar->maximum(), bar->value(), s(bar->accessibleDescription()));
+    };
+    const auto reading = [&](int done, int maximum) {
+        const QString text = u"書き出し中… %1 / %2件"_s.arg(done).arg(maximum ? 4 : 0);
+        return std::tuple(s(text), maximum, maximum ? 250 * done : 0, s(text));
+    };
+    ASSERT_EQ(shown(), reading(0, 0));
+
+    // Records the worker counts, the time that passes, then the reading shown at its next report.
+    struct Step
+    {
+        bool totalSet;
+        int records;
+        qint64 laterMs;
+        int shownDone;
+        int shownMaximum;
+    };
+    const Step steps[] = {
+        {true, 0, 0, 0, 1000},
+        {false, 1, 0, 0, 1000},
+        {false, 1, ProgressPace::kEveryMs, 2, 1000},
+        {false, 1, ProgressPace::kEveryMs / 2, 2, 1000},
+        {false, 0, ProgressPace::kEveryMs / 2, 3, 1000},
+    };
+    int stepNumber = 0;
+    for (const Step &at : steps) {
+        SCOPED_TRACE(++stepNumber);
+        if (at.totalSet) {
+            totalSet.release();
+            counted.acquire();
+        }
+        for (int i = 0; i < at.records; ++i) {
+            step.release();
+            counted.acquire();
+        }
+        clock.advanceMilliseconds(at.laterMs);
+        Q_EMIT job->progressed();
+        EXPECT_EQ(shown(), reading(at.shownDone, at.shownMaximum));
+    }
+    step.release();
+    job->waitForFinished();
+    EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
 }
 
 // Space on a data action leaves the focus on it once its transfer is over. Meanwhile the focus waits

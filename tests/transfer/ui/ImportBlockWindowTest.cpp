@@ -1,8 +1,10 @@
 // The window while an import holds the store: every window is blocked behind the import's box, so
 // that an edit can be neither made nor lost, and the box goes with the import's end.
 
+#include "app/shell/ui/ImportBlockDialog.h"
 #include "app/shell/ui/MainWindow.h"
 #include "kit/MotionSystem.h"
+#include "kit/ProgressPace.h"
 #include "model/ModelContext.h"
 #include "model/TextHelpers.h"
 #include "support/EngineFixture.h"
@@ -26,7 +28,9 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
+#include <semaphore>
 #include <utility>
 
 namespace {
@@ -278,6 +282,83 @@ TEST_F(ImportBlockWindowTest, OnlyTheControlsChangeStateAndANewRowIsMadeEnabled)
          {QString(), QStringLiteral(".primary"), QStringLiteral(".title"), QStringLiteral(".plannedStart")})
         EXPECT_FALSE(changes->names.contains(QStringLiteral("row.task.") + uuidText(added) + suffix))
             << "C's row" << suffix.toStdString() << " changed state";
+}
+
+// The box reads the import's count ten times a second, and each reading it shows tells a screen
+// reader the line's text, the bar's value and its description: it takes a new one a few times a
+// second, and a reading of another phase (the total known) at once.
+TEST_F(ImportBlockWindowTest, TheBoxShowsAFewReadingsASecond)
+{
+    std::counting_semaphore<16> totalSet(0), step(0), counted(0);
+    TransferJob job(TransferJob::Kind::importArchive, true, [&](TransferControl &control) -> TransferJob::Completion {
+        totalSet.acquire();
+        control.setTotal(4);
+        counted.release();
+        for (int i = 0; i < 4; ++i) {
+            step.acquire();
+            control.advance(1);
+            counted.release();
+        }
+        return [] { return std::optional<QString>(); };
+    });
+    job.start();
+    // However the case ends, the worker runs to its end before the job goes.
+    const std::shared_ptr<void> letTheWorkerEnd(nullptr, [&](void *) {
+        totalSet.release();
+        step.release(4);
+        job.waitForFinished();
+    });
+    ImportBlockDialog box([&] { return job.isDone() ? nullptr : &job; }, nullptr);
+    auto *line = box.findChild<QLabel *>(QStringLiteral("importBlock.text"));
+    auto *bar = box.findChild<QProgressBar *>(QStringLiteral("importBlock.bar"));
+    ASSERT_TRUE(line && bar);
+    const auto shows = [&](int done, int maximum) {
+        const QString text = QStringLiteral("読み込み中… %1 / %2件").arg(done).arg(maximum ? 4 : 0);
+        return line->text() == text && bar->accessibleDescription() == text && bar->maximum() == maximum
+            && bar->value() == (maximum ? 250 * done : 0);
+    };
+    ASSERT_TRUE(shows(0, 0));
+
+    // Records the worker counts and the time that passes, then the reading shown meanwhile.
+    struct Step
+    {
+        bool totalSet;
+        int records;
+        qint64 laterMs;
+        int shownDone;
+        int shownMaximum;
+    };
+    const Step steps[] = {
+        {true, 0, 0, 0, 1000},
+        {false, 1, 0, 0, 1000},
+        {false, 1, ProgressPace::kEveryMs, 2, 1000},
+        {false, 1, ProgressPace::kEveryMs / 2, 2, 1000},
+        {false, 0, ProgressPace::kEveryMs / 2, 3, 1000},
+    };
+    int stepNumber = 0;
+    int shownDone = 0;
+    int shownMaximum = 0;
+    for (const Step &at : steps) {
+        SCOPED_TRACE(++stepNumber);
+        if (at.totalSet) {
+            totalSet.release();
+            counted.acquire();
+        }
+        for (int i = 0; i < at.records; ++i) {
+            step.release();
+            counted.acquire();
+        }
+        clock.advanceMilliseconds(at.laterMs);
+        if (at.shownDone == shownDone && at.shownMaximum == shownMaximum) {
+            const auto moved = [&] { return !shows(shownDone, shownMaximum); };
+            // A short wait, a few of the box's readings long: the reading shown stays.
+            EXPECT_FALSE(QTest::qWaitFor(moved, 3 * ImportBlockDialog::kRefreshMs));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shows(at.shownDone, at.shownMaximum); }, kHangGuardMs))
+            << line->text().toStdString();
+        shownDone = at.shownDone;
+        shownMaximum = at.shownMaximum;
+    }
 }
 
 TEST_F(ImportBlockWindowTest, TheFocusStartsOnTheProgressSoThatOnlyADeliberateKeyCancels)

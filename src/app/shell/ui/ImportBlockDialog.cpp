@@ -123,10 +123,16 @@ void ImportBlockDialog::refresh()
         if (m_bar->maximum() != 0)
             m_bar->setRange(0, 0);
         m_cancel->setEnabled(false);
+        m_pace.reset();
         return;
     }
     const SettingsSheetPresenter::TransferProgress progress = SettingsSheetPresenter::progressOf(*running);
-    // Only what changed is set: each call would tell a screen reader again, ten times a second.
+    m_cancel->setEnabled(progress.cancellable);
+    // A few readings a second, each told to a screen reader as the line's text, the bar's value and
+    // its description.
+    if (!m_pace.isDue(progress.total > 0 ? 1 : 0))
+        return;
+    // Only what changed is set: each call would tell a screen reader again.
     if (m_text->text() != progress.text)
         m_text->setText(progress.text);
     setAccessibleNameIfChanged(m_text, progress.text);
@@ -138,5 +144,4 @@ void ImportBlockDialog::refresh()
     setAccessibleNameIfChanged(m_bar, progress.accessible);
     if (m_bar->accessibleDescription() != progress.text)
         m_bar->setAccessibleDescription(progress.text);
-    m_cancel->setEnabled(progress.cancellable);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/ProgressPace.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -44,4 +46,5 @@ private:
     QProgressBar *m_bar = nullptr;
     QPushButton *m_cancel = nullptr;
     QTimer m_refresh;
+    ProgressPace m_pace;
 };

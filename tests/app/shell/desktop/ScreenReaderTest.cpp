@@ -9,6 +9,10 @@
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
+#include "model/BacklogItem.h"
+#include "model/Models.h"
+#include "model/RoutineSchedule.h"
+#include "model/TextHelpers.h"
 #include "review/ui/DisclosureSection.h"
 #include "review/ui/ReviewHistoryList.h"
 #include "review/ui/ReviewHistoryView.h"
@@ -1176,55 +1180,69 @@ TEST_F(ScreenReaderTest, AnImportTellsOnlyTheStatesThatChanged)
     RecordProperty("events_heard", int(heard));
 }
 
-// An import while the project screen shows: the screen takes the records in as the import's
-// result is set on the sheet, and the result is spoken once the window has settled. A screen
-// reader still reading a flood of events when the result comes into view drops it with the rest
-// (Orca prunes its queue), so from the result on the window tells little: neither the making of
-// new rows (a screen reader reads them when it comes to them) nor names and descriptions set
-// again unchanged; the focus, the activation and the result are told.
-TEST_F(ScreenReaderTest, AnImportOnTheProjectsScreenTellsLittleAfterItsResult)
+// An import while a screen shows: the screen takes the records in as the import's result is set on
+// the sheet, and the result is spoken once the window has settled. A screen reader still reading a
+// flood of events when the result comes into view drops it with the rest (Orca prunes its queue), so
+// from the result on the window tells little, whichever screen shows: neither the making of new rows
+// (a screen reader reads them when it comes to them), nor names and descriptions set again
+// unchanged; the focus, the activation and the result are told.
+class ScreenReaderImportTest : public ScreenReaderTest, public ::testing::WithParamInterface<TodaySidebarItem>
+{
+};
+
+TEST_P(ScreenReaderImportTest, AnImportTellsLittleAfterItsResult)
 {
     ScopedDataHome home;
-    visit(TodaySidebarItem::projects);
-    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
-    ASSERT_TRUE(sheet);
     ASSERT_TRUE(root->modelContext().save());
-    auto *import = sheet->findChild<QPushButton *>(QStringLiteral("settings.import"));
-    auto *projects = window->findChild<ClassificationManagerView *>(QStringLiteral("projectManager"));
-    ASSERT_TRUE(import && projects);
     const TaskItem *model = taskNamed(QStringLiteral("メール返信"));
     ASSERT_TRUE(model);
+    const TaskRecord modelTask = TaskRecord::fromModel(*model);
     root->archiveImport().setInBackground(true);
 
-    // Thirty projects, each with a task of today that took time, so that each row has figures and
-    // the chart its bars. The second archive holds the same projects alone, changed a minute later
-    // (its result reads apart from the first): the screen refreshes, and every row's figures and
+    // The archive brings twenty records of every kind the screens list, with a task of
+    // today that took time for each project and tag, so that each row has figures and the charts
+    // their bars. A second archive holds the same records but the tasks, changed a minute later
+    // (its result reads apart from the first): the screens refresh, and every row's figures and
     // names are set again, unchanged.
-    std::vector<ProjectRecord> projectRecords;
-    for (int i = 0; i < 30; ++i)
-        projectRecords.push_back(
-            ProjectRecord::fromModel(ProjectItem(QStringLiteral("案件%1").arg(i + 1, 2, 10, QLatin1Char('0')))));
-    const auto archiveOf = [&](int changedLaterBySeconds, bool withTasks) {
-        Archive archive;
+    int archives = 0;
+    const auto archiveOf = [&](const Archive &records, int changedLaterBySeconds) {
+        Archive archive = records;
         archive.version = 1;
         archive.exportedAt = clock.current();
-        archive.projects = projectRecords;
-        for (ProjectRecord &project : archive.projects)
-            project.updatedAt = project.updatedAt.addSecs(changedLaterBySeconds);
-        for (int i = 0; i < (withTasks ? 30 : 0); ++i) {
-            TaskRecord task = TaskRecord::fromModel(*model);
+        const auto later = [&](auto &list) {
+            for (auto &record : list)
+                record.updatedAt = record.updatedAt.addSecs(changedLaterBySeconds);
+        };
+        later(archive.projects);
+        later(archive.tags);
+        later(archive.routines);
+        later(archive.backlog);
+        return archive;
+    };
+    const auto newRecords = [&] {
+        Archive archive;
+        for (int i = 0; i < 20; ++i) {
+            const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+            archive.projects.push_back(ProjectRecord::fromModel(ProjectItem(QStringLiteral("案件") + n)));
+            archive.tags.push_back(TagRecord::fromModel(TagItem(QStringLiteral("タグ") + n)));
+            archive.routines.push_back(
+                RoutineRecord::fromModel(RoutineItem(QStringLiteral("習慣") + n, 15, RecurrenceType::weekly, 2)));
+            archive.backlog.push_back(BacklogRecord::fromModel(
+                BacklogItem(QStringLiteral("いつか") + n, QString(), QString(), 30, std::nullopt, {})));
+            TaskRecord task = modelTask;
             task.id = QUuid::fromString(
                 QStringLiteral("00000000-0000-4000-8000-%1").arg(i + 1, 12, 10, QLatin1Char('0')));
-            task.title = QStringLiteral("案件%1の作業").arg(i + 1);
-            task.projectId = projectRecords[size_t(i)].id;
+            task.title = QStringLiteral("案件%1の作業").arg(n);
+            task.projectId = archive.projects.back().id;
+            task.tagIDsRaw = formatTagList({archive.tags.back().id});
             task.actualMinutes = 10 + i;
             archive.tasks.push_back(task);
         }
         return archive;
     };
     // The events from the result's text set on the sheet's line to the window settled.
-    const auto importHeard = [&](const Archive &archive, const QString &name) -> std::optional<QStringList> {
-        const QString path = dir.filePath(name);
+    const auto importHeard = [&](SettingsSheet *sheet, const Archive &archive) -> std::optional<QStringList> {
+        const QString path = dir.filePath(QStringLiteral("archive-%1.json").arg(++archives));
         QString error;
         if (!writeArchiveFile(archive, path, &error)) {
             ADD_FAILURE() << error.toStdString();
@@ -1234,6 +1252,11 @@ TEST_F(ScreenReaderTest, AnImportOnTheProjectsScreenTellsLittleAfterItsResult)
         dialogs->file = path;
         dialogs->answers = {0};
         root->archiveImport().setDialogs(std::move(dialogs));
+        auto *import = sheet->findChild<QPushButton *>(QStringLiteral("settings.import"));
+        if (!import) {
+            ADD_FAILURE() << "no import on the sheet";
+            return std::nullopt;
+        }
         const qsizetype start = listenFrom(sheet);
         import->click();
         const bool ended = QTest::qWaitFor(
@@ -1244,11 +1267,16 @@ TEST_F(ScreenReaderTest, AnImportOnTheProjectsScreenTellsLittleAfterItsResult)
             kHangGuardMs);
         const QString result = sheet->transferMessageLabel()->text();
         if (!ended || !spoken(start, result)) {
-            ADD_FAILURE() << name.toStdString() << ": no result spoken";
+            ADD_FAILURE() << "no result spoken";
             return std::nullopt;
         }
         // The rows are there: what follows the result is not left for lack of them.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return projects->rows().size() == 32; }, kHangGuardMs));
+        if (auto *projects = window->findChild<ClassificationManagerView *>(QStringLiteral("projectManager"));
+            projects && projects->isVisible()) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return projects->rows().size() == root->modelContext().records<ProjectItem>().size(); },
+                kHangGuardMs));
+        }
         // Everything the window had to say has been said once a mark shown after it is heard.
         const qsizetype end = listenFrom(sheet) - 1;
         // The result set as the line's text: an event's own data, where the name the reader asks
@@ -1259,7 +1287,7 @@ TEST_F(ScreenReaderTest, AnImportOnTheProjectsScreenTellsLittleAfterItsResult)
                         == QStringLiteral("object:text-changed:insert")
                     && reader.events()[at].value(QStringLiteral("data")).toString() == result))
             ++at;
-        EXPECT_LT(at, end) << name.toStdString() << ": the result was not set as the line's text";
+        EXPECT_LT(at, end) << "the result was not set as the line's text";
         QStringList after;
         for (qsizetype i = at + 1; i < end; ++i) {
             const QJsonObject &event = reader.events()[i];
@@ -1271,19 +1299,33 @@ TEST_F(ScreenReaderTest, AnImportOnTheProjectsScreenTellsLittleAfterItsResult)
         return after;
     };
 
-    // Told, the thirty new rows were more than a thousand events (each row, its field, its figures
-    // and its button named, described and shown), and the rows refreshed unchanged a hundred and
-    // more. What is left is the controls' states told once, the activation going back to the
-    // sheet and the result.
-    const std::optional<QStringList> added = importHeard(archiveOf(0, true), QStringLiteral("new.json"));
+    // Told, thirty new project rows were more than a thousand events (each row, its field, its
+    // figures and its button named, described and shown), and the rows refreshed unchanged a
+    // hundred and more. What is left is the controls' states told once, the activation going back
+    // to the sheet and the result.
+    visit(GetParam());
+    auto *sheet = qobject_cast<SettingsSheet *>(openSheet(&WindowState::setShowingSettings));
+    ASSERT_TRUE(sheet);
+    const Archive records = newRecords();
+    const std::optional<QStringList> added = importHeard(sheet, archiveOf(records, 0));
     ASSERT_TRUE(added);
     EXPECT_LT(added->size(), 100) << added->join(u'\n').toStdString();
     RecordProperty("events_after_new_rows", int(added->size()));
-    const std::optional<QStringList> again = importHeard(archiveOf(60, false), QStringLiteral("again.json"));
+    Archive unchanged = records;
+    unchanged.tasks.clear();
+    const std::optional<QStringList> again = importHeard(sheet, archiveOf(unchanged, 60));
     ASSERT_TRUE(again);
     EXPECT_LT(again->size(), 100) << again->join(u'\n').toStdString();
     RecordProperty("events_after_unchanged_rows", int(again->size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenReaderImportTest,
+                         ::testing::Values(TodaySidebarItem::today, TodaySidebarItem::review,
+                                           TodaySidebarItem::routines, TodaySidebarItem::backlog,
+                                           TodaySidebarItem::projects, TodaySidebarItem::tags),
+                         [](const ::testing::TestParamInfo<TodaySidebarItem> &info) {
+                             return SidebarModel::rawValue(info.param).toStdString();
+                         });
 
 // The settings sheet's message line says how an export ended in place of the export's progress; a
 // screen reader that keeps what the bus told it must be told the new text itself, not only that a
