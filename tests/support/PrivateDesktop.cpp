@@ -1,10 +1,15 @@
 #include "PrivateDesktop.h"
 
+#include "Waits.h"
+
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
@@ -169,11 +174,17 @@ bool startPrivateAccessibilityBus()
     if (startPrivateSessionBus().isEmpty())
         return false;
     static ReadyChild launcher;
-    // The launcher says nothing when it is ready: it owns org.a11y.Bus on the session bus then,
-    // which is what the caller waits for. It starts the bus's registry on demand.
+    // The launcher says nothing when it is ready: it owns org.a11y.Bus on the session bus then. It
+    // starts the bus's registry on demand.
     static const bool started = launcher.spawn(QStringLiteral("/usr/libexec/at-spi-bus-launcher"),
                                                {QStringLiteral("--launch-immediately"), QStringLiteral("--a11y=1")});
-    return started;
+    return started
+        && QTest::qWaitFor(
+               [] {
+                   return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                       QStringLiteral("org.a11y.Bus"));
+               },
+               kHangGuardMs);
 }
 
 bool startPrivateWindowManager(const QMargins &reserved)

@@ -19,8 +19,8 @@ QString startPrivateSessionBus();
 QString startPrivateDisplay();
 
 // The accessibility bus of the private session bus (Debian's at-spi2-core), for tests that read
-// the window as a screen reader does. Starts the launcher and returns at once: the bus is ready
-// when the launcher owns org.a11y.Bus on the session bus. Returns false when it could not start.
+// the window as a screen reader does. Starts the launcher and returns once it owns org.a11y.Bus on
+// the session bus (the bus is ready then). Returns false when it could not start or never came up.
 bool startPrivateAccessibilityBus();
 
 // A window manager on the private display (Debian's openbox), for tests of what a user's desktop

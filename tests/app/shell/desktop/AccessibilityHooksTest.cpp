@@ -102,15 +102,7 @@ QAccessibleInterface *accessibleOf(QObject *object)
 class AccessibilityHooksTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startPrivateAccessibilityBus());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
-            },
-            kHangGuardMs));
-    }
+    void SetUp() override { ASSERT_TRUE(startPrivateAccessibilityBus()); }
 };
 
 } // namespace

@@ -76,11 +76,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(startPrivateAccessibilityBus());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
-            },
-            kHangGuardMs));
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(panel);
         auto *panelLayout = new QVBoxLayout(panel);

@@ -164,11 +164,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(startPrivateAccessibilityBus());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
-            },
-            kHangGuardMs));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
         window.activateWindow();

@@ -270,11 +270,6 @@ public:
         // The services the settings sheet works over: a notification center the test answers.
         services.install(*this);
         ASSERT_TRUE(startPrivateAccessibilityBus());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
-            },
-            kHangGuardMs));
         ASSERT_TRUE(reader.start());
         fillABusyDay(*this);
         showWindow();
