@@ -257,6 +257,20 @@ scenario_panes_beside_the_inspector() {
     "key --delay 11 shift+F6 => first: ^今日 push button")
 }
 
+# A tag typed into タグを追加 and added with Return, then three backlog items added and, from the
+# keyboard, the first moved to 明日 and the next deleted through its row's menu (Up from the menu's
+# first item wraps round to its last, 削除): each change is spoken with what it changed.
+scenario_changes_announced() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 kyoutsuu" "key Return"
+    "sleep 1" "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$")
+  local i
+  for i in 1 2 3; do steps+=("type item$i" "key Return"); done
+  steps+=("focus ^item3$" "key shift+F10" "key Down" "key Return" "sleep 1"
+    "key shift+F10" "key Up" "key Return")
+  expected+=("「kyoutsuu」を追加しました" "「item3」を明日へ移しました" "key Up => 「item2」を削除しました")
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then

@@ -50,25 +50,32 @@ void ClassificationManager::setMetric(ClassificationMetric metric)
     Q_EMIT changed();
 }
 
-void ClassificationManager::add()
+std::optional<QString> ClassificationManager::add()
 {
-    if (m_kind == ClassificationKind::project)
-        m_catalog.createProject(m_newName);
-    else
-        m_catalog.createTag(m_newName);
+    std::optional<QString> added;
+    if (m_kind == ClassificationKind::project) {
+        if (const ProjectItem *project = m_catalog.createProject(m_newName))
+            added = project->name();
+    } else if (const TagItem *tag = m_catalog.createTag(m_newName)) {
+        added = tag->name();
+    }
     m_newName.clear();
     refresh();
+    return added;
 }
 
-void ClassificationManager::deleteItem(Record *record)
+bool ClassificationManager::deleteItem(Record *record)
 {
     if (!record)
-        return;
+        return false;
     if (m_kind == ClassificationKind::project)
         m_catalog.deleteProject(static_cast<ProjectItem *>(record));
     else
         m_catalog.deleteTag(static_cast<TagItem *>(record));
+    // The catalog refuses while the history cannot be read.
+    const bool deleted = !record->isInContext();
     refresh();
+    return deleted;
 }
 
 void ClassificationManager::rename(Record *record, const QString &name)

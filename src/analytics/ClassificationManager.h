@@ -54,10 +54,10 @@ public:
     bool canAdd() const { return ClassificationPresentation::canAdd(m_newName); }
     // Hands the add field's text, exactly as typed, to the catalog's create operation (which trims
     // it and refuses a blank or existing name), then empties the field whether or not anything was
-    // created.
-    void add();
-    // Deletes a listed project (tag) at once, without asking.
-    void deleteItem(Record *record);
+    // created. Returns the name of the project (tag) created, or nothing.
+    std::optional<QString> add();
+    // Deletes a listed project (tag) at once, without asking. Returns whether it went.
+    bool deleteItem(Record *record);
     // What the user typed into a row's name field: written as it stands (not trimmed, not compared
     // with other names), stamping updatedAt. Only this stamps it, so a name changed any other way (an
     // import) keeps the change time it came with.

@@ -199,6 +199,7 @@ Presentation Card::presentation() const
             + minutesText(s.recommendedMinutes);
         row.accessibleDescription = row.expanded ? QStringLiteral("詳細を閉じます")
                                                  : QStringLiteral("根拠と操作を表示します");
+        row.moreName = u'「' + s.title + QStringLiteral("」の提案のその他の操作");
         p.rows.push_back(std::move(row));
     }
     if (m_applied) {

@@ -109,6 +109,7 @@ struct Row
     QString accessibleName;
     QString accessibleValue;
     QString accessibleDescription;
+    QString moreName; // the menu button's: 「title」の提案のその他の操作, whose suggestion it acts on
     bool operator==(const Row &) const = default;
 };
 struct Confirmation

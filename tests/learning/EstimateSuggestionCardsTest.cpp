@@ -191,6 +191,9 @@ TEST_F(CardsTest, HiddenAndTodaysDismissedSuggestionsAreSetAside)
     EXPECT_EQ(p.rows[0].accessibleValue, QStringLiteral("現在30分から45分"));
     EXPECT_EQ(p.rows[0].accessibleDescription, QStringLiteral("根拠と操作を表示します"));
     EXPECT_EQ(p.rows[0].chevronSymbol, QStringLiteral("chevron.right"));
+    // Each row's menu button says whose suggestion it acts on.
+    EXPECT_EQ(p.rows[0].moreName, QStringLiteral("「a」の提案のその他の操作"));
+    EXPECT_EQ(p.rows[1].moreName, QStringLiteral("「c」の提案のその他の操作"));
     routineCard.setSuggestions({suggestion(kB, QStringLiteral("r"), 5, 6)});
     EXPECT_EQ(ids(routineCard.visibleSuggestions()), (std::vector<QUuid>{kB}));
 

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace ClassificationPresentation;
 
 AnalysisRow::AnalysisRow(QWidget *parent)
@@ -37,6 +39,7 @@ AnalysisRow::AnalysisRow(QWidget *parent)
     m_name->setFont(AppFonts::font(TextStyle::body, QFont::Medium));
     row->addWidget(m_name, 1);
     connect(m_name, &QLineEdit::textEdited, this, &AnalysisRow::nameChanged);
+    connect(m_name, &QLineEdit::editingFinished, this, &AnalysisRow::finishEditing);
 
     const QFont figures = AppFonts::monospacedDigits(AppFonts::font(TextStyle::caption));
     for (size_t i = 0; i < m_cells.size(); ++i) {
@@ -64,6 +67,9 @@ AnalysisRow::AnalysisRow(QWidget *parent)
 
 void AnalysisRow::setName(const QString &name)
 {
+    // While the user types, the name set is the one typed: the one before stays the settled one.
+    if (!m_editing)
+        m_settledName = name;
     showStoredText(m_name, name);
     // A name longer than the field shows whole on hover.
     m_name->setToolTip(name);
@@ -72,9 +78,22 @@ void AnalysisRow::setName(const QString &name)
 
 void AnalysisRow::nameChanged(const QString &name)
 {
+    m_editing = true;
     m_name->setToolTip(name);
     labelDeleteButton(name);
     Q_EMIT nameEdited(name);
+}
+
+void AnalysisRow::finishEditing()
+{
+    // Each keystroke writes the name at once; the change is told once, when the field is left, from
+    // the name it replaced (a name typed back to what it was is no change).
+    if (!m_editing)
+        return;
+    m_editing = false;
+    const QString before = std::exchange(m_settledName, m_name->text());
+    if (before != m_settledName)
+        Q_EMIT renamed(before, m_settledName);
 }
 
 void AnalysisRow::labelDeleteButton(const QString &name)

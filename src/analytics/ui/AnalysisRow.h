@@ -35,13 +35,21 @@ public:
 Q_SIGNALS:
     // Every change the user makes to the name, as it happens; never a name set from outside.
     void nameEdited(const QString &name);
+    // The user left the name field (Return, or the focus gone) with a name other than the one it
+    // had when the typing began.
+    void renamed(const QString &before, const QString &after);
     void deleteRequested();
 
 private:
     void nameChanged(const QString &name);
+    void finishEditing();
     void labelDeleteButton(const QString &name);
 
     QLineEdit *m_name;
+    // The name as it stood before the user's typing since the field was last left, and whether
+    // there was any.
+    QString m_settledName;
+    bool m_editing = false;
     std::array<QLabel *, 6> m_cells{};
     QToolButton *m_delete;
 };

@@ -5,6 +5,7 @@
 #include "ClassificationWidgets.h"
 
 #include "analytics/ClassificationManager.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
@@ -238,7 +239,9 @@ QWidget *ClassificationManagerShell::buildTable()
 
 void ClassificationManagerShell::add()
 {
-    m_manager.add();
+    // The field empties and the new row may be out of view: nothing else says it was added.
+    if (const std::optional<QString> added = m_manager.add())
+        announceAdded(this, *added);
 }
 
 void ClassificationManagerShell::sync()

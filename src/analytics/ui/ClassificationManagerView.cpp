@@ -5,6 +5,7 @@
 #include "ClassificationManagerShell.h"
 
 #include "analytics/ClassificationManager.h"
+#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TabStops.h"
 #include "model/TextHelpers.h"
@@ -32,7 +33,13 @@ ClassificationManagerView::ClassificationManagerView(DayState &day, Classificati
     syncRows();
 }
 
-ClassificationManagerView::~ClassificationManagerView() = default;
+ClassificationManagerView::~ClassificationManagerView()
+{
+    // A name field that has the focus as the screen goes finishes its editing on the way out: too
+    // late to be told.
+    for (const auto &entry : m_rows)
+        disconnect(entry.second, &AnalysisRow::renamed, this, nullptr);
+}
 
 std::vector<AnalysisRow *> ClassificationManagerView::rows() const
 {
@@ -48,7 +55,21 @@ AnalysisRow *ClassificationManagerView::makeRow(Record *record)
     auto *row = new AnalysisRow(m_shell->tableContent()->parentWidget());
     connect(row, &AnalysisRow::nameEdited, m_manager,
             [this, record](const QString &name) { m_manager->rename(record, name); });
-    connect(row, &AnalysisRow::deleteRequested, m_manager, [this, record] { m_manager->deleteItem(record); });
+    // The field and the row say nothing of what they no longer show: the view speaks for them.
+    connect(row, &AnalysisRow::renamed, this, [this, record](const QString &before, const QString &after) {
+        // A rename cut short by the item's deletion is told by the deletion.
+        if (record->isInContext())
+            announceRenamed(this, before, after);
+    });
+    connect(row, &AnalysisRow::deleteRequested, m_manager, [this, record] {
+        QString name;
+        for (const ClassificationManager::Item &item : m_manager->items()) {
+            if (item.record == record)
+                name = item.entry.name;
+        }
+        if (m_manager->deleteItem(record))
+            announceDeleted(this, name);
+    });
     return row;
 }
 

@@ -133,7 +133,7 @@ BacklogView::BacklogView(DayState &day, BacklogOperations &backlog, QWidget *par
         };
         actions.moveToToday = [this, item] { act(item, &BacklogOperations::moveToToday); };
         actions.moveToTomorrow = [this, item] { act(item, &BacklogOperations::moveToTomorrow); };
-        actions.remove = [this, item] { act(item, &BacklogOperations::deleteBacklogItem); };
+        actions.remove = [this, item] { deleteItem(item); };
         // Left to the autosave.
         actions.toggleTag = [this, item](const QUuid &tagID) { m_backlog.toggleTag(*item, tagID); };
         return actions;
@@ -332,6 +332,16 @@ void BacklogView::act(BacklogItem *item, void (BacklogOperations::*operation)(Ba
         m_list->setFocus(Qt::OtherFocusReason);
 }
 
+void BacklogView::deleteItem(BacklogItem *item)
+{
+    const QString title = item->title();
+    act(item, &BacklogOperations::deleteBacklogItem);
+    // The row leaves the list and the list's focus moves on to another item: nothing else says
+    // which one went.
+    if (!item->isInContext())
+        announceDeleted(this, title);
+}
+
 void BacklogView::confirmDelete(const QUuid &itemID)
 {
     BacklogItem *item = itemWithID(itemID);
@@ -353,7 +363,7 @@ void BacklogView::confirmDelete(const QUuid &itemID)
         return;
     if (box.clickedButton() == remove) {
         if (BacklogItem *still = itemWithID(itemID))
-            act(still, &BacklogOperations::deleteBacklogItem);
+            deleteItem(still);
     }
     if (isVisible())
         m_list->setFocus(Qt::OtherFocusReason);

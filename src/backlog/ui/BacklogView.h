@@ -66,6 +66,8 @@ private:
     void showInspectorColumn(bool visible);
     // A row action on an item: closes the inspector when the item was the selected one.
     void act(BacklogItem *item, void (BacklogOperations::*operation)(BacklogItem *));
+    // Deletes the item, as the row's menu and the Delete key's question do, and says which it was.
+    void deleteItem(BacklogItem *item);
     BacklogItem *selectedItem() const;
     BacklogItem *itemWithID(const QUuid &itemID) const;
     // The screen's Tab stops in the order above.

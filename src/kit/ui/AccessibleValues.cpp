@@ -757,6 +757,16 @@ void announceAdded(QWidget *within, const QString &title)
     announce(within, u'「' + title + QStringLiteral("」を追加しました"));
 }
 
+void announceDeleted(QWidget *within, const QString &title)
+{
+    announce(within, u'「' + title + QStringLiteral("」を削除しました"));
+}
+
+void announceRenamed(QWidget *within, const QString &before, const QString &after)
+{
+    announce(within, u'「' + before + QStringLiteral("」の名前を「") + after + QStringLiteral("」に変更しました"));
+}
+
 void announceAgain(QWidget *widget)
 {
     // What the bridge sends as a widget comes into view, which is what a screen reader speaks.

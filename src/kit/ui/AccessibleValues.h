@@ -100,6 +100,11 @@ void announce(QWidget *within, const QString &text);
 // as the other actions on a task are spoken ("「…」を開始しました"). The field it was typed into
 // empties, and the list that takes it may hold it out of view.
 void announceAdded(QWidget *within, const QString &title);
+// The same for something deleted, which just leaves its list: 「title」を削除しました.
+void announceDeleted(QWidget *within, const QString &title);
+// The same for a name changed in place, whose field says nothing of the name it replaced:
+// 「before」の名前を「after」に変更しました.
+void announceRenamed(QWidget *within, const QString &before, const QString &after);
 
 // A widget whose layout places the items of a list: a list to a screen reader, named by its
 // accessible name. Its accessible children are the widgets of its layout whose role is a list

@@ -136,14 +136,13 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
     QPushButton *adopt = actionButton(texts.adoptTitle, "learning.suggestion.adopt", ButtonLook::prominent, m_details);
     QPushButton *later = actionButton(QStringLiteral("後で"), "learning.suggestion.later", ButtonLook::bordered,
                                       m_details);
-    auto *more = new QToolButton(m_details);
+    // Named by setRow: each card has one, and the name says whose suggestion it acts on.
+    auto *more = m_more = new QToolButton(m_details);
     more->setObjectName(QStringLiteral("learning.suggestion.more"));
     more->setIcon(symbolIcon(QStringLiteral("ellipsis")));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    more->setAccessibleName(QStringLiteral("提案のその他の操作"));
-    more->setToolTip(more->accessibleName());
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new RowMenu(more);
     menu->setObjectName(QStringLiteral("learning.suggestion.menu"));
@@ -173,6 +172,8 @@ void SuggestionRowView::setRow(const Row &row)
     m_toggle->setAccessibleDescription(row.accessibleDescription);
     m_toggle->setAccessibleValue(row.accessibleValue);
     m_toggle->setToolTip(row.accessibleDescription);
+    setAccessibleNameIfChanged(m_more, row.moreName);
+    m_more->setToolTip(row.moreName);
     m_details->setVisible(row.expanded);
 }
 

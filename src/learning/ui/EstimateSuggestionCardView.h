@@ -55,6 +55,7 @@ private:
     SuggestionToggleButton *m_toggle = nullptr;
     QLabel *m_chevron = nullptr;
     QWidget *m_details = nullptr;
+    QToolButton *m_more = nullptr;
 };
 
 // A suggestion card: heading, explanation, up to three rows and the confirmation of an adopted

@@ -12,6 +12,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/SegmentedControl.h"
 #include "model/TextHelpers.h"
+#include "support/Announcements.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
 #include "support/ScopedProcessState.h"
@@ -78,6 +79,13 @@ public:
     {
         field->setFocus();
         QTest::keyClicks(field, text);
+    }
+    // Types at the cursor one character at a time, as a keyboard or an input method delivers it
+    // (QTest::keyClicks takes Latin-1 alone).
+    static void typeAt(QLineEdit *field, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 };
 
@@ -245,6 +253,73 @@ TEST_F(ManagerViewTest, TypingInARowRenamesAndStampsOncePerKeystroke)
     settle();
     EXPECT_TRUE(rowNames().contains(QStringLiteral("Gamma")));
     EXPECT_EQ(stamps, before);
+}
+
+// The add field empties and a row may be out of view, a rename is typed into a field that says
+// nothing of the name it replaced, and a deleted row just goes: each change is spoken once it is
+// made, in either manager, and nothing is said for what changed nothing or while the name is typed.
+TEST_F(ManagerViewTest, AddingRenamingAndDeletingAreAnnounced)
+{
+    for (const ClassificationKind kind : {ClassificationKind::project, ClassificationKind::tag}) {
+        SCOPED_TRACE(kind == ClassificationKind::project ? "projects" : "tags");
+        show(kind);
+        SentAnnouncements sent(view.get());
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), kHangGuardMs));
+        QLineEdit *field = shell().addField();
+
+        // Added by Return and by the button, under the name stored (trimmed).
+        type(field, QStringLiteral(" kyoutsuu "));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList{"「kyoutsuu」を追加しました"});
+        field->setFocus();
+        typeAt(field, QStringLiteral("別件"));
+        QTest::mouseClick(shell().addButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList{"「別件」を追加しました"});
+        // A name already there but for letter case adds nothing, and nothing is said to have been added.
+        type(field, QStringLiteral("KYOUTSUU"));
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList());
+
+        // A rename is spoken when the field is left, not at each keystroke, from the name it had.
+        ASSERT_EQ(rowNames(), (QStringList{"kyoutsuu", "別件"}));
+        AnalysisRow *row = view->rows()[0];
+        QLineEdit *name = row->nameField();
+        name->setFocus(Qt::TabFocusReason);
+        name->end(false);
+        QTest::keyClicks(name, QStringLiteral("2x"));
+        QTest::keyClick(name, Qt::Key_Backspace);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList());
+        QTest::keyClick(name, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList{"「kyoutsuu」の名前を「kyoutsuu2」に変更しました"});
+        // Return again, or leaving the field after typing back what it had: nothing new to say.
+        QTest::keyClick(name, Qt::Key_Return);
+        QTest::keyClicks(name, QStringLiteral("3"));
+        QTest::keyClick(name, Qt::Key_Backspace);
+        row->deleteButton()->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList());
+        // Left by Tab after a change: spoken from the name it had when the field was entered.
+        name->setFocus(Qt::TabFocusReason);
+        name->selectAll();
+        typeAt(name, QStringLiteral("共通"));
+        settle();
+        QTest::keyClick(name, Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList{"「kyoutsuu2」の名前を「共通」に変更しました"});
+
+        // The trash: the name it had is said.
+        QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(sent.take(), QStringList{"「共通」を削除しました"});
+        EXPECT_EQ(rowNames(), QStringList{"別件"});
+        view.reset();
+    }
 }
 
 TEST_F(ManagerViewTest, RowsShowTheFiguresOfThePeriodAndTheTrashDeletesAtOnce)

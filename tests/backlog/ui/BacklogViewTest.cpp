@@ -8,6 +8,7 @@
 #include "kit/ui/ContentUnavailableView.h"
 #include "kit/ui/InspectorInputs.h"
 #include "model/TextHelpers.h"
+#include "support/Announcements.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
 #include "support/QStringPrinter.h"
@@ -890,6 +891,47 @@ TEST_F(BacklogViewTest, AMenuEntryChosenByAnActionLeavesTheFocusOnTheList)
     EXPECT_TRUE(view->list()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(view->list()->currentItemID(), milk->id());
+}
+
+// A deleted item's row just goes, and the list's focus moves on to another: what was deleted is
+// spoken, from the row's menu (which asks nothing) and after the Delete key's question, and nothing
+// when the question is cancelled.
+TEST_F(BacklogViewTest, DeletingAnItemSaysWhichItWas)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    BacklogItem *bread = addItem(QStringLiteral("パン"));
+    show();
+    refocusWindow();
+    BacklogRowList *list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    SentAnnouncements sent(view.get());
+
+    chooseInContextMenu(row(eggs), QStringLiteral("削除"));
+    EXPECT_EQ(sent.take(), QStringList{"「卵」を削除しました"});
+
+    const struct
+    {
+        const char *answer;
+        BacklogItem *item;
+        QStringList spoken;
+    } keyCases[] = {
+        {"キャンセル", bread, {}},
+        {"削除", milk, {"「牛乳」を削除しました"}},
+    };
+    for (const auto &c : keyCases) {
+        SCOPED_TRACE(c.answer);
+        refocusWindow();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentItem(c.item->id());
+        QString asked;
+        answerNextDialog(QString::fromUtf8(c.answer), &asked);
+        QTest::keyClick(list, Qt::Key_Delete);
+        settle();
+        EXPECT_FALSE(asked.isEmpty());
+        EXPECT_EQ(sent.take(), c.spoken);
+    }
+    EXPECT_EQ(shownTitles(), QStringList{"パン"});
 }
 
 // The whole window: a move to today from a row's context menu lands on Today with the new task

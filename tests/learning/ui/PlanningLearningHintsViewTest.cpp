@@ -206,7 +206,7 @@ TEST_F(PlanningLearningHintsViewTest, PutOffUntilTheDayChangesAndHiddenAcrossARe
     settle();
     auto *more = routineRow->findChild<QToolButton *>(QStringLiteral("learning.suggestion.more"));
     ASSERT_TRUE(more && more->menu());
-    EXPECT_EQ(more->accessibleName(), QStringLiteral("提案のその他の操作"));
+    EXPECT_EQ(more->accessibleName(), u'「' + routine->title() + QStringLiteral("」の提案のその他の操作"));
     ASSERT_EQ(more->menu()->actions().size(), 1);
     EXPECT_EQ(more->menu()->actions()[0]->text(), QStringLiteral("このルーチンの提案を表示しない"));
     more->menu()->actions()[0]->trigger();
