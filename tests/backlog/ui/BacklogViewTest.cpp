@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -890,6 +892,76 @@ TEST_F(BacklogViewTest, AMenuEntryChosenByAnActionLeavesTheFocusOnTheList)
     EXPECT_TRUE(view->list()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(view->list()->currentItemID(), milk->id());
+}
+
+namespace {
+
+// A press of the pointer's `button` at `at` in `target` (a secondary one as the context menu it asks
+// for), and Escape in the menu it opens as soon as it shows. The menu, which has the pointer, takes
+// the press's release first, as the window system hands it over. False when no menu showed.
+bool escapeBacklogMenuOpenedByPointer(QWidget *target, Qt::MouseButton button, QPoint at)
+{
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        opened = true;
+        QTest::mouseRelease(menu, button, {}, menu->mapFromGlobal(target->mapToGlobal(at)));
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll.start();
+    if (button == Qt::RightButton) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    } else {
+        QTest::mousePress(target, button, {}, at);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
+    return opened;
+}
+
+} // namespace
+
+// A row's menu opened with the pointer (a secondary click on the row, its tag button) is the menu of
+// the row pointed at: after Escape the list's keyboard is on that row, not on the one it was on.
+TEST_F(BacklogViewTest, AMenuOpenedByThePointerMovesTheKeyboardToItsRow)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    show();
+    BacklogRowList *list = view->list();
+    const struct
+    {
+        const char *what;
+        std::function<QWidget *()> target;
+        Qt::MouseButton button;
+    } cases[] = {
+        {"a secondary click", [&]() -> QWidget * { return row(milk); }, Qt::RightButton},
+        {"its tag button", [&]() -> QWidget * { return row(milk)->tagMenuButton(); }, Qt::LeftButton},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        refocusWindow();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentItem(eggs->id());
+        settle();
+        ASSERT_TRUE(row(eggs)->isCurrent());
+        QWidget *target = c.target();
+        ASSERT_TRUE(target && target->isVisible());
+        EXPECT_TRUE(escapeBacklogMenuOpenedByPointer(target, c.button, target->rect().center()));
+        settle();
+        EXPECT_EQ(list->currentItemID(), milk->id());
+        EXPECT_EQ(view->focusWidget(), list);
+        EXPECT_FALSE(view->isInspectorOpen()) << "a menu left with Escape opens nothing";
+        refocusWindow();
+        settle();
+        EXPECT_TRUE(row(milk)->isCurrent());
+        EXPECT_FALSE(row(eggs)->isCurrent());
+    }
 }
 
 // The whole window: a move to today from a row's context menu lands on Today with the new task
