@@ -259,6 +259,15 @@ scenario_panes_beside_the_inspector() {
     "key --delay 11 shift+F6 => first: ^今日 push button")
 }
 
+# A backlog item sent to today from its row menu: Today shows with the keyboard on the new task's
+# row, which is spoken (not the day's buttons above the list).
+scenario_backlog_to_today() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type --delay 200 本棚の整理" "key Return" "focus ^本棚の整理$" "key shift+F10" "key --delay 11 Return" "sleep 1")
+  expected+=("key --delay 11 Return => ^本棚の整理、")
+}
+
 # With the list on 名刺の発注, the other row's その他 clicked and the menu left with Escape: the
 # focus is spoken on the row whose menu it was.
 scenario_today_row_menu_by_pointer() {

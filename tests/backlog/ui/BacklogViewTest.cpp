@@ -1,5 +1,7 @@
 #include "backlog/ui/BacklogView.h"
 #include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/TaskRow.h"
+#include "app/today/ui/TodayPane.h"
 #include "backlog/BacklogOperations.h"
 #include "backlog/ui/BacklogInspector.h"
 #include "backlog/ui/BacklogRow.h"
@@ -16,6 +18,7 @@
 #include "support/TabOrder.h"
 #include "support/Waits.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -1014,6 +1017,53 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->findChild<QLineEdit *>(QStringLiteral("backlog.search"))->text().isEmpty());
     EXPECT_FALSE(fresh->isInspectorOpen());
+}
+
+// 今日へ追加 chosen from the keyboard in a row's menu: Today shows with the keyboard in its list, on
+// the new task's row, not on the control Today had last or its first button.
+TEST_F(BacklogInWindowTest, MoveToTodayFromTheKeyboardLeavesTheKeyboardOnTheNewRow)
+{
+    startDay();
+    addTask(QStringLiteral("既存"), 10, 0);
+    addItem(QStringLiteral("牛乳"));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
+    MainWindow window(*root, *windowState);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
+    window.tickTimer().stop();
+    // Today has had the keyboard on a button of its own before.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+    auto *review = window.findChild<QAbstractButton *>(QStringLiteral("summary.reviewPlan"));
+    if (review && review->isVisible())
+        review->setFocus(Qt::TabFocusReason);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    settle();
+    auto *screen = qobject_cast<BacklogView *>(window.destinations()->currentWidget());
+    ASSERT_TRUE(screen);
+    BacklogRowList *list = screen->list();
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+
+    bool seen = false;
+    chooseInNextPopup(QStringLiteral("今日へ追加"), &seen);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    settle();
+    ASSERT_TRUE(seen);
+    TaskItem *task = taskNamed(QStringLiteral("牛乳"));
+    ASSERT_TRUE(task);
+    ASSERT_EQ(window.destinations()->currentIndex(), int(TodaySidebarItem::today));
+    TodayPane *today = window.todayPane();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == today->list(); }, kHangGuardMs))
+        << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    EXPECT_EQ(root->day().selectedTaskID(), task->id());
+    // The offscreen platform hands the activation back at its own pace.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+    settle();
+    ASSERT_TRUE(today->timelineRow(task->id()));
+    EXPECT_TRUE(today->timelineRow(task->id())->isFocusMarked());
 }
 
 // The chosen row's inspector comes right after the list in the Tab order, before the tag buttons of
