@@ -259,6 +259,19 @@ scenario_panes_beside_the_inspector() {
     "key --delay 11 shift+F6 => first: ^今日 push button")
 }
 
+# Two tags made and two backlog items added; the first row's tag menu opened with Space on its
+# button, a tag chosen with Return, then opened again and left with Escape: each time the button is
+# the first thing spoken after the menu (the window is not announced again, nor the list).
+scenario_backlog_tag_menu() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return"
+    "sleep 1" "focus ^タグを追加$" "type --delay 200 電話" "key Return" "sleep 1"
+    "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2にタグを追加$" "key space" "key Return"
+    "key --delay 11 space" "key Escape")
+  expected+=("key Return => first: ^item2にタグを追加" "key Escape => first: ^item2にタグを追加")
+}
+
 # A backlog item sent to today from its row menu: Today shows with the keyboard on the new task's
 # row, which is spoken (not the day's buttons above the list).
 scenario_backlog_to_today() {

@@ -105,6 +105,7 @@ void RowMenu::showEvent(QShowEvent *event)
 {
     // Filled by now: a menu made as it opens fills itself on aboutToShow, which comes first.
     describeFirstItemByTheMenu(this);
+    leadMenuItemsToRow(this, nullptr);
     m_focusAtOpening = QApplication::focusWidget();
     // A menu that no mouse button opened was opened from the keyboard, or by a screen reader
     // pressing its button.
@@ -133,6 +134,9 @@ void RowMenu::startOnFirstItem()
 void RowMenu::hideEvent(QHideEvent *event)
 {
     QMenu::hideEvent(event);
+    // The focus goes back to the row, or to a control in it, heard from within the row.
+    if (m_row)
+        leadMenuItemsToRow(this, m_row);
     if (std::exchange(m_openedByPointer, false))
         Q_EMIT closedAfterPointer();
     // A chosen item acts after its menu has hidden, and what it sets off (its screen taking the row
