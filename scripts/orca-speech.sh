@@ -11,8 +11,9 @@
 # command, given as one argument ("key Down", "key ctrl+Return", "type 経費", "sleep 2"), or
 # "focus REGEX" (Tab until the focused object's accessible name, read over AT-SPI, matches the
 # extended regular expression; it fails after 60 keys) or "focus-back REGEX" (the same with
-# Shift+Tab); they run in order once Orca has spoken the window. Then it prints every line Orca
-# spoke, one a line, and stops what it started.
+# Shift+Tab) or "click BUTTON REGEX" (the mouse button BUTTON, 1 or 3, on the middle of the showing
+# object whose name matches); they run in order once Orca has spoken the window. Then it prints
+# every line Orca spoke, one a line, and stops what it started.
 #
 #   --app FILE     runs this build of the application instead of building one
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
@@ -51,7 +52,7 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
@@ -63,7 +64,8 @@ settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 # for the first line it speaks then); one function each, scenario_<name>. Keys are what a
 # keyboard user presses; a control is reached by
 # its name ("focus …"), never by a count of Tabs, so that a new stop in the focus order does not
-# silently send the keys after it elsewhere.
+# silently send the keys after it elsewhere; a pointer's click ("click BUTTON REGEX") lands on the
+# middle of the showing control of that name.
 steps=()
 expected=()
 
@@ -269,6 +271,45 @@ scenario_changes_announced() {
   steps+=("focus ^item3$" "key shift+F10" "key Down" "key Return" "sleep 1"
     "key shift+F10" "key Up" "key Return")
   expected+=("「kyoutsuu」を追加しました" "「item3」を明日へ移しました" "key Up => 「item2」を削除しました")
+}
+
+# Two tags made and two backlog items added; the first row's tag menu opened with Space on its
+# button, a tag chosen with Return, then opened again and left with Escape: each time the button is
+# the first thing spoken after the menu (the window is not announced again, nor the list).
+scenario_backlog_tag_menu() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return"
+    "sleep 1" "focus ^タグを追加$" "type --delay 200 電話" "key Return" "sleep 1"
+    "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2にタグを追加$" "key space" "key Return"
+    "key --delay 11 space" "key Escape")
+  expected+=("key Return => first: ^item2にタグを追加" "key Escape => first: ^item2にタグを追加")
+}
+
+# A backlog item sent to today from its row menu: Today shows with the keyboard on the new task's
+# row, which is spoken (not the day's buttons above the list).
+scenario_backlog_to_today() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type --delay 200 本棚の整理" "key Return" "focus ^本棚の整理$" "key shift+F10" "key --delay 11 Return" "sleep 1")
+  expected+=("key --delay 11 Return => ^本棚の整理、")
+}
+
+# With the list on 名刺の発注, the other row's その他 clicked and the menu left with Escape: the
+# focus is spoken on the row whose menu it was.
+scenario_today_row_menu_by_pointer() {
+  plan_a_day
+  steps+=("focus ^名刺の発注、" "click 1 ^「経費精算」のその他$" "key Escape")
+  expected+=("key Escape => first: ^経費精算、")
+}
+
+# With the backlog's list on its first item, the second row's menu opened by a secondary click and
+# left with Escape: the focus is spoken on that row.
+scenario_backlog_row_menu_by_pointer() {
+  plan_a_day
+  steps+=("focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "focus ^item2$" "click 3 ^item1$" "key Escape")
+  expected+=("key Escape => first: ^item1")
 }
 
 # Every scenario in turn, each in a desktop of its own, with the application built once.
@@ -516,6 +557,58 @@ focus_by_name() {
   return 1
 }
 
+# Clicks the middle of the showing object whose accessible name matches a pattern with a mouse
+# button ("1 REGEX": the primary one, "3 REGEX": the secondary one), as a pointer user would.
+click_by_name() {
+  local button="${1%% *}" pattern="${1#* }" at
+  if ! at=$(/usr/bin/python3 "$root/find_by_name.py" "$pattern"); then
+    echo "NOT FOUND TO CLICK: $pattern" | tee -a "$LUMENRAKE_SPEECH_LOG" >&2
+    return 1
+  fi
+  # shellcheck disable=SC2086 # the two coordinates
+  xdotool mousemove --sync $at click "$button"
+}
+cat >"$root/find_by_name.py" <<'PY'
+import re
+import sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+pattern = re.compile(sys.argv[1])
+
+def find(node, depth=0):
+    if node is None or depth > 40:
+        return None
+    try:
+        states = node.get_state_set()
+        if not states.contains(Atspi.StateType.SHOWING):
+            return None
+        if pattern.search(" ".join((node.get_name() or "").split())):
+            box = node.get_extents(Atspi.CoordType.SCREEN)
+            if box.width > 0 and box.height > 0:
+                return box
+        for i in range(node.get_child_count()):
+            found = find(node.get_child_at_index(i), depth + 1)
+            if found:
+                return found
+    except Exception:
+        return None
+    return None
+
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app is None or (app.get_name() or "").lower() != "lumenrake":
+        continue
+    for j in range(app.get_child_count()):
+        box = find(app.get_child_at_index(j))
+        if box:
+            print(box.x + box.width // 2, box.y + box.height // 2)
+            sys.exit(0)
+sys.exit(1)
+PY
+
 # Every focus the bridge reports, as "role<TAB>name" a line, for the focus steps.
 focus_log="$root/focus.log"
 : >"$focus_log"
@@ -554,6 +647,7 @@ for step in "$@"; do
   case "$step" in
     "focus "*) focus_by_name Tab "${step#focus }" || { reached=1; break; } ;;
     "focus-back "*) focus_by_name shift+Tab "${step#focus-back }" || { reached=1; break; } ;;
+    "click "*) click_by_name "${step#click }" || { reached=1; break; } ;;
     # shellcheck disable=SC2086 # a step is an xdotool command and its words
     *) xdotool $step ;;
   esac

@@ -216,10 +216,12 @@ void onEvent(AtspiEvent *event, void *)
     line += ",\"detail1\":" + std::to_string(event->detail1);
     if (G_VALUE_HOLDS_STRING(&event->any_data))
         line += ",\"data\":" + json(g_value_get_string(&event->any_data));
-    // The item an active descendant moved to: its role and name. Only for that event: asking about
-    // the object every event names (each child added or removed) would have the probe fall behind
-    // the events while it waits for the answers.
-    if (std::string(event->type).rfind("object:active-descendant-changed", 0) == 0
+    // The item an active descendant moved to, or an object's new parent: its role and name. Only for
+    // those events: asking about the object every event names (each child added or removed) would
+    // have the probe fall behind the events while it waits for the answers.
+    const std::string type = event->type;
+    if ((type.rfind("object:active-descendant-changed", 0) == 0
+         || type.rfind("object:property-change:accessible-parent", 0) == 0)
         && G_VALUE_HOLDS(&event->any_data, ATSPI_TYPE_ACCESSIBLE)) {
         if (auto *object = static_cast<AtspiAccessible *>(g_value_get_object(&event->any_data))) {
             line += ",\"dataRole\":" + json(atspi_accessible_get_role_name(object, nullptr), true);

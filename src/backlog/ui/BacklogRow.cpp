@@ -96,6 +96,7 @@ BacklogRow::BacklogRow(const QUuid &itemID, QWidget *parent)
     m_tagMenu->setToolTip(QStringLiteral("タグを追加"));
     m_tagMenuEntries = new RowMenu(m_tagMenu);
     m_tagMenu->setMenu(m_tagMenuEntries);
+    connect(m_tagMenuEntries, &RowMenu::closedAfterPointer, this, &BacklogRow::pointerMenuClosed);
     m_secondLine->setTagMenu(m_tagMenu);
     layout->addWidget(m_secondLine);
 }
@@ -278,6 +279,7 @@ void BacklogRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
     QPointer<BacklogRow> self(this);
     RowMenu menu;
     menu.setRow(this, RowMenu::nameFor(m_presentation.title));
+    connect(&menu, &RowMenu::closedAfterPointer, this, &BacklogRow::pointerMenuClosed);
     populateContextMenu(&menu);
     menu.openAt(globalPos, fromKeyboard);
     if (self)

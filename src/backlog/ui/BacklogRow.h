@@ -58,6 +58,9 @@ public:
 
 Q_SIGNALS:
     void contextMenuClosed();
+    // A menu of the row (its context menu, its tag menu) that the pointer opened is closing: the
+    // keyboard belongs on this row.
+    void pointerMenuClosed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

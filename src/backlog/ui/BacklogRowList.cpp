@@ -401,6 +401,12 @@ BacklogRow *BacklogRowList::takeRow()
         if (isVisible())
             setFocus(Qt::PopupFocusReason);
     });
+    // The row the pointer opened a menu on is the keyboard's from then on: the focus comes back to
+    // it, not to the row the keyboard was on before.
+    connect(row, &BacklogRow::pointerMenuClosed, this, [this, row] {
+        if (m_bound.value(row->itemID()) == row)
+            setCurrentItem(row->itemID());
+    });
     m_pool.append(row);
     return row;
 }

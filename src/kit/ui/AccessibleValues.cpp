@@ -456,8 +456,12 @@ public:
     QWindow *window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
     QAccessibleInterface *parent() const override
     {
+        if (m_closedParent && (!m_menu || !m_menu->isVisible()))
+            return QAccessible::queryAccessibleInterface(m_closedParent.data());
         return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
     }
+    QWidget *closedParent() const { return m_closedParent; }
+    void setClosedParent(QWidget *row) { m_closedParent = row; }
     int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
@@ -557,6 +561,8 @@ public:
 private:
     QPointer<QMenu> m_menu;
     QPointer<QAction> m_action;
+    // The row the menu was opened on, the parent while the menu is closed (leadMenuItemsToRow).
+    QPointer<QWidget> m_closedParent;
 };
 
 } // namespace
@@ -591,6 +597,24 @@ void describeFirstItemByTheMenu(QMenu *menu)
         QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(action);
         if (existing && !dynamic_cast<DescribedMenuItem *>(existing))
             QtInternals::makeMenuItemObjectAgain(menu, action);
+    }
+}
+
+void leadMenuItemsToRow(QMenu *menu, QWidget *row)
+{
+    if (!QAccessible::isActive())
+        return;
+    for (QAction *action : menu->actions()) {
+        auto *item = dynamic_cast<DescribedMenuItem *>(QAccessible::queryAccessibleInterface(action));
+        if (!item || item->closedParent() == row)
+            continue;
+        item->setClosedParent(row);
+        // Qt's bridge sends nothing for a new parent, and a screen reader keeps the parent it was
+        // told first.
+        if (QAccessibleInterface *parent = item->parent())
+            QtInternals::sendBridgeObjectEvent(item, QStringLiteral("PropertyChange"),
+                                               QStringLiteral("accessible-parent"), 0,
+                                               QtInternals::bridgeObjectReference(parent));
     }
 }
 

@@ -69,6 +69,15 @@ QAccessibleInterface *describedMenuItemAccessible(const QString &className, QObj
 // Call once the menu is filled and named, before it is shown.
 void describeFirstItemByTheMenu(QMenu *menu);
 
+// Once `menu` has closed, its items (those describeFirstItemByTheMenu marked) name `row`, the row
+// it was opened on, as their parent, and a screen reader is told so; `row` null hands them back to
+// the menu, as showing it again must. The menu itself hangs from the application, so a screen
+// reader that moves from its item back to the row, or to a control in it, finds nothing in common
+// but the application and speaks the window and every pane around the row before it; from an item
+// within the row it speaks the row (or the control) alone. A closed menu is listed nowhere, so the
+// item is read through no other path.
+void leadMenuItemsToRow(QMenu *menu, QWidget *row);
+
 // A widget that tells the user something by itself (a toast, an inline error, a banner asking a
 // question) is a notification to assistive technologies, named by its accessible name or, for a
 // label, by its text: Orca speaks a notification as it comes into view. Call once, when the widget

@@ -11,6 +11,8 @@
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Where the keyboard is within `widget`, as a screen reader follows it: a list's focused item
@@ -103,10 +105,12 @@ void RowMenu::showEvent(QShowEvent *event)
 {
     // Filled by now: a menu made as it opens fills itself on aboutToShow, which comes first.
     describeFirstItemByTheMenu(this);
+    leadMenuItemsToRow(this, nullptr);
     m_focusAtOpening = QApplication::focusWidget();
     // A menu that no mouse button opened was opened from the keyboard, or by a screen reader
     // pressing its button.
-    if (m_fromKeyboard.value_or(QGuiApplication::mouseButtons() == Qt::NoButton))
+    m_openedByPointer = !m_fromKeyboard.value_or(QGuiApplication::mouseButtons() == Qt::NoButton);
+    if (!m_openedByPointer)
         startOnFirstItem();
     QMenu::showEvent(event);
 }
@@ -130,6 +134,11 @@ void RowMenu::startOnFirstItem()
 void RowMenu::hideEvent(QHideEvent *event)
 {
     QMenu::hideEvent(event);
+    // The focus goes back to the row, or to a control in it, heard from within the row.
+    if (m_row)
+        leadMenuItemsToRow(this, m_row);
+    if (std::exchange(m_openedByPointer, false))
+        Q_EMIT closedAfterPointer();
     // A chosen item acts after its menu has hidden, and what it sets off (its screen taking the row
     // away, the keyboard moving to the next row) comes in the turns after: the focus is told where
     // it is once those have passed. A menu opened with openAt is gone by then.

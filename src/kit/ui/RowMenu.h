@@ -23,7 +23,12 @@ class QStyleOptionMenuItem;
 //   is, on the row the keyboard is on when that has the focus: Qt gives the keyboard back to the
 //   window without a word, so a screen reader would still take the menu's item for the focus and
 //   say nothing until the next key. Nothing is told when the focus has moved on meanwhile (an item
-//   that opens a box, or moves the focus itself).
+//   that opens a box, or moves the focus itself). Its items hang from the row once it has closed
+//   (leadMenuItemsToRow), so that the row, or the control in it, is spoken alone, not after the
+//   window and every pane around it.
+// - Opened by the pointer, it tells its row's owner as it closes (closedAfterPointer), so that the
+//   keyboard moves to its row before the focus is told: the row pointed at may not be the one the
+//   keyboard was on, and Escape must leave the user on the row they pointed at.
 class RowMenu : public QMenu
 {
     Q_OBJECT
@@ -42,6 +47,11 @@ public:
     // starts on its first item.
     void openAt(const QPoint &globalPos, bool fromKeyboard);
 
+Q_SIGNALS:
+    // The menu, opened by the pointer, is closing (however it closes, before a chosen item acts):
+    // its row's owner makes the row the one the keyboard is on.
+    void closedAfterPointer();
+
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
     void showEvent(QShowEvent *event) override;
@@ -56,4 +66,6 @@ private:
     // Set by openAt for the one showing it opens; otherwise the menu starts on its first item when
     // no mouse button opened it.
     std::optional<bool> m_fromKeyboard;
+    // How the showing under way was opened.
+    bool m_openedByPointer = false;
 };

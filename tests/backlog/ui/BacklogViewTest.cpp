@@ -1,5 +1,7 @@
 #include "backlog/ui/BacklogView.h"
 #include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/TaskRow.h"
+#include "app/today/ui/TodayPane.h"
 #include "backlog/BacklogOperations.h"
 #include "backlog/ui/BacklogInspector.h"
 #include "backlog/ui/BacklogRow.h"
@@ -17,8 +19,10 @@
 #include "support/TabOrder.h"
 #include "support/Waits.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -934,6 +939,76 @@ TEST_F(BacklogViewTest, DeletingAnItemSaysWhichItWas)
     EXPECT_EQ(shownTitles(), QStringList{"パン"});
 }
 
+namespace {
+
+// A press of the pointer's `button` at `at` in `target` (a secondary one as the context menu it asks
+// for), and Escape in the menu it opens as soon as it shows. The menu, which has the pointer, takes
+// the press's release first, as the window system hands it over. False when no menu showed.
+bool escapeBacklogMenuOpenedByPointer(QWidget *target, Qt::MouseButton button, QPoint at)
+{
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        opened = true;
+        QTest::mouseRelease(menu, button, {}, menu->mapFromGlobal(target->mapToGlobal(at)));
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll.start();
+    if (button == Qt::RightButton) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    } else {
+        QTest::mousePress(target, button, {}, at);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
+    return opened;
+}
+
+} // namespace
+
+// A row's menu opened with the pointer (a secondary click on the row, its tag button) is the menu of
+// the row pointed at: after Escape the list's keyboard is on that row, not on the one it was on.
+TEST_F(BacklogViewTest, AMenuOpenedByThePointerMovesTheKeyboardToItsRow)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    show();
+    BacklogRowList *list = view->list();
+    const struct
+    {
+        const char *what;
+        std::function<QWidget *()> target;
+        Qt::MouseButton button;
+    } cases[] = {
+        {"a secondary click", [&]() -> QWidget * { return row(milk); }, Qt::RightButton},
+        {"its tag button", [&]() -> QWidget * { return row(milk)->tagMenuButton(); }, Qt::LeftButton},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        refocusWindow();
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentItem(eggs->id());
+        settle();
+        ASSERT_TRUE(row(eggs)->isCurrent());
+        QWidget *target = c.target();
+        ASSERT_TRUE(target && target->isVisible());
+        EXPECT_TRUE(escapeBacklogMenuOpenedByPointer(target, c.button, target->rect().center()));
+        settle();
+        EXPECT_EQ(list->currentItemID(), milk->id());
+        EXPECT_EQ(view->focusWidget(), list);
+        EXPECT_FALSE(view->isInspectorOpen()) << "a menu left with Escape opens nothing";
+        refocusWindow();
+        settle();
+        EXPECT_TRUE(row(milk)->isCurrent());
+        EXPECT_FALSE(row(eggs)->isCurrent());
+    }
+}
+
 // The whole window: a move to today from a row's context menu lands on Today with the new task
 // selected; coming back shows a fresh backlog screen.
 class BacklogInWindowTest : public BacklogViewTest
@@ -984,6 +1059,53 @@ TEST_F(BacklogInWindowTest, MoveToTodayLandsOnTodayWithTheTaskSelected)
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(fresh->findChild<QLineEdit *>(QStringLiteral("backlog.search"))->text().isEmpty());
     EXPECT_FALSE(fresh->isInspectorOpen());
+}
+
+// 今日へ追加 chosen from the keyboard in a row's menu: Today shows with the keyboard in its list, on
+// the new task's row, not on the control Today had last or its first button.
+TEST_F(BacklogInWindowTest, MoveToTodayFromTheKeyboardLeavesTheKeyboardOnTheNewRow)
+{
+    startDay();
+    addTask(QStringLiteral("既存"), 10, 0);
+    addItem(QStringLiteral("牛乳"));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("準備")));
+    MainWindow window(*root, *windowState);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kHangGuardMs));
+    window.tickTimer().stop();
+    // Today has had the keyboard on a button of its own before.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+    auto *review = window.findChild<QAbstractButton *>(QStringLiteral("summary.reviewPlan"));
+    if (review && review->isVisible())
+        review->setFocus(Qt::TabFocusReason);
+    windowState->setSelectedSidebarItem(TodaySidebarItem::backlog);
+    settle();
+    auto *screen = qobject_cast<BacklogView *>(window.destinations()->currentWidget());
+    ASSERT_TRUE(screen);
+    BacklogRowList *list = screen->list();
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+
+    bool seen = false;
+    chooseInNextPopup(QStringLiteral("今日へ追加"), &seen);
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    settle();
+    ASSERT_TRUE(seen);
+    TaskItem *task = taskNamed(QStringLiteral("牛乳"));
+    ASSERT_TRUE(task);
+    ASSERT_EQ(window.destinations()->currentIndex(), int(TodaySidebarItem::today));
+    TodayPane *today = window.todayPane();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() == today->list(); }, kHangGuardMs))
+        << (window.focusWidget() ? window.focusWidget()->objectName().toStdString() : "no focus");
+    EXPECT_EQ(root->day().selectedTaskID(), task->id());
+    // The offscreen platform hands the activation back at its own pace.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
+    settle();
+    ASSERT_TRUE(today->timelineRow(task->id()));
+    EXPECT_TRUE(today->timelineRow(task->id())->isFocusMarked());
 }
 
 // The chosen row's inspector comes right after the list in the Tab order, before the tag buttons of

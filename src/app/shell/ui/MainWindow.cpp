@@ -598,8 +598,27 @@ void MainWindow::syncDestination()
         m_destinations->removeWidget(previous);
         previous->deleteLater();
     }
+    // A screen that sends the user to another one (今日へ追加 on a backlog item) has the keyboard:
+    // the stack would hand it to the control the new screen had last, or to its first Tab stop,
+    // and a screen reader would say that. The keyboard goes where it goes on entering a screen
+    // (Today's list, on the row the operation chose) once the operation has finished.
+    QWidget *focused = focusWidget();
+    const bool focusOnScreen = focused && m_destinations->currentWidget()->isAncestorOf(focused);
+    if (focusOnScreen)
+        focused->clearFocus();
     m_destinations->setCurrentIndex(index);
     fadeInDestination(m_destinations->currentWidget());
+    if (focusOnScreen) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Today's list takes the keyboard only with its rows drawn, the new one among them.
+                if (m_destinations->currentWidget() == m_todayPane->parentWidget())
+                    m_todayPane->refresh();
+                m_panes->refocusScreen();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::fadeInDestination(QWidget *page)

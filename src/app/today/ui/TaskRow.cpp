@@ -322,6 +322,7 @@ TaskRow::TaskRow(const QUuid &taskID, QWidget *parent)
     m_more->setMenu(m_moreMenu);
     // Its entries are made when it opens: most rows' menus never do.
     connect(m_moreMenu, &QMenu::aboutToShow, this, &TaskRow::fillMoreMenu);
+    connect(m_moreMenu, &RowMenu::closedAfterPointer, this, [this] { Q_EMIT pointerMenuClosed(m_taskID); });
     moreLayout->addStretch();
     moreLayout->addWidget(m_more);
 
@@ -599,6 +600,7 @@ void TaskRow::execContextMenu(const QPoint &globalPos, bool fromKeyboard)
     RowMenu menu;
     // Named after its task, as the row's buttons are.
     menu.setRow(this, RowMenu::nameFor(m_presentation.title));
+    connect(&menu, &RowMenu::closedAfterPointer, this, [this] { Q_EMIT pointerMenuClosed(m_taskID); });
     populateContextMenu(&menu);
     menu.openAt(globalPos, fromKeyboard);
 }

@@ -71,6 +71,8 @@ public:
 Q_SIGNALS:
     void selectRequested(const QUuid &taskID);
     void actionRequested(const QUuid &taskID, TaskAction action);
+    // A menu of the row that the pointer opened is closing: the keyboard belongs on this row.
+    void pointerMenuClosed(const QUuid &taskID);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

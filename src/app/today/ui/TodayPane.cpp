@@ -257,6 +257,7 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     for (TodaySection *section : {m_completedSection, m_adjustedSection}) {
         connect(section, &TodaySection::selectRequested, this, &TodayPane::select);
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
+        connect(section, &TodaySection::pointerMenuClosed, this, &TodayPane::keepKeyboardOnMenuRow);
         connect(section, &TodaySection::headerStepRequested, this,
                 [this, section](int step) { stepFromHeader(section, step); });
     }
@@ -443,6 +444,14 @@ void TodayPane::openSelectedRowMenu()
             return;
         }
     }
+}
+
+void TodayPane::keepKeyboardOnMenuRow(const QUuid &taskID)
+{
+    // Only while the keyboard is in the list: a menu opened over the list from a field leaves the
+    // keyboard in the field, and the selection where it was. The inspector stays as it is.
+    if (m_list->hasFocus() && m_operations.day.selectedTaskID() != taskID)
+        m_operations.day.setSelectedTaskID(taskID);
 }
 
 void TodayPane::keepSelectionOnAKeyboardRow()
@@ -685,6 +694,7 @@ TaskRow *TodayPane::makeRow(const QUuid &taskID)
     row->setDraggable(true);
     connect(row, &TaskRow::selectRequested, this, &TodayPane::select);
     connect(row, &TaskRow::actionRequested, this, &TodayPane::perform);
+    connect(row, &TaskRow::pointerMenuClosed, this, &TodayPane::keepKeyboardOnMenuRow);
     return row;
 }
 

@@ -114,6 +114,9 @@ private:
     // section's own rows while it is open); at either end of the list the focus stays.
     void stepFromHeader(const TodaySection *section, int step);
     void openSelectedRowMenu();
+    // A row's menu that the pointer opened is closing: the list's keyboard moves to that row, so
+    // that the focus comes back to it rather than to the row chosen before.
+    void keepKeyboardOnMenuRow(const QUuid &taskID);
     // Moves the selection off a row that has left the rows the keyboard goes through (carried over,
     // finished into a closed section, its section closed) while the focus is in the list.
     void keepSelectionOnAKeyboardRow();

@@ -147,6 +147,7 @@ bool TodaySection::setRows(const std::vector<Row> &rows, int &newRowBudget)
                 row = new TaskRow(id, m_rowsBox);
                 connect(row, &TaskRow::selectRequested, this, &TodaySection::selectRequested);
                 connect(row, &TaskRow::actionRequested, this, &TodaySection::actionRequested);
+                connect(row, &TaskRow::pointerMenuClosed, this, &TodaySection::pointerMenuClosed);
             }
             kept.insert(id, row);
             m_rowsLayout->addWidget(row);

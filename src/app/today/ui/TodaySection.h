@@ -60,6 +60,7 @@ Q_SIGNALS:
     void headerStepRequested(int step);
     void selectRequested(const QUuid &taskID);
     void actionRequested(const QUuid &taskID, TaskAction action);
+    void pointerMenuClosed(const QUuid &taskID);
 
 private:
     QAbstractButton *m_header;

@@ -5,6 +5,7 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayPane.h"
 #include "app/today/ui/TodaySection.h"
+#include "backlog/ui/BacklogRow.h"
 #include "backlog/ui/BacklogRowList.h"
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
@@ -57,6 +58,7 @@
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <future>
@@ -1915,6 +1917,95 @@ TEST_F(ScreenReaderTest, RowMenusOpenOnTheirFirstItemAndGiveTheFocusBackToTheRow
             }
             EXPECT_TRUE(focused.isEmpty()) << context << ": " << focused.join(u'\n').toStdString();
         }
+    }
+}
+
+// A backlog row's tag menu, opened with Space on its button, keeps the window active while it has
+// the keyboard, as the row menus do: no window is heard deactivated or activated. However it
+// closes (Escape, a tag chosen), the keyboard is back on the button, and the button is the first
+// focus heard after the menu. Before that, the menu's focused item is heard to hang from the row:
+// a screen reader that finds nothing in common between the item and the button but the
+// application speaks the window and every pane around the button first.
+TEST_F(ScreenReaderTest, TheTagMenuKeepsTheWindowActiveAndGivesTheFocusBackToItsButton)
+{
+    // A tag more, so that a menu still offers one after a tag is chosen.
+    root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("急ぎ")));
+    visit(TodaySidebarItem::backlog);
+    auto *list = window->findChild<BacklogRowList *>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return !list->items().empty(); }, kHangGuardMs));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    for (const MenuClosing closing : {MenuClosing::escape, MenuClosing::chooseItem}) {
+        const std::string context = std::string("closed by ") + closingName(closing);
+        // The first row in view whose menu offers two tags or more: one chosen leaves its button.
+        QToolButton *button = nullptr;
+        for (const BacklogItem *item : list->items()) {
+            BacklogRow *row = list->row(item->id());
+            if (row && row->tagMenuButton()->isVisible() && row->tagMenuButton()->menu()->actions().size() >= 2) {
+                button = row->tagMenuButton();
+                break;
+            }
+        }
+        ASSERT_TRUE(button) << context;
+        button->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(button->hasFocus()) << context;
+        const QString name = button->accessibleName();
+        const QString choice = button->menu()->actions().first()->text();
+        const qsizetype start = listenFrom(window.get());
+        const RowMenuHeard menu = openRowMenuAndClose(reader, button, Qt::Key_Space, Qt::NoModifier, name, closing,
+                                                      choice, start, [this] { return listenFrom(window.get()); });
+        ASSERT_GE(menu.firstFocused, 0) << context << ": the first item's focus";
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs)) << context;
+        settle();
+        EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == name)
+            << context << ": the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+        // The first focus heard after the menu's own (a mark of the test aside).
+        QString firstFocus;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = menu.beforeClosing; i < reader.events().size(); ++i) {
+                    const QJsonObject &event = reader.events()[i];
+                    if (event.value(QStringLiteral("event")).toString()
+                            == QStringLiteral("object:state-changed:focused")
+                        && event.value(QStringLiteral("detail1")).toInt() == 1 && !isMark(event)
+                        && event.value(QStringLiteral("role")).toString() != QStringLiteral("menu item")) {
+                        firstFocus = event.value(QStringLiteral("name")).toString();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kHangGuardMs))
+            << context << ": no focus heard after the menu";
+        EXPECT_EQ(firstFocus, name) << context;
+        const QString itemObject = reader.events()[menu.firstFocused].value(QStringLiteral("object")).toString();
+        const qsizetype buttonFocused = eventIndex(
+            reader.events(), menu.beforeClosing, QStringLiteral("object:state-changed:focused"), 1,
+            QStringLiteral("push button"), [&](const QString &heard) { return heard == name; });
+        QString itemParent;
+        for (qsizetype i = menu.beforeClosing; i < (buttonFocused < 0 ? reader.events().size() : buttonFocused); ++i) {
+            const QJsonObject &event = reader.events()[i];
+            if (event.value(QStringLiteral("event")).toString()
+                    == QStringLiteral("object:property-change:accessible-parent")
+                && event.value(QStringLiteral("object")).toString() == itemObject)
+                itemParent = event.value(QStringLiteral("dataRole")).toString() + u' '
+                    + event.value(QStringLiteral("dataName")).toString();
+        }
+        const QString rowTitle = name.chopped(QStringLiteral("にタグを追加").size());
+        EXPECT_EQ(itemParent.toStdString(), (QStringLiteral("list item ") + rowTitle).toStdString()) << context;
+        const qsizetype end = listenFrom(window.get()) - 1;
+        QStringList windowEvents;
+        for (qsizetype i = start; i < end; ++i) {
+            const QJsonObject &event = reader.events()[i];
+            const QString type = event.value(QStringLiteral("event")).toString();
+            if (type.startsWith(QStringLiteral("window:activate"))
+                || type.startsWith(QStringLiteral("window:deactivate")))
+                windowEvents << type + u' ' + event.value(QStringLiteral("name")).toString();
+        }
+        EXPECT_TRUE(windowEvents.isEmpty()) << context << ": " << windowEvents.join(u'\n').toStdString();
     }
 }
 

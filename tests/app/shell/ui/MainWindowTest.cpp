@@ -1342,3 +1342,82 @@ TEST_F(MainWindowTest, OnlyTheKeyboardOpensTheChosenRowsMenuFromTheList)
         EXPECT_EQ(opened, reason == QContextMenuEvent::Keyboard) << int(reason);
     }
 }
+
+namespace {
+
+// A press of the pointer's `button` at the middle of `target` (a secondary one as the context menu
+// it asks for), and Escape in the menu it opens as soon as it shows. The menu, which has the
+// pointer, takes the press's release first, as the window system hands it over. False when no menu
+// showed.
+bool escapeMenuOpenedByPointerIn(QWidget *target, Qt::MouseButton button)
+{
+    const QPoint at = target->rect().center();
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        opened = true;
+        QTest::mouseRelease(menu, button, {}, menu->mapFromGlobal(target->mapToGlobal(at)));
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll.start();
+    if (button == Qt::RightButton) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    } else {
+        QTest::mousePress(target, button, {}, at);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
+    return opened;
+}
+
+} // namespace
+
+// A row's menu opened with the pointer is the menu of the row pointed at, which need not be the one
+// the keyboard is on: after Escape the list's keyboard is on that row, by その他 or by a secondary
+// click.
+TEST_F(MainWindowTest, AMenuOpenedByThePointerLeavesTheKeyboardOnItsRow)
+{
+    startDay();
+    const QUuid first = addTask(QStringLiteral("経費精算"), 10, 0)->id();
+    const QUuid second = addTask(QStringLiteral("名刺の発注"), 10, 1)->id();
+    settle();
+    TodayPane *today = window->todayPane();
+    QWidget *list = today->list();
+    const QString secondName = QStringLiteral("row.task.") + uuidText(second);
+    const struct
+    {
+        const char *what;
+        QString target; // the object name of what the pointer presses
+        Qt::MouseButton button;
+    } cases[] = {
+        {"その他", secondName + QStringLiteral(".more"), Qt::LeftButton},
+        {"a secondary click", secondName, Qt::RightButton},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        root->day().setSelectedTaskID(first);
+        settle();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+        list->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(today->timelineRow(first)->isFocusMarked());
+        auto *target = window->findChild<QWidget *>(c.target);
+        ASSERT_TRUE(target && target->isVisible());
+        EXPECT_TRUE(escapeMenuOpenedByPointerIn(target, c.button));
+        settle();
+        EXPECT_EQ(root->day().selectedTaskID(), second);
+        EXPECT_EQ(window->focusWidget(), list);
+        // The offscreen platform hands the activation back at its own pace.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+        settle();
+        EXPECT_TRUE(today->timelineRow(second)->isFocusMarked());
+        EXPECT_FALSE(today->timelineRow(first)->isFocusMarked());
+    }
+}
