@@ -32,6 +32,15 @@
 #   LUMENRAKE_ORCA_SETTLE  seconds each step is followed by (default 1.5), for Orca to speak
 #   LUMENRAKE_ORCA_DISPLAY the virtual X server's display number (default: the first free one)
 #
+# A scenario that sets `tray` runs a tray host of its own on the session bus (a
+# StatusNotifierWatcher that takes Lumenrake's item, so that closing the window leaves it running),
+# and three more steps then reach it: "tray-menu LABEL" clicks the item's menu entry LABEL,
+# "tray-click" clicks the item itself, and "launch-again" starts the application a second time.
+# The step "focused-object" (with any words after it, to tell one from another) adds a line
+# "focused object: ROLE NAME" to what Orca spoke: the first object of the active window that says
+# it is focused, looking from the window down, parents
+# first, as Orca looks for the focus when it starts or a key is pressed with a window as its focus.
+#
 # Example: from a first start, skip the introduction and tab to the planning sheet's buttons:
 #   scripts/orca-speech.sh "key Tab" "key space" "sleep 2" "key Tab" "key Tab" "key Tab"
 set -euo pipefail
@@ -42,6 +51,7 @@ data=
 import=
 keep=
 positions=
+tray=
 scenario=
 while (($#)); do
   case "$1" in
@@ -52,7 +62,7 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
@@ -60,8 +70,10 @@ settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
 # arguments) and `expected` (lines Orca must speak, as extended regular expressions; "STEP =>
-# REGEX" for a line it must speak after the last time that step ran, and "STEP => first: REGEX"
-# for the first line it speaks then); one function each, scenario_<name>. Keys are what a
+# REGEX" for a line it must speak after the last time that step ran, "STEP => first: REGEX"
+# for the first line it speaks then, and "STEP => first after the window: REGEX" for the first
+# line after it has spoken a window coming to the front, "… frame."); one function each,
+# scenario_<name>. Keys are what a
 # keyboard user presses; a control is reached by
 # its name ("focus …"), never by a count of Tabs, so that a new stop in the focus order does not
 # silently send the keys after it elsewhere; a pointer's click ("click BUTTON REGEX") lands on the
@@ -312,6 +324,25 @@ scenario_backlog_row_menu_by_pointer() {
   expected+=("key Escape => first: ^item1")
 }
 
+# With a tray, the window closed with Ctrl+W and brought back three ways: the tray menu's
+# 「Lumenrakeを表示」, a click on the tray item and a second launch, once with the focus on the
+# sidebar as the window went and twice on the list. Each time the focus comes back on Today's list
+# and its chosen row (the first open task), spoken after the window and the screen's name, and the
+# first object Orca finds focused, looking from the window down, is that list or row: never the
+# unnamed part around the list.
+scenario_back_from_the_tray() {
+  tray=1
+  plan_a_day
+  steps+=("key ctrl+w" "sleep 2" "tray-menu Lumenrakeを表示" "sleep 2" "focused-object after tray-menu"
+    "focus ^経費精算、" "key --delay 11 ctrl+w" "sleep 2" "tray-click" "sleep 2" "focused-object after tray-click"
+    "key --delay 12 ctrl+w" "sleep 2" "launch-again" "sleep 2" "focused-object after launch-again")
+  local back
+  for back in "tray-menu Lumenrakeを表示" tray-click launch-again; do
+    expected+=("$back => first after the window: ^今日$" "$back => ^今日のタスク" "$back => ^経費精算、"
+      "focused-object after ${back%% *} => first: ^focused object: (list 今日のタスク|list item 経費精算、)")
+  done
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then
@@ -513,6 +544,94 @@ EOF
 export LUMENRAKE_SPEECH_LOG="$root/speech.log"
 : >"$LUMENRAKE_SPEECH_LOG"
 
+# The tray host of the scenarios that set `tray`: a StatusNotifierWatcher that keeps the items
+# registered with it (a line "service<TAB>path" each in tray-items), and its client, which clicks
+# an entry of the live item's menu or the item itself, as a panel does.
+if [[ -n "$tray" ]]; then
+  cat >"$root/tray.py" <<'PY'
+import sys
+from gi.repository import Gio, GLib
+
+WATCHER = """<node><interface name="org.kde.StatusNotifierWatcher">
+<method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+<method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+<property name="ProtocolVersion" type="i" access="read"/>
+<signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+<signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+<signal name="StatusNotifierHostRegistered"/>
+</interface></node>"""
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+items_file = sys.argv[2]
+
+def call(service, path, interface, method, args, reply=None):
+    return bus.call_sync(service, path, interface, method, args, reply and GLib.VariantType(reply),
+                         Gio.DBusCallFlags.NONE, 10000, None)
+
+def watch():
+    items = []
+    def on_call(connection, sender, path, interface, method, params, invocation):
+        if method == "RegisterStatusNotifierItem":
+            # An item names its bus name, or only its object path on the caller's connection.
+            name = params.unpack()[0]
+            service, item_path = (sender, name) if name.startswith("/") else (name, "/StatusNotifierItem")
+            items.append(service + item_path)
+            with open(items_file, "a", encoding="utf-8") as out:
+                out.write(service + "\t" + item_path + "\n")
+            connection.emit_signal(None, path, interface, "StatusNotifierItemRegistered",
+                                   GLib.Variant("(s)", (service + item_path,)))
+        invocation.return_value(None)
+    def on_property(connection, sender, path, interface, name):
+        return {"RegisteredStatusNotifierItems": GLib.Variant("as", items),
+                "IsStatusNotifierHostRegistered": GLib.Variant("b", True),
+                "ProtocolVersion": GLib.Variant("i", 0)}[name]
+    info = Gio.DBusNodeInfo.new_for_xml(WATCHER).interfaces[0]
+    bus.register_object("/StatusNotifierWatcher", info, on_call, on_property, None)
+    Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE, None, None)
+    GLib.MainLoop().run()
+
+def live_item():
+    # The last item registered whose owner is still on the bus (a second launch ends at once).
+    with open(items_file, encoding="utf-8") as lines:
+        for service, path in reversed([line.rstrip("\n").split("\t") for line in lines if line.strip()]):
+            owned = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                         GLib.Variant("(s)", (service,)), "(b)").unpack()[0]
+            if owned:
+                return service, path
+    sys.exit("no tray item is registered")
+
+def click_menu(label):
+    service, path = live_item()
+    menu = call(service, path, "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)").unpack()[0]
+    _, layout = call(service, menu, "com.canonical.dbusmenu", "GetLayout",
+                     GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()
+    for child in layout[2]:
+        entry, properties = child[0], child[1]
+        if properties.get("label", "").replace("_", "") == label:
+            call(service, menu, "com.canonical.dbusmenu", "Event",
+                 GLib.Variant("(isvu)", (entry, "clicked", GLib.Variant("i", 0), 0)))
+            return
+    sys.exit("no tray menu entry " + label)
+
+def click_item():
+    service, path = live_item()
+    call(service, path, "org.kde.StatusNotifierItem", "Activate", GLib.Variant("(ii)", (0, 0)))
+
+{"watch": watch, "menu": lambda: click_menu(sys.argv[3]), "click": click_item}[sys.argv[1]]()
+PY
+  : >"$root/tray-items"
+  /usr/bin/python3 "$root/tray.py" watch "$root/tray-items" >"$root/tray.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 300); do
+    dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null | grep -q 'boolean true' && break
+    sleep 0.1
+  done
+fi
+
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$root/lumenrake.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 300); do
@@ -633,6 +752,33 @@ listener = Atspi.EventListener.new(on_focus)
 listener.register("object:state-changed:focused")
 Atspi.event_main()
 PY
+cat >"$root/focused_object.py" <<'PY'
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+def focused(node):
+    if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+        return node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        found = child and focused(child)
+        if found:
+            return found
+    return None
+
+desktop = Atspi.get_desktop(0)
+for a in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(a)
+    for w in range(app.get_child_count() if app else 0):
+        window = app.get_child_at_index(w)
+        if window and window.get_state_set().contains(Atspi.StateType.ACTIVE):
+            found = focused(window)
+            print("focused object: " + (found.get_role_name() + " " + " ".join((found.get_name() or "").split())
+                                        if found else "none"))
+            raise SystemExit
+print("focused object: no active window")
+PY
 /usr/bin/python3 "$root/focus_listener.py" "$focus_log" >"$root/focus_listener.log" 2>&1 &
 pids+=($!)
 
@@ -648,6 +794,11 @@ for step in "$@"; do
     "focus "*) focus_by_name Tab "${step#focus }" || { reached=1; break; } ;;
     "focus-back "*) focus_by_name shift+Tab "${step#focus-back }" || { reached=1; break; } ;;
     "click "*) click_by_name "${step#click }" || { reached=1; break; } ;;
+    focused-object*) /usr/bin/python3 "$root/focused_object.py" >>"$LUMENRAKE_SPEECH_LOG" ;;
+    "tray-menu "*) /usr/bin/python3 "$root/tray.py" menu "$root/tray-items" "${step#tray-menu }" ;;
+    tray-click) /usr/bin/python3 "$root/tray.py" click "$root/tray-items" ;;
+    # The second start hands over to the running one and ends.
+    launch-again) QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >>"$root/lumenrake.log" 2>&1 ;;
     # shellcheck disable=SC2086 # a step is an xdotool command and its words
     *) xdotool $step ;;
   esac
@@ -658,12 +809,15 @@ cat "$LUMENRAKE_SPEECH_LOG"
 missing=$reached
 for line in "${expected[@]}"; do
   # "STEP => REGEX": spoken after the last time STEP ran, not before it; "STEP => first: REGEX":
-  # the first thing spoken then.
+  # the first thing spoken then; "STEP => first after the window: REGEX": the first thing spoken
+  # then after the window's own line.
   pattern="$line" after= lines=cat
   if [[ "$line" == *" => "* ]]; then
     after="--- ${line%% => *}" pattern="${line#* => }"
     if [[ "$pattern" == "first: "* ]]; then
       pattern="${pattern#first: }" lines="head -n 1"
+    elif [[ "$pattern" == "first after the window: "* ]]; then
+      pattern="${pattern#first after the window: }" lines="awk seen{print;exit}/\x20frame\.$/{seen=1}"
     fi
   fi
   if awk -v after="$after" 'BEGIN { n = after == "" ? 0 : -1 } after != "" && $0 == after { n = NR }

@@ -28,6 +28,7 @@ constexpr char kNotificationProperty[] = "lumenrakeAccessibleNotification";
 constexpr char kMessageLineProperty[] = "lumenrakeAccessibleMessageLine";
 constexpr char kListProperty[] = "lumenrakeAccessibleList";
 constexpr char kDisclosureProperty[] = "lumenrakeAccessibleDisclosure";
+constexpr char kFocusHolderProperty[] = "lumenrakeAccessibleFocusHolder";
 constexpr char kExpandedProperty[] = "lumenrakeAccessibleExpanded";
 constexpr char kMenuDescriptionProperty[] = "lumenrakeAccessibleMenuDescription";
 constexpr char kAnnouncerName[] = "lumenrake.announcer";
@@ -257,6 +258,33 @@ public:
     }
 };
 
+// A widget that hands its focus on to the list it holds: neither focusable nor focused itself, and
+// the focus within it is the list's.
+class FocusHolderAccessible : public QAccessibleWidget
+{
+public:
+    explicit FocusHolderAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Client)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = false;
+        s.focused = false;
+        return s;
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        QWidget *list = widget()->focusProxy();
+        if (!list || !list->hasFocus())
+            return QAccessibleWidget::focusChild();
+        QAccessibleInterface *listObject = QAccessible::queryAccessibleInterface(list);
+        QAccessibleInterface *within = listObject ? listObject->focusChild() : nullptr;
+        return within ? within : listObject;
+    }
+};
+
 // A button that opens and closes what lies below it; pressing it does what a click does.
 class DisclosureAccessible : public QAccessibleWidget
 {
@@ -329,6 +357,8 @@ QAccessibleInterface *valueWidgetAccessible(const QString &className, QObject *o
         return new ListAccessible(static_cast<QWidget *>(object));
     if (object->property(kDisclosureProperty).toBool() && ownClass)
         return new DisclosureAccessible(static_cast<QAbstractButton *>(object));
+    if (object->property(kFocusHolderProperty).toBool() && ownClass)
+        return new FocusHolderAccessible(static_cast<QWidget *>(object));
     if (!object->property(kValueWidgetProperty).toBool())
         return nullptr;
     if (className == QLatin1String("QLabel"))
@@ -348,7 +378,7 @@ void markWidget(QWidget *widget, const char *property)
     QAccessibleInterface *existing = QAccessible::queryAccessibleInterface(widget);
     if (existing && !dynamic_cast<ValueLabelAccessible *>(existing) && !dynamic_cast<ValuePickerAccessible *>(existing)
         && !dynamic_cast<NotificationAccessible *>(existing) && !dynamic_cast<ListAccessible *>(existing)
-        && !dynamic_cast<DisclosureAccessible *>(existing))
+        && !dynamic_cast<DisclosureAccessible *>(existing) && !dynamic_cast<FocusHolderAccessible *>(existing))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
 }
 
@@ -754,6 +784,13 @@ void announce(QWidget *within, const QString &text)
 void makeAccessibleList(QWidget *list)
 {
     markWidget(list, kListProperty);
+}
+
+void passFocusToList(QWidget *holder, QWidget *list)
+{
+    holder->setFocusPolicy(Qt::ClickFocus);
+    holder->setFocusProxy(list);
+    markWidget(holder, kFocusHolderProperty);
 }
 
 void makeDisclosure(QAbstractButton *button)

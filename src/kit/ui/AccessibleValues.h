@@ -123,6 +123,14 @@ void announceRenamed(QWidget *within, const QString &before, const QString &afte
 // once, when the widget is made.
 void makeAccessibleList(QWidget *list);
 
+// A widget that holds a list and more (the sections beside it, the space below) and gives the list
+// the focus on a click anywhere in it: `holder` hands the focus on to `list` (its focus proxy),
+// and to a screen reader it is a grouping that neither takes nor has the focus. Qt counts a proxy's
+// focus as the holder's own, so the unnamed holder would say it is focused whenever the list is,
+// and a screen reader that looks for the focus from the window down (Orca as the window comes back
+// from the tray) would find it before the list and say nothing. Call once, when both are made.
+void passFocusToList(QWidget *holder, QWidget *list);
+
 // A button that opens and closes the part below it (a section's header): a push button that is
 // expandable, and expanded as setDisclosureExpanded says. Call makeDisclosure once, when the button
 // is made. Each later change of the state goes to the accessibility bus as

@@ -13,8 +13,8 @@
 //  1. the application's object, which lists the shown popups after its windows
 //     (QtInternals::listShownPopupsAmongTheApplicationsChildren, through readMenusAsTheyOpen in
 //     kit/ui/AccessibleValues.h);
-//  2. the value widgets, notifications, lists and disclosures (valueWidgetAccessible,
-//     kit/ui/AccessibleValues.h);
+//  2. the value widgets, notifications, lists, holders that pass the focus to a list and
+//     disclosures (valueWidgetAccessible, kit/ui/AccessibleValues.h);
 //  3. the menu items that read their menu's name as their description
 //     (describedMenuItemAccessible, kit/ui/AccessibleValues.h);
 //  4. Today's task rows and calendar bands (app/today/ui/TaskRow.h, TodayCalendarBlockRow.h);

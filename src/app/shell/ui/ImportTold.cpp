@@ -174,6 +174,12 @@ private:
             if (ImportLockout::isControl(child)) {
                 s_before.emplace_back(child, child->isEnabled());
                 s_noted.insert(child);
+                // The controls a control is made of (a spin box's field, a picker's list) follow its
+                // state, which is told for the whole once: each of them would tell its own flips.
+                for (const QWidget *part : child->findChildren<QWidget *>()) {
+                    if (!part->isWindow())
+                        s_noted.insert(part);
+                }
             } else {
                 note(child);
             }

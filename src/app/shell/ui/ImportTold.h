@@ -8,11 +8,12 @@ class QAccessibleEvent;
 // windows have settled, went with the rest. Three kinds of change were most of it:
 //
 // - Enabled states. The lock-out flips every control of the windows (and what a disabled scroll
-//   area holds: its viewport and scroll bars), and the screens flip their own panels and buttons
-//   while the store is held; each flips back when the import ends, two events per widget each
-//   way. From the hold until the window has settled after the release, a change of a widget's
-//   enabled state is not told, and once settled each control whose state then differs from before
-//   the hold is told once; a control made meanwhile is read as it is (below).
+//   area holds: its viewport and scroll bars; and the parts a control is made of, a spin box's
+//   field, which a screen reader meets as objects of their own), and the screens flip their own
+//   panels and buttons while the store is held; each flips back when the import ends, two events
+//   per widget each way. From the hold until the window has settled after the release, a change
+//   of a widget's enabled state is not told, and once settled each control whose state then
+//   differs from before the hold is told once; a control made meanwhile is read as it is (below).
 // - What the screens make of the records taken in: every new row of a screen (each of its labels,
 //   fields and buttons named, described and shown), more than a thousand events on the project
 //   screen over years of records. No screen reader knows those widgets yet, so nothing it holds

@@ -510,6 +510,11 @@ void MainWindow::returnFromBackground()
     // A sheet that came due while the window was away (the new day's planning) opens over it now.
     refresh();
     m_todayPane->refresh();
+    // The focus goes on Today's list now, before the window is active again: the activation gives
+    // it to the window's focus widget, and a screen reader speaks the first one it hears of (the
+    // control that had the focus as the window went, a sidebar's entry, say).
+    if (!m_sheets->sheet())
+        m_panes->focusScreen();
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -163,8 +163,7 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_list->installEventFilter(this);
     // A click anywhere in what scrolls, a section's row or the space below included, gives the
     // list the focus, as a click on a timeline row does; Tab stops at the list alone.
-    m_content->setFocusPolicy(Qt::ClickFocus);
-    m_content->setFocusProxy(m_list);
+    passFocusToList(m_content, m_list);
     m_content->installEventFilter(this);
     m_headerStrip->installEventFilter(this);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TodayPane::placeHeader);

@@ -2,6 +2,7 @@
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/LumenrakeApp.h"
 #include "app/shell/ui/MainWindow.h"
+#include "app/today/ui/TodayPane.h"
 #include "integration/ui/CompactExecutionPanelWindow.h"
 #include "integration/ui/DesktopIntegration.h"
 #include "kit/WindowState.h"
@@ -18,6 +19,7 @@
 #include "transfer/ArchiveImportFlow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -390,7 +392,38 @@ public:
         if (focused->window() != window || focused->accessibleName().isEmpty())
             return ::testing::AssertionFailure()
                 << "the focus is on an unnamed control: " << focused->metaObject()->className();
+        if (focused != window->todayPane()->list())
+            return ::testing::AssertionFailure()
+                << "the focus is on " << qPrintable(focused->objectName()) << ", not on Today's list";
+        // What a screen reader takes for the focus as the window comes back: the first object that
+        // says it is focused, looking from the window down, parents before their children. Only
+        // the list or its chosen row may say so, with a name to speak.
+        QAccessibleInterface *told = firstFocusedAccessible(QAccessible::queryAccessibleInterface(window));
+        if (!told)
+            return ::testing::AssertionFailure() << "no accessible object says it has the focus";
+        const auto *toldWidget = qobject_cast<const QWidget *>(told->object());
+        if (!toldWidget || (toldWidget != focused && !focused->isAncestorOf(toldWidget))
+            || told->text(QAccessible::Name).isEmpty())
+            return ::testing::AssertionFailure()
+                << "a screen reader finds the focus on "
+                << (toldWidget ? qPrintable(toldWidget->objectName()) : "an object without a widget") << " ("
+                << (told->text(QAccessible::Name).isEmpty() ? "unnamed" : qPrintable(told->text(QAccessible::Name)))
+                << ", role " << int(told->role()) << ")";
         return ::testing::AssertionSuccess();
+    }
+
+    // The first object under `object`, itself included, whose state says it has the focus.
+    static QAccessibleInterface *firstFocusedAccessible(QAccessibleInterface *object)
+    {
+        if (!object)
+            return nullptr;
+        if (object->state().focused)
+            return object;
+        for (int i = 0; i < object->childCount(); ++i) {
+            if (QAccessibleInterface *found = firstFocusedAccessible(object->child(i)))
+                return found;
+        }
+        return nullptr;
     }
 };
 

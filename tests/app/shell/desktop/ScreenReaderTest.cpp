@@ -1308,12 +1308,25 @@ TEST_P(ScreenReaderImportTest, AnImportTellsLittleAfterItsResult)
     ASSERT_TRUE(added);
     EXPECT_LT(added->size(), 100) << added->join(u'\n').toStdString();
     RecordProperty("events_after_new_rows", int(added->size()));
+    // A control's state is told once for the whole: the parts it is made of (a spin box's field,
+    // a time field's) say nothing of their own.
+    const auto partsTellingTheirState = [](const QStringList &events) {
+        QStringList parts;
+        for (const QString &event : events) {
+            if (event.startsWith(QStringLiteral("object:state-changed:enabled filler"))
+                || event.startsWith(QStringLiteral("object:state-changed:sensitive filler")))
+                parts << event;
+        }
+        return parts;
+    };
+    EXPECT_TRUE(partsTellingTheirState(*added).isEmpty()) << partsTellingTheirState(*added).join(u'\n').toStdString();
     Archive unchanged = records;
     unchanged.tasks.clear();
     const std::optional<QStringList> again = importHeard(sheet, archiveOf(unchanged, 60));
     ASSERT_TRUE(again);
     EXPECT_LT(again->size(), 100) << again->join(u'\n').toStdString();
     RecordProperty("events_after_unchanged_rows", int(again->size()));
+    EXPECT_TRUE(partsTellingTheirState(*again).isEmpty()) << partsTellingTheirState(*again).join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, ScreenReaderImportTest,

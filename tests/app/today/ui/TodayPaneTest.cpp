@@ -747,6 +747,73 @@ TEST_F(TodayPaneTest, UpAndDownOnASectionHeaderStayInTheList)
     }
 }
 
+// A click anywhere in what scrolls gives the list the focus, and only the list (or its chosen row)
+// then says it has it: a screen reader that looks for the focus from the window down must not
+// meet the unnamed part that holds the list and its sections first.
+TEST_F(TodayPaneTest, AClickBesideTheRowsGivesTheListTheFocusAndOnlyTheListSaysSo)
+{
+    startDay();
+    TaskItem *open = addTask(QStringLiteral("a"), 10, 0);
+    TaskItem *done = addTask(QStringLiteral("済1"), 10, 1);
+    done->setStatus(TaskStatus::completed);
+    done->setHasStarted(true);
+    makePane();
+    windowState->setCompletedExpanded(true);
+    root->day().setSelectedTaskID(open->id());
+    settle();
+    pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pane.get(), kHangGuardMs));
+    auto *content = child<QWidget>(QStringLiteral("today.content"));
+    ASSERT_TRUE(content);
+    struct ClickCase
+    {
+        const char *where;
+        std::function<std::pair<QWidget *, QPoint>()> at;
+    };
+    const ClickCase cases[] = {
+        {"the space below the sections",
+         [&] {
+             return std::pair{content, QPoint(40, content->height() - 4)};
+         }},
+        {"a completed task's row",
+         [&] {
+             QWidget *row = pane->completedSection()->row(done->id());
+             return std::pair{row, row ? QPoint(200, row->height() / 2) : QPoint()};
+         }},
+    };
+    for (const ClickCase &c : cases) {
+        SCOPED_TRACE(c.where);
+        auto *field = child<QLineEdit>(QStringLiteral("quickAdd.title"));
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        const auto [widget, point] = c.at();
+        ASSERT_TRUE(widget && widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+        settle();
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, pane->list()) << (focused ? focused->objectName().toStdString() : "nothing");
+        // Every object from the pane down that says it is focused: the list, or an item of it.
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *object) {
+            if (!object)
+                return;
+            if (object->state().focused) {
+                const auto *widgetOf = qobject_cast<const QWidget *>(object->object());
+                EXPECT_TRUE(widgetOf == pane->list() || object->role() == QAccessible::ListItem)
+                    << (widgetOf ? widgetOf->objectName().toStdString() : "an object without a widget");
+                EXPECT_FALSE(object->text(QAccessible::Name).isEmpty())
+                    << (widgetOf ? widgetOf->objectName().toStdString() : "an object without a widget");
+            }
+            for (int i = 0; i < object->childCount(); ++i)
+                walk(object->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(pane.get()));
+        QAccessibleInterface *holder = QAccessible::queryAccessibleInterface(content);
+        ASSERT_TRUE(holder);
+        EXPECT_FALSE(holder->state().focusable);
+    }
+}
+
 // However a task comes to be selected (planning selects each task it adds, so the last one far
 // down the list after the day starts), its row comes into view, the rows made by the same redraw
 // included; a selection already in view scrolls nothing.
