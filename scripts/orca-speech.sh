@@ -38,8 +38,8 @@
 # "tray-click" clicks the item itself, and "launch-again" starts the application a second time.
 # The step "focused-object" (with any words after it, to tell one from another) adds a line
 # "focused object: ROLE NAME" to what Orca spoke: the first object of the active window that says
-# it is focused, looking from the window down, parents
-# first, as Orca looks for the focus when it starts or a key is pressed with a window as its focus.
+# it is focused, looking from the window down, parents first, as Orca looks for the focus when it
+# starts or a key is pressed with a window as its focus.
 #
 # Example: from a first start, skip the introduction and tab to the planning sheet's buttons:
 #   scripts/orca-speech.sh "key Tab" "key space" "sleep 2" "key Tab" "key Tab" "key Tab"
@@ -62,7 +62,7 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,44p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
