@@ -445,15 +445,19 @@ for _ in $(seq 300); do
     org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true' && break
   sleep 0.1
 done
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable >"$root/openbox.log" 2>&1 &
 pids+=($!)
 # Orca counts a frame as the active window only once a window manager has made it so: the
-# application starts once openbox manages the screen.
-for _ in $(seq 300); do
+# application starts once openbox manages the screen (which a loaded machine can keep waiting).
+for _ in $(seq 900); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
+  echo "openbox did not start on $DISPLAY:" >&2
+  cat "$root/openbox.log" >&2
+  exit 1
+}
 
 # Orca's speech server: each utterance goes to the speech log, nothing to a sound device. Orca's
 # own debug log keeps why it spoke or did not.
