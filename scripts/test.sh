@@ -6,6 +6,13 @@
 # there, builds the fuzz targets and runs each for a minute from its seeds, so that they keep
 # compiling and shallow faults are caught.
 #
+# The suites spend about half their time waiting (for X servers, buses, other processes), so the
+# compile-alone check and the fuzz build run beside them at the lowest priority (nice 19): they take
+# the processor time the suites leave idle and yield it whenever a suite's process can run. Their
+# output is kept in build/test-command/ and shown once the suites are done. The package test drives
+# the test tree's own build tool (cpack's preinstall), which must not run beside the compile-alone
+# check's in the same tree, so it runs after that check (it has the label runs_the_build_tool).
+#
 # With --quick first, for the edit-and-test loop only: builds the suites and runs them, without the
 # format check, the compile-alone check and the fuzz targets. CI runs the full command.
 set -euo pipefail
@@ -22,13 +29,63 @@ $quick || ./scripts/format.sh --check
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
 cmake --preset test
 cmake --build --preset test --parallel "$(nproc)"
-$quick || cmake --build --preset test --parallel "$(nproc)" --target compile_alone
-ctest --preset test --parallel "$(nproc)" "$@"
 if $quick; then
+  ctest --preset test --parallel "$(nproc)" "$@"
   exit 0
 fi
+
+logs=build/test-command
+mkdir -p "$logs"
+# Each runs at the lowest priority in a session of its own, so that an early end stops it with every
+# compiler it started. Where the kernel schedules each session as a group (autogroup), a nice value
+# ranks a process only against its own session, so the new session's group is lowered too;
+# otherwise it would get half of the processor beside the suites.
+background=()
+stop_background() {
+  for pid in "${background[@]}"; do
+    kill -- "-$pid" 2>/dev/null || true
+  done
+}
+trap stop_background EXIT
+in_background() {
+  local log="$1"
+  shift
+  setsid --wait bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true; exec nice -n 19 "$@"' \
+    background "$@" >"$log" 2>&1 &
+  background+=("$!")
+}
+
+in_background "$logs/compile-alone.log" cmake --build --preset test --parallel "$(nproc)" --target compile_alone
+alone=$!
+fuzz=""
 if command -v clang++ >/dev/null; then
-  cmake --preset fuzz
-  cmake --build --preset fuzz --parallel "$(nproc)"
+  in_background "$logs/fuzz-build.log" \
+    bash -c 'cmake --preset fuzz && cmake --build --preset fuzz --parallel "$(nproc)"'
+  fuzz=$!
+fi
+
+status=0
+ctest --preset test --parallel "$(nproc)" --label-exclude '^runs_the_build_tool$' "$@" || status=$?
+
+echo "== The compile-alone check (build/test-command/compile-alone.log)"
+alone_status=0
+wait "$alone" || alone_status=$?
+cat "$logs/compile-alone.log"
+if ((alone_status != 0)); then
+  echo "The compile-alone check failed (exit status $alone_status)." >&2
+  exit 1
+fi
+ctest --preset test --parallel "$(nproc)" --label-regex '^runs_the_build_tool$' "$@" || status=$?
+((status == 0)) || exit "$status"
+
+if [[ -n "$fuzz" ]]; then
+  echo "== The fuzz build (build/test-command/fuzz-build.log)"
+  fuzz_status=0
+  wait "$fuzz" || fuzz_status=$?
+  cat "$logs/fuzz-build.log"
+  if ((fuzz_status != 0)); then
+    echo "The fuzz build failed (exit status $fuzz_status)." >&2
+    exit 1
+  fi
   ctest --preset fuzz --parallel "$(nproc)" "$@"
 fi
