@@ -30,6 +30,7 @@
 #                  with a line a scenario and "N passed, N failed"
 #   LUMENRAKE_ORCA_SETTLE  seconds each step is followed by (default 1.5), for Orca to speak
 #   LUMENRAKE_ORCA_DISPLAY the virtual X server's display number (default: the first free one)
+#   LUMENRAKE_ORCA_WIDTH   the virtual screen's width in pixels (default 1366; 800 high)
 #
 # Example: from a first start, skip the introduction and tab to the planning sheet's buttons:
 #   scripts/orca-speech.sh "key Tab" "key space" "sleep 2" "key Tab" "key Tab" "key Tab"
@@ -51,11 +52,12 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,35p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,36p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
+width="${LUMENRAKE_ORCA_WIDTH:-1366}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
 # arguments) and `expected` (lines Orca must speak, as extended regular expressions; "STEP =>
@@ -325,7 +327,7 @@ unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 # The X server picks a free display number itself and writes it (or takes the one it is given).
 exec {displayfd}<> <(:)
-Xvfb ${LUMENRAKE_ORCA_DISPLAY:+":$LUMENRAKE_ORCA_DISPLAY"} -displayfd "$displayfd" -screen 0 1366x800x24 \
+Xvfb ${LUMENRAKE_ORCA_DISPLAY:+":$LUMENRAKE_ORCA_DISPLAY"} -displayfd "$displayfd" -screen 0 "${width}x800x24" \
   -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 30 number <&"$displayfd"
