@@ -38,7 +38,7 @@
 #
 # Scenarios need nothing but the application, except import-on-projects (--import). The walks
 # (walk-everything at 1366 pixels, walk-everything-wide at 1600) make their day by keys and take
-# about six minutes each.
+# about eight minutes each.
 #
 # Example: from a first start, skip the introduction and tab to the planning sheet's buttons:
 #   scripts/orca-speech.sh "key Tab" "key space" "sleep 2" "key Tab" "key Tab" "key Tab"
@@ -273,9 +273,9 @@ scenario_panes_beside_the_inspector() {
 # items; the planning sheet walked with Tab once round before the day starts, then every
 # destination of the sidebar (今日 and バックログ once more with a row's inspector open) and every
 # other sheet (the feedback, the settings, the introduction again, the day's review), then the day
-# closed and the review history and its editor walked too. Each stop must be a named control,
-# spoken by that name, in the window the walk began in, and showing. Needs nothing but the
-# application: the keys make the day's data.
+# closed and the review history, its editor and the closed day walked too. Each stop must be a
+# named control, spoken by that name, in the window the walk began in, and showing. Needs nothing
+# but the application: the keys make the day's data.
 walk_everything() {
   steps+=("focus ^スキップ$" "key space" "sleep 2"
     "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
@@ -304,7 +304,7 @@ walk_everything() {
     "focus ^一日を終える$" "key space" "sleep 2" "focus ^残ったものを調整$" "key space" "focus ^詳しいログを見る$"
     "key space" "walk 一日を終える" "focus ^今日の記録を保存$" "key space" "sleep 2"
     "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
-    "walk ふりかえりの編集")
+    "walk ふりかえりの編集" "key Escape" "sleep 1" "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
 }
 
 # The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
