@@ -12,8 +12,11 @@
 # "focus REGEX" (Tab until the focused object's accessible name, read over AT-SPI, matches the
 # extended regular expression; it fails after 60 keys) or "focus-back REGEX" (the same with
 # Shift+Tab) or "click BUTTON REGEX" (the mouse button BUTTON, 1 or 3, on the middle of the showing
-# object whose name matches); they run in order once Orca has spoken the window. Then it prints
-# every line Orca spoke, one a line, and stops what it started.
+# object whose name matches) or "walk LABEL" (Tab once round the active window, noting each stop
+# and what Orca said for it: after the speech it prints them, and fails on a stop without a name,
+# one whose name Orca did not say, a Tab that leaves the window or lands on a control that does not
+# show); they run in order once Orca has spoken the window. Then it prints every line Orca spoke,
+# one a line, and stops what it started.
 #
 #   --app FILE     runs this build of the application instead of building one
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
@@ -31,6 +34,12 @@
 #                  with a line a scenario and "N passed, N failed"
 #   LUMENRAKE_ORCA_SETTLE  seconds each step is followed by (default 1.5), for Orca to speak
 #   LUMENRAKE_ORCA_DISPLAY the virtual X server's display number (default: the first free one)
+#   LUMENRAKE_ORCA_WIDTH   the virtual screen's width in pixels (default 1366; 800 high)
+#   LUMENRAKE_ORCA_WALK_QUIET  tenths of a second of Orca's silence that end a walk's stop (default 5)
+#
+# Scenarios need nothing but the application, except import-on-projects (--import). The walks
+# (walk-everything at 1366 pixels, walk-everything-wide at 1600) make their day by keys and take
+# about eight minutes each.
 #
 # A scenario that sets `tray` runs a tray host of its own on the session bus (a
 # StatusNotifierWatcher that takes Lumenrake's item, so that closing the window leaves it running),
@@ -62,11 +71,13 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,54p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
+walk_quiet="${LUMENRAKE_ORCA_WALK_QUIET:-5}"
+width="${LUMENRAKE_ORCA_WIDTH:-1366}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
 # arguments) and `expected` (lines Orca must speak, as extended regular expressions; "STEP =>
@@ -80,6 +91,7 @@ settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 # middle of the showing control of that name.
 steps=()
 expected=()
+walk_allowed=()
 
 # The introduction skipped, two tasks planned and the day started; the last task planned is the
 # chosen one and the sidebar's 今日 has the focus.
@@ -343,6 +355,55 @@ scenario_back_from_the_tray() {
   done
 }
 
+# A day planned with two tasks (one of them made a routine), a tag, a project and two backlog
+# items; the planning sheet walked with Tab once round before the day starts, then every
+# destination of the sidebar (今日 and バックログ once more with a row's inspector open) and every
+# other sheet (the feedback, the settings, the introduction again, the day's review), then the day
+# closed and the review history, its editor and the closed day walked too. Each stop must be a
+# named control, spoken by that name, in the window the walk began in, and showing. Needs nothing
+# but the application: the keys make the day's data.
+walk_everything() {
+  steps+=("focus ^スキップ$" "key space" "sleep 2"
+    "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
+    "focus-back ^計画を保存$" "key space" "sleep 2"
+    "focus ^名刺の発注、" "key Return" "sleep 1" "focus ^繰り返し$" "key Down" "sleep 1"
+    "focus-back ^タスク詳細を閉じる$" "key space" "sleep 1"
+    "focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return" "sleep 1"
+    "focus ^プロジェクト$" "key space" "sleep 1" "focus ^プロジェクトを追加$" "type --delay 200 営業" "key Return"
+    "sleep 1" "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type item1" "key Return" "type item2" "key Return" "sleep 1"
+    "focus ^今日$" "key space" "sleep 1" "focus ^計画を見直す$" "key space" "sleep 2" "walk 計画"
+    "focus ^この計画で一日を始める$" "key space" "sleep 2")
+  local item
+  for item in 今日 ルーチン バックログ プロジェクト タグ ふりかえり; do
+    steps+=("focus ^$item$" "key space" "sleep 1" "walk $item")
+    case "$item" in
+      今日) steps+=("focus ^名刺の発注、" "key Return" "sleep 1" "walk 今日とタスク詳細"
+        "focus ^タスク詳細を閉じる$" "key space" "sleep 1") ;;
+      バックログ) steps+=("focus ^item2$" "key Return" "sleep 1" "walk バックログとバックログ詳細"
+        "focus ^バックログ詳細を閉じる$" "key space" "sleep 1") ;;
+    esac
+  done
+  steps+=("focus ^フィードバックを送る$" "key space" "sleep 2" "walk フィードバック" "key Escape" "sleep 1"
+    "focus ^設定$" "key space" "sleep 2" "walk 設定" "focus ^オンボーディングをもう一度見る$" "key space" "sleep 2"
+    "walk オンボーディング" "focus ^スキップ$" "key space" "sleep 2" "focus ^今日$" "key space" "sleep 1"
+    "focus ^一日を終える$" "key space" "sleep 2" "focus ^残ったものを調整$" "key space" "focus ^詳しいログを見る$"
+    "key space" "walk 一日を終える" "focus ^今日の記録を保存$" "key space" "sleep 2"
+    "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
+    "walk ふりかえりの編集" "key Escape" "sleep 1" "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
+}
+
+# The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
+scenario_walk_everything() {
+  walk_everything
+}
+
+# The walk above on a screen of 1600 pixels.
+scenario_walk_everything_wide() {
+  width=1600
+  walk_everything
+}
+
 # Every scenario in turn, each in a desktop of its own, with the application built once.
 if [[ "$scenario" == all ]]; then
   if [[ -z "$app" ]]; then
@@ -411,7 +472,7 @@ unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 # The X server picks a free display number itself and writes it (or takes the one it is given).
 exec {displayfd}<> <(:)
-Xvfb ${LUMENRAKE_ORCA_DISPLAY:+":$LUMENRAKE_ORCA_DISPLAY"} -displayfd "$displayfd" -screen 0 1366x800x24 \
+Xvfb ${LUMENRAKE_ORCA_DISPLAY:+":$LUMENRAKE_ORCA_DISPLAY"} -displayfd "$displayfd" -screen 0 "${width}x800x24" \
   -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 read -r -t 30 number <&"$displayfd"
@@ -674,6 +735,13 @@ focus_by_name() {
       (($(wc -l <"$focus_log") > seen)) && break
       sleep 0.1
     done
+    # One key may tell two focuses (a list, then its current row): the last one counts, so the
+    # next key waits for the focus to settle rather than leaving a control about to be named.
+    for _ in $(seq 10); do
+      seen=$(wc -l <"$focus_log")
+      sleep 0.2
+      (($(wc -l <"$focus_log") == seen)) && break
+    done
   done
   echo "FOCUS NOT REACHED: $pattern (last focus: $(tail -n 1 "$focus_log" | tr '\t' ' '))" |
     tee -a "$LUMENRAKE_SPEECH_LOG" >&2
@@ -732,9 +800,66 @@ for i in range(desktop.get_child_count()):
 sys.exit(1)
 PY
 
+# Waits until Orca has been quiet for a moment (its speech log unchanged), at most a few seconds.
+speech_settles() {
+  local size last="" quiet=0 _
+  for _ in $(seq 40); do
+    size=$(stat -c %s "$LUMENRAKE_SPEECH_LOG")
+    if [[ "$size" == "$last" ]]; then
+      quiet=$((quiet + 1))
+      ((quiet >= walk_quiet)) && return 0
+    else
+      quiet=0 last="$size"
+    fi
+    sleep 0.1
+  done
+}
+
+# Tabs from the focus once round the active window's focus chain, until the first stop comes back
+# (at most 150 Tabs), and notes each stop, as the bridge reported it, with the window active then,
+# for the walk's checks at the end. Orca's speech for a stop is what follows its "--- walk" line.
+walk_stops() {
+  local label="$1" window active seen stop key first="" passed="" misses=0 i _
+  window="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
+  for ((i = 1; i <= 150; i++)); do
+    seen=$(wc -l <"$stops_log")
+    echo "--- walk $label #$i" >>"$LUMENRAKE_SPEECH_LOG"
+    xdotool key Tab
+    for _ in $(seq 30); do
+      (($(wc -l <"$stops_log") > seen)) && break
+      sleep 0.05
+    done
+    speech_settles
+    active="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
+    stop=
+    (($(wc -l <"$stops_log") > seen)) && stop="$(tail -n 1 "$stops_log")"
+    printf '%s\t%d\t%s\t%s\t%s\n' "$label" "$i" "$window" "$active" "$stop" >>"$walk_log"
+    if [[ -z "$stop" ]]; then
+      # A Tab that moves the focus nowhere, three times running: a trap (or a control that tells
+      # nothing), and the walk of this window ends there.
+      misses=$((misses + 1))
+      ((misses < 3)) || return 0
+      continue
+    fi
+    misses=0
+    # Round once the first control comes back, or any control at the place it had before (the
+    # first stop may be one the focus passes only on the way in).
+    key="$(cut -f 1,2 <<<"$stop")"
+    if [[ -z "$first" ]]; then
+      first="$key"
+    elif [[ "$key" == "$first" ]] || grep -qxF -- "$(cut -f 1,2,5 <<<"$stop")" <<<"$passed"; then
+      return 0
+    fi
+    passed+="$(cut -f 1,2,5 <<<"$stop")"$'\n'
+  done
+  printf '%s\t%d\t%s\t%s\t%s\n' "$label" 0 "$window" "$active" "" >>"$walk_log"
+}
+
 # Every focus the bridge reports, as "role<TAB>name" a line, for the focus steps.
-focus_log="$root/focus.log"
+focus_log="$root/focus.log" stops_log="$root/stops.log" walk_log="$root/walk.log"
 : >"$focus_log"
+: >"$stops_log"
+: >"$walk_log"
 cat >"$root/focus_listener.py" <<'PY'
 import sys
 import gi
@@ -742,15 +867,39 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
 
 log = open(sys.argv[1], "a", encoding="utf-8", buffering=1)
+# The same focus with what the walk checks: whether the control shows, where, and in which window
+# ("role, name, showing, visible, x y w h, window role, window name, window x y w h"), a line each.
+stops = open(sys.argv[2], "a", encoding="utf-8", buffering=1)
+
+def flat(text):
+    return " ".join((text or "").split())
+
+def extents(accessible):
+    box = accessible.get_extents(Atspi.CoordType.SCREEN)
+    return "%d %d %d %d" % (box.x, box.y, box.width, box.height)
+
+def stop_line(source, role, name):
+    states = source.get_state_set()
+    window = source
+    while window.get_parent() is not None and window.get_parent().get_role() != Atspi.Role.APPLICATION:
+        window = window.get_parent()
+    return "\t".join([role, name, str(int(states.contains(Atspi.StateType.SHOWING))),
+                      str(int(states.contains(Atspi.StateType.VISIBLE))), extents(source),
+                      window.get_role_name(), flat(window.get_name()), extents(window)])
 
 def on_focus(event):
     if event.detail1 != 1:
         return
     try:
-        role, name = event.source.get_role_name(), event.source.get_name() or ""
+        role, name = event.source.get_role_name(), flat(event.source.get_name())
     except Exception:
         return
-    log.write(role + "\t" + " ".join(name.split()) + "\n")
+    try:
+        stop = stop_line(event.source, role, name)
+    except Exception:
+        stop = "\t".join([role, name, "?", "?", "0 0 0 0", "?", "?", "0 0 0 0"])
+    log.write(role + "\t" + name + "\n")
+    stops.write(stop + "\n")
 
 listener = Atspi.EventListener.new(on_focus)
 listener.register("object:state-changed:focused")
@@ -783,7 +932,7 @@ for a in range(desktop.get_child_count()):
             raise SystemExit
 print("focused object: no active window")
 PY
-/usr/bin/python3 "$root/focus_listener.py" "$focus_log" >"$root/focus_listener.log" 2>&1 &
+/usr/bin/python3 "$root/focus_listener.py" "$focus_log" "$stops_log" >"$root/focus_listener.log" 2>&1 &
 pids+=($!)
 
 reached=0
@@ -803,6 +952,7 @@ for step in "$@"; do
     tray-click) /usr/bin/python3 "$root/tray.py" click "$root/tray-items" ;;
     # The second start hands over to the running one and ends.
     launch-again) QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >>"$root/lumenrake.log" 2>&1 ;;
+    "walk "*) walk_stops "${step#walk }" ;;
     # shellcheck disable=SC2086 # a step is an xdotool command and its words
     *) xdotool $step ;;
   esac
@@ -811,6 +961,75 @@ done
 cat "$LUMENRAKE_SPEECH_LOG"
 
 missing=$reached
+if [[ -s "$walk_log" ]]; then
+  # Each stop of the walks, then what is wrong with any: a stop spoken without a name, one whose
+  # spoken words hold no control's name, a Tab that leaves the window or lands on a control that
+  # does not show. A finding that matches a pattern of walk_allowed is listed but passes.
+  cat >"$root/walk_check.py" <<'PY'
+import re
+import sys
+
+speech_path, walk_path, allowed = sys.argv[1], sys.argv[2], [re.compile(a) for a in sys.argv[3:]]
+spoken, current = {}, None
+for line in open(speech_path, encoding="utf-8").read().splitlines():
+    if line.startswith("--- "):
+        current = line[4:] if line.startswith("--- walk ") and " #" in line else None
+        if current is not None:
+            spoken[current] = []
+    elif current is not None:
+        spoken[current].append(line)
+
+def squeeze(text):
+    return "".join(text.split())
+
+def box(text):
+    return [int(v) for v in text.split()]
+
+failed = False
+previous, previous_label = None, None
+for row in open(walk_path, encoding="utf-8").read().splitlines():
+    label, index, window, active, *stop = row.split("\t")
+    said = spoken.get("walk %s #%s" % (label, index), [])
+    findings = []
+    if index == "0":
+        findings.append("the Tabs did not come back to the first stop within 150 presses")
+        role = name = ""
+    elif not stop or not stop[0]:
+        role = name = ""
+        # A time field's Tab goes on to its next part (the minutes) before it leaves the field.
+        if not (previous and previous[0] == "spin button" and said):
+            findings.append("the Tab moved the focus to no control that told it")
+    else:
+        role, name, showing, visible, extents, window_role, window_name, window_extents = stop
+        x, y, w, h = box(extents)
+        wx, wy, ww, wh = box(window_extents)
+        if not name:
+            findings.append("a stop without a name")
+        if not said:
+            findings.append("Orca said nothing")
+        elif name and not any(squeeze(name) in squeeze(line) for line in said):
+            findings.append("Orca did not say the control's name")
+        if window_name != window or active != window:
+            findings.append("the Tab left the window %r for %r" % (window, window_name or active))
+        if showing != "1" or visible != "1" or w <= 0 or h <= 0:
+            findings.append("the control does not show (showing %s, visible %s, size %dx%d)" % (showing, visible, w, h))
+        elif x + w <= wx or y + h <= wy or x >= wx + ww or y >= wy + wh:
+            findings.append("the control lies outside its window (%s, the window %s)" % (extents, window_extents))
+    previous = stop if stop and stop[0] else (previous if label == previous_label else None)
+    previous_label = label
+    print("%s #%s: %s %r: %s" % (label, index, role, name, " | ".join(said) or "(silence)"))
+    for finding in findings:
+        text = "%s #%s: %s %r: %s" % (label, index, role, name, finding)
+        if any(a.search(text) for a in allowed):
+            print("  allowed: " + finding)
+        else:
+            print("  WALK FINDING: " + finding)
+            failed = True
+sys.exit(1 if failed else 0)
+PY
+  echo "=== the walk's stops"
+  python3 "$root/walk_check.py" "$LUMENRAKE_SPEECH_LOG" "$walk_log" ${walk_allowed[@]+"${walk_allowed[@]}"} || missing=1
+fi
 for line in "${expected[@]}"; do
   # "STEP => REGEX": spoken after the last time STEP ran, not before it; "STEP => first: REGEX":
   # the first thing spoken then; "STEP => first after the window: REGEX": the first thing spoken
