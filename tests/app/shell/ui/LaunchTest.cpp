@@ -30,6 +30,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,15 @@ struct LaunchHome
 bool saysNotResponding(QProcess &launch)
 {
     return launch.peek(1 << 20).contains("応答していません");
+}
+
+// Whether a launch has stopped as a whole, every thread of it, as its parent is told. The stop is
+// left to be told again (WNOWAIT), and the launch's end is still QProcess's to collect.
+bool stoppedAsAWhole(const QProcess &launch)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(launch.processId()), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0
+        && info.si_pid == pid_t(launch.processId());
 }
 
 } // namespace
@@ -222,6 +232,11 @@ TEST(Launch, ALaterLaunchSaysThatAStoppedOwnerDoesNotRespond)
     // Owning: its store has its tables (it may still be starting).
     ASSERT_TRUE(QTest::qWaitFor([&] { return tablesIn(home.store()).size() == 8; }, kHangGuardMs));
     ASSERT_EQ(::kill(pid_t(owner.processId()), SIGSTOP), 0);
+    // kill() returns before the stop has reached every thread: the thread that takes it first may
+    // be in a wait that a stop does not cut short (a page read from a busy disk), and until it
+    // stops the others run on. The thread that answers later launches would answer "starting",
+    // and the later launch would rightly end at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stoppedAsAWhole(owner); }, kHangGuardMs));
     QProcess later;
     home.start(later);
     EXPECT_TRUE(QTest::qWaitFor([&] { return saysNotResponding(later) || later.state() == QProcess::NotRunning; },
