@@ -13,6 +13,7 @@
 #include "support/Announcements.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
+#include "support/PointerMenus.h"
 #include "support/QStringPrinter.h"
 #include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
@@ -939,38 +940,6 @@ TEST_F(BacklogViewTest, DeletingAnItemSaysWhichItWas)
     EXPECT_EQ(shownTitles(), QStringList{"パン"});
 }
 
-namespace {
-
-// A press of the pointer's `button` at `at` in `target` (a secondary one as the context menu it asks
-// for), and Escape in the menu it opens as soon as it shows. The menu, which has the pointer, takes
-// the press's release first, as the window system hands it over. False when no menu showed.
-bool escapeBacklogMenuOpenedByPointer(QWidget *target, Qt::MouseButton button, QPoint at)
-{
-    bool opened = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
-        opened = true;
-        QTest::mouseRelease(menu, button, {}, menu->mapFromGlobal(target->mapToGlobal(at)));
-        QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    poll.start();
-    if (button == Qt::RightButton) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &event);
-    } else {
-        QTest::mousePress(target, button, {}, at);
-    }
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
-    return opened;
-}
-
-} // namespace
-
 // A row's menu opened with the pointer (a secondary click on the row, its tag button) is the menu of
 // the row pointed at: after Escape the list's keyboard is on that row, not on the one it was on.
 TEST_F(BacklogViewTest, AMenuOpenedByThePointerMovesTheKeyboardToItsRow)
@@ -997,7 +966,7 @@ TEST_F(BacklogViewTest, AMenuOpenedByThePointerMovesTheKeyboardToItsRow)
         ASSERT_TRUE(row(eggs)->isCurrent());
         QWidget *target = c.target();
         ASSERT_TRUE(target && target->isVisible());
-        EXPECT_TRUE(escapeBacklogMenuOpenedByPointer(target, c.button, target->rect().center()));
+        EXPECT_TRUE(escapeMenuOpenedByPointer(target, c.button));
         settle();
         EXPECT_EQ(list->currentItemID(), milk->id());
         EXPECT_EQ(view->focusWidget(), list);

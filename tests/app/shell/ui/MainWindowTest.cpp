@@ -20,6 +20,7 @@
 #include "settings/ui/OnboardingView.h"
 #include "settings/ui/RoutineManagerView.h"
 #include "support/AccessibleNames.h"
+#include "support/PointerMenus.h"
 #include "support/ScopedProcessState.h"
 #include "support/TabOrder.h"
 #include "support/Waits.h"
@@ -1343,40 +1344,6 @@ TEST_F(MainWindowTest, OnlyTheKeyboardOpensTheChosenRowsMenuFromTheList)
     }
 }
 
-namespace {
-
-// A press of the pointer's `button` at the middle of `target` (a secondary one as the context menu
-// it asks for), and Escape in the menu it opens as soon as it shows. The menu, which has the
-// pointer, takes the press's release first, as the window system hands it over. False when no menu
-// showed.
-bool escapeMenuOpenedByPointerIn(QWidget *target, Qt::MouseButton button)
-{
-    const QPoint at = target->rect().center();
-    bool opened = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
-        opened = true;
-        QTest::mouseRelease(menu, button, {}, menu->mapFromGlobal(target->mapToGlobal(at)));
-        QTest::keyClick(menu, Qt::Key_Escape);
-    });
-    poll.start();
-    if (button == Qt::RightButton) {
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-        QApplication::sendEvent(target, &event);
-    } else {
-        QTest::mousePress(target, button, {}, at);
-    }
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
-    return opened;
-}
-
-} // namespace
-
 // A row's menu opened with the pointer is the menu of the row pointed at, which need not be the one
 // the keyboard is on: after Escape the list's keyboard is on that row, by その他 or by a secondary
 // click.
@@ -1409,7 +1376,7 @@ TEST_F(MainWindowTest, AMenuOpenedByThePointerLeavesTheKeyboardOnItsRow)
         ASSERT_TRUE(today->timelineRow(first)->isFocusMarked());
         auto *target = window->findChild<QWidget *>(c.target);
         ASSERT_TRUE(target && target->isVisible());
-        EXPECT_TRUE(escapeMenuOpenedByPointerIn(target, c.button));
+        EXPECT_TRUE(escapeMenuOpenedByPointer(target, c.button));
         settle();
         EXPECT_EQ(root->day().selectedTaskID(), second);
         EXPECT_EQ(window->focusWidget(), list);
