@@ -54,6 +54,17 @@ in_background() {
     background "$@" >"$log" 2>&1 &
   background+=("$!")
 }
+# Waits for a stage started by in_background, shows its output and ends the command if it failed.
+finish_background() {
+  local what="$1" pid="$2" log="$3" status=0
+  echo "== $what ($log)"
+  wait "$pid" || status=$?
+  cat "$log"
+  if ((status != 0)); then
+    echo "$what failed (exit status $status)." >&2
+    exit 1
+  fi
+}
 
 in_background "$logs/compile-alone.log" cmake --build --preset test --parallel "$(nproc)" --target compile_alone
 alone=$!
@@ -67,25 +78,11 @@ fi
 status=0
 ctest --preset test --parallel "$(nproc)" --label-exclude '^runs_the_build_tool$' "$@" || status=$?
 
-echo "== The compile-alone check (build/test-command/compile-alone.log)"
-alone_status=0
-wait "$alone" || alone_status=$?
-cat "$logs/compile-alone.log"
-if ((alone_status != 0)); then
-  echo "The compile-alone check failed (exit status $alone_status)." >&2
-  exit 1
-fi
+finish_background "The compile-alone check" "$alone" "$logs/compile-alone.log"
 ctest --preset test --parallel "$(nproc)" --label-regex '^runs_the_build_tool$' "$@" || status=$?
 ((status == 0)) || exit "$status"
 
 if [[ -n "$fuzz" ]]; then
-  echo "== The fuzz build (build/test-command/fuzz-build.log)"
-  fuzz_status=0
-  wait "$fuzz" || fuzz_status=$?
-  cat "$logs/fuzz-build.log"
-  if ((fuzz_status != 0)); then
-    echo "The fuzz build failed (exit status $fuzz_status)." >&2
-    exit 1
-  fi
+  finish_background "The fuzz build" "$fuzz" "$logs/fuzz-build.log"
   ctest --preset fuzz --parallel "$(nproc)" "$@"
 fi
