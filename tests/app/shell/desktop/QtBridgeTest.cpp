@@ -434,6 +434,10 @@ TEST_F(QtBridgeTest, AWindowStaysActiveWhileAMenuHasTheKeyboard)
     menu.popup(window.mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, kHangGuardMs));
     ASSERT_TRUE(QTest::qWaitFor([&menu] { return QApplication::activePopupWidget() == &menu; }, kHangGuardMs));
+    // The menu has the keyboard once the window system has given it the focus, which can come well
+    // after it shows on a loaded machine; closed before that, it never had it, and the window is
+    // told nothing either way.
+    ASSERT_TRUE(QTest::qWaitFor([&sent] { return !sent.reasons.isEmpty(); }, kHangGuardMs));
     menu.close();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kHangGuardMs));
     // Qt gives the focus back as to a window activated anew; on a loaded machine the window reads
