@@ -4,6 +4,7 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/CommandKeysAtPress.h"
+#include "app/shell/ui/DestinationStack.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/ImportLockout.h"
 #include "app/shell/ui/PaneCycle.h"
@@ -36,14 +37,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -151,31 +150,15 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
     row->addWidget(m_sidebarColumn);
 
-    m_destinations = new QStackedWidget(central);
-    m_destinations->setObjectName(QStringLiteral("destinations"));
-    for (const TodaySidebarItem item : SidebarModel::kItems) {
-        if (item == TodaySidebarItem::today)
-            m_destinations->addWidget(buildTodayPage());
-        else if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review)
-            // Both are built afresh each time they are chosen, so the window does not open with a
-            // row per backlog item and review behind the Today screen.
-            m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
-                                                                             : new QWidget(m_destinations));
-        else if (item == TodaySidebarItem::projects)
-            m_destinations->addWidget(new ClassificationDestination(m_root.day(), m_root.classificationCatalog(),
-                                                                    m_root, m_window, ClassificationKind::project,
-                                                                    m_destinations));
-        else if (item == TodaySidebarItem::tags)
-            m_destinations->addWidget(new ClassificationDestination(m_root.day(), m_root.classificationCatalog(),
-                                                                    m_root, m_window, ClassificationKind::tag,
-                                                                    m_destinations));
-        else if (item == TodaySidebarItem::routines)
-            // Built the first time it is chosen, then kept.
-            m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
-                                                                             : new QWidget(m_destinations));
-        else
-            m_destinations->addWidget(pendingDestination(item, m_destinations));
-    }
+    m_destinations = new DestinationStack(
+        [this](TodaySidebarItem item, QWidget *parent) { return buildDestination(item, parent); },
+        m_window.selectedSidebarItem(), central);
+    // Today's list takes the keyboard only with its rows drawn, the new one among them.
+    connect(m_destinations, &DestinationStack::focusToPlace, this, [this] {
+        if (m_destinations->currentWidget() == m_todayPane->parentWidget())
+            m_todayPane->refresh();
+        m_panes->refocusScreen();
+    });
     row->addWidget(m_destinations, 1);
     setCentralWidget(central);
     m_panes = new PaneCycle(*this, *m_sheets, {m_sidebarColumn, m_sidebar, m_destinations, m_todayPane},
@@ -223,8 +206,7 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
             setSidebarOverScreen(false);
     });
 
-    m_shownDestination = int(m_window.selectedSidebarItem());
-    m_destinations->setCurrentIndex(m_shownDestination);
+    m_destinations->startOn(m_window.selectedSidebarItem());
     m_sidebarColumn->setVisible(m_window.isSidebarVisible());
     m_inspectorColumn->setVisible(m_window.isInspectorVisible());
     refresh();
@@ -234,6 +216,11 @@ MainWindow::~MainWindow()
 {
     // The widgets going with the window move the focus, which this window no longer follows.
     disconnect(m_followFocus);
+}
+
+QStackedWidget *MainWindow::destinations() const
+{
+    return m_destinations;
 }
 
 QAction *MainWindow::nextPaneAction() const
@@ -286,9 +273,33 @@ void MainWindow::setNotificationManager(NotificationManager *manager)
     m_sheets->setNotificationManager(manager);
 }
 
-QWidget *MainWindow::buildTodayPage()
+QWidget *MainWindow::buildDestination(TodaySidebarItem item, QWidget *parent)
 {
-    auto *page = new QWidget(m_destinations);
+    switch (item) {
+    case TodaySidebarItem::today: return buildTodayPage(parent);
+    case TodaySidebarItem::backlog: return new BacklogView(m_root.day(), m_root.backlog(), parent);
+    case TodaySidebarItem::review: return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, parent);
+    case TodaySidebarItem::routines: {
+        auto *routines = new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, parent);
+        // Deleting the last routine leaves the screen without a control: the focus goes to its
+        // entry in the sidebar, as when the window places it on a screen without one.
+        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this,
+                [this] { m_panes->focusSidebarSelection(); });
+        return routines;
+    }
+    case TodaySidebarItem::projects:
+        return new ClassificationDestination(m_root.day(), m_root.classificationCatalog(), m_root, m_window,
+                                             ClassificationKind::project, parent);
+    case TodaySidebarItem::tags:
+        return new ClassificationDestination(m_root.day(), m_root.classificationCatalog(), m_root, m_window,
+                                             ClassificationKind::tag, parent);
+    }
+    return pendingDestination(item, parent);
+}
+
+QWidget *MainWindow::buildTodayPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("destination.today"));
     auto *row = flushRow(page, 0);
     m_todayPane = new TodayPane(m_root.todayOperations(), m_root, m_window, page);
@@ -567,103 +578,9 @@ void MainWindow::refreshToolbar()
     m_moveDown->setEnabled(onToday && m_root.executionOrder().canMoveSelectedTask(1));
 }
 
-QWidget *MainWindow::freshDestination(TodaySidebarItem item)
-{
-    if (item == TodaySidebarItem::backlog)
-        return new BacklogView(m_root.day(), m_root.backlog(), m_destinations);
-    if (item == TodaySidebarItem::routines) {
-        auto *routines = new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, m_destinations);
-        // Deleting the last routine leaves the screen without a control: the focus goes to its
-        // entry in the sidebar, as when the window places it on a screen without one.
-        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this,
-                [this] { m_panes->focusSidebarSelection(); });
-        return routines;
-    }
-    return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, m_destinations);
-}
-
 void MainWindow::syncDestination()
 {
-    // Named after the screen it shows: a screen reader says what holds a control reached from
-    // another pane (F6 from the sidebar), and the stack would otherwise be heard as nameless.
-    setAccessibleNameIfChanged(m_destinations, SidebarModel::title(m_window.selectedSidebarItem()));
-    const int index = int(m_window.selectedSidebarItem());
-    if (index == m_shownDestination)
-        return;
-    m_shownDestination = index;
-    const TodaySidebarItem item = m_window.selectedSidebarItem();
-    const bool firstRoutines = item == TodaySidebarItem::routines
-        && !qobject_cast<RoutineManagerView *>(m_destinations->widget(index));
-    if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review || firstRoutines) {
-        // The backlog and the review history start afresh each time they are chosen (the history
-        // with its newest review and no editor).
-        QWidget *previous = m_destinations->widget(index);
-        QWidget *fresh = freshDestination(item);
-        m_destinations->insertWidget(index, fresh);
-        m_destinations->removeWidget(previous);
-        previous->deleteLater();
-    }
-    // A screen that sends the user to another one (今日へ追加 on a backlog item) has the keyboard:
-    // the stack would hand it to the control the new screen had last, or to its first Tab stop,
-    // and a screen reader would say that. The keyboard goes where it goes on entering a screen
-    // (Today's list, on the row the operation chose) once the operation has finished.
-    QWidget *focused = focusWidget();
-    const bool focusOnScreen = focused && m_destinations->currentWidget()->isAncestorOf(focused);
-    if (focusOnScreen)
-        focused->clearFocus();
-    m_destinations->setCurrentIndex(index);
-    fadeInDestination(m_destinations->currentWidget());
-    if (focusOnScreen) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                // Today's list takes the keyboard only with its rows drawn, the new one among them.
-                if (m_destinations->currentWidget() == m_todayPane->parentWidget())
-                    m_todayPane->refresh();
-                m_panes->refocusScreen();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void MainWindow::fadeInDestination(QWidget *page)
-{
-    endDestinationFade();
-    // An effect on the destinations' stack itself would stay between every screen and the
-    // window: on an X server the screen shown by the stack then reached the window only when
-    // something else forced a repaint. So the effect is the chosen page's, for the fade only, and
-    // where motion is reduced the screen simply shows at once.
-    const AppMotionPolicy policy = currentAppMotionPolicy();
-    if (policy.reduceMotion || !isVisible())
-        return;
-    const MotionAnimation animation = policy.animation(MotionRule::statusChange);
-    auto *effect = new QGraphicsOpacityEffect(page);
-    // The screen is drawn whole from the first frame, only lighter, and darkens to full.
-    effect->setOpacity(kDestinationFadeStart);
-    page->setGraphicsEffect(effect);
-    m_fadingDestination = page;
-    auto *fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(animation.durationMs);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setStartValue(kDestinationFadeStart);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, this, &MainWindow::endDestinationFade);
-    m_destinationFade = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void MainWindow::endDestinationFade()
-{
-    if (m_destinationFade) {
-        QPropertyAnimation *fade = m_destinationFade;
-        m_destinationFade = nullptr;
-        fade->disconnect(this);
-        fade->stop();
-    }
-    // Removing the effect repaints the page as it is.
-    if (m_fadingDestination)
-        m_fadingDestination->setGraphicsEffect(nullptr);
-    m_fadingDestination = nullptr;
+    m_destinations->showDestination(m_window.selectedSidebarItem());
 }
 
 void MainWindow::animateWidth(QWidget *column, int target, bool visible)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class AppRoot;
+class DestinationStack;
 class WindowState;
 class FeedbackToast;
 class ImportLockout;
@@ -38,8 +39,6 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int kMinimumWidth = 1180;
     static constexpr int kMinimumHeight = 720;
-    // The opacity a chosen destination starts its fade from, where motion is allowed.
-    static constexpr double kDestinationFadeStart = 0.4;
     static constexpr int kInspectorWidth = 320;
 
     explicit MainWindow(AppRoot &root, WindowState &window, Updater *updater = nullptr, QWidget *parent = nullptr);
@@ -56,7 +55,7 @@ public:
     // F6 and Shift+F6: the keyboard focus to the next or the previous of the window's panes.
     QAction *nextPaneAction() const;
     QAction *previousPaneAction() const;
-    QStackedWidget *destinations() const { return m_destinations; }
+    QStackedWidget *destinations() const;
     TodayPane *todayPane() const { return m_todayPane; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
@@ -104,14 +103,12 @@ protected:
 private:
     void buildToolbar();
     void buildMenus(Updater *updater);
-    QWidget *buildTodayPage();
+    // The page of a destination, as it starts; the stack decides when each is built.
+    QWidget *buildDestination(TodaySidebarItem item, QWidget *parent);
+    QWidget *buildTodayPage(QWidget *parent);
     void refresh();
     void refreshToolbar();
     void syncDestination();
-    void fadeInDestination(QWidget *page);
-    void endDestinationFade();
-    // The backlog, the review history or the routine manager as it starts when chosen.
-    QWidget *freshDestination(TodaySidebarItem item);
     void syncSidebar();
     void refoldSidebar();
     void syncInspector();
@@ -150,10 +147,7 @@ private:
     // Whether the last syncSidebar() found the inspector open on Today beside a shown sidebar, so
     // that the next one knows whether the inspector has just opened there.
     bool m_besideTheInspector = false;
-    QStackedWidget *m_destinations = nullptr;
-    QPointer<QPropertyAnimation> m_destinationFade;
-    QPointer<QWidget> m_fadingDestination;
-    int m_shownDestination = -1;
+    DestinationStack *m_destinations = nullptr;
     TodayPane *m_todayPane = nullptr;
     QWidget *m_inspectorColumn = nullptr;
     TaskInspectorPanel *m_inspector = nullptr;
