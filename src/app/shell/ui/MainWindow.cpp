@@ -10,6 +10,7 @@
 #include "app/shell/ui/PaneCycle.h"
 #include "app/shell/ui/SheetHost.h"
 #include "app/shell/ui/Sidebar.h"
+#include "app/shell/ui/SidebarFold.h"
 #include "app/shell/ui/WindowClosing.h"
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
@@ -18,7 +19,6 @@
 #include "kit/MotionSystem.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
-#include "kit/ui/ColumnSlide.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FrameOnScreen.h"
 #include "kit/ui/Layouts.h"
@@ -149,6 +149,8 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     sidebarRow->addWidget(m_sidebar);
     sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
     row->addWidget(m_sidebarColumn);
+    m_sidebarFold = std::make_unique<SidebarFold>(*this, m_window, *central, m_sidebarColumn, kInspectorWidth,
+                                                  [this] { return m_todayPane->wholeWidth(); });
 
     m_destinations = new DestinationStack(
         [this](TodaySidebarItem item, QWidget *parent) { return buildDestination(item, parent); },
@@ -199,12 +201,6 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::savesHeldChanged, this, &MainWindow::syncImportBlock);
-    // The sidebar shown over the screen for the keys folds away again once they go to another part
-    // of the window (a sheet or a menu over it leaves it there).
-    m_followFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (m_sidebarOverScreen && now && now->window() == this && !m_sidebarColumn->isAncestorOf(now))
-            setSidebarOverScreen(false);
-    });
 
     m_destinations->startOn(m_window.selectedSidebarItem());
     m_sidebarColumn->setVisible(m_window.isSidebarVisible());
@@ -212,15 +208,21 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     refresh();
 }
 
-MainWindow::~MainWindow()
-{
-    // The widgets going with the window move the focus, which this window no longer follows.
-    disconnect(m_followFocus);
-}
+MainWindow::~MainWindow() = default;
 
 QStackedWidget *MainWindow::destinations() const
 {
     return m_destinations;
+}
+
+bool MainWindow::isSidebarFolded() const
+{
+    return m_sidebarFold->isFolded();
+}
+
+bool MainWindow::isSidebarOverScreen() const
+{
+    return m_sidebarFold->isOverScreen();
 }
 
 QAction *MainWindow::nextPaneAction() const
@@ -355,7 +357,7 @@ void MainWindow::buildToolbar()
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
     connect(m_sidebarToggle, &QAction::triggered, this, [this] {
         // A folded sidebar comes back by closing the inspector it made room for.
-        if (m_sidebarFolded)
+        if (m_sidebarFold->isFolded())
             m_window.setInspectorVisible(false);
         else
             m_window.setSidebarVisible(!m_window.isSidebarVisible());
@@ -557,8 +559,9 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    const QString sidebarHelp = m_window.isSidebarVisible() && !m_sidebarFolded ? QStringLiteral("サイドバーを閉じる")
-                                                                                : QStringLiteral("サイドバーを開く");
+    const QString sidebarHelp = m_window.isSidebarVisible() && !m_sidebarFold->isFolded()
+        ? QStringLiteral("サイドバーを閉じる")
+        : QStringLiteral("サイドバーを開く");
     m_sidebarToggle->setToolTip(sidebarHelp);
     if (m_sidebarButton)
         setAccessibleNameIfChanged(m_sidebarButton, sidebarHelp);
@@ -583,48 +586,6 @@ void MainWindow::syncDestination()
     m_destinations->showDestination(m_window.selectedSidebarItem());
 }
 
-void MainWindow::animateWidth(QWidget *column, int target, bool visible)
-{
-    if (!headColumnFor(column, this, visible))
-        return;
-    const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::listChange);
-    if (!animation.animated || !isVisible()) {
-        column->setMaximumWidth(QWIDGETSIZE_MAX);
-        column->setVisible(visible);
-        return;
-    }
-    slideColumn(column, target, visible, animation.durationMs, this);
-}
-
-// Where the window is too narrow for the sidebar, the Today screen and the open inspector side by
-// side, with everything of the Today screen whole (the day's date at its full size, what was
-// achieved uncut, every row's controls), the sidebar folds away while the inspector is open rather
-// than squeezing the Today screen, and the sidebar is one click away (its toolbar button closes
-// the inspector again). Whether there is room is decided as the inspector opens on Today (or the
-// sidebar or Today comes back beside it); a narrower window or a fuller summary folds it then too.
-// Widening the window leaves it folded: coming back, it would take its width from the titles and
-// cut again what the wider window showed whole.
-void MainWindow::syncSidebar()
-{
-    const bool beside = m_window.isSidebarVisible() && m_window.isInspectorVisible()
-        && m_window.selectedSidebarItem() == TodaySidebarItem::today;
-    const bool justOpened = beside && !m_besideTheInspector;
-    m_besideTheInspector = beside;
-    const int besideBoth = width() - (Sidebar::kWidth + 1) - (kInspectorWidth + 1);
-    if (!beside)
-        m_sidebarFolded = false;
-    else if (besideBoth < m_todayPane->wholeWidth())
-        m_sidebarFolded = true;
-    else if (justOpened)
-        m_sidebarFolded = false;
-    if (m_sidebarOverScreen && m_sidebarFolded && m_window.isSidebarVisible()) {
-        placeSidebarOverScreen();
-        return;
-    }
-    setSidebarOverScreen(false);
-    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible() && !m_sidebarFolded);
-}
-
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
@@ -633,15 +594,18 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::refoldSidebar()
 {
-    const bool folded = m_sidebarFolded;
-    syncSidebar();
-    if (folded != m_sidebarFolded)
+    if (m_sidebarFold->refold())
         refreshToolbar();
+}
+
+void MainWindow::syncSidebar()
+{
+    m_sidebarFold->sync();
 }
 
 void MainWindow::syncInspector()
 {
-    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_window.isInspectorVisible());
+    SidebarFold::animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_window.isInspectorVisible(), *this);
 }
 
 void MainWindow::syncAlert()
@@ -701,41 +665,6 @@ void MainWindow::syncSheets()
 
 void MainWindow::showSidebarForTheKeys()
 {
-    // Hidden, the sidebar shows again, as its toolbar button shows it. The column follows the
-    // state at once (its signal comes later), so that the sidebar's entry shows to take the focus.
-    if (!m_window.isSidebarVisible()) {
-        m_window.setSidebarVisible(true);
-        syncSidebar();
+    if (m_sidebarFold->showForTheKeys())
         refreshToolbar();
-    }
-    // Folded away beside the inspector, it shows over the screen while it has the keys: the
-    // inspector stays open and the screen keeps its width, so nothing closes or moves unheard.
-    if (m_sidebarFolded)
-        setSidebarOverScreen(true);
-}
-
-void MainWindow::setSidebarOverScreen(bool over)
-{
-    if (std::exchange(m_sidebarOverScreen, over) == over)
-        return;
-    auto *row = qobject_cast<QBoxLayout *>(centralWidget()->layout());
-    if (over) {
-        // Out of the row, the column lies over the screen's edge and lays out nothing else.
-        row->removeWidget(m_sidebarColumn);
-        placeSidebarOverScreen();
-        m_sidebarColumn->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_sidebarColumn->show();
-        m_sidebarColumn->raise();
-        return;
-    }
-    row->insertWidget(0, m_sidebarColumn);
-    // Still folded, it goes again; no longer folded (the inspector closed, another screen chosen),
-    // it stays in its place, with the focus it may hold.
-    if (m_sidebarFolded || !m_window.isSidebarVisible())
-        m_sidebarColumn->hide();
-}
-
-void MainWindow::placeSidebarOverScreen()
-{
-    m_sidebarColumn->setGeometry(0, 0, Sidebar::kWidth + 1, centralWidget()->height());
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class AppRoot;
 class DestinationStack;
@@ -19,11 +20,11 @@ class NotificationManager;
 class PaneCycle;
 class QAction;
 class QDialog;
-class QPropertyAnimation;
 class QMessageBox;
 class QStackedWidget;
 class SheetHost;
 class Sidebar;
+class SidebarFold;
 class TaskInspectorPanel;
 class TodayPane;
 class Updater;
@@ -60,10 +61,10 @@ public:
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     // Whether the sidebar gives its room to the Today screen beside the open inspector (see
-    // syncSidebar()).
-    bool isSidebarFolded() const { return m_sidebarFolded; }
+    // SidebarFold).
+    bool isSidebarFolded() const;
     // Whether the folded sidebar shows over the screen, for the keyboard focus it has (F6).
-    bool isSidebarOverScreen() const { return m_sidebarOverScreen; }
+    bool isSidebarOverScreen() const;
     QMessageBox *alert() const { return m_alert.data(); }
     // The question shown when the window is closed with changes that cannot be saved.
     QMessageBox *quitQuestion() const;
@@ -118,11 +119,7 @@ private:
     // Brings a sidebar out of view back for the keys: a hidden one as its toolbar button does, a
     // folded one over the screen.
     void showSidebarForTheKeys();
-    // Puts the folded sidebar over the screen, or back in its place.
-    void setSidebarOverScreen(bool over);
-    void placeSidebarOverScreen();
     void returnFromBackground();
-    void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
     WindowState &m_window;
@@ -141,12 +138,9 @@ private:
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
-    bool m_sidebarFolded = false;
-    bool m_sidebarOverScreen = false;
-    QMetaObject::Connection m_followFocus;
-    // Whether the last syncSidebar() found the inspector open on Today beside a shown sidebar, so
-    // that the next one knows whether the inspector has just opened there.
-    bool m_besideTheInspector = false;
+    // A member, so that it goes (and stops following the focus) before the widgets, which move the
+    // focus as they go.
+    std::unique_ptr<SidebarFold> m_sidebarFold;
     DestinationStack *m_destinations = nullptr;
     TodayPane *m_todayPane = nullptr;
     QWidget *m_inspectorColumn = nullptr;
