@@ -4,11 +4,13 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/CommandKeysAtPress.h"
+#include "app/shell/ui/DestinationStack.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/ImportLockout.h"
 #include "app/shell/ui/PaneCycle.h"
 #include "app/shell/ui/SheetHost.h"
 #include "app/shell/ui/Sidebar.h"
+#include "app/shell/ui/SidebarFold.h"
 #include "app/shell/ui/WindowClosing.h"
 #include "app/today/ui/TodayPane.h"
 #include "backlog/ui/BacklogView.h"
@@ -17,7 +19,6 @@
 #include "kit/MotionSystem.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
-#include "kit/ui/ColumnSlide.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FrameOnScreen.h"
 #include "kit/ui/Layouts.h"
@@ -36,14 +37,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -150,32 +149,18 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     sidebarRow->addWidget(m_sidebar);
     sidebarRow->addWidget(makeDivider(Qt::Vertical, m_sidebarColumn));
     row->addWidget(m_sidebarColumn);
+    m_sidebarFold = std::make_unique<SidebarFold>(*this, m_window, *central, m_sidebarColumn, kInspectorWidth,
+                                                  [this] { return m_todayPane->wholeWidth(); });
 
-    m_destinations = new QStackedWidget(central);
-    m_destinations->setObjectName(QStringLiteral("destinations"));
-    for (const TodaySidebarItem item : SidebarModel::kItems) {
-        if (item == TodaySidebarItem::today)
-            m_destinations->addWidget(buildTodayPage());
-        else if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review)
-            // Both are built afresh each time they are chosen, so the window does not open with a
-            // row per backlog item and review behind the Today screen.
-            m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
-                                                                             : new QWidget(m_destinations));
-        else if (item == TodaySidebarItem::projects)
-            m_destinations->addWidget(new ClassificationDestination(m_root.day(), m_root.classificationCatalog(),
-                                                                    m_root, m_window, ClassificationKind::project,
-                                                                    m_destinations));
-        else if (item == TodaySidebarItem::tags)
-            m_destinations->addWidget(new ClassificationDestination(m_root.day(), m_root.classificationCatalog(),
-                                                                    m_root, m_window, ClassificationKind::tag,
-                                                                    m_destinations));
-        else if (item == TodaySidebarItem::routines)
-            // Built the first time it is chosen, then kept.
-            m_destinations->addWidget(item == m_window.selectedSidebarItem() ? freshDestination(item)
-                                                                             : new QWidget(m_destinations));
-        else
-            m_destinations->addWidget(pendingDestination(item, m_destinations));
-    }
+    m_destinations = new DestinationStack(
+        [this](TodaySidebarItem item, QWidget *parent) { return buildDestination(item, parent); },
+        m_window.selectedSidebarItem(), central);
+    // Today's list takes the keyboard only with its rows drawn, the new one among them.
+    connect(m_destinations, &DestinationStack::focusToPlace, this, [this] {
+        if (m_destinations->currentWidget() == m_todayPane->parentWidget())
+            m_todayPane->refresh();
+        m_panes->refocusScreen();
+    });
     row->addWidget(m_destinations, 1);
     setCentralWidget(central);
     m_panes = new PaneCycle(*this, *m_sheets, {m_sidebarColumn, m_sidebar, m_destinations, m_todayPane},
@@ -216,24 +201,28 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     connect(&m_root, &AppRoot::nowChanged, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::changed, this, &MainWindow::refreshToolbar);
     connect(&m_root.modelContext(), &ModelContext::savesHeldChanged, this, &MainWindow::syncImportBlock);
-    // The sidebar shown over the screen for the keys folds away again once they go to another part
-    // of the window (a sheet or a menu over it leaves it there).
-    m_followFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (m_sidebarOverScreen && now && now->window() == this && !m_sidebarColumn->isAncestorOf(now))
-            setSidebarOverScreen(false);
-    });
 
-    m_shownDestination = int(m_window.selectedSidebarItem());
-    m_destinations->setCurrentIndex(m_shownDestination);
+    m_destinations->startOn(m_window.selectedSidebarItem());
     m_sidebarColumn->setVisible(m_window.isSidebarVisible());
     m_inspectorColumn->setVisible(m_window.isInspectorVisible());
     refresh();
 }
 
-MainWindow::~MainWindow()
+MainWindow::~MainWindow() = default;
+
+QStackedWidget *MainWindow::destinations() const
 {
-    // The widgets going with the window move the focus, which this window no longer follows.
-    disconnect(m_followFocus);
+    return m_destinations;
+}
+
+bool MainWindow::isSidebarFolded() const
+{
+    return m_sidebarFold->isFolded();
+}
+
+bool MainWindow::isSidebarOverScreen() const
+{
+    return m_sidebarFold->isOverScreen();
 }
 
 QAction *MainWindow::nextPaneAction() const
@@ -286,9 +275,33 @@ void MainWindow::setNotificationManager(NotificationManager *manager)
     m_sheets->setNotificationManager(manager);
 }
 
-QWidget *MainWindow::buildTodayPage()
+QWidget *MainWindow::buildDestination(TodaySidebarItem item, QWidget *parent)
 {
-    auto *page = new QWidget(m_destinations);
+    switch (item) {
+    case TodaySidebarItem::today: return buildTodayPage(parent);
+    case TodaySidebarItem::backlog: return new BacklogView(m_root.day(), m_root.backlog(), parent);
+    case TodaySidebarItem::review: return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, parent);
+    case TodaySidebarItem::routines: {
+        auto *routines = new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, parent);
+        // Deleting the last routine leaves the screen without a control: the focus goes to its
+        // entry in the sidebar, as when the window places it on a screen without one.
+        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this,
+                [this] { m_panes->focusSidebarSelection(); });
+        return routines;
+    }
+    case TodaySidebarItem::projects:
+        return new ClassificationDestination(m_root.day(), m_root.classificationCatalog(), m_root, m_window,
+                                             ClassificationKind::project, parent);
+    case TodaySidebarItem::tags:
+        return new ClassificationDestination(m_root.day(), m_root.classificationCatalog(), m_root, m_window,
+                                             ClassificationKind::tag, parent);
+    }
+    return pendingDestination(item, parent);
+}
+
+QWidget *MainWindow::buildTodayPage(QWidget *parent)
+{
+    auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("destination.today"));
     auto *row = flushRow(page, 0);
     m_todayPane = new TodayPane(m_root.todayOperations(), m_root, m_window, page);
@@ -344,7 +357,7 @@ void MainWindow::buildToolbar()
     m_sidebarToggle->setObjectName(QStringLiteral("toolbar.sidebar"));
     connect(m_sidebarToggle, &QAction::triggered, this, [this] {
         // A folded sidebar comes back by closing the inspector it made room for.
-        if (m_sidebarFolded)
+        if (m_sidebarFold->isFolded())
             m_window.setInspectorVisible(false);
         else
             m_window.setSidebarVisible(!m_window.isSidebarVisible());
@@ -546,8 +559,9 @@ void MainWindow::refresh()
 
 void MainWindow::refreshToolbar()
 {
-    const QString sidebarHelp = m_window.isSidebarVisible() && !m_sidebarFolded ? QStringLiteral("サイドバーを閉じる")
-                                                                                : QStringLiteral("サイドバーを開く");
+    const QString sidebarHelp = m_window.isSidebarVisible() && !m_sidebarFold->isFolded()
+        ? QStringLiteral("サイドバーを閉じる")
+        : QStringLiteral("サイドバーを開く");
     m_sidebarToggle->setToolTip(sidebarHelp);
     if (m_sidebarButton)
         setAccessibleNameIfChanged(m_sidebarButton, sidebarHelp);
@@ -567,145 +581,9 @@ void MainWindow::refreshToolbar()
     m_moveDown->setEnabled(onToday && m_root.executionOrder().canMoveSelectedTask(1));
 }
 
-QWidget *MainWindow::freshDestination(TodaySidebarItem item)
-{
-    if (item == TodaySidebarItem::backlog)
-        return new BacklogView(m_root.day(), m_root.backlog(), m_destinations);
-    if (item == TodaySidebarItem::routines) {
-        auto *routines = new RoutineManagerView(m_root.day(), m_root.routineOperations(), false, m_destinations);
-        // Deleting the last routine leaves the screen without a control: the focus goes to its
-        // entry in the sidebar, as when the window places it on a screen without one.
-        connect(routines, &RoutineManagerView::focusLeftWithLastRow, this,
-                [this] { m_panes->focusSidebarSelection(); });
-        return routines;
-    }
-    return new ReviewHistoryView(m_root.day(), m_root.reviewHistory(), m_root, m_destinations);
-}
-
 void MainWindow::syncDestination()
 {
-    // Named after the screen it shows: a screen reader says what holds a control reached from
-    // another pane (F6 from the sidebar), and the stack would otherwise be heard as nameless.
-    setAccessibleNameIfChanged(m_destinations, SidebarModel::title(m_window.selectedSidebarItem()));
-    const int index = int(m_window.selectedSidebarItem());
-    if (index == m_shownDestination)
-        return;
-    m_shownDestination = index;
-    const TodaySidebarItem item = m_window.selectedSidebarItem();
-    const bool firstRoutines = item == TodaySidebarItem::routines
-        && !qobject_cast<RoutineManagerView *>(m_destinations->widget(index));
-    if (item == TodaySidebarItem::backlog || item == TodaySidebarItem::review || firstRoutines) {
-        // The backlog and the review history start afresh each time they are chosen (the history
-        // with its newest review and no editor).
-        QWidget *previous = m_destinations->widget(index);
-        QWidget *fresh = freshDestination(item);
-        m_destinations->insertWidget(index, fresh);
-        m_destinations->removeWidget(previous);
-        previous->deleteLater();
-    }
-    // A screen that sends the user to another one (今日へ追加 on a backlog item) has the keyboard:
-    // the stack would hand it to the control the new screen had last, or to its first Tab stop,
-    // and a screen reader would say that. The keyboard goes where it goes on entering a screen
-    // (Today's list, on the row the operation chose) once the operation has finished.
-    QWidget *focused = focusWidget();
-    const bool focusOnScreen = focused && m_destinations->currentWidget()->isAncestorOf(focused);
-    if (focusOnScreen)
-        focused->clearFocus();
-    m_destinations->setCurrentIndex(index);
-    fadeInDestination(m_destinations->currentWidget());
-    if (focusOnScreen) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                // Today's list takes the keyboard only with its rows drawn, the new one among them.
-                if (m_destinations->currentWidget() == m_todayPane->parentWidget())
-                    m_todayPane->refresh();
-                m_panes->refocusScreen();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void MainWindow::fadeInDestination(QWidget *page)
-{
-    endDestinationFade();
-    // An effect on the destinations' stack itself would stay between every screen and the
-    // window: on an X server the screen shown by the stack then reached the window only when
-    // something else forced a repaint. So the effect is the chosen page's, for the fade only, and
-    // where motion is reduced the screen simply shows at once.
-    const AppMotionPolicy policy = currentAppMotionPolicy();
-    if (policy.reduceMotion || !isVisible())
-        return;
-    const MotionAnimation animation = policy.animation(MotionRule::statusChange);
-    auto *effect = new QGraphicsOpacityEffect(page);
-    // The screen is drawn whole from the first frame, only lighter, and darkens to full.
-    effect->setOpacity(kDestinationFadeStart);
-    page->setGraphicsEffect(effect);
-    m_fadingDestination = page;
-    auto *fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(animation.durationMs);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    fade->setStartValue(kDestinationFadeStart);
-    fade->setEndValue(1.0);
-    connect(fade, &QPropertyAnimation::finished, this, &MainWindow::endDestinationFade);
-    m_destinationFade = fade;
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void MainWindow::endDestinationFade()
-{
-    if (m_destinationFade) {
-        QPropertyAnimation *fade = m_destinationFade;
-        m_destinationFade = nullptr;
-        fade->disconnect(this);
-        fade->stop();
-    }
-    // Removing the effect repaints the page as it is.
-    if (m_fadingDestination)
-        m_fadingDestination->setGraphicsEffect(nullptr);
-    m_fadingDestination = nullptr;
-}
-
-void MainWindow::animateWidth(QWidget *column, int target, bool visible)
-{
-    if (!headColumnFor(column, this, visible))
-        return;
-    const MotionAnimation animation = currentAppMotionPolicy().animation(MotionRule::listChange);
-    if (!animation.animated || !isVisible()) {
-        column->setMaximumWidth(QWIDGETSIZE_MAX);
-        column->setVisible(visible);
-        return;
-    }
-    slideColumn(column, target, visible, animation.durationMs, this);
-}
-
-// Where the window is too narrow for the sidebar, the Today screen and the open inspector side by
-// side, with everything of the Today screen whole (the day's date at its full size, what was
-// achieved uncut, every row's controls), the sidebar folds away while the inspector is open rather
-// than squeezing the Today screen, and the sidebar is one click away (its toolbar button closes
-// the inspector again). Whether there is room is decided as the inspector opens on Today (or the
-// sidebar or Today comes back beside it); a narrower window or a fuller summary folds it then too.
-// Widening the window leaves it folded: coming back, it would take its width from the titles and
-// cut again what the wider window showed whole.
-void MainWindow::syncSidebar()
-{
-    const bool beside = m_window.isSidebarVisible() && m_window.isInspectorVisible()
-        && m_window.selectedSidebarItem() == TodaySidebarItem::today;
-    const bool justOpened = beside && !m_besideTheInspector;
-    m_besideTheInspector = beside;
-    const int besideBoth = width() - (Sidebar::kWidth + 1) - (kInspectorWidth + 1);
-    if (!beside)
-        m_sidebarFolded = false;
-    else if (besideBoth < m_todayPane->wholeWidth())
-        m_sidebarFolded = true;
-    else if (justOpened)
-        m_sidebarFolded = false;
-    if (m_sidebarOverScreen && m_sidebarFolded && m_window.isSidebarVisible()) {
-        placeSidebarOverScreen();
-        return;
-    }
-    setSidebarOverScreen(false);
-    animateWidth(m_sidebarColumn, Sidebar::kWidth + 1, m_window.isSidebarVisible() && !m_sidebarFolded);
+    m_destinations->showDestination(m_window.selectedSidebarItem());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -716,15 +594,18 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::refoldSidebar()
 {
-    const bool folded = m_sidebarFolded;
-    syncSidebar();
-    if (folded != m_sidebarFolded)
+    if (m_sidebarFold->refold())
         refreshToolbar();
+}
+
+void MainWindow::syncSidebar()
+{
+    m_sidebarFold->sync();
 }
 
 void MainWindow::syncInspector()
 {
-    animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_window.isInspectorVisible());
+    SidebarFold::animateWidth(m_inspectorColumn, kInspectorWidth + 1, m_window.isInspectorVisible(), *this);
 }
 
 void MainWindow::syncAlert()
@@ -784,41 +665,6 @@ void MainWindow::syncSheets()
 
 void MainWindow::showSidebarForTheKeys()
 {
-    // Hidden, the sidebar shows again, as its toolbar button shows it. The column follows the
-    // state at once (its signal comes later), so that the sidebar's entry shows to take the focus.
-    if (!m_window.isSidebarVisible()) {
-        m_window.setSidebarVisible(true);
-        syncSidebar();
+    if (m_sidebarFold->showForTheKeys())
         refreshToolbar();
-    }
-    // Folded away beside the inspector, it shows over the screen while it has the keys: the
-    // inspector stays open and the screen keeps its width, so nothing closes or moves unheard.
-    if (m_sidebarFolded)
-        setSidebarOverScreen(true);
-}
-
-void MainWindow::setSidebarOverScreen(bool over)
-{
-    if (std::exchange(m_sidebarOverScreen, over) == over)
-        return;
-    auto *row = qobject_cast<QBoxLayout *>(centralWidget()->layout());
-    if (over) {
-        // Out of the row, the column lies over the screen's edge and lays out nothing else.
-        row->removeWidget(m_sidebarColumn);
-        placeSidebarOverScreen();
-        m_sidebarColumn->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_sidebarColumn->show();
-        m_sidebarColumn->raise();
-        return;
-    }
-    row->insertWidget(0, m_sidebarColumn);
-    // Still folded, it goes again; no longer folded (the inspector closed, another screen chosen),
-    // it stays in its place, with the focus it may hold.
-    if (m_sidebarFolded || !m_window.isSidebarVisible())
-        m_sidebarColumn->hide();
-}
-
-void MainWindow::placeSidebarOverScreen()
-{
-    m_sidebarColumn->setGeometry(0, 0, Sidebar::kWidth + 1, centralWidget()->height());
 }

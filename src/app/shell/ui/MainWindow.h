@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class AppRoot;
+class DestinationStack;
 class WindowState;
 class FeedbackToast;
 class ImportLockout;
@@ -18,11 +20,11 @@ class NotificationManager;
 class PaneCycle;
 class QAction;
 class QDialog;
-class QPropertyAnimation;
 class QMessageBox;
 class QStackedWidget;
 class SheetHost;
 class Sidebar;
+class SidebarFold;
 class TaskInspectorPanel;
 class TodayPane;
 class Updater;
@@ -38,8 +40,6 @@ class MainWindow : public QMainWindow
 public:
     static constexpr int kMinimumWidth = 1180;
     static constexpr int kMinimumHeight = 720;
-    // The opacity a chosen destination starts its fade from, where motion is allowed.
-    static constexpr double kDestinationFadeStart = 0.4;
     static constexpr int kInspectorWidth = 320;
 
     explicit MainWindow(AppRoot &root, WindowState &window, Updater *updater = nullptr, QWidget *parent = nullptr);
@@ -56,15 +56,15 @@ public:
     // F6 and Shift+F6: the keyboard focus to the next or the previous of the window's panes.
     QAction *nextPaneAction() const;
     QAction *previousPaneAction() const;
-    QStackedWidget *destinations() const { return m_destinations; }
+    QStackedWidget *destinations() const;
     TodayPane *todayPane() const { return m_todayPane; }
     QWidget *inspectorColumn() const { return m_inspectorColumn; }
     QWidget *sidebarColumn() const { return m_sidebarColumn; }
     // Whether the sidebar gives its room to the Today screen beside the open inspector (see
-    // syncSidebar()).
-    bool isSidebarFolded() const { return m_sidebarFolded; }
+    // SidebarFold).
+    bool isSidebarFolded() const;
     // Whether the folded sidebar shows over the screen, for the keyboard focus it has (F6).
-    bool isSidebarOverScreen() const { return m_sidebarOverScreen; }
+    bool isSidebarOverScreen() const;
     QMessageBox *alert() const { return m_alert.data(); }
     // The question shown when the window is closed with changes that cannot be saved.
     QMessageBox *quitQuestion() const;
@@ -104,14 +104,12 @@ protected:
 private:
     void buildToolbar();
     void buildMenus(Updater *updater);
-    QWidget *buildTodayPage();
+    // The page of a destination, as it starts; the stack decides when each is built.
+    QWidget *buildDestination(TodaySidebarItem item, QWidget *parent);
+    QWidget *buildTodayPage(QWidget *parent);
     void refresh();
     void refreshToolbar();
     void syncDestination();
-    void fadeInDestination(QWidget *page);
-    void endDestinationFade();
-    // The backlog, the review history or the routine manager as it starts when chosen.
-    QWidget *freshDestination(TodaySidebarItem item);
     void syncSidebar();
     void refoldSidebar();
     void syncInspector();
@@ -121,11 +119,7 @@ private:
     // Brings a sidebar out of view back for the keys: a hidden one as its toolbar button does, a
     // folded one over the screen.
     void showSidebarForTheKeys();
-    // Puts the folded sidebar over the screen, or back in its place.
-    void setSidebarOverScreen(bool over);
-    void placeSidebarOverScreen();
     void returnFromBackground();
-    void animateWidth(QWidget *column, int target, bool visible);
 
     AppRoot &m_root;
     WindowState &m_window;
@@ -144,16 +138,10 @@ private:
 
     Sidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;
-    bool m_sidebarFolded = false;
-    bool m_sidebarOverScreen = false;
-    QMetaObject::Connection m_followFocus;
-    // Whether the last syncSidebar() found the inspector open on Today beside a shown sidebar, so
-    // that the next one knows whether the inspector has just opened there.
-    bool m_besideTheInspector = false;
-    QStackedWidget *m_destinations = nullptr;
-    QPointer<QPropertyAnimation> m_destinationFade;
-    QPointer<QWidget> m_fadingDestination;
-    int m_shownDestination = -1;
+    // A member, so that it goes (and stops following the focus) before the widgets, which move the
+    // focus as they go.
+    std::unique_ptr<SidebarFold> m_sidebarFold;
+    DestinationStack *m_destinations = nullptr;
     TodayPane *m_todayPane = nullptr;
     QWidget *m_inspectorColumn = nullptr;
     TaskInspectorPanel *m_inspector = nullptr;
