@@ -4,6 +4,7 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/CommandKeysAtPress.h"
+#include "app/shell/ui/CurrentWorkspace.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/ImportLockout.h"
 #include "app/shell/ui/PaneCycle.h"
@@ -487,6 +488,8 @@ void MainWindow::bringForward()
 {
     if (isMinimized())
         showNormal();
+    // Left on another workspace, the window comes to the user's, its sheets with it.
+    moveToCurrentWorkspace(*this);
     // Showing a window closed to the tray opens the sheet that came due meanwhile.
     show();
     raise();

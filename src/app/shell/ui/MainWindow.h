@@ -90,7 +90,8 @@ public:
     // Whether the window was closed and the application runs on without it. Showing the window
     // again brings it back as a new one opens: on Today, with the screens' state as at launch.
     bool isClosedToBackground() const;
-    // Shows the window in front and active (the tray, a second launch). A sheet or question that
+    // Shows the window in front and active (the tray, a second launch), on the workspace the user
+    // is on. A sheet or question that
     // waits over it, or opens as it shows (the new day's planning), takes the activation and the
     // keys instead, as when it opens over a window in front.
     void bringForward();
