@@ -129,7 +129,7 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     setCurrentAppMotionPolicy(systemMotionPolicy());
 
     m_sheets = new SheetHost(m_root, m_window, *this);
-    m_closing = new WindowClosing(*this, m_root.modelContext(), *m_sheets);
+    m_closing = new WindowClosing(*this, m_root.modelContext(), *m_sheets, m_root.archiveImport());
     m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });
     // A sheet that comes while an import holds the store waits with the rest of the window.
     connect(m_sheets, &SheetHost::opening, m_importLockout, &ImportLockout::holdBack);
@@ -398,7 +398,7 @@ void MainWindow::buildToolbar()
         quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setShortcuts(quitKeys);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
+    connect(m_quit, &QAction::triggered, m_closing, &WindowClosing::quitAsked);
     qApp->installEventFilter(new QuitKeys(m_quit));
     m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
     m_closeWindow->setObjectName(QStringLiteral("window.close"));

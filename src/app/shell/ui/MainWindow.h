@@ -75,10 +75,11 @@ public:
     // The reminders' manager that the settings sheet switches; without one its switch stays off.
     void setNotificationManager(NotificationManager *manager);
 
-    // Quits the application the way Ctrl+Q and a termination signal do: the window closes first,
-    // writing what is pending; when that cannot be written the quit question decides, and the
-    // application ends once the window has closed ("もう一度保存" that succeeds, "保存せずに終了").
-    // True when the window closed and the application is quitting now.
+    // Quits the application the way a termination signal does (and Ctrl+Q, but during an import,
+    // see WindowClosing::quitAsked()): the window closes first, writing what is pending; when that
+    // cannot be written the quit question decides, and the application ends once the window has
+    // closed ("もう一度保存" that succeeds, "保存せずに終了"). True when the window closed and the
+    // application is quitting now.
     bool quitApplication();
     // Closes the window without the changes that could not be saved, and quits.
     void quitDiscardingChanges();
