@@ -22,7 +22,8 @@
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
 #                  settings, as XDG_DATA_HOME/<application> holds them), for a day to work on
 #   --import FILE  an archive for the steps to import: "@import@" in a step stands for the path of
-#                  a copy of it in the private folders (the scenarios that import need one)
+#                  a copy of it in the private folders (the scenarios that import need one);
+#                  "@home@" stands for the application's home folder, where a step may export one
 #   --keep FOLDER  keeps the private folders there: Orca's full debug log (orca-debug.log), its
 #                  speech log (speech.log) and the application's data
 #   --positions    has Orca say where an item stands in its list ("2 of 5"), as its setting
@@ -391,6 +392,19 @@ walk_everything() {
     "key space" "walk 一日を終える" "focus ^今日の記録を保存$" "key space" "sleep 2"
     "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
     "walk ふりかえりの編集" "key Escape" "sleep 1" "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
+}
+
+# 設定's JSONを書き出す into the home folder, then JSONを読み込む of that file: at its question
+# 「このバックアップを読み込みますか？」 Ctrl+Q is refused, and why is spoken; キャンセル (Escape)
+# then ends the import.
+scenario_quit_during_import() {
+  plan_a_day
+  steps+=("focus ^設定$" "key space" "sleep 3" "focus ^JSONを書き出す$" "key space" "sleep 3" "key ctrl+a"
+    "type --delay 20 @home@/lumenrake.json" "key Return" "sleep 5" "focus ^JSONを読み込む$" "key space" "sleep 3"
+    "type --delay 20 @home@/lumenrake.json" "key Return" "sleep 5" "key ctrl+q" "sleep 2" "key Escape" "sleep 3")
+  expected+=("key Return => このバックアップを読み込みますか"
+    "key ctrl+q => 読み込み中は終了できません。読み込みが終わるか、キャンセルしてから終了してください。"
+    "key Escape => 読み込みをキャンセルしました。")
 }
 
 # The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
@@ -942,6 +956,7 @@ if [[ -n "$import" ]]; then
 fi
 for step in "$@"; do
   step="${step//@import@/$root/import.json}"
+  step="${step//@home@/$HOME}"
   echo "--- $step" >>"$LUMENRAKE_SPEECH_LOG"
   case "$step" in
     "focus "*) focus_by_name Tab "${step#focus }" || { reached=1; break; } ;;

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -401,8 +402,10 @@ std::optional<QString> ArchiveImportFlow::importData()
         {QStringLiteral("Lumenrakeデータを読み込む"), QStringLiteral("JSON (*.json)"), m_backup.folder()});
     if (!path || path->isEmpty())
         return std::nullopt;
-    if (!m_inBackground)
+    if (!m_inBackground) {
+        const QScopedValueRollback underWay(m_inMemoryUnderWay, true);
         return importInMemory(*path);
+    }
     if (m_job)
         return std::nullopt;
     // The preview counts against the store, which must hold what the user changed.

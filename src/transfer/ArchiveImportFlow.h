@@ -73,6 +73,10 @@ public:
     void setInBackground(bool inBackground) { m_inBackground = inBackground; }
     // The part of an import running on a worker thread, if any.
     TransferJob *job() const { return m_job; }
+    // From the file the user chose to the import's result (reading it, the question, the backup,
+    // the writing, a second question after a failed backup): the import is the user's business
+    // until it ends or is cancelled.
+    bool isUnderWay() const { return m_job || m_inMemoryUnderWay; }
     // What frees the rows an import read back, off the window's thread (tests wait for it).
     BackgroundRelease &leftovers() { return m_leftovers; }
     // Called on the worker after the backup, before the archive is written into the store: tests
@@ -122,6 +126,7 @@ private:
     DailyLifecycle &m_lifecycle;
     std::unique_ptr<ArchiveImportDialogs> m_dialogs;
     bool m_inBackground = false;
+    bool m_inMemoryUnderWay = false;
     std::function<void()> m_beforeWriting;
     std::function<void()> m_beforeAsking;
     // Owns the jobs: the one running, and finished ones until their end was delivered.

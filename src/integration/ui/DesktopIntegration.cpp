@@ -6,20 +6,21 @@
 #include "integration/ui/MenuBarStatusItem.h"
 
 #include <QApplication>
-#include <QDialog>
+#include <QFileDialog>
 
 #include <algorithm>
 
 namespace {
 
-// A dialog of Lumenrake's counts as Lumenrake being in front: the desktop's own file dialog takes
-// the activation from every window of the application while it is Lumenrake's question all the
-// same, and the panel must not come up over it.
-bool anyDialogOpen()
+// A file dialog of Lumenrake's counts as Lumenrake being in front: the desktop's own file dialog
+// takes the activation from every window of the application while it is Lumenrake's question all
+// the same, and the panel must not come up over it. No other dialog does: a sheet left open while
+// the user works in another application is Lumenrake in the background like the window beneath it.
+bool fileDialogOpen()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(),
-                       [](const QWidget *w) { return qobject_cast<const QDialog *>(w) && w->isVisible(); });
+                       [](const QWidget *w) { return qobject_cast<const QFileDialog *>(w) && w->isVisible(); });
 }
 
 } // namespace
@@ -30,7 +31,7 @@ DesktopIntegration::DesktopIntegration(DayState &day, TaskExecution &execution, 
     : m_day(day)
     , m_notifications(m_notificationCenter, day.settings)
     , m_compactPanel([&day] { return std::make_unique<CompactExecutionPanelWindow>(day.settings.fileName()); },
-                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive || anyDialogOpen(); })
+                     [] { return QGuiApplication::applicationState() == Qt::ApplicationActive || fileDialogOpen(); })
     , m_statusSurfaces(day, execution, order, panelSetting, m_menuBarStatus, m_compactPanel)
     , m_showApplication(std::move(showApplication))
     , m_quitApplication(std::move(quitApplication))

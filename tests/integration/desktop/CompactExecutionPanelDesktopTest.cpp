@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -176,29 +178,109 @@ TEST_F(CompactExecutionPanelDesktopTest, ShowsWithoutTakingTheFocusAndAClickDoes
     EXPECT_FALSE(panel->isVisible());
 }
 
-// A dialog of Lumenrake's own, here one drawn by the desktop rather than by Qt (Qt keeps its widget
-// visible but off the screen, and no window of Lumenrake is active), keeps the panel away while it
-// is open; once it is gone, leaving Lumenrake shows the panel again.
-TEST_F(CompactExecutionPanelDesktopTest, StaysAwayWhileOneOfLumenrakesDialogsIsOpen)
+namespace {
+
+// Another application on the same X server, with a window of its own that takes the keyboard's
+// focus as the application a user switches to does.
+class OtherApplicationWindow
 {
+public:
+    OtherApplicationWindow()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~OtherApplicationWindow() { xcb_disconnect(m_connection); }
+    OtherApplicationWindow(const OtherApplicationWindow &) = delete;
+    OtherApplicationWindow &operator=(const OtherApplicationWindow &) = delete;
+
+    bool isConnected() const { return m_window != XCB_NONE; }
+    void takeTheFocus()
+    {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = XCB_NONE;
+};
+
+struct OpenDialogCase
+{
+    const char *name;
+    // The desktop's own file dialog (Qt keeps its widget visible but off the screen), or a sheet
+    // drawn by Qt over the window.
+    bool desktopFileDialog;
+    bool panelShows;
+};
+
+void PrintTo(const OpenDialogCase &dialogCase, std::ostream *out)
+{
+    *out << dialogCase.name;
+}
+
+class CompactPanelBesideADialogTest : public CompactExecutionPanelDesktopTest,
+                                      public ::testing::WithParamInterface<OpenDialogCase>
+{
+};
+
+} // namespace
+
+// The user switches to another application with a dialog of Lumenrake's open. A file dialog of
+// Lumenrake's is its question still (the desktop's own takes the activation from every window of
+// Lumenrake's): the panel stays away until it is gone. A sheet left open (設定, the planning) is
+// Lumenrake in the background like the window beneath it: the panel shows.
+TEST_P(CompactPanelBesideADialogTest, ShowsUnlessTheDialogIsLumenrakesFileDialog)
+{
+    const OpenDialogCase &dialogCase = GetParam();
     TaskItem *task = runATaskInFront();
     ASSERT_TRUE(task);
     CompactExecutionPanelWindow *panel = this->panel();
     ASSERT_TRUE(panel);
+    OtherApplicationWindow other;
+    ASSERT_TRUE(other.isConnected());
 
-    QDialog files(&mainWindow);
-    files.setAttribute(Qt::WA_DontShowOnScreen);
-    files.open();
-    mainWindow.hide();
+    std::unique_ptr<QDialog> dialog;
+    if (dialogCase.desktopFileDialog) {
+        dialog = std::make_unique<QFileDialog>(&mainWindow);
+        dialog->setAttribute(Qt::WA_DontShowOnScreen);
+    } else {
+        dialog = std::make_unique<QDialog>(&mainWindow);
+        dialog->resize(400, 300);
+    }
+    dialog->open();
+    if (!dialogCase.desktopFileDialog) {
+        dialog->activateWindow(); // no window manager does it here
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), kHangGuardMs));
+    }
+    other.takeTheFocus();
     ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }, kHangGuardMs));
     tick(1);
+    if (dialogCase.panelShows) {
+        EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
+        EXPECT_TRUE(dialog->isVisible());
+        return;
+    }
     QTest::qWait(200); // a short wait, to show that the panel does not come while the dialog is open
     EXPECT_FALSE(panel->isVisible());
 
-    files.close();
+    dialog->close();
     tick(1);
     EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CompactPanelBesideADialogTest,
+                         ::testing::Values(OpenDialogCase{"DesktopFileDialog", true, false},
+                                           OpenDialogCase{"Sheet", false, true}),
+                         [](const ::testing::TestParamInfo<OpenDialogCase> &info) { return info.param.name; });
 
 // While the main window is away the panel is the one window of Lumenrake's on the screen, and a
 // taskbar or a pager would list it as a window of its own ("実行中のタスク"): it asks to be left

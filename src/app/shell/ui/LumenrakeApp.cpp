@@ -232,26 +232,6 @@ void LumenrakeApp::quitOnSignal()
         m_window->quitDiscardingChanges();
 }
 
-void LumenrakeApp::refuseQuittingDuringImports()
-{
-    // Ctrl+Q, the tray's "Lumenrakeを終了" and the menu's quit are one action. While an import holds
-    // the store, quitting would roll back the import the user has just confirmed, without a word:
-    // it is refused, as the window's close is behind the import's box, which shows the import
-    // under way. A termination signal still ends the import at once (quitOnSignal).
-    QAction *quit = m_window->quitAction();
-    if (!disconnect(quit, &QAction::triggered, m_window.get(), &MainWindow::quitApplication)) {
-        qWarning("Lumenrake: the quit action is not the window's; quitting during an import is not refused");
-        return;
-    }
-    connect(quit, &QAction::triggered, this, [this] {
-        if (m_root->modelContext().savesHeld()) {
-            QApplication::beep();
-            return;
-        }
-        m_window->quitApplication();
-    });
-}
-
 int LumenrakeApp::refuse(const QString &message)
 {
     // Also for a launch from a terminal or a session's log, where no one may see the box.
@@ -358,7 +338,6 @@ int LumenrakeApp::run()
                 m_window->quitAction()->trigger();
         });
     m_window = std::make_unique<MainWindow>(*m_root, *m_windowState, m_updater.get());
-    refuseQuittingDuringImports();
     // With a tray to come back from, closing the window leaves the day running (the tick, the
     // reminders, the calendar, the saves and backups, the tray item and the floating panel);
     // without one nothing could bring the window back, so closing quits. A tray that goes while

@@ -99,8 +99,6 @@ private:
     void showOnLaterLaunches();
     void bringWindowForward();
     void quitOnSignal();
-    // Routes the window's quit action through the application, which refuses it during an import.
-    void refuseQuittingDuringImports();
     int refuse(const QString &message);
 
     // The message a refused start shows while it waits for its button; a termination signal

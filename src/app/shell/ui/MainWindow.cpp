@@ -4,6 +4,7 @@
 #include "app/shell/AppRoot.h"
 #include "app/shell/SidebarModel.h"
 #include "app/shell/ui/CommandKeysAtPress.h"
+#include "app/shell/ui/CurrentWorkspace.h"
 #include "app/shell/ui/DestinationStack.h"
 #include "app/shell/ui/FeedbackToast.h"
 #include "app/shell/ui/ImportLockout.h"
@@ -127,7 +128,7 @@ MainWindow::MainWindow(AppRoot &root, WindowState &window, Updater *updater, QWi
     setCurrentAppMotionPolicy(systemMotionPolicy());
 
     m_sheets = new SheetHost(m_root, m_window, *this);
-    m_closing = new WindowClosing(*this, m_root.modelContext(), *m_sheets);
+    m_closing = new WindowClosing(*this, m_root.modelContext(), *m_sheets, m_root.archiveImport());
     m_importLockout = new ImportLockout(*this, [this] { return m_root.archiveImport().job(); });
     // A sheet that comes while an import holds the store waits with the rest of the window.
     connect(m_sheets, &SheetHost::opening, m_importLockout, &ImportLockout::holdBack);
@@ -410,7 +411,7 @@ void MainWindow::buildToolbar()
         quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setShortcuts(quitKeys);
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(m_quit, &QAction::triggered, this, &MainWindow::quitApplication);
+    connect(m_quit, &QAction::triggered, m_closing, &WindowClosing::quitAsked);
     qApp->installEventFilter(new QuitKeys(m_quit));
     m_closeWindow = new QAction(QStringLiteral("ウインドウを閉じる"), this);
     m_closeWindow->setObjectName(QStringLiteral("window.close"));
@@ -500,6 +501,8 @@ void MainWindow::bringForward()
 {
     if (isMinimized())
         showNormal();
+    // Left on another workspace, the window comes to the user's, its sheets with it.
+    moveToCurrentWorkspace(*this);
     // Showing a window closed to the tray opens the sheet that came due meanwhile.
     show();
     raise();

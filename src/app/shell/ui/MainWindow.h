@@ -75,10 +75,11 @@ public:
     // The reminders' manager that the settings sheet switches; without one its switch stays off.
     void setNotificationManager(NotificationManager *manager);
 
-    // Quits the application the way Ctrl+Q and a termination signal do: the window closes first,
-    // writing what is pending; when that cannot be written the quit question decides, and the
-    // application ends once the window has closed ("もう一度保存" that succeeds, "保存せずに終了").
-    // True when the window closed and the application is quitting now.
+    // Quits the application the way a termination signal does (and Ctrl+Q, but during an import,
+    // see WindowClosing::quitAsked()): the window closes first, writing what is pending; when that
+    // cannot be written the quit question decides, and the application ends once the window has
+    // closed ("もう一度保存" that succeeds, "保存せずに終了"). True when the window closed and the
+    // application is quitting now.
     bool quitApplication();
     // Closes the window without the changes that could not be saved, and quits.
     void quitDiscardingChanges();
@@ -90,7 +91,8 @@ public:
     // Whether the window was closed and the application runs on without it. Showing the window
     // again brings it back as a new one opens: on Today, with the screens' state as at launch.
     bool isClosedToBackground() const;
-    // Shows the window in front and active (the tray, a second launch). A sheet or question that
+    // Shows the window in front and active (the tray, a second launch), on the workspace the user
+    // is on. A sheet or question that
     // waits over it, or opens as it shows (the new day's planning), takes the activation and the
     // keys instead, as when it opens over a window in front.
     void bringForward();

@@ -2,9 +2,12 @@
 
 #include "app/shell/ui/SheetHost.h"
 #include "engine/DayState.h"
+#include "kit/ui/AccessibleValues.h"
 #include "model/ModelContext.h"
+#include "transfer/ArchiveImportFlow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -13,11 +16,12 @@
 
 #include <utility>
 
-WindowClosing::WindowClosing(QWidget &window, ModelContext &context, SheetHost &sheets)
+WindowClosing::WindowClosing(QWidget &window, ModelContext &context, SheetHost &sheets, const ArchiveImportFlow &import)
     : QObject(&window)
     , m_window(window)
     , m_context(context)
     , m_sheets(sheets)
+    , m_import(import)
 {
 }
 
@@ -94,6 +98,26 @@ bool WindowClosing::quitApplication()
 {
     m_quitWhenClosed = true;
     return closeAndQuitIfAsked();
+}
+
+QString WindowClosing::importRefusal()
+{
+    return QStringLiteral("読み込み中は終了できません。読み込みが終わるか、キャンセルしてから終了してください。");
+}
+
+bool WindowClosing::quitAsked()
+{
+    if (!m_import.isUnderWay())
+        return quitApplication();
+    // A beep alone is every refusal's: it is said why, once, in the window the user is in (the
+    // import's box or its question, which hold every other window meanwhile, or the sheet the
+    // import runs from).
+    QApplication::beep();
+    QWidget *where = QApplication::activeModalWidget();
+    if (!where)
+        where = waitingDialog();
+    announce(where ? where : &m_window, importRefusal());
+    return false;
 }
 
 void WindowClosing::quitDiscardingChanges()

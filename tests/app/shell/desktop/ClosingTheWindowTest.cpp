@@ -49,6 +49,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -177,6 +178,69 @@ void focusAsTheWindowManagerDoes(QWidget *window)
     ASSERT_TRUE(connection);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
     xcb_flush(connection);
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t rootWindow()
+{
+    xcb_connection_t *connection = xConnection();
+    return connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root : xcb_window_t(XCB_NONE);
+}
+
+// A number the window manager keeps on a window (a workspace, the active window), as the X server
+// holds it now; -1 when there is none.
+qint64 heldByTheWindowManager(xcb_window_t window, const char *property)
+{
+    xcb_connection_t *connection = xConnection();
+    if (!connection)
+        return -1;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atomNamed(connection, property), XCB_ATOM_ANY, 0, 1),
+            nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return -1;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+}
+
+// Moves `window` to the workspace `workspace` as a pager does (and `xdotool set_desktop_for_window`):
+// a request to the window manager.
+void sendToWorkspace(QWidget *window, uint32_t workspace)
+{
+    xcb_connection_t *connection = xConnection();
+    ASSERT_TRUE(connection);
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atomNamed(connection, "_NET_WM_DESKTOP");
+    event.data.data32[0] = workspace;
+    event.data.data32[1] = 2;
+    xcb_send_event(connection, 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
+// The ways back to the window: the tray's menu, a click on the tray item, a second launch.
+enum class WayBack { trayMenu, trayIcon, secondLaunch };
+
+std::string wayBackName(const ::testing::TestParamInfo<WayBack> &info)
+{
+    switch (info.param) {
+    case WayBack::trayMenu: return "TrayMenu";
+    case WayBack::trayIcon: return "TrayIcon";
+    case WayBack::secondLaunch: return "SecondLaunch";
+    }
+    return "";
 }
 
 class ClosingTheWindowTest : public ::testing::Test
@@ -331,6 +395,25 @@ public:
                              kHangGuardMs))
             return ::testing::AssertionFailure() << "the window manager is not ready";
         return ::testing::AssertionSuccess();
+    }
+
+    // Asks for the window the way `way` does; a second launch runs in `later` and says in
+    // `answered` whether the running one answered.
+    void askForTheWindow(WayBack way, std::thread &later, bool &answered)
+    {
+        switch (way) {
+        case WayBack::trayMenu:
+            TrayItemReader(watcher->registeredStatusNotifierItems().constLast())
+                .click(QStringLiteral("Lumenrakeを表示"));
+            break;
+        case WayBack::trayIcon: TrayItemReader(watcher->registeredStatusNotifierItems().constLast()).activate(); break;
+        case WayBack::secondLaunch:
+            later = std::thread([&answered] {
+                answered = LumenrakeApp::signalRunningInstance(
+                    LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kHangGuardMs);
+            });
+            break;
+        }
     }
 
     // The new day's planning sheet over the window has the keys: it is the active window, the
@@ -592,9 +675,6 @@ TEST_F(ClosingTheWindowTest, SheetsKeepTheWindowOpenAndWaitForIt)
     EXPECT_FALSE(forcedToQuit);
 }
 
-// The ways back from the tray.
-enum class WayBack { trayMenu, trayIcon, secondLaunch };
-
 class BackIntoTheNewDayTest : public ClosingTheWindowTest, public ::testing::WithParamInterface<WayBack>
 {
 };
@@ -625,19 +705,7 @@ TEST_P(BackIntoTheNewDayTest, ThePlanningSheetTakesTheKeys)
 
         std::thread later;
         bool answered = false;
-        switch (way) {
-        case WayBack::trayMenu:
-            TrayItemReader(watcher->registeredStatusNotifierItems().constLast())
-                .click(QStringLiteral("Lumenrakeを表示"));
-            break;
-        case WayBack::trayIcon: TrayItemReader(watcher->registeredStatusNotifierItems().constLast()).activate(); break;
-        case WayBack::secondLaunch:
-            later = std::thread([&answered] {
-                answered = LumenrakeApp::signalRunningInstance(
-                    LumenrakeApp::instanceSocketPath(ModelContext::defaultStorePath()), 5000, kHangGuardMs);
-            });
-            break;
-        }
+        askForTheWindow(way, later, answered);
         const ::testing::AssertionResult keys = planningTakesTheKeys(window);
         if (later.joinable()) {
             later.join();
@@ -655,15 +723,67 @@ TEST_P(BackIntoTheNewDayTest, ThePlanningSheetTakesTheKeys)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BackIntoTheNewDayTest,
-                         ::testing::Values(WayBack::trayMenu, WayBack::trayIcon, WayBack::secondLaunch),
-                         [](const ::testing::TestParamInfo<WayBack> &info) {
-                             switch (info.param) {
-                             case WayBack::trayMenu: return "TrayMenu";
-                             case WayBack::trayIcon: return "TrayIcon";
-                             case WayBack::secondLaunch: return "SecondLaunch";
-                             }
-                             return "";
-                         });
+                         ::testing::Values(WayBack::trayMenu, WayBack::trayIcon, WayBack::secondLaunch), wayBackName);
+
+class BackFromAnotherWorkspaceTest : public ClosingTheWindowTest, public ::testing::WithParamInterface<WayBack>
+{
+};
+
+// The window left open on another workspace while the user works on the first one: "Lumenrakeを表示",
+// a click on the tray item and a second launch each bring it to the user, on the workspace they
+// are on, active, with the keys where they were (Today's list). The window manager says so itself:
+// its current workspace, the window's workspace and its active window.
+TEST_P(BackFromAnotherWorkspaceTest, TheWindowComesToTheUsersWorkspaceActive)
+{
+    ASSERT_TRUE(startWindowManager());
+    startTray();
+    const WayBack way = GetParam();
+    const int code = runApplication([this, way](LumenrakeApp &app) {
+        ASSERT_TRUE(trayItemRegistered(app));
+        MainWindow *window = app.window();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, kHangGuardMs));
+        window->todayPane()->list()->setFocus();
+        const auto id = qint64(window->winId());
+        const xcb_window_t root = rootWindow();
+        ASSERT_GE(heldByTheWindowManager(root, "_NET_NUMBER_OF_DESKTOPS"), 3);
+        ASSERT_EQ(heldByTheWindowManager(root, "_NET_CURRENT_DESKTOP"), 0);
+
+        sendToWorkspace(window, 2);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return heldByTheWindowManager(xcb_window_t(id), "_NET_WM_DESKTOP") == 2
+                    && heldByTheWindowManager(root, "_NET_ACTIVE_WINDOW") != id && !QApplication::activeWindow();
+            },
+            kHangGuardMs));
+        EXPECT_EQ(heldByTheWindowManager(root, "_NET_CURRENT_DESKTOP"), 0);
+
+        std::thread later;
+        bool answered = false;
+        askForTheWindow(way, later, answered);
+        const bool cameOver = QTest::qWaitFor(
+            [&] {
+                return heldByTheWindowManager(root, "_NET_CURRENT_DESKTOP") == 0
+                    && heldByTheWindowManager(xcb_window_t(id), "_NET_WM_DESKTOP") == 0
+                    && heldByTheWindowManager(root, "_NET_ACTIVE_WINDOW") == id;
+            },
+            kHangGuardMs);
+        if (later.joinable()) {
+            later.join();
+            EXPECT_TRUE(answered);
+        }
+        ASSERT_TRUE(cameOver) << "current workspace " << heldByTheWindowManager(root, "_NET_CURRENT_DESKTOP")
+                              << ", the window's " << heldByTheWindowManager(xcb_window_t(id), "_NET_WM_DESKTOP")
+                              << ", the window active: " << (heldByTheWindowManager(root, "_NET_ACTIVE_WINDOW") == id);
+        const ::testing::AssertionResult back = backInFront(app);
+        EXPECT_TRUE(back) << back.message();
+        window->quitApplication();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(forcedToQuit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, BackFromAnotherWorkspaceTest,
+                         ::testing::Values(WayBack::trayMenu, WayBack::trayIcon, WayBack::secondLaunch), wayBackName);
 
 // The desktop's close with a sheet open does not close the window (the sheet holds the user's
 // work). A click on the window beneath, as on its close button, may give that window the focus

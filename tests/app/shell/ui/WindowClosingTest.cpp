@@ -1,11 +1,26 @@
+#include "app/shell/ui/WindowClosing.h"
+#include "app/shell/AppRoot.h"
 #include "app/shell/ui/MainWindow.h"
+#include "app/shell/ui/SheetHost.h"
+#include "support/Announcements.h"
 #include "support/Waits.h"
 #include "support/WindowFixture.h"
+#include "transfer/ArchiveExport.h"
+#include "transfer/ArchiveImportFlow.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 // Closing the window and quitting: what is pending is written on the way out, and when it cannot
 // be, the quit question keeps the window until the user decides.
@@ -174,3 +189,107 @@ TEST_F(WindowClosingTest, ClosingWithoutSavingIsTheUsersChoice)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->quitQuestion());
 }
+
+namespace {
+
+// Where the user's quit comes during an import: while the file is read, at its question, while
+// the archive is written into the store.
+enum class ImportStage { reading, asking, writing };
+
+// The import's dialogs as the user answers them: the file, then "読み込む"; the question runs
+// `atQuestion` first.
+struct QuitDuringImportDialogs : ArchiveImportDialogs
+{
+    QString file;
+    std::function<void()> atQuestion;
+    std::optional<QString> chooseOpenFile(const OpenFileRequest &) override { return file; }
+    std::optional<int> ask(const ImportQuestion &) override
+    {
+        if (atQuestion)
+            atQuestion();
+        return 0;
+    }
+};
+
+class QuitDuringImportTest : public EngineFixture, public ::testing::WithParamInterface<ImportStage>
+{
+};
+
+} // namespace
+
+// The user's quit is refused from the chosen file to the import's result, whichever stage it is
+// in, and the refusal is said once, in words; once the import has ended, quitting closes the
+// window as ever.
+TEST_P(QuitDuringImportTest, IsRefusedUntilTheImportEndsAndSaysWhy)
+{
+    const ImportStage stage = GetParam();
+    addTask(QStringLiteral("読み込む前から"), 10, 0);
+    QTemporaryDir folder;
+    const QString archive = folder.filePath(QStringLiteral("archive.json"));
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(root->archiveExport().archiveJSON().value_or(QByteArray()));
+    }
+    QWidget host;
+    host.show();
+    SheetHost sheets(*root, *windowState, host);
+    WindowClosing closing(host, root->modelContext(), sheets, root->archiveImport());
+    SentAnnouncements told(&host);
+    // Each attempt: refused, the window still there, the reason said once.
+    int attempts = 0;
+    const auto quitIsRefused = [&] {
+        ++attempts;
+        EXPECT_TRUE(root->archiveImport().isUnderWay());
+        EXPECT_FALSE(closing.quitAsked());
+        EXPECT_TRUE(host.isVisible());
+        EXPECT_EQ(told.take(), QStringList{WindowClosing::importRefusal()});
+    };
+
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool writing = false;
+    bool released = false;
+    const auto release = [&] {
+        const std::lock_guard lock(gateMutex);
+        released = true;
+        gateChanged.notify_all();
+    };
+    // A failed step must not leave the worker waiting: the import's end waits for it.
+    const auto releaseOnExit = qScopeGuard(release);
+    auto dialogs = std::make_unique<QuitDuringImportDialogs>();
+    dialogs->file = archive;
+    if (stage == ImportStage::asking)
+        dialogs->atQuestion = quitIsRefused;
+    root->archiveImport().setDialogs(std::move(dialogs));
+    root->archiveImport().setInBackground(true);
+    root->archiveImport().setBeforeWriting([&] {
+        std::unique_lock lock(gateMutex);
+        writing = true;
+        gateChanged.notify_all();
+        gateChanged.wait(lock, [&] { return released; });
+    });
+
+    EXPECT_FALSE(root->archiveImport().isUnderWay());
+    EXPECT_EQ(root->archiveImport().importData(), std::nullopt);
+    // The file is being read: its job's end has not been delivered yet.
+    if (stage == ImportStage::reading)
+        quitIsRefused();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::lock_guard lock(gateMutex);
+            return writing;
+        },
+        kHangGuardMs));
+    if (stage == ImportStage::writing)
+        quitIsRefused();
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !root->archiveImport().isUnderWay(); }, kHangGuardMs));
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(closing.quitAsked());
+    EXPECT_FALSE(host.isVisible());
+    EXPECT_TRUE(told.take().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, QuitDuringImportTest,
+                         ::testing::Values(ImportStage::reading, ImportStage::asking, ImportStage::writing));
