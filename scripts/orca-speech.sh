@@ -393,6 +393,22 @@ walk_everything() {
     "walk ふりかえりの編集" "key Escape" "sleep 1" "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
 }
 
+# The day planned and closed, then the review history opened.
+close_the_day_and_open_the_history() {
+  plan_a_day
+  steps+=("focus ^一日を終える$" "key space" "sleep 2" "focus ^今日の記録を保存$" "key space" "sleep 2"
+    "focus ^ふりかえり$" "key space" "sleep 1")
+}
+
+# On the review history, Tab from 編集 into the list: the chosen record is spoken with its place,
+# not the list alone.
+scenario_review_history_chosen_record() {
+  positions=1
+  close_the_day_and_open_the_history
+  steps+=("focus ^編集$" "key Tab")
+  expected+=("key Tab => ^過去の記録" "key Tab => [0-9]+年[0-9]+月[0-9]+日 \\(.\\)、実績 [^、]+、差異 " "key Tab => ^1 of 1")
+}
+
 # The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
 scenario_walk_everything() {
   walk_everything
