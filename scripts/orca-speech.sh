@@ -409,6 +409,17 @@ scenario_review_history_chosen_record() {
   expected+=("key Tab => ^過去の記録" "key Tab => [0-9]+年[0-9]+月[0-9]+日 \\(.\\)、実績 [^、]+、差異 " "key Tab => ^1 of 1")
 }
 
+# 「Calendarを表示」 opens the access question, read with its explanation as it opens; Escape
+# leaves it unanswered and the error box that follows is closed with Escape too: the keyboard is
+# back on the calendar button, which now reads カレンダー設定を開く.
+scenario_calendar_question() {
+  plan_a_day
+  steps+=("focus ^Calendarを表示$" "key space" "sleep 2" "key Escape" "sleep 2" "key --delay 11 Escape" "sleep 1")
+  expected+=("^カレンダーへのアクセス dialog Lumenrakeにカレンダーの読み取りを許可しますか？ ?許可すると、"
+    "key Escape => ^カレンダーを表示できません"
+    "key --delay 11 Escape => ^カレンダー設定を開く push button")
+}
+
 # The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
 scenario_walk_everything() {
   walk_everything
