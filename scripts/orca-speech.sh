@@ -420,6 +420,16 @@ scenario_calendar_question() {
     "key --delay 11 Escape => ^カレンダー設定を開く push button")
 }
 
+# The closed day's review edited from the history and saved with 変更を保存: the save is spoken
+# with the day it was for, and the keyboard is back on 編集.
+scenario_review_editor_save() {
+  close_the_day_and_open_the_history
+  steps+=("focus ^編集$" "key space" "sleep 1" "focus ^この日にわかったこと$" "type --delay 100 memo"
+    "focus ^変更を保存$" "key --delay 11 space" "sleep 1")
+  expected+=("key --delay 11 space => 「[0-9]+年[0-9]+月[0-9]+日 \\(.\\)」のふりかえりを保存しました"
+    "key --delay 11 space => ^編集 push button")
+}
+
 # The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
 scenario_walk_everything() {
   walk_everything
