@@ -407,6 +407,43 @@ scenario_quit_during_import() {
     "key Escape => 読み込みをキャンセルしました。")
 }
 
+# The day planned and closed, then the review history opened.
+close_the_day_and_open_the_history() {
+  plan_a_day
+  steps+=("focus ^一日を終える$" "key space" "sleep 2" "focus ^今日の記録を保存$" "key space" "sleep 2"
+    "focus ^ふりかえり$" "key space" "sleep 1")
+}
+
+# On the review history, Tab from 編集 into the list: the chosen record is spoken with its place,
+# not the list alone.
+scenario_review_history_chosen_record() {
+  positions=1
+  close_the_day_and_open_the_history
+  steps+=("focus ^編集$" "key Tab")
+  expected+=("key Tab => ^過去の記録" "key Tab => [0-9]+年[0-9]+月[0-9]+日 \\(.\\)、実績 [^、]+、差異 " "key Tab => ^1 of 1")
+}
+
+# 「Calendarを表示」 opens the access question, read with its explanation as it opens; Escape
+# leaves it unanswered and the error box that follows is closed with Escape too: the keyboard is
+# back on the calendar button, which now reads カレンダー設定を開く.
+scenario_calendar_question() {
+  plan_a_day
+  steps+=("focus ^Calendarを表示$" "key space" "sleep 2" "key Escape" "sleep 2" "key --delay 11 Escape" "sleep 1")
+  expected+=("^カレンダーへのアクセス dialog Lumenrakeにカレンダーの読み取りを許可しますか？ ?許可すると、"
+    "key Escape => ^カレンダーを表示できません"
+    "key --delay 11 Escape => ^カレンダー設定を開く push button")
+}
+
+# The closed day's review edited from the history and saved with 変更を保存: the save is spoken
+# with the day it was for, and the keyboard is back on 編集.
+scenario_review_editor_save() {
+  close_the_day_and_open_the_history
+  steps+=("focus ^編集$" "key space" "sleep 1" "focus ^この日にわかったこと$" "type --delay 100 memo"
+    "focus ^変更を保存$" "key --delay 11 space" "sleep 1")
+  expected+=("key --delay 11 space => 「[0-9]+年[0-9]+月[0-9]+日 \\(.\\)」のふりかえりを保存しました"
+    "key --delay 11 space => ^編集 push button")
+}
+
 # The walk above on the screen's 1366 pixels, where the sidebar folds away beside an inspector.
 scenario_walk_everything() {
   walk_everything

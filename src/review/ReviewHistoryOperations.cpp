@@ -20,12 +20,12 @@ LearningInsights::WeeklyComparison ReviewHistoryOperations::weeklyComparison()
     return LearningInsights::weeklyComparison(m_day.index, m_day.now());
 }
 
-void ReviewHistoryOperations::saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary)
+bool ReviewHistoryOperations::saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary)
 {
     if (!review)
-        return;
+        return false;
     review->setReviewText(reviewText);
     review->setVarianceSummary(varianceSummary);
     review->setUpdatedAt(Clock::now());
-    m_day.saveChanges(QStringLiteral("ふりかえり"));
+    return m_day.saveChanges(QStringLiteral("ふりかえり"));
 }

@@ -26,7 +26,8 @@ public:
     // Stores both notes exactly as typed, stamps updatedAt with the clock and saves under
     // "ふりかえり" (a failure shows the save alert; the notes stay on the review in memory). The
     // day, the totals and closedAt are never touched; any review the history shows may change.
-    void saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary);
+    // Whether the store took it.
+    bool saveReview(DayReview *review, const QString &reviewText, const QString &varianceSummary);
 
 private:
     DayState &m_day;

@@ -35,7 +35,7 @@ TEST_F(ReviewHistoryOperationsTest, SavingStoresTheNotesAsTypedAndTouchesNothing
     const QDateTime date = review->date();
     const auto closedAt = review->closedAt();
     clock.set(at(14, 10, 30));
-    root->reviewHistory().saveReview(review, QStringLiteral("  空白つき\n"), QString());
+    EXPECT_TRUE(root->reviewHistory().saveReview(review, QStringLiteral("  空白つき\n"), QString()));
     EXPECT_EQ(review->reviewText(), QStringLiteral("  空白つき\n"));
     EXPECT_EQ(review->varianceSummary(), QString());
     EXPECT_EQ(review->updatedAt(), at(14, 10, 30));
@@ -57,7 +57,8 @@ TEST_F(ReviewHistoryOperationsTest, AFailedSaveKeepsTheNotesAndReportsUnderItsLa
 {
     DayReview *review = closedReview(11);
     failSaves(QStringLiteral("disk I/O error"));
-    root->reviewHistory().saveReview(review, QStringLiteral("新しい気づき"), QStringLiteral("新しい差異"));
+    EXPECT_FALSE(
+        root->reviewHistory().saveReview(review, QStringLiteral("新しい気づき"), QStringLiteral("新しい差異")));
     EXPECT_EQ(review->reviewText(), QStringLiteral("新しい気づき"));
     EXPECT_TRUE(root->modelContext().hasChanges());
     ASSERT_TRUE(windowState->persistenceErrorMessage());

@@ -113,6 +113,17 @@ CalendarConsentPage::CalendarConsentPage(CalendarAccessConsent::Page page, QWidg
         }
     }
 
+    // A screen reader says a dialog's title and description as it opens, then the focused button;
+    // the labels themselves it does not read. The description carries the question and what an
+    // answer allows, as a message box's text would be read.
+    QStringList spoken;
+    if (heading->text() != windowTitle())
+        spoken << heading->text();
+    spoken << body->text();
+    if (m_page.mode == Mode::settings)
+        spoken << currentAnswerText(m_page.current);
+    setAccessibleDescription(spoken.join(u'\n'));
+
     // A window does not follow the height its wrapped texts need at a width by itself.
     constexpr int kWidth = 480;
     setFixedWidth(kWidth);

@@ -6,6 +6,7 @@
 #include "model/UserCalendar.h"
 #include "review/ReviewHistoryPresenter.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -127,6 +128,21 @@ void ReviewHistoryListView::focusInEvent(QFocusEvent *event)
     if (selection && model() && row >= 0 && !currentIndex().isValid())
         selection->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
     QListView::focusInEvent(event);
+    // The row's focus, told as the current row is set, comes before the list's own, which the
+    // window tells once this event is handled and which takes it back: a screen reader would then
+    // say the list alone ("List with N items") and not which record is chosen. The row is told
+    // again from the event loop, after the list, as the keyboard's place within it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QModelIndex current = currentIndex();
+            if (!hasFocus() || !current.isValid() || !QAccessible::isActive())
+                return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(current.row());
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReviewHistoryListView::focusOutEvent(QFocusEvent *event)

@@ -6,8 +6,10 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
+#include "kit/ui/SettledAnnouncement.h"
 #include "kit/ui/TextAndColor.h"
 #include "learning/ui/WeeklyLearningStrip.h"
+#include "model/UserCalendar.h"
 #include "review/ReviewHistoryOperations.h"
 #include "review/ReviewHistoryPresenter.h"
 #include "review/ui/ReviewDraftEditor.h"
@@ -262,8 +264,14 @@ void ReviewHistoryView::editShownReview()
     // The review is the context's record for as long as the context lives; the editor saves to the
     // review it was opened for, whatever the list shows meanwhile.
     connect(editor, &ReviewDraftEditor::saved, this, [this, review](const QString &text, const QString &variance) {
-        m_history.saveReview(review, text, variance);
+        const bool saved = m_history.saveReview(review, text, variance);
         refresh(); // show the new notes at once, before the coalesced change arrives
+        // The sheet closes onto 編集, which says nothing of the save: it is told, with the day the
+        // notes are of, once the window is back. A failed save says so in its alert instead.
+        if (saved)
+            announceOnceSettled(this,
+                                u'「' + ReviewHistoryPresenter::longDayText(review->date(), UserCalendar::current())
+                                    + QStringLiteral("」のふりかえりを保存しました"));
     });
     m_editor = editor;
     editor->open();

@@ -83,6 +83,11 @@ TEST_F(CalendarConsentPageTest, TheAnswerToARequestReachesTheManager)
         const auto *folders = page()->findChild<QLabel *>(QStringLiteral("calendarConsent.folders"));
         ASSERT_TRUE(folders);
         EXPECT_TRUE(folders->text().contains(locations().calendars.calendarsFolder)) << folders->text().toStdString();
+        // The question and what an answer allows are read with the page's title as it opens.
+        EXPECT_TRUE(page()->accessibleDescription().startsWith(
+            QStringLiteral("Lumenrakeにカレンダーの読み取りを許可しますか？\n許可すると、")))
+            << page()->accessibleDescription().toStdString();
+        EXPECT_TRUE(page()->accessibleDescription().contains(QStringLiteral("書き込むことはなく")));
         for (const QPushButton *b : page()->findChildren<QPushButton *>()) {
             EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
             EXPECT_FALSE(b->autoDefault());
@@ -119,6 +124,11 @@ TEST_F(CalendarConsentPageTest, TheSettingsPageChangesTheAnswerAndAsksForAFreshR
     const auto *current = page()->findChild<QLabel *>(QStringLiteral("calendarConsent.current"));
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(), QStringLiteral("現在の設定: 読み取りを許可していません"));
+    // Its heading is its title; what it reads as it opens is what an answer allows and the answer now.
+    EXPECT_TRUE(page()->accessibleDescription().startsWith(QStringLiteral("許可すると、")))
+        << page()->accessibleDescription().toStdString();
+    EXPECT_TRUE(page()->accessibleDescription().endsWith(u'\n' + current->text()))
+        << page()->accessibleDescription().toStdString();
     capture(QStringLiteral("calendar-consent-settings.png"));
     QTest::mouseClick(button("calendarConsent.allow"), Qt::LeftButton);
     settle();

@@ -3,6 +3,7 @@
 #include "app/today/ui/TaskRow.h"
 #include "integration/CalendarFolderFixture.h"
 #include "integration/CalendarIntegration.h"
+#include "integration/ui/CalendarAccessAlert.h"
 #include "integration/ui/CalendarConsentPage.h"
 #include "kit/MotionSystem.h"
 #include "kit/WindowState.h"
@@ -12,10 +13,14 @@
 #include "support/Waits.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -153,6 +158,78 @@ TEST_F(CalendarTasksInTheWindowTest, TheTodayCalendarLinkConnectsTheCalendar)
     QTest::mouseClick(allow, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([this] { return !calendarRows().isEmpty(); }));
     EXPECT_EQ(calendarRows(), QStringList{QStringLiteral("10:00 朝会")});
+}
+
+// 「Calendarを表示」 pressed from the keyboard asks for the calendar, which disables the link while
+// the question is open. Whatever the answer, the keyboard is not left on the day's buttons that
+// come next: it is back on the link after a refusal or a question closed unanswered (and the error
+// box after it), and on the list where the events now show once allowed, where the link was.
+TEST_F(CalendarTasksInTheWindowTest, TheKeyboardComesBackFromTheCalendarQuestion)
+{
+    write(QStringLiteral("data/calendars/work/standup.ics"),
+          calendarText(event("standup-1", "朝会", "20261214T100000", "20261214T103000")));
+    ASSERT_TRUE(store->consent().setAnswer(CalendarAccessConsent::Answer::notDetermined));
+    open();
+    // The first start's sheets put away, as the user does before reaching the Today screen.
+    // The box that tells a refusal, over the window as the application has it.
+    new CalendarAccessAlert(root->calendarManager(), window.get());
+    windowState->setShowingOnboarding(false);
+    windowState->setShowingPlan(false);
+    ASSERT_TRUE(processEventsUntil([] { return !QApplication::activeModalWidget(); }));
+    auto *link = window->findChild<QPushButton *>(QStringLiteral("summary.calendarLink"));
+    auto *list = window->findChild<QWidget *>(QStringLiteral("today.list"));
+    ASSERT_TRUE(link && list);
+    const struct
+    {
+        const char *answer;
+        QWidget *keyboardOn;
+        QString linkAfter;
+    } cases[] = {
+        {"calendarConsent.deny", link, QStringLiteral("カレンダー設定を開く")},
+        {"escape", link, QStringLiteral("カレンダー設定を開く")},
+        {"calendarConsent.allow", list, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_TRUE(store->consent().setAnswer(CalendarAccessConsent::Answer::notDetermined));
+        root->calendarManager().disconnect();
+        settle();
+        ASSERT_TRUE(link->isVisible());
+        ASSERT_EQ(link->accessibleName(), QStringLiteral("Calendarを表示"));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+        link->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(link->hasFocus());
+        QTest::keyClick(link, Qt::Key_Space);
+
+        CalendarConsentPage *page = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            page = window->findChild<CalendarConsentPage *>();
+            return page && page->isVisible() && !link->isEnabled();
+        }));
+        if (std::strcmp(c.answer, "escape") == 0)
+            QTest::keyClick(page, Qt::Key_Escape);
+        else
+            QTest::mouseClick(page->findChild<QPushButton *>(QString::fromLatin1(c.answer)), Qt::LeftButton);
+        if (c.keyboardOn == link) {
+            // A refusal is told in a box over the window, closed here with Escape.
+            QMessageBox *box = nullptr;
+            ASSERT_TRUE(processEventsUntil([&] {
+                box = window->findChild<QMessageBox *>(QStringLiteral("alert.calendarAccess"));
+                return box && box->isVisible();
+            }));
+            QTest::keyClick(box, Qt::Key_Escape);
+            ASSERT_TRUE(processEventsUntil([&] { return !window->findChild<QMessageBox *>(); }));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !window->findChild<CalendarConsentPage *>(); }));
+        settle();
+        EXPECT_EQ(window->focusWidget(), c.keyboardOn)
+            << (window->focusWidget() ? window->focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_TRUE(c.keyboardOn->isVisible());
+        if (!c.linkAfter.isEmpty()) {
+            EXPECT_EQ(link->accessibleName(), c.linkAfter);
+        }
+    }
 }
 
 TEST_F(CalendarTasksInTheWindowTest, TheTodayScreenSaysSoWhileTheCalendarIsStillBeingRead)

@@ -1,5 +1,6 @@
 #include "review/ui/ReviewHistoryView.h"
 #include "support/AccessibleNames.h"
+#include "support/Announcements.h"
 
 #include "app/shell/ui/MainWindow.h"
 #include "kit/MotionSystem.h"
@@ -211,6 +212,7 @@ TEST_F(ReviewHistoryViewTest, AnEditIsSavedAsTypedUnderItsLabelAndShownAtOnce)
     ReviewHistoryView *view = openHistory();
     ASSERT_TRUE(view);
     tap(view, 1);
+    view->detail()->editButton()->setFocus(Qt::TabFocusReason);
     ReviewDraftEditor *editor = openEditor(view);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->size(), QSize(ReviewDraftEditor::kWidth, ReviewDraftEditor::kHeight));
@@ -233,10 +235,23 @@ TEST_F(ReviewHistoryViewTest, AnEditIsSavedAsTypedUnderItsLabelAndShownAtOnce)
     EXPECT_EQ(editor->reviewTextEditor()->toPlainText(), QStringLiteral("  前の気づき\n"));
     editor->varianceSummaryEditor()->setPlainText(QStringLiteral(" 会議が延びた\n"));
 
+    SentAnnouncements announcements(window.get());
     clock.set(at(14, 10, 15));
     editor->saveButton()->click();
     settle();
     EXPECT_FALSE(view->editor());
+    // The save is told with the day the notes are of, once the window is back; the keyboard is
+    // back on 編集, which the sheet was opened from.
+    QStringList told;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            told << announcements.take();
+            return !told.isEmpty();
+        },
+        kHangGuardMs));
+    EXPECT_EQ(told, QStringList{QStringLiteral("「2026年12月12日 (土)」のふりかえりを保存しました")});
+    EXPECT_EQ(window->focusWidget(), view->detail()->editButton());
+    EXPECT_TRUE(view->detail()->editButton()->isVisible());
     EXPECT_EQ(older->reviewText(), QStringLiteral("  前の気づき\n"));
     EXPECT_EQ(older->varianceSummary(), QStringLiteral(" 会議が延びた\n"));
     EXPECT_EQ(older->updatedAt(), at(14, 10, 15));
@@ -291,6 +306,7 @@ TEST_F(ReviewHistoryViewTest, AFailedSaveShowsTheAlertAndKeepsTheNotesOnScreen)
     ASSERT_TRUE(editor);
     editor->reviewTextEditor()->setPlainText(QStringLiteral("保存できない気づき"));
     failSaves(QStringLiteral("disk I/O error"));
+    SentAnnouncements announcements(window.get());
     editor->saveButton()->click();
     settle();
     EXPECT_FALSE(view->editor());
@@ -298,6 +314,13 @@ TEST_F(ReviewHistoryViewTest, AFailedSaveShowsTheAlertAndKeepsTheNotesOnScreen)
     EXPECT_EQ(window->alert()->text(), QStringLiteral("ふりかえりを保存できませんでした。\ndisk I/O error"));
     EXPECT_EQ(newest->reviewText(), QStringLiteral("保存できない気づき"));
     EXPECT_EQ(view->detail()->reviewTextLabel()->text(), QStringLiteral("保存できない気づき"));
+    // The alert tells what happened; nothing says it was saved, neither with it nor after it.
+    ASSERT_FALSE(window->alert()->buttons().isEmpty());
+    window->alert()->buttons().first()->click();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kHangGuardMs));
+    // A short wait: a confirmation would come within a turn or two of the window's return.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !announcements.take().isEmpty(); }, 500));
 }
 
 TEST_F(ReviewHistoryViewTest, TheStripFollowsTheStoreAndNamesItsFigures)

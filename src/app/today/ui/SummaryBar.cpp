@@ -336,6 +336,29 @@ void SummaryBar::setAvailableActions(bool reviewPlan, bool requestCalendarAccess
     }
 }
 
+void SummaryBar::keepTheKeyboardWithTheCalendarLink(bool linkHeldTheKeyboard)
+{
+    // While the calendar is asked, the link is disabled, and Qt hands the window's focus on to the
+    // next control, the first day button: the window would come back from the question (and from
+    // the error box after a refusal) on 一日を終える. The keyboard goes back to the link once the
+    // question is over, unless the user has taken it elsewhere meanwhile; after an allowance the
+    // link is gone, and the keyboard goes where the events now show (calendarLinkWentAway).
+    if (linkHeldTheKeyboard && m_presentation.calendarLink.showsProgress && window()->focusWidget() != m_calendarLink) {
+        m_keyboardAwayFromTheCalendarLink = true;
+        m_keyboardLeftTheCalendarLinkFor = window()->focusWidget();
+    }
+    if (!m_keyboardAwayFromTheCalendarLink || m_presentation.calendarLink.showsProgress)
+        return;
+    m_keyboardAwayFromTheCalendarLink = false;
+    const bool untouched = window()->focusWidget() == m_keyboardLeftTheCalendarLinkFor.data();
+    if (!untouched)
+        return;
+    if (!m_calendarLink->isHidden() && m_calendarLink->isEnabled())
+        m_calendarLink->setFocus(Qt::OtherFocusReason);
+    else
+        Q_EMIT calendarLinkWentAway();
+}
+
 void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
 {
     // The pane hands the bar its presentation every second; most seconds change nothing in it.
@@ -348,12 +371,14 @@ void SummaryBar::setPresentation(const TodaySummaryPresentation &p)
 
     m_title->setText(p.titleText);
     m_title->update();
+    const bool linkHeldTheKeyboard = window()->focusWidget() == m_calendarLink;
     m_calendarLink->setVisible(p.calendarLink.visible);
     static_cast<ElidingLink *>(m_calendarLink)->setFullText(p.calendarLink.text);
     if (first || p.calendarLink.showsProgress != old.calendarLink.showsProgress)
         m_calendarLink->setIcon(p.calendarLink.showsProgress ? symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"))
                                                              : QIcon());
     m_calendarLink->setEnabled(p.calendarLink.enabled && m_calendarRequestAvailable);
+    keepTheKeyboardWithTheCalendarLink(linkHeldTheKeyboard);
     m_calendarStatus->setText(p.calendarStatusText);
     setAccessibleNameIfChanged(m_calendarStatus, p.calendarStatusText);
     m_calendarStatus->setVisible(!p.calendarStatusText.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "app/today/TodaySummary.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -40,6 +41,9 @@ public:
 Q_SIGNALS:
     void dayActionRequested(DayAction action);
     void calendarAccessRequested();
+    // The calendar link held the keyboard as the calendar was asked, and the answer took the link
+    // away (the calendar is connected): the keyboard needs a place.
+    void calendarLinkWentAway();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,6 +59,7 @@ private:
     static constexpr int kLeastGroupSpacing = 10;
 
     void rebuildDayButtons();
+    void keepTheKeyboardWithTheCalendarLink(bool linkHeldTheKeyboard);
     void fitDateAndAchievement();
     // The room the groups beside the date take at their least, and what the date group needs to
     // show the whole title (see fitDateAndAchievement()).
@@ -93,6 +98,10 @@ private:
     QLabel *m_savedCheck = nullptr;
     QLabel *m_savedText = nullptr;
     QHBoxLayout *m_dayButtonsLayout;
+    // The link held the keyboard when it was disabled for the calendar's question, and where Qt put
+    // the keyboard then (null when nowhere, or when that control has gone since).
+    bool m_keyboardAwayFromTheCalendarLink = false;
+    QPointer<QWidget> m_keyboardLeftTheCalendarLinkFor;
 };
 
 // `TodayTableHeader`: the column titles above the timeline, as wide as the task row's cells.

@@ -228,6 +228,9 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
         if (m_requestCalendarAccess)
             m_requestCalendarAccess();
     });
+    // The calendar is connected and its link gone: the keyboard goes to the list, where its events
+    // now show, and which says its chosen row.
+    connect(m_summary, &SummaryBar::calendarLinkWentAway, this, [this] { m_list->setFocus(Qt::OtherFocusReason); });
     connect(m_banner, &InterruptionRecoveryBanner::resumeRequested, this, [this] {
         if (m_state.interruptionRecovery)
             m_operations.interruptions.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, true);

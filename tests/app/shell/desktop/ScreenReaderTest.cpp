@@ -2408,9 +2408,28 @@ TEST_F(ScreenReaderTest, OnTheHistoryOnlyTheKeyboardsPlaceReadsAsFocused)
         ASSERT_EQ(objects.size(), 1) << round << ": " << objects.join(u'\n').toStdString();
         EXPECT_TRUE(objects.front().endsWith(u' ' + sidebarRow->accessibleName())) << objects.front().toStdString();
 
+        const qsizetype start = listenFrom(window.get());
         list->setFocus(Qt::TabFocusReason);
         settle();
         ASSERT_TRUE(list->hasFocus());
+        // The last focus a screen reader hears is the chosen row's, after the list's own, so that
+        // it says which record is chosen and where it stands, not the list alone.
+        const auto lastFocus = [&] {
+            QString last;
+            for (qsizetype i = start; i < reader.events().size(); ++i) {
+                const QJsonObject &event = reader.events()[i];
+                if (event.value(QStringLiteral("event")).toString() == QStringLiteral("object:state-changed:focused")
+                    && event.value(QStringLiteral("detail1")).toInt() == 1)
+                    last = event.value(QStringLiteral("role")).toString() + u' '
+                        + event.value(QStringLiteral("name")).toString();
+            }
+            return last;
+        };
+        ASSERT_TRUE(heard(start, QStringLiteral("object:state-changed:focused"), 1, QStringLiteral("list"),
+                          list->accessibleName()));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return lastFocus() == QStringLiteral("list item ") + highlighted; }, kHangGuardMs))
+            << round << ": " << lastFocus().toStdString();
         // The list and, in it, the highlighted row.
         objects = focused();
         EXPECT_EQ(objects.join(u'\n').toStdString(),
