@@ -18,6 +18,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage prints a line "== time: <stage> <minutes> min (<minutes> min in all)" as it ends, and
+# a stage run in the background its own minutes at the end of its log, so that a run of the command
+# says where its time went (docs/building.md, "The test command's time").
+started=$(date +%s)
+stage_started=$started
+stage_done() {
+  local now
+  now=$(date +%s)
+  awk -v stage="$1" -v s=$((now - stage_started)) -v all=$((now - started)) \
+    'BEGIN { printf "== time: %s %.1f min (%.1f min in all)\n", stage, s / 60, all / 60 }'
+  stage_started=$now
+}
+
 quick=false
 if [[ "${1:-}" == "--quick" ]]; then
   quick=true
@@ -28,9 +41,12 @@ fi
 $quick || ./scripts/format.sh --check
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
 cmake --preset test
+stage_done "configure and format"
 cmake --build --preset test --parallel "$(nproc)"
+stage_done "build"
 if $quick; then
   ctest --preset test --parallel "$(nproc)" "$@"
+  stage_done "suites"
   exit 0
 fi
 
@@ -50,7 +66,12 @@ trap stop_background EXIT
 in_background() {
   local log="$1"
   shift
-  setsid --wait bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true; exec nice -n 19 "$@"' \
+  setsid --wait bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    begun=$(date +%s)
+    status=0
+    nice -n 19 "$@" || status=$?
+    awk -v s=$(($(date +%s) - begun)) "BEGIN { printf \"== time: %.1f min\\n\", s / 60 }"
+    exit "$status"' \
     background "$@" >"$log" 2>&1 &
   background+=("$!")
 }
@@ -77,12 +98,17 @@ fi
 
 status=0
 ctest --preset test --parallel "$(nproc)" --label-exclude '^runs_the_build_tool$' "$@" || status=$?
+stage_done "suites"
 
 finish_background "The compile-alone check" "$alone" "$logs/compile-alone.log"
+stage_done "rest of the compile-alone check"
 ctest --preset test --parallel "$(nproc)" --label-regex '^runs_the_build_tool$' "$@" || status=$?
+stage_done "package test"
 ((status == 0)) || exit "$status"
 
 if [[ -n "$fuzz" ]]; then
   finish_background "The fuzz build" "$fuzz" "$logs/fuzz-build.log"
+  stage_done "rest of the fuzz build"
   ctest --preset fuzz --parallel "$(nproc)" "$@"
+  stage_done "fuzzing"
 fi
