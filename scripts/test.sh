@@ -18,17 +18,36 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Each stage prints a line "== time: <stage> <minutes> min (<minutes> min in all)" as it ends, and
-# a stage run in the background its own minutes at the end of its log, so that a run of the command
-# says where its time went (docs/building.md, "The test command's time").
+# Each stage prints a line "== time: <stage> <m> min, <p> processor-min (<m> min in all)" as it
+# ends, and a stage run in the background its own such line at the end of its log, so that a run
+# of the command says where its time went (docs/building.md, "The test command's time"). The
+# processor time is that of the stage's processes that have ended (children of processes that
+# were not waited for are left out): far less than twice the minutes on two cores means the
+# stage waited, about twice means it was bound by the processors' speed.
+# The processor seconds of the finished children of process $1.
+processor_seconds() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($14 + $15) / hz }' "/proc/$1/stat"
+}
+# Prints the line for stage $1 that took $2 seconds and $3 processor seconds, $4 seconds in all.
+time_line() {
+  awk -v stage="$1" -v s="$2" -v p="$3" -v all="$4" 'BEGIN {
+    printf "== time: %s%.1f min, %.1f processor-min", stage == "" ? "" : stage " ", s / 60, p / 60
+    if (all != "") printf " (%.1f min in all)", all / 60
+    printf "\n"
+  }'
+}
+export -f processor_seconds time_line
 started=$(date +%s)
 stage_started=$started
+stage_processor=0
 stage_done() {
-  local now
+  local now processor
   now=$(date +%s)
-  awk -v stage="$1" -v s=$((now - stage_started)) -v all=$((now - started)) \
-    'BEGIN { printf "== time: %s %.1f min (%.1f min in all)\n", stage, s / 60, all / 60 }'
+  processor=$(processor_seconds $$)
+  time_line "$1" $((now - stage_started)) "$(awk -v a="$processor" -v b="$stage_processor" 'BEGIN { print a - b }')" \
+    $((now - started))
   stage_started=$now
+  stage_processor=$processor
 }
 
 quick=false
@@ -70,7 +89,7 @@ in_background() {
     begun=$(date +%s)
     status=0
     nice -n 19 "$@" || status=$?
-    awk -v s=$(($(date +%s) - begun)) "BEGIN { printf \"== time: %.1f min\\n\", s / 60 }"
+    time_line "" $(($(date +%s) - begun)) "$(processor_seconds $$)"
     exit "$status"' \
     background "$@" >"$log" 2>&1 &
   background+=("$!")
