@@ -95,10 +95,14 @@ in_background() {
   background+=("$!")
 }
 # Waits for a stage started by in_background, shows its output and ends the command if it failed.
+# Its processor time, counted once it is waited for, is left out of the stage that waits: its log
+# gives it.
 finish_background() {
-  local what="$1" pid="$2" log="$3" status=0
+  local what="$1" pid="$2" log="$3" status=0 before
   echo "== $what ($log)"
+  before=$(processor_seconds $$)
   wait "$pid" || status=$?
+  stage_processor=$(awk -v s="$stage_processor" -v a="$(processor_seconds $$)" -v b="$before" 'BEGIN { print s + a - b }')
   cat "$log"
   if ((status != 0)); then
     echo "$what failed (exit status $status)." >&2
