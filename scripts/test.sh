@@ -18,6 +18,38 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage prints a line "== time: <stage> <m> min, <p> processor-min (<m> min in all)" as it
+# ends, and a stage run in the background its own such line at the end of its log, so that a run
+# of the command says where its time went (docs/building.md, "The test command's time"). The
+# processor time is that of the stage's processes that have ended (children of processes that
+# were not waited for are left out): far less than twice the minutes on two cores means the
+# stage waited, about twice means it was bound by the processors' speed.
+# The processor seconds of the finished children of process $1.
+processor_seconds() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($14 + $15) / hz }' "/proc/$1/stat"
+}
+# Prints the line for stage $1 that took $2 seconds and $3 processor seconds, $4 seconds in all.
+time_line() {
+  awk -v stage="$1" -v s="$2" -v p="$3" -v all="$4" 'BEGIN {
+    printf "== time: %s%.1f min, %.1f processor-min", stage == "" ? "" : stage " ", s / 60, p / 60
+    if (all != "") printf " (%.1f min in all)", all / 60
+    printf "\n"
+  }'
+}
+export -f processor_seconds time_line
+started=$(date +%s)
+stage_started=$started
+stage_processor=0
+stage_done() {
+  local now processor
+  now=$(date +%s)
+  processor=$(processor_seconds $$)
+  time_line "$1" $((now - stage_started)) "$(awk -v a="$processor" -v b="$stage_processor" 'BEGIN { print a - b }')" \
+    $((now - started))
+  stage_started=$now
+  stage_processor=$processor
+}
+
 quick=false
 if [[ "${1:-}" == "--quick" ]]; then
   quick=true
@@ -28,9 +60,12 @@ fi
 $quick || ./scripts/format.sh --check
 export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
 cmake --preset test
+stage_done "configure and format"
 cmake --build --preset test --parallel "$(nproc)"
+stage_done "build"
 if $quick; then
   ctest --preset test --parallel "$(nproc)" "$@"
+  stage_done "suites"
   exit 0
 fi
 
@@ -50,15 +85,24 @@ trap stop_background EXIT
 in_background() {
   local log="$1"
   shift
-  setsid --wait bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true; exec nice -n 19 "$@"' \
+  setsid --wait bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    begun=$(date +%s)
+    status=0
+    nice -n 19 "$@" || status=$?
+    time_line "" $(($(date +%s) - begun)) "$(processor_seconds $$)"
+    exit "$status"' \
     background "$@" >"$log" 2>&1 &
   background+=("$!")
 }
 # Waits for a stage started by in_background, shows its output and ends the command if it failed.
+# Its processor time, counted once it is waited for, is left out of the stage that waits: its log
+# gives it.
 finish_background() {
-  local what="$1" pid="$2" log="$3" status=0
+  local what="$1" pid="$2" log="$3" status=0 before
   echo "== $what ($log)"
+  before=$(processor_seconds $$)
   wait "$pid" || status=$?
+  stage_processor=$(awk -v s="$stage_processor" -v a="$(processor_seconds $$)" -v b="$before" 'BEGIN { print s + a - b }')
   cat "$log"
   if ((status != 0)); then
     echo "$what failed (exit status $status)." >&2
@@ -77,12 +121,17 @@ fi
 
 status=0
 ctest --preset test --parallel "$(nproc)" --label-exclude '^runs_the_build_tool$' "$@" || status=$?
+stage_done "suites"
 
 finish_background "The compile-alone check" "$alone" "$logs/compile-alone.log"
+stage_done "rest of the compile-alone check"
 ctest --preset test --parallel "$(nproc)" --label-regex '^runs_the_build_tool$' "$@" || status=$?
+stage_done "package test"
 ((status == 0)) || exit "$status"
 
 if [[ -n "$fuzz" ]]; then
   finish_background "The fuzz build" "$fuzz" "$logs/fuzz-build.log"
+  stage_done "rest of the fuzz build"
   ctest --preset fuzz --parallel "$(nproc)" "$@"
+  stage_done "fuzzing"
 fi

@@ -1,15 +1,57 @@
 #include "FrameOnScreen.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
+
+template<typename T>
+using ServerReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The frame the window manager says it drew around `window` (_NET_FRAME_EXTENTS: left, right, top,
+// bottom), read from the X server now. Qt's own idea of the frame is read once after each
+// configure notification and kept by the widget until it next moves or is resized: when the
+// window was configured before the window manager took it, that copy stays at no frame at all,
+// and a window sized to the screen by it reached past the screen by its borders. None on another
+// platform, or where the window manager does not say.
+std::optional<QMargins> frameTheWindowManagerDrew(const QWidget &window)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    static constexpr char kExtents[] = "_NET_FRAME_EXTENTS";
+    const ServerReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(kExtents)), kExtents),
+                              nullptr),
+        &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return std::nullopt;
+    const ServerReply<xcb_get_property_reply_t> extents(
+        xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr),
+        &std::free);
+    if (!extents || extents->type != XCB_ATOM_CARDINAL || extents->format != 32
+        || xcb_get_property_value_length(extents.get()) != 4 * int(sizeof(uint32_t)))
+        return std::nullopt;
+    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(extents.get()));
+    return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+}
 
 // Moves `span` (its start and length) the least way into [roomStart, roomStart + roomLength); a span
 // longer than the room starts where the room does.
@@ -94,6 +136,8 @@ QMargins marginsOf(const QWidget &window)
     const QWindow *handle = window.windowHandle();
     if (!handle || !handle->isExposed())
         return kFrameEstimate;
+    if (const std::optional<QMargins> drawn = frameTheWindowManagerDrew(window))
+        return *drawn;
     const QRect client = window.geometry();
     const QRect frame = window.frameGeometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),

@@ -16,8 +16,9 @@ namespace FrameOnScreen {
 inline constexpr QMargins kFrameEstimate{4, 40, 4, 8};
 
 // The frame around `window`: its real one once the window has been exposed (the window manager has
-// framed it by then; none without a window manager), the estimate before and while Qt's client and
-// frame geometries disagree (a margin below zero).
+// framed it by then; none without a window manager), the estimate before. The real one is the frame
+// the window manager says it drew, read from the X server, where it says so; elsewhere Qt's client
+// and frame geometries, with the estimate while they disagree (a margin below zero).
 QMargins marginsOf(const QWidget &window);
 
 // The client size a window asks for before it shows: `preferred`, within `room` (the screen's free

@@ -6,6 +6,7 @@
 
 #include "app/shell/ui/MainWindow.h"
 #include "kit/WindowState.h"
+#include "kit/ui/FrameOnScreen.h"
 #include "support/PlacedOnTheServer.h"
 #include "support/PrivateDesktop.h"
 #include "support/Waits.h"
@@ -210,4 +211,56 @@ TEST_F(WindowFrameOnScreenTest, AnArchiveDialogFitsALongNameWhetherItsFolderIsRe
         EXPECT_GT(needed, firstNameColumn) << "the dialog's first size holds the name already";
         dialog.reject();
     }
+}
+
+// A window manager that takes a window already on screen (one started, or restarted, after it, or
+// one slow to take a dialog Qt has already configured) frames it where it is: the window neither
+// moves nor resizes, so Qt hears of no change and keeps the frame it read before, which is none. A
+// window fitted to the screen by that frame was as wide as the screen, and its borders reached past
+// both edges (the import dialog, 1366 px wide on a 1366 px screen, framed at x = -1). It is fitted by
+// the frame the window manager drew.
+TEST(WindowFrameTakenOverTest, AWindowIsFittedByTheFrameTheWindowManagerDrew)
+{
+    QDialog dialog;
+    dialog.resize(400, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kHangGuardMs));
+    ASSERT_TRUE(startPrivateWindowManager(kLaptopPanel)) << "openbox did not start";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::primaryScreen()->availableGeometry() == kLaptopFreeArea; },
+                                kHangGuardMs));
+    std::optional<PlacedOnTheServer> shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = placedOnTheServer(&dialog);
+            return shown && shown->frame.height() > shown->client.height();
+        },
+        kHangGuardMs))
+        << "openbox did not frame the window";
+    const QMargins drawn(shown->client.left() - shown->frame.left(), shown->client.top() - shown->frame.top(),
+                         shown->frame.right() - shown->client.right(), shown->frame.bottom() - shown->client.bottom());
+    QMargins read;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            read = FrameOnScreen::marginsOf(dialog);
+            return read == drawn;
+        },
+        kHangGuardMs))
+        << "the frame read is " << read.left() << ", " << read.top() << ", " << read.right() << ", " << read.bottom()
+        << "; openbox drew " << drawn.left() << ", " << drawn.top() << ", " << drawn.right() << ", " << drawn.bottom();
+
+    // Asked to be larger than the screen, the window takes the free area, its frame included.
+    const QRect asked = FrameOnScreen::clientWithin(dialog.geometry(), QSize(4000, 4000),
+                                                    FrameOnScreen::marginsOf(dialog), dialog.minimumSize(),
+                                                    QGuiApplication::primaryScreen()->availableGeometry());
+    dialog.setGeometry(asked);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = placedOnTheServer(&dialog);
+            return shown && shown->client.size() == asked.size() && shown->frame.size() == asked.size().grownBy(drawn);
+        },
+        kHangGuardMs))
+        << "the window was not resized to " << describeFrameRect(asked).toStdString();
+    EXPECT_TRUE(kLaptopFreeArea.contains(shown->frame))
+        << "the frame " << describeFrameRect(shown->frame).toStdString() << ", the free area "
+        << describeFrameRect(kLaptopFreeArea).toStdString();
 }
