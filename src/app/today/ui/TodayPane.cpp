@@ -18,6 +18,7 @@
 #include "engine/Interruptions.h"
 #include "engine/TaskExecution.h"
 #include "engine/TaskListEditing.h"
+#include "engine/TaskStatusAnnouncement.h"
 #include "kit/NowSignal.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
