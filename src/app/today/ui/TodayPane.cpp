@@ -488,7 +488,9 @@ void TodayPane::updateFocusMarks()
     const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
     bool rowMarked = false;
     for (TaskRow *row : m_content->findChildren<TaskRow *>()) {
-        row->setFocusMarked(focused && selected && row->taskID() == *selected);
+        // A chosen row that does not show (in a folded section) has no focus to give: a screen
+        // reader would say it, and the folded list around it, where nothing shows.
+        row->setFocusMarked(focused && selected && row->taskID() == *selected && row->isVisibleTo(m_content));
         rowMarked = rowMarked || row->isFocusMarked();
     }
     // With no row chosen the list has the focus on its own, and shows it around the timeline.

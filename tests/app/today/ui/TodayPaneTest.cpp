@@ -951,3 +951,35 @@ TEST_F(TodayPaneTest, ASecondOfACrowdedDayRedrawsOnlyTheRunningClock)
             << "painted: " << todayPaneWidgetNames(redraws.painted).join(u' ').toStdString();
     }
 }
+
+// The chosen task sent on to tomorrow stands in the folded section of tasks taken out of today: the
+// list that takes the keyboard marks no row as focused, since a screen reader would speak a row,
+// and the folded list around it, that does not show; unfolded, the row shows and takes the mark.
+TEST_F(TodayPaneTest, AChosenRowInAFoldedSectionTakesNoFocus)
+{
+    startDay();
+    addTask(QStringLiteral("残す"), 20, 0);
+    TaskItem *sent = addTask(QStringLiteral("送る"), 20, 1);
+    makePane();
+    QApplication::setActiveWindow(pane.get());
+    root->listEditing().carryOverTomorrow(sent);
+    settle();
+    ASSERT_EQ(root->day().selectedTaskID(), std::optional(sent->id()));
+    ASSERT_FALSE(windowState->adjustedExpanded());
+
+    auto *list = child<QWidget>(QStringLiteral("today.list"));
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    auto *row = pane->findChild<TaskRow *>(rowName(sent));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisibleTo(pane.get()));
+    EXPECT_FALSE(row->isFocusMarked());
+
+    windowState->setAdjustedExpanded(true);
+    settle();
+    row = pane->findChild<TaskRow *>(rowName(sent));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->isVisibleTo(pane.get()));
+    EXPECT_TRUE(row->isFocusMarked());
+}
