@@ -791,7 +791,8 @@ void TodayPane::announceSelectedTaskChange()
     // Whatever started, stopped, completed or moved the task that was selected (a row's button or
     // menu, Space, the toolbar's keys, the inspector), a screen reader hears what became of it: the
     // row that did it may leave the list with its task, and nothing else in view says so.
-    if (m_spokenTaskID) {
+    // The planning sheet over the pane speaks for what its own controls did.
+    if (m_spokenTaskID && !m_window.showingPlan()) {
         if (const TaskItem *task = findTask(m_operations.day.todayTasks(), *m_spokenTaskID)) {
             if (const std::optional<QString> text = taskStatusChangeAnnouncement(task->title(), m_spokenStatus,
                                                                                  task->status()))

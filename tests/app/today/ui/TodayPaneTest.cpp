@@ -12,6 +12,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
+#include "support/Announcements.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
 #include "support/Waits.h"
@@ -982,4 +983,28 @@ TEST_F(TodayPaneTest, AChosenRowInAFoldedSectionTakesNoFocus)
     ASSERT_TRUE(row);
     ASSERT_TRUE(row->isVisibleTo(pane.get()));
     EXPECT_TRUE(row->isFocusMarked());
+}
+
+// What becomes of the chosen task is spoken by the pane, but not while the planning sheet stands
+// over it: the sheet speaks for what its own controls did, once.
+TEST_F(TodayPaneTest, TheChosenTasksChangeIsSpokenUnlessThePlanningSheetIsUp)
+{
+    startDay();
+    makePane();
+    SentAnnouncements spoken(pane.get());
+    for (const bool planning : {false, true}) {
+        SCOPED_TRACE(planning);
+        TaskItem *task = addTask(planning ? QStringLiteral("計画中") : QStringLiteral("一覧"), 20, 0);
+        settle();
+        root->day().setSelectedTaskID(task->id());
+        windowState->setShowingPlan(planning);
+        settle();
+        spoken.take();
+        root->listEditing().carryOverTomorrow(task);
+        settle();
+        EXPECT_EQ(spoken.take(),
+                  planning ? QStringList{}
+                           : QStringList{u'「' + task->title() + QStringLiteral("」を明日へ送りました")});
+    }
+    windowState->setShowingPlan(false);
 }
