@@ -143,6 +143,13 @@ import_and_replan() {
     "focus ^今日$" "key space" "sleep 1" "focus ^計画を見直す$" "key space" "sleep 2")
 }
 
+# The same two tasks planned and the plan saved, the day not started: 今日 offers 計画を見直す.
+save_a_plan() {
+  steps+=("focus ^スキップ$" "key space" "sleep 2"
+    "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
+    "focus-back ^計画を保存$" "key space" "sleep 2")
+}
+
 # A task started and stopped at about 20 seconds, from the keyboard.
 scenario_stop_in_the_first_minute() {
   plan_a_day
@@ -400,29 +407,30 @@ scenario_back_from_the_tray() {
 # Three tasks left unstarted yesterday come back into the planning sheet; each carried row's
 # buttons name its task, and each action is spoken with its task while the keyboard goes on to the
 # same button of the row that takes the place: 明日へ on the first, 今日から外す on the next,
-# then バックログへ on the last left, after which the keyboard lands on the first control after
-# the panel (the hint of 週次レポート), never on the footer.
+# then バックログへ on the last left, after which the keyboard lands on the control that comes next
+# in the Tab order (週次レポート's row in the day's flow), never on the footer.
 scenario_planning_carried_rows() {
-  plan_a_day
+  save_a_plan
   archive_carried 進捗の共有 経費の入力 議事録の整理
   archive_history 週次レポート 40
   import_and_replan
-  steps+=("focus ^「進捗の共有」を明日へ$" "key space" "key Tab" "key --delay 11 space" "key Tab"
+  steps+=("focus ^「進捗の共有」を明日へ$" "key space" "key --delay 13 Tab" "key --delay 11 space" "key Tab"
     "key --delay 12 space")
   expected+=("^「進捗の共有」を明日へ push button"
     "key space => 「進捗の共有」を明日へ送りました" "key space => ^「経費の入力」を明日へ push button"
-    "key Tab => first: ^「経費の入力」を今日から外す push button"
+    "key --delay 13 Tab => first: ^「経費の入力」を今日から外す push button"
     "key --delay 11 space => 「経費の入力」を今日から外しました"
     "key --delay 11 space => ^「議事録の整理」を今日から外す push button"
+    "key Tab => first: ^「議事録の整理」をバックログへ push button"
     "key --delay 12 space => 「議事録の整理」をバックログへ戻しました"
-    "key --delay 12 space => ^「週次レポート」")
+    "key --delay 12 space => ^週次レポートの調整 push button")
 }
 
 # A carried task sent to tomorrow from the planning sheet and the day started: Tab from quick
 # add's 見積もり（分） into Today's list speaks the list and its chosen row, never a row of the
 # folded section of tasks sent away.
 scenario_today_list_collapsed_row() {
-  plan_a_day
+  save_a_plan
   archive_carried 進捗の共有
   import_and_replan
   steps+=("focus ^「進捗の共有」を明日へ$" "key space" "sleep 1" "focus ^この計画で一日を始める$" "key space"
@@ -434,7 +442,7 @@ scenario_today_list_collapsed_row() {
 # took 40 on three earlier days): the change is spoken with its task, and the keyboard lands on the
 # confirmation's 取り消す, named after the task, not on the sheet's footer.
 scenario_planning_adopt_suggestion() {
-  plan_a_day
+  save_a_plan
   archive_history 週次レポート 40
   import_and_replan
   steps+=("focus ^このタスクに採用$" "key space" "sleep 1")
