@@ -89,8 +89,7 @@ void CarriedTaskRows::setRows(const std::vector<CandidateRow> &rows)
                 const size_t i = carriedActionIndex(action);
                 setAccessibleNameIfChanged(row.buttons[i], candidate.actionNames[i]);
             }
-            row.widget->findChild<ElidedLabel *>(QStringLiteral("planning.candidate.title"))
-                ->setText(candidate.title);
+            row.widget->findChild<ElidedLabel *>(QStringLiteral("planning.candidate.title"))->setText(candidate.title);
             row.widget->findChild<QLabel *>(QStringLiteral("planning.candidate.detail"))->setText(candidate.detail);
             row.shown = candidate;
         }

@@ -58,4 +58,4 @@ private:
 // leaves with its task. Nothing is said when the edit refused; the return to the backlog is told
 // by the window's own message.
 void adjustTaskFromPlan(TaskListEditing &editing, TaskItem *task, PlanningSheet::CarriedAction action,
-                      QWidget *speaker);
+                        QWidget *speaker);
