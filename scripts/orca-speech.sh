@@ -427,15 +427,15 @@ scenario_planning_carried_rows() {
 }
 
 # A carried task sent to tomorrow from the planning sheet and the day started: Tab from quick
-# add's 見積もり（分） into Today's list speaks the list and its chosen row, never a row of the
-# folded section of tasks sent away.
+# add's 見積もり（分） into Today's list speaks the list of the two tasks in view and no row (the
+# chosen one, sent away, stands in a folded section), never the folded section's list and row.
 scenario_today_list_collapsed_row() {
   save_a_plan
   archive_carried 進捗の共有
   import_and_replan
   steps+=("focus ^「進捗の共有」を明日へ$" "key space" "sleep 1" "focus ^この計画で一日を始める$" "key space"
     "sleep 2" "focus ^見積もり（分）$" "key Tab")
-  expected+=("key Tab => first: ^今日のタスク" "key Tab => ^経費精算、")
+  expected+=("key Tab => first: ^今日のタスク" "key Tab => ^List with 2 items")
 }
 
 # A suggested estimate adopted in the planning sheet (today's 週次レポート, estimated at 25 minutes,
