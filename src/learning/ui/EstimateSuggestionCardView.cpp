@@ -226,8 +226,7 @@ void EstimateSuggestionCardView::refresh()
         p = m_card.presentation();
     }
     m_wasShown = p.shown;
-    if (!p.confirmation)
-        placeFocusLeavingConfirmation(p);
+    placeFocusLeaving(p);
     setVisible(p.shown);
 
     QList<QUuid> ids;
@@ -283,29 +282,46 @@ void EstimateSuggestionCardView::adopt(const Suggestion &suggestion)
     if (!adopted || !m_card.presentation().confirmation)
         return;
     const QString quoted = u'「' + suggestion.title + u'」';
+    // Said now; the keyboard moves on as the card is drawn again (placeFocusLeaving), after it.
     announce(this,
              quoted + QStringLiteral("の見積を") + minutesText(suggestion.recommendedMinutes)
                  + QStringLiteral("に更新しました"));
     setAccessibleNameIfChanged(m_undo, quoted + QStringLiteral("の見積の更新を取り消す"));
-    refresh();
-    if (m_undo->isVisibleTo(window()))
-        m_undo->setFocus(Qt::OtherFocusReason);
 }
 
-void EstimateSuggestionCardView::placeFocusLeavingConfirmation(const Presentation &next)
+void EstimateSuggestionCardView::placeFocusLeaving(const Presentation &next)
 {
-    const QWidget *focused = QApplication::focusWidget();
-    if (!focused || !m_confirmation->isVisible() || !m_confirmation->isAncestorOf(focused))
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
         return;
+    const auto staysIn = [&next](const QUuid &id) {
+        return std::any_of(next.rows.begin(), next.rows.end(),
+                           [&id](const Row &row) { return row.suggestion.id == id; });
+    };
+    const bool inConfirmation = m_confirmation->isAncestorOf(focused);
+    QWidget *leaving = inConfirmation && !next.confirmation ? m_confirmation : nullptr;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (it.value()->isAncestorOf(focused) && !staysIn(it.key()))
+            leaving = it.value();
+    }
+    if (!leaving)
+        return;
+    // From a row that went with its adopted suggestion: onto "取り消す", shown before the row hides.
+    if (!inConfirmation && next.confirmation && next.confirmation->undoable) {
+        m_confirmation->show();
+        m_undo->show();
+        m_undo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // A row that stays, first in the card.
     for (const Row &row : next.rows) {
-        if (SuggestionRowView *view = m_rows.value(row.suggestion.id); view && view->isVisibleTo(this)) {
+        if (SuggestionRowView *view = m_rows.value(row.suggestion.id); view && !view->isAncestorOf(focused)) {
             view->toggleButton()->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
-    // Else what comes first beside the card (or the confirmation, while the card stays) within the
-    // column of sections it stands in, never the footer of a sheet.
+    // Else what comes first beside the card (or beside what leaves, while the card stays) within
+    // the column of sections it stands in, never the footer of a sheet.
     QWidget *scope = window();
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *area = qobject_cast<QScrollArea *>(w)) {
@@ -313,6 +329,6 @@ void EstimateSuggestionCardView::placeFocusLeavingConfirmation(const Presentatio
             break;
         }
     }
-    if (QWidget *beside = showingTabStopBeside(next.shown ? m_confirmation : static_cast<QWidget *>(this), scope))
+    if (QWidget *beside = showingTabStopBeside(next.shown ? leaving : this, scope))
         beside->setFocus(Qt::OtherFocusReason);
 }

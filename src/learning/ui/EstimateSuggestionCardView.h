@@ -78,13 +78,13 @@ public:
 
 private:
     // Adopts the suggestion and, when its estimate was written, says so with its title
-    // ("「…」の見積を40分に更新しました") and puts the keyboard on "取り消す", named after the
-    // same title: the row it was on goes with the suggestion.
+    // ("「…」の見積を40分に更新しました") and names "取り消す" after the same title.
     void adopt(const EstimateSuggestions::Suggestion &suggestion);
-    // The confirmation ends (or is taken back) with the keyboard on "取り消す", before `next` is
-    // drawn: the keyboard goes to the card's first row that stays, else to what comes first beside
-    // the card in the sheet's sections, before Qt hands it on to whatever follows in the window.
-    void placeFocusLeavingConfirmation(const EstimateSuggestions::Presentation &next);
+    // Before `next` is drawn, when the keyboard is on a row that leaves (adopted, put off, hidden)
+    // or on the confirmation as it ends: it goes to "取り消す" after an adoption, else to the card's
+    // first row that stays, else to what comes first beside the card in the sheet's sections, so
+    // that Qt never hands it on to whatever follows in the window (the sheet's footer).
+    void placeFocusLeaving(const EstimateSuggestions::Presentation &next);
     EstimateSuggestions::Card &m_card;
     QVBoxLayout *m_rowsLayout = nullptr;
     QHash<QUuid, SuggestionRowView *> m_rows;
