@@ -102,6 +102,55 @@ plan_a_day() {
     "focus-back ^この計画で一日を始める$" "key space" "sleep 2")
 }
 
+# An archive for a scenario to import (its text in `import_text`, written to "@import@"): tasks
+# planned yesterday and never started, which the import carries onto today, as a morning's first
+# launch does, each given as its title; with `archive_history TITLE MINUTES`, also three earlier
+# days on which a task of that title took MINUTES, from which today's task of that title (planned
+# with an estimate of 25) gets a suggested estimate.
+import_text=
+archive_tasks=()
+archive_task() { # title, estimate, status, source, planned (a date for date -d), seconds worked
+  local id now planned worked=""
+  id="$(tr a-z A-Z </proc/sys/kernel/random/uuid)"
+  now="$(date -u +%Y-%m-%dT%H:%M:%SZ)"
+  planned="$(date -u -d "$5" +%Y-%m-%dT%H:%M:%SZ)"
+  [[ "$6" == 0 ]] || worked=", \"actualSeconds\": $6, \"startedAt\": \"$planned\", \"completedAt\": \"$planned\""
+  archive_tasks+=("{\"id\": \"$id\", \"title\": \"$1\", \"note\": \"\", \"firstAction\": \"\",
+    \"varianceComment\": \"\", \"estimatedMinutes\": $2, \"actualMinutes\": $(($6 / 60)), \"statusRaw\": \"$3\",
+    \"sourceRaw\": \"$4\", \"hasStarted\": $([[ "$6" == 0 ]] && echo false || echo true),
+    \"plannedDate\": \"$planned\", \"sortOrder\": ${#archive_tasks[@]}, \"createdAt\": \"$now\",
+    \"updatedAt\": \"$now\"$worked}")
+}
+archive_carried() {
+  local title
+  for title in "$@"; do archive_task "$title" 25 planned planned "yesterday 10:00" 0; done
+}
+archive_history() {
+  local days
+  for days in 2 3 4; do archive_task "$1" 25 completed planned "$days days ago 10:00" $(($2 * 60)); done
+  archive_task "$1" 25 planned planned "today 23:00" 0
+}
+archive_write() {
+  local IFS=,
+  import_text="{\"entries\": [], \"exportedAt\": \"$(date -u +%Y-%m-%dT%H:%M:%SZ)\", \"plans\": [],
+    \"reviews\": [], \"routines\": [], \"tasks\": [${archive_tasks[*]}], \"version\": 1}"
+}
+# The archive made above read in from 設定's JSONを読み込む and confirmed, then the planning sheet
+# opened again from 今日's 計画を見直す.
+import_and_replan() {
+  archive_write
+  steps+=("focus ^設定$" "key space" "sleep 3" "focus ^JSONを読み込む$" "key space" "sleep 3"
+    "type --delay 20 @import@" "key Return" "sleep 4" "key Return" "sleep 5" "key Escape" "sleep 2"
+    "focus ^今日$" "key space" "sleep 1" "focus ^計画を見直す$" "key space" "sleep 2")
+}
+
+# The same two tasks planned and the plan saved, the day not started: 今日 offers 計画を見直す.
+save_a_plan() {
+  steps+=("focus ^スキップ$" "key space" "sleep 2"
+    "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
+    "focus-back ^計画を保存$" "key space" "sleep 2")
+}
+
 # A task started and stopped at about 20 seconds, from the keyboard.
 scenario_stop_in_the_first_minute() {
   plan_a_day
@@ -354,6 +403,52 @@ scenario_back_from_the_tray() {
     expected+=("$back => first after the window: ^今日$" "$back => ^今日のタスク" "$back => ^経費精算、"
       "focused-object after ${back%% *} => first: ^focused object: (list 今日のタスク|list item 経費精算、)")
   done
+}
+
+# Three tasks left unstarted yesterday come back into the planning sheet; each carried row's
+# buttons name its task, and each action is spoken with its task while the keyboard goes on to the
+# same button of the row that takes the place: 明日へ on the first, 今日から外す on the next,
+# then バックログへ on the last left, after which the keyboard lands on the control that comes next
+# in the Tab order (週次レポート's row in the day's flow), never on the footer.
+scenario_planning_carried_rows() {
+  save_a_plan
+  archive_carried 進捗の共有 経費の入力 議事録の整理
+  archive_history 週次レポート 40
+  import_and_replan
+  steps+=("focus ^「進捗の共有」を明日へ$" "key space" "key --delay 13 Tab" "key --delay 11 space" "key Tab"
+    "key --delay 12 space")
+  expected+=("^「進捗の共有」を明日へ push button"
+    "key space => 「進捗の共有」を明日へ送りました" "key space => ^「経費の入力」を明日へ push button"
+    "key --delay 13 Tab => first: ^「経費の入力」を今日から外す push button"
+    "key --delay 11 space => 「経費の入力」を今日から外しました"
+    "key --delay 11 space => ^「議事録の整理」を今日から外す push button"
+    "key Tab => first: ^「議事録の整理」をバックログへ push button"
+    "key --delay 12 space => 「議事録の整理」をバックログへ戻しました"
+    "key --delay 12 space => ^週次レポートの調整 push button")
+}
+
+# A carried task sent to tomorrow from the planning sheet and the day started: Tab from quick
+# add's 見積もり（分） into Today's list speaks the list of the two tasks in view and no row (the
+# chosen one, sent away, stands in a folded section), never the folded section's list and row.
+scenario_today_list_collapsed_row() {
+  save_a_plan
+  archive_carried 進捗の共有
+  import_and_replan
+  steps+=("focus ^「進捗の共有」を明日へ$" "key space" "sleep 1" "focus ^この計画で一日を始める$" "key space"
+    "sleep 2" "focus ^見積もり（分）$" "key Tab")
+  expected+=("key Tab => first: ^今日のタスク" "key Tab => ^List with 2 items")
+}
+
+# A suggested estimate adopted in the planning sheet (today's 週次レポート, estimated at 25 minutes,
+# took 40 on three earlier days): the change is spoken with its task, and the keyboard lands on the
+# confirmation's 取り消す, named after the task, not on the sheet's footer.
+scenario_planning_adopt_suggestion() {
+  save_a_plan
+  archive_history 週次レポート 40
+  import_and_replan
+  steps+=("focus ^このタスクに採用$" "key space" "sleep 1")
+  expected+=("key space => 「週次レポート」の見積を40分に更新しました"
+    "key space => ^「週次レポート」の見積の更新を取り消す push button")
 }
 
 # A day planned with two tasks (one of them made a routine), a tag, a project and two backlog
@@ -988,7 +1083,9 @@ pids+=($!)
 
 reached=0
 
-if [[ -n "$import" ]]; then
+if [[ -n "$import_text" ]]; then
+  printf '%s\n' "$import_text" >"$root/import.json"
+elif [[ -n "$import" ]]; then
   cp "$import" "$root/import.json"
 fi
 for step in "$@"; do

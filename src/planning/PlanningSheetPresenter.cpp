@@ -184,9 +184,13 @@ std::optional<PreviousLogPanel> previousLogPanel(const std::vector<TaskItem *> &
     for (const TaskItem *task : candidates) {
         if (qsizetype(panel.rows.size()) == kPreviousLogRowLimit)
             break;
-        panel.rows.push_back({task->id(), task->title(),
+        const QString quoted = u'「' + task->title() + QStringLiteral("」を");
+        panel.rows.push_back({task->id(),
+                              task->title(),
                               QStringLiteral("見積 ") + minutesText(task->estimatedMinutes())
-                                  + QStringLiteral("。今日やるならこのまま残します。")});
+                                  + QStringLiteral("。今日やるならこのまま残します。"),
+                              {quoted + QStringLiteral("明日へ"), quoted + QStringLiteral("今日から外す"),
+                               quoted + QStringLiteral("バックログへ")}});
     }
     return panel;
 }

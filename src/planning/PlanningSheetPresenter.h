@@ -127,11 +127,16 @@ struct PreviousLogSummary
     QString day; // "前回 3月5日"
     bool operator==(const PreviousLogSummary &) const = default;
 };
+// What a carried row's buttons do to its task.
+enum class CarriedAction { tomorrow, removeFromToday, backlog };
 struct CandidateRow
 {
     QUuid id;
     QString title;
     QString detail;
+    // The names of "明日へ", "今日から外す" and "バックログへ", in that order, each saying which
+    // task it acts on (「…」を明日へ): every row has the same three buttons.
+    std::array<QString, 3> actionNames;
     bool operator==(const CandidateRow &) const = default;
 };
 struct PreviousLogPanel

@@ -277,6 +277,10 @@ TEST_F(PlanningSheetPresenterTest, PreviousLogPanelPresenceSummaryAndFourRows)
     EXPECT_EQ(s(panel->rows[3].title), "c4");
     EXPECT_EQ(s(panel->rows[0].detail), "見積 1時間30分。今日やるならこのまま残します。");
     EXPECT_EQ(panel->rows[0].id, six.list()[0]->id());
+    // Every row has the same three buttons; each is named after the task it acts on.
+    EXPECT_EQ(panel->rows[1].actionNames,
+              (std::array<QString, 3>{QStringLiteral("「c2」を明日へ"), QStringLiteral("「c2」を今日から外す"),
+                                      QStringLiteral("「c2」をバックログへ")}));
 }
 
 TEST_F(PlanningSheetPresenterTest, BacklogPanelShowsThreeItemsACountAndTheNoteMarker)

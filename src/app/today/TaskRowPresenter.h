@@ -126,10 +126,6 @@ TaskRowPresentation presentTaskRow(const TaskItem &task, const QDateTime &now, c
 // A span without a start reads "9:51まで"; one with neither time is left out.
 QString taskRowAccessibleName(const TaskRowPresentation &row);
 
-// What a screen reader is told when a task's status changes from `from` to `to` through the
-// user's action ("「メール返信」を開始しました"); nothing for a change that says nothing new.
-std::optional<QString> taskStatusChangeAnnouncement(const QString &title, TaskStatus from, TaskStatus to);
-
 // The recorded time: "-" for none, seconds below a minute ("42秒"), else the stored minutes.
 QString taskActualText(const TaskItem &task);
 // The time left of the estimate, or "超過 " and the time over it, in started minutes.

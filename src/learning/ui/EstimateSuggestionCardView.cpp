@@ -3,22 +3,28 @@
 #include "kit/ui/AccessibleValues.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusLanding.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/RowMenu.h"
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
 #include "kit/ui/TextWidgets.h"
+#include "model/DateHelpers.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace EstimateSuggestions;
 
@@ -159,7 +165,7 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
     const QUuid id = m_suggestion.id;
     Card *target = &card;
     connect(m_toggle, &QAbstractButton::clicked, this, [target, id] { target->toggle(id); });
-    connect(adopt, &QPushButton::clicked, this, [target, id] { target->adopt(id); });
+    connect(adopt, &QPushButton::clicked, this, &SuggestionRowView::adoptRequested);
     connect(later, &QPushButton::clicked, this, [target, id] { target->dismissForToday(id); });
     connect(hide, &QAction::triggered, this, [target, id] { target->hide(id); });
     setRow(row);
@@ -220,6 +226,7 @@ void EstimateSuggestionCardView::refresh()
         p = m_card.presentation();
     }
     m_wasShown = p.shown;
+    placeFocusLeaving(p);
     setVisible(p.shown);
 
     QList<QUuid> ids;
@@ -236,6 +243,8 @@ void EstimateSuggestionCardView::refresh()
         }
         if (!view) {
             view = new SuggestionRowView(m_card, row, this);
+            const Suggestion suggestion = row.suggestion;
+            connect(view, &SuggestionRowView::adoptRequested, this, [this, suggestion] { adopt(suggestion); });
             relayout = true;
         }
         view->setRow(row);
@@ -261,4 +270,65 @@ void EstimateSuggestionCardView::refresh()
         m_confirmationText->setText(p.confirmation->text);
         m_undo->setVisible(p.confirmation->undoable);
     }
+}
+
+void EstimateSuggestionCardView::adopt(const Suggestion &suggestion)
+{
+    m_card.adopt(suggestion.id);
+    // Adopted, the suggestion is put off for today and leaves the card; refused, it stays.
+    const std::vector<Suggestion> visible = m_card.visibleSuggestions();
+    const bool adopted = std::none_of(visible.begin(), visible.end(),
+                                      [&suggestion](const Suggestion &s) { return s.id == suggestion.id; });
+    if (!adopted || !m_card.presentation().confirmation)
+        return;
+    const QString quoted = u'「' + suggestion.title + u'」';
+    // Said now; the keyboard moves on as the card is drawn again (placeFocusLeaving), after it.
+    announce(this,
+             quoted + QStringLiteral("の見積を") + minutesText(suggestion.recommendedMinutes)
+                 + QStringLiteral("に更新しました"));
+    setAccessibleNameIfChanged(m_undo, quoted + QStringLiteral("の見積の更新を取り消す"));
+}
+
+void EstimateSuggestionCardView::placeFocusLeaving(const Presentation &next)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    const auto staysIn = [&next](const QUuid &id) {
+        return std::any_of(next.rows.begin(), next.rows.end(),
+                           [&id](const Row &row) { return row.suggestion.id == id; });
+    };
+    const bool inConfirmation = m_confirmation->isAncestorOf(focused);
+    QWidget *leaving = inConfirmation && !next.confirmation ? m_confirmation : nullptr;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (it.value()->isAncestorOf(focused) && !staysIn(it.key()))
+            leaving = it.value();
+    }
+    if (!leaving)
+        return;
+    // From a row that went with its adopted suggestion: onto "取り消す", shown before the row hides.
+    if (!inConfirmation && next.confirmation && next.confirmation->undoable) {
+        m_confirmation->show();
+        m_undo->show();
+        m_undo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A row that stays, first in the card.
+    for (const Row &row : next.rows) {
+        if (SuggestionRowView *view = m_rows.value(row.suggestion.id); view && !view->isAncestorOf(focused)) {
+            view->toggleButton()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // Else what comes first beside the card (or beside what leaves, while the card stays) within
+    // the column of sections it stands in, never the footer of a sheet.
+    QWidget *scope = window();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            scope = area->widget();
+            break;
+        }
+    }
+    if (QWidget *beside = showingTabStopBeside(next.shown ? leaving : this, scope))
+        beside->setFocus(Qt::OtherFocusReason);
 }

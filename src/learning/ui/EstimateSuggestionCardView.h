@@ -50,6 +50,10 @@ public:
     SuggestionToggleButton *toggleButton() const { return m_toggle; }
     QWidget *details() const { return m_details; }
 
+Q_SIGNALS:
+    // "採用" was pressed; the card view adopts, so that it can say what changed.
+    void adoptRequested();
+
 private:
     EstimateSuggestions::Suggestion m_suggestion;
     SuggestionToggleButton *m_toggle = nullptr;
@@ -73,6 +77,14 @@ public:
     SuggestionRowView *row(const QUuid &id) const { return m_rows.value(id); }
 
 private:
+    // Adopts the suggestion and, when its estimate was written, says so with its title
+    // ("「…」の見積を40分に更新しました") and names "取り消す" after the same title.
+    void adopt(const EstimateSuggestions::Suggestion &suggestion);
+    // Before `next` is drawn, when the keyboard is on a row that leaves (adopted, put off, hidden)
+    // or on the confirmation as it ends: it goes to "取り消す" after an adoption, else to the card's
+    // first row that stays, else to what comes first beside the card in the sheet's sections, so
+    // that Qt never hands it on to whatever follows in the window (the sheet's footer).
+    void placeFocusLeaving(const EstimateSuggestions::Presentation &next);
     EstimateSuggestions::Card &m_card;
     QVBoxLayout *m_rowsLayout = nullptr;
     QHash<QUuid, SuggestionRowView *> m_rows;

@@ -1,5 +1,6 @@
 #include "PlanningWorkspaceView.h"
 
+#include "CarriedTaskRows.h"
 #include "PlanningTaskRow.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
@@ -11,6 +12,7 @@
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ContentUnavailableView.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusLanding.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
 #include "kit/ui/SegmentedControl.h"
@@ -41,7 +43,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 using namespace PlanningSheet;
@@ -258,6 +259,25 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     m_previousLogBody = new QVBoxLayout;
     m_previousLogBody->setSpacing(10);
     m_previousLog->contentLayout()->addLayout(m_previousLogBody);
+    m_carriedRows = new CarriedTaskRows(m_previousLog);
+    m_previousLog->contentLayout()->addWidget(m_carriedRows);
+    connect(m_carriedRows, &CarriedTaskRows::actionRequested, this, [this](const QUuid &id, CarriedAction action) {
+        adjustTaskFromPlan(m_operations.listEditing, activeTask(id), action, this);
+    });
+    // The last row went with the keyboard on it: it goes on to what now comes first after the rows
+    // in the sheet's sections, or before them, never to the footer, where a second Space would end
+    // the session.
+    connect(m_carriedRows, &CarriedTaskRows::focusLeftWithLastRow, this, [this] {
+        if (QWidget *next = showingTabStopBeside(m_carriedRows, m_scroll->widget()))
+            next->setFocus(Qt::OtherFocusReason);
+    });
+    m_previousLogEmpty = sheetLabel(QStringLiteral("前回から自動で戻ってきた未着手タスクはありません。"
+                                                   "今日の量を見ながら進められます。"),
+                                    TextStyle::caption, AppTheme::secondaryText(), m_previousLog);
+    m_previousLogEmpty->setObjectName(QStringLiteral("planning.previousLog.empty"));
+    m_previousLogEmpty->setWordWrap(true);
+    m_previousLogEmpty->hide();
+    m_previousLog->contentLayout()->addWidget(m_previousLogEmpty);
     stack->addWidget(m_previousLog);
 
     m_learningHints = new PlanningLearningHintsView(m_operations.day.settings, m_operations.routines,
@@ -623,7 +643,6 @@ void PlanningWorkspaceView::refresh()
     const Inputs in = gather(m_operations);
     const std::vector<TaskItem *> active = activeTasks(in.tasks);
     refreshTexts(in, active);
-    refreshPreviousLog(previousLogPanel(active, in.previousReview, UserCalendar::current()));
     m_learningHints->setInputs(in.previousReview, in.routineEstimates, in.taskEstimates);
     refreshBacklog(backlogPanel(in.backlogItems));
 
@@ -632,6 +651,9 @@ void PlanningWorkspaceView::refresh()
     refreshCalendar(active.empty() ? std::vector<CalendarRow>{}
                                    : calendarSummary(upcomingBlocks(in.calendarBlocks, in.now)));
     refreshTaskRows(taskRows(active));
+    // Last: the keyboard on a carried row that leaves may go on to the sections after it, as they
+    // now stand.
+    refreshPreviousLog(previousLogPanel(active, in.previousReview, UserCalendar::current()));
     // Rows made since come after the footer in the Tab chain; the footer stays last, as drawn.
     keepLastInTabOrder(this, {m_cancel, m_save, m_start});
 }
@@ -668,71 +690,42 @@ void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<Tas
 
 void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPanel> &panel)
 {
+    // The rows first: the keyboard on a row that leaves finds its place before the panel hides.
+    const QList<QUuid> rowsBefore = m_carriedRows->rowIDs();
+    m_carriedRows->setRows(panel ? panel->rows : std::vector<CandidateRow>{});
+    // Rows made since joined the end of the Tab order; they stand where they are drawn.
+    if (m_carriedRows->rowIDs() != rowsBefore) {
+        if (QWidget *before = tabStopBefore(m_carriedRows))
+            placeTabStopsAfter(before, m_carriedRows);
+    }
     m_previousLog->setVisible(panel.has_value());
-    if (panel == m_shownPreviousLog)
+    m_previousLogEmpty->setVisible(panel && panel->rows.empty());
+    const std::optional<std::optional<PreviousLogSummary>> summary = panel ? std::optional(panel->summary)
+                                                                           : std::nullopt;
+    if (summary == m_shownPreviousLog)
         return;
-    m_shownPreviousLog = panel;
+    m_shownPreviousLog = summary;
     clearLayout(m_previousLogBody);
-    if (!panel)
+    if (!panel || !panel->summary)
         return;
-    QWidget *body = m_previousLog;
-    if (panel->summary) {
-        auto *summary = new QWidget(body);
-        summary->setObjectName(QStringLiteral("planning.previousLog.summary"));
-        auto *row = flushRow(summary, 12);
-        QLabel *postponed = nullptr;
-        QLabel *difference = nullptr;
-        row->addWidget(symbolLine(QStringLiteral("tray.and.arrow.up"), panel->summary->postponed, TextStyle::caption,
-                                  AppTheme::primaryText(), summary, QFont::Normal, &postponed));
-        row->addWidget(symbolLine(QStringLiteral("clock"), panel->summary->difference, TextStyle::caption,
-                                  AppTheme::color(panel->summary->differenceColor), summary, QFont::Normal,
-                                  &difference));
-        postponed->setObjectName(QStringLiteral("planning.previousLog.postponed"));
-        difference->setObjectName(QStringLiteral("planning.previousLog.difference"));
-        row->addStretch(1);
-        QLabel *day = sheetLabel(panel->summary->day, TextStyle::caption, AppTheme::secondaryText(), summary);
-        day->setObjectName(QStringLiteral("planning.previousLog.day"));
-        row->addWidget(day);
-        for (QLabel *label : {postponed, difference, day})
-            label->setFont(AppFonts::monospacedDigits(label->font()));
-        m_previousLogBody->addWidget(summary);
-    }
-    if (panel->rows.empty()) {
-        QLabel *empty = sheetLabel(QStringLiteral("前回から自動で戻ってきた未着手タスクはありません。"
-                                                  "今日の量を見ながら進められます。"),
-                                   TextStyle::caption, AppTheme::secondaryText(), body);
-        empty->setObjectName(QStringLiteral("planning.previousLog.empty"));
-        empty->setWordWrap(true);
-        m_previousLogBody->addWidget(empty);
-        return;
-    }
-    for (const CandidateRow &candidate : panel->rows) {
-        QLabel *detail = sheetLabel(candidate.detail, TextStyle::caption, AppTheme::secondaryText(), body);
-        detail->setObjectName(QStringLiteral("planning.candidate.detail"));
-        QWidget *row = candidateRow(QStringLiteral("planning.previousLog.row"), candidate.title, detail, body);
-        auto *line = static_cast<QHBoxLayout *>(row->layout());
-        const QUuid id = candidate.id;
-        const auto act = [this, id](const std::function<void(TaskItem *)> &operation) {
-            if (TaskItem *task = activeTask(id))
-                operation(task);
-        };
-        QPushButton *tomorrow = smallButton(QStringLiteral("明日へ"), QStringLiteral("planning.previousLog.tomorrow"),
-                                            row);
-        QPushButton *remove = smallButton(QStringLiteral("今日から外す"), QStringLiteral("planning.previousLog.remove"),
-                                          row);
-        QPushButton *backlog = smallButton(QStringLiteral("バックログへ"),
-                                           QStringLiteral("planning.previousLog.backlog"), row);
-        connect(tomorrow, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_operations.listEditing.carryOverTomorrow(task); }); });
-        connect(remove, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_operations.listEditing.removeFromToday(task); }); });
-        connect(backlog, &QPushButton::clicked, this,
-                [this, act] { act([this](TaskItem *task) { m_operations.listEditing.moveTaskToBacklog(task); }); });
-        line->addWidget(tomorrow);
-        line->addWidget(remove);
-        line->addWidget(backlog);
-        m_previousLogBody->addWidget(row);
-    }
+    auto *line = new QWidget(m_previousLog);
+    line->setObjectName(QStringLiteral("planning.previousLog.summary"));
+    auto *row = flushRow(line, 12);
+    QLabel *postponed = nullptr;
+    QLabel *difference = nullptr;
+    row->addWidget(symbolLine(QStringLiteral("tray.and.arrow.up"), panel->summary->postponed, TextStyle::caption,
+                              AppTheme::primaryText(), line, QFont::Normal, &postponed));
+    row->addWidget(symbolLine(QStringLiteral("clock"), panel->summary->difference, TextStyle::caption,
+                              AppTheme::color(panel->summary->differenceColor), line, QFont::Normal, &difference));
+    postponed->setObjectName(QStringLiteral("planning.previousLog.postponed"));
+    difference->setObjectName(QStringLiteral("planning.previousLog.difference"));
+    row->addStretch(1);
+    QLabel *day = sheetLabel(panel->summary->day, TextStyle::caption, AppTheme::secondaryText(), line);
+    day->setObjectName(QStringLiteral("planning.previousLog.day"));
+    row->addWidget(day);
+    for (QLabel *label : {postponed, difference, day})
+        label->setFont(AppFonts::monospacedDigits(label->font()));
+    m_previousLogBody->addWidget(line);
 }
 
 void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &panel)
@@ -844,12 +837,10 @@ void PlanningWorkspaceView::refreshTaskRows(const std::vector<TaskRow> &rows)
                 connect(row, &PlanningTaskRow::moveUpRequested, this, [move] { move(-1); });
                 connect(row, &PlanningTaskRow::moveDownRequested, this, [move] { move(+2); });
                 connect(row, &PlanningTaskRow::carryToTomorrowRequested, this, [this, id] {
-                    if (TaskItem *task = activeTask(id))
-                        m_operations.listEditing.carryOverTomorrow(task);
+                    adjustTaskFromPlan(m_operations.listEditing, activeTask(id), CarriedAction::tomorrow, this);
                 });
                 connect(row, &PlanningTaskRow::removeFromTodayRequested, this, [this, id] {
-                    if (TaskItem *task = activeTask(id))
-                        m_operations.listEditing.removeFromToday(task);
+                    adjustTaskFromPlan(m_operations.listEditing, activeTask(id), CarriedAction::removeFromToday, this);
                 });
             }
             kept.insert(id, row);

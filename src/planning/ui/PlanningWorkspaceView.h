@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class CarriedTaskRows;
 class ContentUnavailableView;
 class ElidedLabel;
 class NowSignal;
@@ -69,6 +70,8 @@ public:
     // The learned hints "今日へのヒント", between the previous log and the backlog candidates.
     PlanningLearningHintsView *learningHints() const { return m_learningHints; }
     PlanningTaskRow *taskRow(const QUuid &taskID) const { return m_rows.value(taskID); }
+    // The rows of the tasks that came back from the previous day.
+    CarriedTaskRows *carriedRows() const { return m_carriedRows; }
     QList<QUuid> taskRowIDs() const;
 
 public Q_SLOTS:
@@ -121,7 +124,9 @@ private:
 
     SoftPanel *m_previousLog = nullptr;
     QVBoxLayout *m_previousLogBody = nullptr;
-    std::optional<PlanningSheet::PreviousLogPanel> m_shownPreviousLog;
+    CarriedTaskRows *m_carriedRows = nullptr;
+    QLabel *m_previousLogEmpty = nullptr;
+    std::optional<std::optional<PlanningSheet::PreviousLogSummary>> m_shownPreviousLog;
 
     PlanningLearningHintsView *m_learningHints = nullptr;
 

@@ -1,4 +1,5 @@
 #include "app/today/TaskRowPresenter.h"
+#include "engine/TaskStatusAnnouncement.h"
 #include "model/Clock.h"
 #include "model/Models.h"
 #include "model/UserCalendar.h"

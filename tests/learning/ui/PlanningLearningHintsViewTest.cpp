@@ -9,6 +9,7 @@
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/ui/PlanningWorkspaceView.h"
+#include "support/Announcements.h"
 #include "support/DrawnPicture.h"
 #include "support/PlanningSheetFixture.h"
 #include "support/QStringPrinter.h"
@@ -16,10 +17,12 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -176,6 +179,58 @@ TEST_F(PlanningLearningHintsViewTest, ThePanelStandsInOrderAndAdoptingWritesTheS
     EXPECT_EQ((*stored)->estimatedMinutes(), 45);
     ASSERT_EQ(root->day().routines.records().size(), 1u);
     EXPECT_EQ(root->day().routines.records()[0]->estimatedMinutes(), 10);
+}
+
+// Each card's suggestion adopted from the keyboard: the change is spoken with its task or routine,
+// and the keyboard, whose row went with the suggestion, lands on "取り消す", named after the same
+// title; taking it back, the keyboard goes on within the sheet's sections, never to its footer.
+TEST_F(PlanningLearningHintsViewTest, AdoptingFromTheKeyboardSaysWhatChangedAndKeepsTheKeyboardInTheCard)
+{
+    ASSERT_TRUE(launch());
+    QApplication::setActiveWindow(sheet());
+    PlanningLearningHintsView *panel = hints();
+    ASSERT_TRUE(panel);
+    SentAnnouncements spoken(window.get());
+    struct Case
+    {
+        EstimateSuggestionCardView *card;
+        QString title;
+        QString minutes;
+    };
+    for (const Case &c : {Case{panel->taskCard(), QStringLiteral("週次レポート"), QStringLiteral("45分")},
+                          Case{panel->routineCard(), QStringLiteral("朝のメール"), QStringLiteral("20分")}}) {
+        SCOPED_TRACE(s(c.title));
+        ASSERT_EQ(rows(c.card).size(), 1);
+        SuggestionRowView *row = rows(c.card)[0];
+        if (!row->details()->isVisibleTo(panel)) {
+            row->toggleButton()->click();
+            settle();
+        }
+        auto *adopt = row->findChild<QPushButton *>(QStringLiteral("learning.suggestion.adopt"));
+        ASSERT_TRUE(adopt && adopt->isVisibleTo(sheet()));
+        adopt->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(adopt, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(
+            spoken.take(),
+            QStringList{u'「' + c.title + QStringLiteral("」の見積を") + c.minutes + QStringLiteral("に更新しました")});
+        auto *undo = c.card->findChild<QPushButton *>(QStringLiteral("learning.confirmation.undo"));
+        ASSERT_TRUE(undo);
+        EXPECT_EQ(QApplication::focusWidget(), undo);
+        EXPECT_TRUE(undo->isVisibleTo(sheet()));
+        EXPECT_EQ(undo->accessibleName(), u'「' + c.title + QStringLiteral("」の見積の更新を取り消す"));
+
+        // Taken back, the suggestion stays put off for today: the card goes, and the keyboard with
+        // it to what follows in the sheet's sections.
+        QTest::keyClick(undo, Qt::Key_Space);
+        settle();
+        EXPECT_FALSE(c.card->isVisibleTo(sheet()));
+        QWidget *landed = QApplication::focusWidget();
+        ASSERT_TRUE(landed);
+        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
+        EXPECT_TRUE(sheet()->findChild<QWidget *>(QStringLiteral("planning.column"))->isAncestorOf(landed))
+            << s(landed->objectName());
+    }
 }
 
 TEST_F(PlanningLearningHintsViewTest, PutOffUntilTheDayChangesAndHiddenAcrossARestart)

@@ -12,7 +12,9 @@
 #include "model/BacklogItem.h"
 #include "model/TextHelpers.h"
 #include "planning/PlanningSession.h"
+#include "planning/ui/CarriedTaskRows.h"
 #include "planning/ui/PlanningTaskRow.h"
+#include "support/Announcements.h"
 #include "support/BusyDay.h"
 #include "support/ButtonOperations.h"
 #include "support/FakeCalendarStore.h"
@@ -782,4 +784,92 @@ TEST_F(PlanningSheetTest, TheKeyboardAddsTaskAfterTaskAndReachesTheFooterLast)
     EXPECT_EQ(order.indexOf(part<QWidget>("planning.start")), cancel + 2);
     for (QWidget *w : order)
         EXPECT_FALSE(qobject_cast<QScrollArea *>(w)) << w->objectName().toStdString();
+}
+
+// Each action of the carried rows from the keyboard, on two rows: every button says which task it
+// acts on; the action is spoken with its task once (the Today list behind the sheet says nothing
+// of it as well), and the keyboard goes to the same button of the row that took the place, then,
+// once the last row has gone, to a showing control of the sheet's sections, never to the footer
+// that ends the sheet.
+TEST_F(PlanningSheetTest, CarriedRowsSayTheirTaskAndKeepTheKeyboardInTheSections)
+{
+    using PlanningSheet::CarriedAction;
+    addTask(QStringLiteral("予定"), 30, 0);
+    ASSERT_TRUE(launch());
+    QApplication::setActiveWindow(sheet());
+    SentAnnouncements spoken(window.get());
+    CarriedTaskRows *rows = sheet()->carriedRows();
+    ASSERT_TRUE(rows);
+
+    struct Case
+    {
+        CarriedAction action;
+        const char *suffix;      // of the button's name
+        const char *spokenAfter; // what the sheet says after the title; empty: the window's message does
+        const char *message;     // the window's own message after the title; empty: none
+    };
+    const Case cases[] = {
+        {CarriedAction::tomorrow, "を明日へ", "を明日へ送りました", ""},
+        {CarriedAction::removeFromToday, "を今日から外す", "を今日から外しました", ""},
+        {CarriedAction::backlog, "をバックログへ", "", "をバックログへ戻しました"},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const QString first = QStringLiteral("先%1").arg(round);
+        const QString second = QStringLiteral("後%1").arg(round);
+        ++round;
+        TaskItem *a = addTask(first, 20, 10 + round, {}, TaskSource::carryOver);
+        TaskItem *b = addTask(second, 20, 20 + round, {}, TaskSource::carryOver);
+        root->modelContext().save();
+        settle();
+        ASSERT_EQ(rows->rowIDs(), (QList<QUuid>{a->id(), b->id()}));
+        for (const TaskItem *task : {a, b}) {
+            for (const CarriedAction action :
+                 {CarriedAction::tomorrow, CarriedAction::removeFromToday, CarriedAction::backlog}) {
+                QPushButton *button = rows->button(task->id(), action);
+                ASSERT_TRUE(button);
+                const QString name = button->accessibleName();
+                EXPECT_TRUE(name.startsWith(u'「' + task->title() + u'」')) << s(name);
+            }
+            EXPECT_EQ(rows->button(task->id(), c.action)->accessibleName(),
+                      u'「' + task->title() + u'」' + QString::fromUtf8(c.suffix));
+        }
+
+        const auto act = [&](const TaskItem *task) {
+            QPushButton *button = rows->button(task->id(), c.action);
+            button->setFocus(Qt::OtherFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            QTest::keyClick(button, Qt::Key_Space);
+            settle();
+        };
+        const auto expectSpoken = [&](const QString &title) {
+            const QStringList said = spoken.take();
+            const QStringList expected = *c.spokenAfter
+                ? QStringList{u'「' + title + u'」' + QString::fromUtf8(c.spokenAfter)}
+                : QStringList{};
+            EXPECT_EQ(said, expected);
+            if (*c.message) {
+                EXPECT_EQ(windowState->feedbackMessage(),
+                          std::optional(u'「' + title + u'」' + QString::fromUtf8(c.message)));
+            }
+        };
+
+        const QString firstTitle = a->title();
+        act(a);
+        ASSERT_EQ(rows->rowIDs(), QList<QUuid>{b->id()});
+        expectSpoken(firstTitle);
+        EXPECT_EQ(QApplication::focusWidget(), rows->button(b->id(), c.action));
+
+        const QString secondTitle = b->title();
+        act(b);
+        ASSERT_TRUE(rows->rowIDs().isEmpty());
+        expectSpoken(secondTitle);
+        QWidget *landed = QApplication::focusWidget();
+        ASSERT_TRUE(landed);
+        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
+        EXPECT_TRUE(part<QWidget>("planning.column")->isAncestorOf(landed)) << s(landed->objectName());
+        for (const char *footer : {"planning.cancel", "planning.save", "planning.start"})
+            EXPECT_NE(landed, part<QWidget>(footer));
+    }
 }

@@ -18,6 +18,7 @@
 #include "engine/Interruptions.h"
 #include "engine/TaskExecution.h"
 #include "engine/TaskListEditing.h"
+#include "engine/TaskStatusAnnouncement.h"
 #include "kit/NowSignal.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleValues.h"
@@ -490,7 +491,9 @@ void TodayPane::updateFocusMarks()
     const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
     bool rowMarked = false;
     for (TaskRow *row : m_content->findChildren<TaskRow *>()) {
-        row->setFocusMarked(focused && selected && row->taskID() == *selected);
+        // A chosen row that does not show (in a folded section) has no focus to give: a screen
+        // reader would say it, and the folded list around it, where nothing shows.
+        row->setFocusMarked(focused && selected && row->taskID() == *selected && row->isVisibleTo(m_content));
         rowMarked = rowMarked || row->isFocusMarked();
     }
     // With no row chosen the list has the focus on its own, and shows it around the timeline.
@@ -791,7 +794,8 @@ void TodayPane::announceSelectedTaskChange()
     // Whatever started, stopped, completed or moved the task that was selected (a row's button or
     // menu, Space, the toolbar's keys, the inspector), a screen reader hears what became of it: the
     // row that did it may leave the list with its task, and nothing else in view says so.
-    if (m_spokenTaskID) {
+    // The planning sheet over the pane speaks for what its own controls did.
+    if (m_spokenTaskID && !m_window.showingPlan()) {
         if (const TaskItem *task = findTask(m_operations.day.todayTasks(), *m_spokenTaskID)) {
             if (const std::optional<QString> text = taskStatusChangeAnnouncement(task->title(), m_spokenStatus,
                                                                                  task->status()))

@@ -12,6 +12,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
+#include "support/Announcements.h"
 #include "support/EngineFixture.h"
 #include "support/ScopedProcessState.h"
 #include "support/Waits.h"
@@ -950,4 +951,60 @@ TEST_F(TodayPaneTest, ASecondOfACrowdedDayRedrawsOnlyTheRunningClock)
         EXPECT_TRUE(widget == clock || widget->isAncestorOf(clock))
             << "painted: " << todayPaneWidgetNames(redraws.painted).join(u' ').toStdString();
     }
+}
+
+// The chosen task sent on to tomorrow stands in the folded section of tasks taken out of today: the
+// list that takes the keyboard marks no row as focused, since a screen reader would speak a row,
+// and the folded list around it, that does not show; unfolded, the row shows and takes the mark.
+TEST_F(TodayPaneTest, AChosenRowInAFoldedSectionTakesNoFocus)
+{
+    startDay();
+    addTask(QStringLiteral("残す"), 20, 0);
+    TaskItem *sent = addTask(QStringLiteral("送る"), 20, 1);
+    makePane();
+    QApplication::setActiveWindow(pane.get());
+    root->listEditing().carryOverTomorrow(sent);
+    settle();
+    ASSERT_EQ(root->day().selectedTaskID(), std::optional(sent->id()));
+    ASSERT_FALSE(windowState->adjustedExpanded());
+
+    auto *list = child<QWidget>(QStringLiteral("today.list"));
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    auto *row = pane->findChild<TaskRow *>(rowName(sent));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisibleTo(pane.get()));
+    EXPECT_FALSE(row->isFocusMarked());
+
+    windowState->setAdjustedExpanded(true);
+    settle();
+    row = pane->findChild<TaskRow *>(rowName(sent));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->isVisibleTo(pane.get()));
+    EXPECT_TRUE(row->isFocusMarked());
+}
+
+// What becomes of the chosen task is spoken by the pane, but not while the planning sheet stands
+// over it: the sheet speaks for what its own controls did, once.
+TEST_F(TodayPaneTest, TheChosenTasksChangeIsSpokenUnlessThePlanningSheetIsUp)
+{
+    startDay();
+    makePane();
+    SentAnnouncements spoken(pane.get());
+    for (const bool planning : {false, true}) {
+        SCOPED_TRACE(planning);
+        TaskItem *task = addTask(planning ? QStringLiteral("計画中") : QStringLiteral("一覧"), 20, 0);
+        settle();
+        root->day().setSelectedTaskID(task->id());
+        windowState->setShowingPlan(planning);
+        settle();
+        spoken.take();
+        root->listEditing().carryOverTomorrow(task);
+        settle();
+        EXPECT_EQ(spoken.take(),
+                  planning ? QStringList{}
+                           : QStringList{u'「' + task->title() + QStringLiteral("」を明日へ送りました")});
+    }
+    windowState->setShowingPlan(false);
 }
