@@ -434,6 +434,8 @@ TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
     // The menu lists the tags not carried, in catalogue order; choosing one attaches it.
     QToolButton *menu = row(eggs)->tagMenuButton();
     EXPECT_EQ(s(menu->toolTip()), "タグを追加");
+    // Whose button it is, the title in corner brackets as every control a row repeats has it.
+    EXPECT_EQ(s(menu->accessibleName()), "「卵」にタグを追加");
     QStringList entries;
     for (const QAction *action : menu->menu()->actions())
         entries.append(action->text());
