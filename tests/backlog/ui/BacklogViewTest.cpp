@@ -980,6 +980,95 @@ TEST_F(BacklogViewTest, AMenuOpenedByThePointerMovesTheKeyboardToItsRow)
     }
 }
 
+namespace {
+
+// Asks for the context menu of the keyboard's control, as the Menu key does, and runs `inMenu` on
+// the menu once it shows (which must close it). False when no menu showed.
+bool openMenuFromTheKeyboard(QWidget *control, const std::function<void(QMenu *)> &inMenu)
+{
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->activeAction())
+            return;
+        poll.stop();
+        opened = true;
+        inMenu(menu);
+    });
+    poll.start();
+    const QPoint at = control->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &event);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
+    return opened;
+}
+
+} // namespace
+
+// The Menu key on a row's タグ button opens that row's menu; Escape gives the keyboard back to the
+// button, with the list's keyboard on that row. An entry that takes the item away (明日へ追加)
+// leaves the keyboard on the list, on the row that took the item's place, or the one before it
+// when the item was the last, never on another row's button.
+TEST_F(BacklogViewTest, TheMenuKeyOnATagButtonComesBackToItsRow)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    BacklogItem *bread = addItem(QStringLiteral("パン"));
+    show();
+    refocusWindow();
+    BacklogRowList *list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentItemID(), bread->id());
+
+    QToolButton *eggsTags = row(eggs)->tagMenuButton();
+    eggsTags->setFocus(Qt::TabFocusReason);
+    QString menuName;
+    EXPECT_TRUE(openMenuFromTheKeyboard(eggsTags, [&](QMenu *menu) {
+        menuName = menu->accessibleName();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }));
+    settle();
+    EXPECT_EQ(s(menuName), "「卵」の操作");
+    EXPECT_EQ(view->focusWidget(), eggsTags);
+    EXPECT_EQ(list->currentItemID(), eggs->id());
+
+    const struct
+    {
+        const char *what;
+        BacklogItem *moved;
+        BacklogItem *landsOn;
+    } leaving[] = {
+        {"the middle item: the row that took its place", eggs, milk},
+        {"the last item: the row before it", milk, bread},
+    };
+    for (const auto &c : leaving) {
+        SCOPED_TRACE(c.what);
+        // The item moved to tomorrow leaves the backlog's records.
+        const QUuid moved = c.moved->id();
+        const QUuid landsOn = c.landsOn->id();
+        refocusWindow();
+        QToolButton *tags = row(c.moved)->tagMenuButton();
+        tags->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tags->hasFocus());
+        EXPECT_TRUE(openMenuFromTheKeyboard(tags, [](QMenu *menu) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("明日へ追加")) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+        }));
+        settle();
+        ASSERT_FALSE(view->row(moved)) << "the item left the list";
+        EXPECT_EQ(view->focusWidget(), list);
+        EXPECT_EQ(list->currentItemID(), landsOn);
+    }
+}
+
 // The whole window: a move to today from a row's context menu lands on Today with the new task
 // selected; coming back shows a fresh backlog screen.
 class BacklogInWindowTest : public BacklogViewTest
