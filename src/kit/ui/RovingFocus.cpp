@@ -95,10 +95,8 @@ int RovingFocus::target(int from, int key) const
         return from;
     };
     switch (key) {
-    case Qt::Key_Left:
-        return walk(from - 1, -1);
-    case Qt::Key_Right:
-        return walk(from + 1, 1);
+    case Qt::Key_Left: return walk(from - 1, -1);
+    case Qt::Key_Right: return walk(from + 1, 1);
     case Qt::Key_Up:
     case Qt::Key_Down: {
         const int step = key == Qt::Key_Up ? -1 : 1;
@@ -110,12 +108,9 @@ int RovingFocus::target(int from, int key) const
         const bool wrapped = inNextLine(from, -step) >= 0;
         return wrapped ? from : walk(from + step, step);
     }
-    case Qt::Key_Home:
-        return walk(0, 1);
-    case Qt::Key_End:
-        return walk(int(m_items.size()) - 1, -1);
-    default:
-        return from;
+    case Qt::Key_Home: return walk(0, 1);
+    case Qt::Key_End: return walk(int(m_items.size()) - 1, -1);
+    default: return from;
     }
 }
 
@@ -146,8 +141,7 @@ bool RovingFocus::eventFilter(QObject *watched, QEvent *event)
                 Q_EMIT moved(next);
             }
             return true;
-        default:
-            break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

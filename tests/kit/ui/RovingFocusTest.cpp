@@ -1,5 +1,5 @@
-#include "kit/ui/AdaptiveChipGrid.h"
 #include "kit/ui/RovingFocus.h"
+#include "kit/ui/AdaptiveChipGrid.h"
 #include "support/Waits.h"
 
 #include <QApplication>
@@ -70,8 +70,8 @@ TEST_F(RovingChipGrid, ArrowsMoveAlongTheGridAsItIsDrawn)
     };
     const Move moves[] = {
         {0, Qt::Key_Right, 1}, {2, Qt::Key_Right, 3}, {3, Qt::Key_Left, 2}, {0, Qt::Key_Left, 0},
-        {6, Qt::Key_Right, 6}, {1, Qt::Key_Down, 4}, {4, Qt::Key_Up, 1},   {5, Qt::Key_Down, 6},
-        {6, Qt::Key_Down, 6},  {2, Qt::Key_Up, 2},   {4, Qt::Key_Home, 0}, {1, Qt::Key_End, 6},
+        {6, Qt::Key_Right, 6}, {1, Qt::Key_Down, 4},  {4, Qt::Key_Up, 1},   {5, Qt::Key_Down, 6},
+        {6, Qt::Key_Down, 6},  {2, Qt::Key_Up, 2},    {4, Qt::Key_Home, 0}, {1, Qt::Key_End, 6},
     };
     for (const Move &move : moves) {
         SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << int(move.key) << std::dec << " from " << move.from);
