@@ -245,15 +245,15 @@ scenario_backlog_row_menu_escape() {
 # The introduction of a first start, its first card read with it as it opens, walked with 次へ
 # (which has the focus then) to its last card and one card back with 戻る: each new card's title
 # and text are spoken with its step, and the forward button's new name. The step list is a list of
-# pages, not of check boxes.
+# pages, not of check boxes, which Shift+Tab enters on the card shown.
 scenario_onboarding_pages() {
   steps+=("key space" "key space" "key space" "key space" "focus-back ^戻る$" "key space"
-    "focus-back ^一日を30秒で閉じる")
+    "focus-back ^崩れたら整える")
   expected+=("^Lumenrakeへようこそ dialog まず1件だけ記録する、ステップ 1 / 5。Lumenrakeは、"
     "今日の計画は3件以下、ステップ 2 / 5。タイトルだけで追加できます。" "1分だけ開始する、ステップ 3 / 5。開始するとログが残ります。"
     "一日を30秒で閉じる、ステップ 5 / 5。メモは任意です。" "^1件だけ始める準備へ$"
     "key space => 崩れたら整える、ステップ 4 / 5。割り込みや予定変更が起きたら"
-    "focus-back ^一日を30秒で閉じる => ^一日を30秒で閉じる page tab")
+    "focus-back ^崩れたら整える => ^崩れたら整える page tab")
 }
 
 # On プロジェクト with one project: the period and the metric pickers are spoken with their names,
