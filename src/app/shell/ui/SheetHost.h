@@ -35,8 +35,8 @@ public:
     // Shows the sheet the window state asks for. While `windowAway` (the window closed to the
     // background) none opens: one that comes due waits for the window to show again.
     void sync(bool windowAway);
-    // The sheet open now, if any.
-    QDialog *sheet() const { return m_sheet.data(); }
+    // The sheet open now, if any: while the settings stay for the sheet after them, they.
+    QDialog *sheet() const { return m_sheet ? m_sheet.data() : m_leaving.data(); }
     // Whether the sheet that went last had the activation when it went; asking forgets it.
     bool takeLastSheetWasActive();
 

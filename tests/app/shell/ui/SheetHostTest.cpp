@@ -62,7 +62,10 @@ public:
     {
         QPointer<QDialog> before = host->sheet();
         host->sync(windowAway);
-        if (before && before != host->sheet()) {
+        // The settings that no flag asks for stay a moment for a sheet that may follow them.
+        const bool settingsStaying = before && before == host->sheet() && qobject_cast<SettingsSheet *>(before.data())
+            && !windowState->showingSettings();
+        if (before && (before != host->sheet() || settingsStaying)) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !before; }, kHangGuardMs));
         }
     }
@@ -242,7 +245,7 @@ TEST_F(SheetHostTest, TheSettingsStayUntilTheIntroductionOpenedFromThemShows)
     qApp->installEventFilter(&showings);
     set({&WindowState::setShowingSettings}, false);
     host->sync(false);
-    EXPECT_FALSE(host->sheet());
+    EXPECT_EQ(host->sheet(), settings.data());
     EXPECT_TRUE(settings && settings->isVisible());
     set({&WindowState::setShowingOnboarding});
     sync();
