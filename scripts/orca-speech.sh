@@ -295,15 +295,15 @@ scenario_backlog_row_menu_escape() {
 # The introduction of a first start, its first card read with it as it opens, walked with 次へ
 # (which has the focus then) to its last card and one card back with 戻る: each new card's title
 # and text are spoken with its step, and the forward button's new name. The step list is a list of
-# pages, not of check boxes.
+# pages, not of check boxes, which Shift+Tab enters on the card shown.
 scenario_onboarding_pages() {
   steps+=("key space" "key space" "key space" "key space" "focus-back ^戻る$" "key space"
-    "focus-back ^一日を30秒で閉じる")
+    "focus-back ^崩れたら整える")
   expected+=("^Lumenrakeへようこそ dialog まず1件だけ記録する、ステップ 1 / 5。Lumenrakeは、"
     "今日の計画は3件以下、ステップ 2 / 5。タイトルだけで追加できます。" "1分だけ開始する、ステップ 3 / 5。開始するとログが残ります。"
     "一日を30秒で閉じる、ステップ 5 / 5。メモは任意です。" "^1件だけ始める準備へ$"
     "key space => 崩れたら整える、ステップ 4 / 5。割り込みや予定変更が起きたら"
-    "focus-back ^一日を30秒で閉じる => ^一日を30秒で閉じる page tab")
+    "focus-back ^崩れたら整える => ^崩れたら整える page tab")
 }
 
 # On プロジェクト with one project: the period and the metric pickers are spoken with their names,
@@ -355,9 +355,9 @@ scenario_backlog_tag_menu() {
   steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return"
     "sleep 1" "focus ^タグを追加$" "type --delay 200 電話" "key Return" "sleep 1"
     "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
-    "type item1" "key Return" "type item2" "key Return" "focus ^item2にタグを追加$" "key space" "key Return"
+    "type item1" "key Return" "type item2" "key Return" "focus ^「item2」にタグを追加$" "key space" "key Return"
     "key --delay 11 space" "key Escape")
-  expected+=("key Return => first: ^item2にタグを追加" "key Escape => first: ^item2にタグを追加")
+  expected+=("key Return => first: ^「item2」にタグを追加" "key Escape => first: ^「item2」にタグを追加")
 }
 
 # A backlog item sent to today from its row menu: Today shows with the keyboard on the new task's
@@ -449,6 +449,63 @@ scenario_planning_adopt_suggestion() {
   steps+=("focus ^このタスクに採用$" "key space" "sleep 1")
   expected+=("key space => 「週次レポート」の見積を40分に更新しました"
     "key space => ^「週次レポート」の見積の更新を取り消す push button")
+}
+
+# Two tags made and the second task's inspector opened; its first tag chip turned on with Space,
+# the arrow keys on to the second and back, then Tab: each chip is spoken with whether it is on,
+# and the chips are one Tab stop, which Tab leaves for the control after them.
+scenario_inspector_tag_chips() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return"
+    "sleep 1" "focus ^タグを追加$" "type --delay 200 電話" "key Return" "sleep 1"
+    "focus ^今日$" "key space" "sleep 1" "focus ^名刺の発注、" "key Return" "sleep 1"
+    "focus ^急ぎ$" "key space" "key Right" "key Left" "key Tab")
+  expected+=("focus ^急ぎ\$ => ^急ぎ check box not checked" "key space => ^checked$"
+    "key Right => ^電話 check box not checked" "key Left => ^急ぎ check box checked"
+    "key Tab => first: ^差分の振り返り")
+}
+
+# A tag made and three backlog items added; the middle one's menu opened with the Menu key on its
+# タグ button and left with Escape, then the last one moved to 明日 from its タグ button's menu:
+# Escape leaves the keyboard on the button it came from, and the move on a row of the list.
+scenario_backlog_menu_key_escape() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 urgent" "key Return"
+    "sleep 1" "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
+    "type mail" "key Return" "type book" "key Return" "type home" "key Return" "sleep 1"
+    "focus ^「?book」?にタグを追加$" "key Menu" "key Escape" "sleep 1"
+    "focus ^「?mail」?にタグを追加$" "key --delay 11 Menu" "key Down" "key Return" "sleep 1")
+  expected+=("key Menu => ^「book」の操作" "key Escape => first: ^「?book」?にタグを追加"
+    "key Return => 「mail」を明日へ移しました" "key Return => ^book\\.?$")
+}
+
+# A tag made and a backlog item added: the item's タグ button and the tag's delete button say
+# whose they are with the title in corner brackets, as every other such control does.
+scenario_backlog_names_brackets() {
+  plan_a_day
+  steps+=("focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 home" "key Return"
+    "sleep 1" "focus ^「home」を削除$" "focus ^バックログ$" "key space" "sleep 1"
+    "focus ^覚えておきたいタスク$" "type mail" "key Return" "sleep 1" "focus ^「mail」にタグを追加$")
+  expected+=("^「home」を削除 push button" "^「mail」にタグを追加")
+}
+
+# The introduction of a first start: Shift+Tab from 次へ reaches its step list on the card shown,
+# Down goes on to the next card's tab and shows it, and Shift+Tab leaves the list at once for
+# スキップ: the five steps are one Tab stop, a tab bar moved with the arrow keys.
+scenario_onboarding_step_tabs() {
+  steps+=("focus-back ^まず1件だけ記録する$" "key Down" "key shift+Tab")
+  expected+=("focus-back ^まず1件だけ記録する\$ => ^まず1件だけ記録する page tab"
+    "key Down => ^今日の計画は3件以下 page tab" "key Down => 今日の計画は3件以下、ステップ 2 / 5。"
+    "key shift+Tab => first: ^スキップ push button")
+}
+
+# The introduction opened again from 設定: the dialog is the first thing spoken, not the main
+# window behind it.
+scenario_onboarding_reopened() {
+  plan_a_day
+  steps+=("focus ^設定$" "key space" "sleep 2" "focus ^オンボーディングをもう一度見る$" "key --delay 11 space"
+    "sleep 2")
+  expected+=("key --delay 11 space => first: ^Lumenrakeへようこそ dialog")
 }
 
 # A day planned with two tasks (one of them made a routine), a tag, a project and two backlog

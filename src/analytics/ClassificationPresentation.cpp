@@ -106,7 +106,11 @@ ClassificationPresentation::RowFigures ClassificationPresentation::unknownRowFig
 
 QString ClassificationPresentation::deleteLabel(const QString &name)
 {
-    return name + QStringLiteral("を削除");
+    // The quotes mark where the name ends, as in every control a row repeats; a row without a
+    // name has nothing to quote.
+    if (name.isEmpty())
+        return QStringLiteral("を削除");
+    return u'「' + name + QStringLiteral("」を削除");
 }
 
 bool ClassificationPresentation::canAdd(const QString &newName)

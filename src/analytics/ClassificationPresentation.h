@@ -81,7 +81,8 @@ struct TableColumn
 inline constexpr std::array<TableColumn, 7> kTableColumns{
     {{u"タスク", 62}, {u"着手", 62}, {u"完了", 62}, {u"見積", 82}, {u"実績", 82}, {u"差分", 82}, {u"", 28}}};
 
-// The accessible name of a row's delete button: the name followed by "を削除".
+// The accessible name of a row's delete button: the name in corner brackets followed by "を削除"
+// (「営業」を削除), or "を削除" alone for a row without a name.
 QString deleteLabel(const QString &name);
 
 // Whether the add field's text holds anything besides white space and line breaks.

@@ -149,7 +149,7 @@ void BacklogRow::setPresentation(const BacklogRowPresentation &presentation, boo
     if (tagsChanged)
         applyTags();
     // Every row has a tag menu and may have the same tags: their names say whose they are.
-    setAccessibleNameIfChanged(m_tagMenu, p.title + QStringLiteral("にタグを追加"));
+    setAccessibleNameIfChanged(m_tagMenu, u'「' + p.title + QStringLiteral("」にタグを追加"));
     // Its menu says what it is for, as the button does.
     m_tagMenuEntries->setRow(this, m_tagMenu->accessibleName());
     for (qsizetype i = 0; i < p.chips.size() && i < m_secondLine->chipCount(); ++i)

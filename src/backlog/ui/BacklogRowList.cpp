@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -338,6 +339,8 @@ void BacklogRowList::setItems(std::vector<BacklogItem *> items, const std::optio
         anchorY = m_layout.top(first) - offset;
     }
     const std::optional<std::size_t> currentAt = m_current ? indexOf(*m_current) : std::nullopt;
+    const std::optional<QUuid> focusedItem = itemWithFocusedControl();
+    const std::optional<std::size_t> focusedAt = focusedItem ? indexOf(*focusedItem) : std::nullopt;
     m_items = std::move(items);
     m_selected = selected;
     if (m_current && !indexOf(*m_current)) {
@@ -345,6 +348,17 @@ void BacklogRowList::setItems(std::vector<BacklogItem *> items, const std::optio
         m_current.reset();
         if (currentAt && !m_items.empty())
             m_current = m_items[std::min(*currentAt, m_items.size() - 1)]->id();
+    }
+    // The keyboard on a control of a row whose item leaves (moved to tomorrow from its タグ
+    // button's menu) would pass, as the row hides, along the focus chain to the next row's control:
+    // it goes to the list first, on the row at that place, or the one before it at the end.
+    const bool takeKeyboard = focusedAt && !indexOf(*focusedItem);
+    if (takeKeyboard) {
+        m_current.reset();
+        if (!m_items.empty())
+            m_current = m_items[std::min(*focusedAt, m_items.size() - 1)]->id();
+        // Told once the rows are placed, the row then built for it.
+        setFocus(Qt::PopupFocusReason);
     }
     if (QAccessible::isActive()) {
         if (auto *list = dynamic_cast<BacklogListAccessible *>(QAccessible::queryAccessibleInterface(this)))
@@ -361,7 +375,23 @@ void BacklogRowList::setItems(std::vector<BacklogItem *> items, const std::optio
     m_placing = true;
     verticalScrollBar()->setValue(value);
     m_placing = false;
+    if (takeKeyboard && m_current)
+        scrollToItem(*m_current);
     placeRows();
+    if (takeKeyboard)
+        syncCurrent();
+}
+
+std::optional<QUuid> BacklogRowList::itemWithFocusedControl() const
+{
+    const QWidget *focus = window()->focusWidget();
+    if (!focus || !viewport()->isAncestorOf(focus))
+        return std::nullopt;
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        if (it.value()->isAncestorOf(focus))
+            return it.key();
+    }
+    return std::nullopt;
 }
 
 void BacklogRowList::relayout()
@@ -396,7 +426,15 @@ BacklogRow *BacklogRowList::takeRow()
             return row;
     }
     auto *row = new BacklogRow(QUuid(), viewport());
-    connect(row, &BacklogRow::contextMenuClosed, this, [this] {
+    connect(row, &BacklogRow::contextMenuClosed, this, [this, row] {
+        // A menu opened from a control of the row (the Menu key on its タグ button) gives the
+        // keyboard back to that control, on that row: the list, entered again, is on it too.
+        // The window's focus, which a popup's closing may leave the window without the activation.
+        if (const QWidget *focus = window()->focusWidget();
+            focus && row->isAncestorOf(focus) && focus->isVisible() && m_bound.value(row->itemID()) == row) {
+            m_current = row->itemID();
+            return;
+        }
         // Keys go on to the list after a menu, however the entry was chosen.
         if (isVisible())
             setFocus(Qt::PopupFocusReason);

@@ -106,6 +106,8 @@ private:
     std::optional<std::size_t> indexOf(const QUuid &itemID) const;
     void moveCurrent(int step);
     void openCurrentMenu();
+    // The item whose row holds the keyboard's control (its タグ button, a chip), if any.
+    std::optional<QUuid> itemWithFocusedControl() const;
     // Rings the current row while the list has the keyboard and, unless told not to, tells a screen
     // reader the row has the focus.
     void syncCurrent(bool tellTheFocus = true);

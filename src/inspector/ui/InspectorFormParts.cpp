@@ -233,6 +233,10 @@ void InspectorTagPicker::setChips(const QList<InspectorTagChip> &chips)
             auto *button = new NameChip(chip.name);
             button->setObjectName(m_namePrefix + QStringLiteral("tag.") + uuidText(chip.id));
             button->setFont(AppFonts::font(TextStyle::subheadline));
+            // A check box to a screen reader, whose "checked" follows the tag as it is turned on and
+            // off; the tint shows the same to the eye.
+            button->setCheckable(true);
+            button->setAutoDefault(false);
             const QUuid id = chip.id;
             connect(button, &QPushButton::clicked, this, [this, id] { Q_EMIT tagToggled(id); });
             m_buttons.insert(chip.id, button);
@@ -242,10 +246,14 @@ void InspectorTagPicker::setChips(const QList<InspectorTagChip> &chips)
     }
     for (const InspectorTagChip &chip : chips) {
         QPushButton *button = m_buttons.value(chip.id);
-        if (!button || (button->property("selectedTag").toBool() == chip.selected && !button->styleSheet().isEmpty()))
+        if (!button)
+            continue;
+        // A press has checked or unchecked the chip already; a refused toggle puts it back.
+        if (button->isChecked() != chip.selected)
+            button->setChecked(chip.selected);
+        if (button->property("selectedTag").toBool() == chip.selected && !button->styleSheet().isEmpty())
             continue;
         button->setProperty("selectedTag", chip.selected);
-        button->setAccessibleDescription(chip.selected ? QStringLiteral("選択中") : QString());
         button->setStyleSheet(
             buttonStyleSheet(ButtonLook::bordered, ControlSize::small,
                              chip.selected ? std::optional<QColor>(AppTheme::violet()) : std::nullopt));

@@ -121,8 +121,9 @@ private:
     QList<InspectorProjectOption> m_options;
 };
 
-// The tag chips: one bordered button a tag, tinted violet while chosen, in a grid that wraps; the
-// hint "タグ管理から追加できます" instead while there is no tag. The chips are rebuilt only when the
+// The tag chips: one bordered toggle button a tag, checked and tinted violet while chosen, in a
+// grid that wraps and makes one Tab stop (the arrow keys move along it, Space toggles); the hint
+// "タグ管理から追加できます" instead while there is no tag. The chips are rebuilt only when the
 // tags themselves change, so a press keeps its button. `tagToggled` reports a press.
 class InspectorTagPicker : public QWidget
 {

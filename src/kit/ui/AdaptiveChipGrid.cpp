@@ -1,5 +1,6 @@
 #include "AdaptiveChipGrid.h"
 
+#include "kit/ui/RovingFocus.h"
 #include "kit/ui/TabStops.h"
 #include "kit/ui/TextAndColor.h"
 
@@ -12,6 +13,7 @@
 
 AdaptiveChipGrid::AdaptiveChipGrid(QWidget *parent)
     : QWidget(parent)
+    , m_roving(new RovingFocus(this))
 {
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -20,6 +22,8 @@ AdaptiveChipGrid::AdaptiveChipGrid(QWidget *parent)
 
 void AdaptiveChipGrid::setChips(QList<QPushButton *> chips)
 {
+    const QPushButton *stop = tabStop();
+    const QString stopName = stop ? stop->objectName() : QString();
     for (QPushButton *chip : std::as_const(m_chips)) {
         chip->hide();
         chip->deleteLater();
@@ -31,9 +35,21 @@ void AdaptiveChipGrid::setChips(QList<QPushButton *> chips)
     }
     // A widget given a parent joins the end of its window's Tab order, after whatever is drawn below
     // the grid: the chips take the grid's place there instead, in the order they are laid out.
-    placeTabStopsAfter(tabStopBefore(this), QList<QWidget *>(m_chips.cbegin(), m_chips.cend()));
+    const QList<QWidget *> stops(m_chips.cbegin(), m_chips.cend());
+    placeTabStopsAfter(tabStopBefore(this), stops);
+    int current = 0;
+    for (qsizetype i = 0; !stopName.isEmpty() && i < m_chips.size(); ++i) {
+        if (m_chips[i]->objectName() == stopName)
+            current = int(i);
+    }
+    m_roving->setItems(stops, current);
     updateGeometry();
     arrange(width(), true);
+}
+
+QPushButton *AdaptiveChipGrid::tabStop() const
+{
+    return m_chips.value(m_roving->currentIndex());
 }
 
 QSize AdaptiveChipGrid::sizeHint() const

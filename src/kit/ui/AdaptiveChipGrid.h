@@ -5,8 +5,11 @@
 #include <QString>
 #include <QWidget>
 
+class RovingFocus;
+
 // Chips (small buttons) in an adaptive grid: as many columns as fit at a minimum width of 64 each,
-// 6 apart both ways, each chip centred in its cell. The grid's height follows its width.
+// 6 apart both ways, each chip centred in its cell. The grid's height follows its width. The chips
+// are one Tab stop, moved among with the arrow keys (RovingFocus).
 class AdaptiveChipGrid : public QWidget
 {
     Q_OBJECT
@@ -17,8 +20,11 @@ public:
     explicit AdaptiveChipGrid(QWidget *parent = nullptr);
 
     // Takes the chips over, in the Tab order where the grid stands; the previous ones are deleted
-    // later, since one of them may be the chip whose click led here.
+    // later, since one of them may be the chip whose click led here. The Tab stop stays on the
+    // chip of the same object name as before, else it is the first.
     void setChips(QList<QPushButton *> chips);
+    // The chip Tab reaches.
+    QPushButton *tabStop() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(width, false); }
@@ -33,6 +39,7 @@ private:
     int arrange(int width, bool move) const;
 
     QList<QPushButton *> m_chips;
+    RovingFocus *m_roving;
 };
 
 // A chip that shows a name (a tag's) as typed, "&" included. Narrower than the name, as a grid's

@@ -8,6 +8,7 @@
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
 #include "kit/ui/QtInternals.h"
+#include "kit/ui/RovingFocus.h"
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
 #include "settings/OnboardingContent.h"
@@ -316,6 +317,9 @@ OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()>
         m_rows.append(row);
     }
     stepColumn->addStretch();
+    m_stepFocus = new RovingFocus(this);
+    m_stepFocus->setItems(m_rows);
+    connect(m_stepFocus, &RovingFocus::moved, this, [this](int index) { select(index); });
     body->addWidget(steps);
     body->addWidget(makeDivider(Qt::Vertical, this));
 
@@ -446,6 +450,7 @@ void OnboardingView::showSelection()
         sendSelectedToBus(m_rows.value(m_selectedCardID), true);
         m_selectedOnBus = m_selectedCardID;
     }
+    m_stepFocus->setCurrentIndex(m_selectedCardID);
     setAccessibleNameIfChanged(m_steps, OnboardingContent::indicatorLabel(m_selectedCardID, int(m_rows.size())));
     static_cast<OnboardingSymbol *>(m_symbol)->setCard(card);
     m_title->setText(card.title);

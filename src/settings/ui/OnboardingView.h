@@ -9,6 +9,7 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class RovingFocus;
 
 // The onboarding introduction: five cards in a step list beside the selected card's detail, with
 // "スキップ", "戻る" and the forward button. It keeps only the selected card; both ways out are
@@ -52,6 +53,8 @@ private:
     // The card whose row a screen reader was last told is selected.
     int m_selectedOnBus = -1;
     QList<QWidget *> m_rows;
+    // The step list is one Tab stop, on the card shown, moved with the arrow keys as a tab bar is.
+    RovingFocus *m_stepFocus = nullptr;
     QWidget *m_steps = nullptr;
     QWidget *m_symbol = nullptr;
     QWidget *m_textBlock = nullptr;

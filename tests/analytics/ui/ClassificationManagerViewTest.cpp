@@ -233,7 +233,7 @@ TEST_F(ManagerViewTest, TypingInARowRenamesAndStampsOncePerKeystroke)
     EXPECT_EQ(project->name(), QStringLiteral("Zed"));
     EXPECT_EQ(stamps, 3);
     EXPECT_EQ(project->updatedAt(), clock.current());
-    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("Zedを削除"));
+    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("「Zed」を削除"));
     // The new name sorts after Beta: the row moves, keeping its field and the cursor in it.
     EXPECT_EQ(rowNames(), (QStringList{"Beta", "Zed"}));
     EXPECT_EQ(view->rows()[1], row);
@@ -353,7 +353,7 @@ TEST_F(ManagerViewTest, RowsShowTheFiguresOfThePeriodAndTheTrashDeletesAtOnce)
     EXPECT_EQ(row->cell(1)->width(), 62);
     EXPECT_EQ(row->cell(5)->width(), 82);
     EXPECT_EQ(row->deleteButton()->width(), 28);
-    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("Alphaを削除"));
+    EXPECT_EQ(row->deleteButton()->accessibleName(), QStringLiteral("「Alpha」を削除"));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(view->rows()[1]->cell(i)->text(), i < 3 ? QStringLiteral("0") : QStringLiteral("0分"));
     EXPECT_EQ(tileValues(), (QStringList{"2件", "1件", "45分", "30分", "-15分"}));

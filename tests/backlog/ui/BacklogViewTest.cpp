@@ -434,6 +434,8 @@ TEST_F(BacklogViewTest, RowChipsAndTagMenuToggleWithoutSelecting)
     // The menu lists the tags not carried, in catalogue order; choosing one attaches it.
     QToolButton *menu = row(eggs)->tagMenuButton();
     EXPECT_EQ(s(menu->toolTip()), "タグを追加");
+    // Whose button it is, the title in corner brackets as every control a row repeats has it.
+    EXPECT_EQ(s(menu->accessibleName()), "「卵」にタグを追加");
     QStringList entries;
     for (const QAction *action : menu->menu()->actions())
         entries.append(action->text());
@@ -975,6 +977,95 @@ TEST_F(BacklogViewTest, AMenuOpenedByThePointerMovesTheKeyboardToItsRow)
         settle();
         EXPECT_TRUE(row(milk)->isCurrent());
         EXPECT_FALSE(row(eggs)->isCurrent());
+    }
+}
+
+namespace {
+
+// Asks for the context menu of the keyboard's control, as the Menu key does, and runs `inMenu` on
+// the menu once it shows (which must close it). False when no menu showed.
+bool openMenuFromTheKeyboard(QWidget *control, const std::function<void(QMenu *)> &inMenu)
+{
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || !menu->activeAction())
+            return;
+        poll.stop();
+        opened = true;
+        inMenu(menu);
+    });
+    poll.start();
+    const QPoint at = control->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &event);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, kHangGuardMs));
+    return opened;
+}
+
+} // namespace
+
+// The Menu key on a row's タグ button opens that row's menu; Escape gives the keyboard back to the
+// button, with the list's keyboard on that row. An entry that takes the item away (明日へ追加)
+// leaves the keyboard on the list, on the row that took the item's place, or the one before it
+// when the item was the last, never on another row's button.
+TEST_F(BacklogViewTest, TheMenuKeyOnATagButtonComesBackToItsRow)
+{
+    BacklogItem *milk = addItem(QStringLiteral("牛乳"));
+    BacklogItem *eggs = addItem(QStringLiteral("卵"));
+    BacklogItem *bread = addItem(QStringLiteral("パン"));
+    show();
+    refocusWindow();
+    BacklogRowList *list = view->list();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentItemID(), bread->id());
+
+    QToolButton *eggsTags = row(eggs)->tagMenuButton();
+    eggsTags->setFocus(Qt::TabFocusReason);
+    QString menuName;
+    EXPECT_TRUE(openMenuFromTheKeyboard(eggsTags, [&](QMenu *menu) {
+        menuName = menu->accessibleName();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }));
+    settle();
+    EXPECT_EQ(s(menuName), "「卵」の操作");
+    EXPECT_EQ(view->focusWidget(), eggsTags);
+    EXPECT_EQ(list->currentItemID(), eggs->id());
+
+    const struct
+    {
+        const char *what;
+        BacklogItem *moved;
+        BacklogItem *landsOn;
+    } leaving[] = {
+        {"the middle item: the row that took its place", eggs, milk},
+        {"the last item: the row before it", milk, bread},
+    };
+    for (const auto &c : leaving) {
+        SCOPED_TRACE(c.what);
+        // The item moved to tomorrow leaves the backlog's records.
+        const QUuid moved = c.moved->id();
+        const QUuid landsOn = c.landsOn->id();
+        refocusWindow();
+        QToolButton *tags = row(c.moved)->tagMenuButton();
+        tags->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tags->hasFocus());
+        EXPECT_TRUE(openMenuFromTheKeyboard(tags, [](QMenu *menu) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QStringLiteral("明日へ追加")) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+        }));
+        settle();
+        ASSERT_FALSE(view->row(moved)) << "the item left the list";
+        EXPECT_EQ(view->focusWidget(), list);
+        EXPECT_EQ(list->currentItemID(), landsOn);
     }
 }
 

@@ -7,7 +7,9 @@
 #include "support/QStringPrinter.h"
 #include "support/ScopedProcessState.h"
 #include "support/StoreFixture.h"
+#include "support/Waits.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -344,6 +348,60 @@ TEST_F(TaskInspectorFormTest, TagChipsToggleAndTheHintStandsInForNoTags)
     settle();
     EXPECT_EQ(task->tagIDs(), QList<QUuid>{a->id()});
     EXPECT_FALSE(chip(b)->property("selectedTag").toBool());
+}
+
+// A chip is a check box to a screen reader, checked while its tag is on the task, whichever way
+// the tag came or went; the chips are one Tab stop, the arrows move along them and Space toggles
+// the tag of the chip the keyboard is on.
+TEST_F(TaskInspectorFormTest, TagChipsAreCheckBoxesThatMakeOneTabStop)
+{
+    auto *a = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("A")));
+    auto *b = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("B")));
+    auto *c = root->modelContext().insert(std::make_unique<TagItem>(QStringLiteral("C")));
+    task->setTagIDs({b->id()});
+    show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get(), kHangGuardMs));
+    const auto chip = [this](const TagItem *tag) {
+        return child<QPushButton>(QStringLiteral("inspector.form.tag.") + uuidText(tag->id()));
+    };
+    const auto expectChecked = [&](std::initializer_list<const TagItem *> on) {
+        for (const TagItem *tag : {a, b, c}) {
+            SCOPED_TRACE(s(tag->name()));
+            const bool wanted = std::find(on.begin(), on.end(), tag) != on.end();
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(chip(tag));
+            ASSERT_TRUE(iface);
+            EXPECT_EQ(iface->role(), QAccessible::CheckBox);
+            EXPECT_TRUE(iface->state().checkable);
+            EXPECT_EQ(bool(iface->state().checked), wanted);
+        }
+    };
+    expectChecked({b});
+
+    int stops = 0;
+    for (const TagItem *tag : {a, b, c})
+        stops += (chip(tag)->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(chip(a)->focusPolicy() & Qt::TabFocus) << "Tab enters on the first chip";
+
+    chip(a)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip(a), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), chip(b));
+    QTest::keyClick(chip(b), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(task->tagIDs().isEmpty());
+    expectChecked({});
+    QTest::keyClick(chip(b), Qt::Key_Right);
+    QTest::keyClick(chip(c), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(task->tagIDs(), QList<QUuid>{c->id()});
+    expectChecked({c});
+    EXPECT_EQ(QApplication::focusWidget(), chip(c)) << "the keyboard stays on the chip it toggled";
+
+    // Changed elsewhere (the backlog, an import), the tags show as checked or not all the same.
+    task->setTagIDs({a->id(), b->id()});
+    settle();
+    expectChecked({a, b});
 }
 
 TEST_F(TaskInspectorFormTest, TagChipsShowTheirNameAsWrittenWithoutMnemonics)

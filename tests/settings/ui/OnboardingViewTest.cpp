@@ -218,6 +218,49 @@ TEST_F(OnboardingViewTest, TheStepListIsAListOfPagesWithTheShownOneSelected)
     }
 }
 
+// The step list is one Tab stop, as a tab bar is: Tab reaches the shown card's step alone, the
+// arrow keys go to the neighbouring steps and show their cards, and the stop follows the card
+// shown however it was chosen.
+TEST_F(OnboardingViewTest, TheStepListIsOneTabStopMovedWithTheArrows)
+{
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get(), kHangGuardMs));
+    const auto stepStops = [this] {
+        QList<int> stops;
+        for (int id = 0; id < 5; ++id) {
+            if (stepRow(id)->focusPolicy() & Qt::TabFocus)
+                stops << id;
+        }
+        return stops;
+    };
+    EXPECT_EQ(stepStops(), QList<int>{0});
+    view()->skipButton()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), stepRow(0));
+
+    const struct
+    {
+        Qt::Key key;
+        int card;
+    } moves[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_End, 4},
+                 {Qt::Key_Down, 4}, {Qt::Key_Home, 0}, {Qt::Key_Up, 0}, {Qt::Key_Right, 1}};
+    for (const auto &move : moves) {
+        SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << int(move.key));
+        press(move.key);
+        EXPECT_EQ(QApplication::focusWidget(), stepRow(move.card));
+        EXPECT_EQ(view()->selectedCardID(), move.card);
+        EXPECT_EQ(stepStops(), QList<int>{move.card});
+    }
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view()->backButton()) << "Tab leaves the list at once";
+
+    view()->forwardButton()->click();
+    EXPECT_EQ(stepStops(), QList<int>{2});
+    view()->skipButton()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), stepRow(2));
+}
+
 TEST_F(OnboardingViewTest, EscapeSkipsOnEveryCard)
 {
     for (int card = 0; card < 5; ++card) {

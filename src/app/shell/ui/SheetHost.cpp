@@ -11,6 +11,7 @@
 #include "settings/ui/SettingsSheet.h"
 
 #include <QDialog>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -49,21 +50,34 @@ void SheetHost::sync(bool windowAway)
     // comes due meanwhile (the new day's planning) waits for it.
     if (m_sheet && m_kind == Kind::review && m_state.showingReview())
         return;
+    // The settings, closed by the window state while they show (the introduction opened again
+    // from them comes half a second later), stay until the next sheet has opened or that moment has
+    // passed: closed at once, they would hand the activation to the window in between, which a
+    // screen reader announces, window and pane, before the introduction.
+    if (!wanted && !windowAway && m_sheet && m_kind == Kind::settings && m_sheet->isVisible()) {
+        closeLeaving();
+        m_leaving = std::exchange(m_sheet, nullptr);
+        m_kind = std::nullopt;
+        QTimer::singleShot(OnboardingFlow::kReplayDelayMs * 2, this, [this, leaving = m_leaving] {
+            if (leaving && leaving == m_leaving)
+                closeLeaving();
+        });
+        return;
+    }
+    if (!wanted && !windowAway && !m_sheet && m_leaving)
+        return;
+    // A sheet taking another's place opens before the other closes, for the same reason.
     if (m_sheet) {
-        QDialog *old = m_sheet;
-        m_sheet = nullptr;
-        if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
-            onboarding->release();
-        m_sheetWasActive = old->isActiveWindow();
-        old->close();
+        closeLeaving();
+        m_leaving = std::exchange(m_sheet, nullptr);
     }
     m_kind = wanted;
-    if (!wanted)
-        return;
     // No sheet opens without its window: one that comes due while the window is closed waits for
     // it to show again.
-    if (windowAway) {
+    if (wanted && windowAway)
         m_kind = std::nullopt;
+    if (!m_kind) {
+        closeLeaving();
         return;
     }
 
@@ -108,4 +122,16 @@ void SheetHost::sync(bool windowAway)
     m_sheet = sheet;
     emit opening(sheet);
     sheet->open();
+    closeLeaving();
+}
+
+void SheetHost::closeLeaving()
+{
+    QDialog *old = std::exchange(m_leaving, nullptr);
+    if (!old)
+        return;
+    if (auto *onboarding = qobject_cast<OnboardingSheet *>(old))
+        onboarding->release();
+    m_sheetWasActive = old->isActiveWindow();
+    old->close();
 }

@@ -16,7 +16,9 @@ class WindowState;
 // the sheet the flags ask for over the window, closes the one they no longer ask for, and clears a
 // sheet's flag when the user closes it. Where several are due the planning sheet comes first, then
 // onboarding, the review, the settings and the feedback; an open review stays until the user
-// leaves it.
+// leaves it. A sheet taking another's place opens before the other closes, and the settings, when
+// the window state closes them, stay a moment for the sheet that may follow (the introduction
+// opened again from them), so that the window never has the activation between two sheets.
 class SheetHost : public QObject
 {
     Q_OBJECT
@@ -33,8 +35,8 @@ public:
     // Shows the sheet the window state asks for. While `windowAway` (the window closed to the
     // background) none opens: one that comes due waits for the window to show again.
     void sync(bool windowAway);
-    // The sheet open now, if any.
-    QDialog *sheet() const { return m_sheet.data(); }
+    // The sheet open now, if any: while the settings stay for the sheet after them, they.
+    QDialog *sheet() const { return m_sheet ? m_sheet.data() : m_leaving.data(); }
     // Whether the sheet that went last had the activation when it went; asking forgets it.
     bool takeLastSheetWasActive();
 
@@ -49,7 +51,12 @@ private:
     WindowState &m_state;
     QWidget &m_window;
     NotificationManager *m_notifications = nullptr;
+    // Closes the sheet that is going, if any.
+    void closeLeaving();
+
     QPointer<QDialog> m_sheet;
+    // The sheet going, which stays until the one taking its place has opened.
+    QPointer<QDialog> m_leaving;
     std::optional<Kind> m_kind;
     // Whether the sheet that went last had the activation when it went.
     bool m_sheetWasActive = false;

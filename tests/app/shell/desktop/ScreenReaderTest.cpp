@@ -2007,7 +2007,7 @@ TEST_F(ScreenReaderTest, TheTagMenuKeepsTheWindowActiveAndGivesTheFocusBackToIts
                 itemParent = event.value(QStringLiteral("dataRole")).toString() + u' '
                     + event.value(QStringLiteral("dataName")).toString();
         }
-        const QString rowTitle = name.chopped(QStringLiteral("にタグを追加").size());
+        const QString rowTitle = name.mid(1).chopped(QStringLiteral("」にタグを追加").size());
         EXPECT_EQ(itemParent.toStdString(), (QStringLiteral("list item ") + rowTitle).toStdString()) << context;
         const qsizetype end = listenFrom(window.get()) - 1;
         QStringList windowEvents;

@@ -135,8 +135,8 @@ public:
             expectEverythingFits(sheet, step + QStringLiteral(" at its minimum size"));
             expectTheDayFlowInView(sheet, step + QStringLiteral(" at its minimum size"));
             ((*windowState).*show)(false);
-            settle();
-            ASSERT_FALSE(window->openSheet()) << name;
+            // The settings stay a moment for a sheet that may follow them.
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }, kHangGuardMs)) << name;
         }
     }
 };

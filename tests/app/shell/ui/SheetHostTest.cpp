@@ -62,7 +62,10 @@ public:
     {
         QPointer<QDialog> before = host->sheet();
         host->sync(windowAway);
-        if (before && before != host->sheet()) {
+        // The settings that no flag asks for stay a moment for a sheet that may follow them.
+        const bool settingsStaying = before && before == host->sheet() && qobject_cast<SettingsSheet *>(before.data())
+            && !windowState->showingSettings();
+        if (before && (before != host->sheet() || settingsStaying)) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !before; }, kHangGuardMs));
         }
     }
@@ -208,6 +211,60 @@ TEST_F(SheetHostTest, ClosingASheetClearsItsFlagButThePlanOnlyEndsWithItsSession
     EXPECT_TRUE(windowState->showingPlan());
     EXPECT_EQ(host->sheet(), plan.data());
     EXPECT_TRUE(plan->isVisible());
+}
+
+// Records the sheets as they show and hide, by class, in order.
+class SheetHostShowings : public QObject
+{
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *sheet = qobject_cast<QDialog *>(watched);
+            sheet && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            seen << sheetClass(sheet)
+                    + (event->type() == QEvent::Show ? QStringLiteral(" shown") : QStringLiteral(" hidden"));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The introduction opened again from the settings: the settings, closed by the window state, stay
+// until the introduction has shown, so that the window between them never has the activation.
+// Closed so with nothing after them, they go a moment later.
+TEST_F(SheetHostTest, TheSettingsStayUntilTheIntroductionOpenedFromThemShows)
+{
+    const QString onboarding = QString::fromLatin1(OnboardingSheet::staticMetaObject.className());
+    const QString settingsClass = QString::fromLatin1(SettingsSheet::staticMetaObject.className());
+    set({&WindowState::setShowingSettings});
+    sync();
+    QPointer<QDialog> settings = host->sheet();
+    ASSERT_TRUE(settings);
+    SheetHostShowings showings;
+    qApp->installEventFilter(&showings);
+    set({&WindowState::setShowingSettings}, false);
+    host->sync(false);
+    EXPECT_EQ(host->sheet(), settings.data());
+    EXPECT_TRUE(settings && settings->isVisible());
+    set({&WindowState::setShowingOnboarding});
+    sync();
+    qApp->removeEventFilter(&showings);
+    EXPECT_EQ(sheetClass(host->sheet()), onboarding);
+    EXPECT_EQ(showings.seen,
+              (QStringList{onboarding + QStringLiteral(" shown"), settingsClass + QStringLiteral(" hidden")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !settings; }, kHangGuardMs));
+    EXPECT_EQ(window->findChildren<QDialog *>().size(), 1);
+    set({&WindowState::setShowingOnboarding}, false);
+    sync();
+
+    set({&WindowState::setShowingSettings});
+    sync();
+    settings = host->sheet();
+    set({&WindowState::setShowingSettings}, false);
+    host->sync(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !settings; }, kHangGuardMs)) << "the settings went all the same";
+    EXPECT_FALSE(host->sheet());
 }
 
 } // namespace
