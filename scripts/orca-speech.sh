@@ -43,9 +43,11 @@
 #   LUMENRAKE_ORCA_WALK_QUIET  tenths of a second of Orca's silence that end a walk's stop (default 5)
 #   LUMENRAKE_ORCA_ACT_WAIT    seconds an "act" waits for Orca to speak the change (default 5)
 #
-# Scenarios need nothing but the application, except import-on-projects (--import). The walks
-# (walk-everything at 1366 pixels, walk-everything-wide at 1600) make their day by keys and take
-# about ten minutes each.
+# Scenarios need nothing but the application, except import-on-projects (--import) and
+# walk-carried-day (the benchmark's ten years of history, which it generates once into build/bench
+# if it is not there, and Debian's faketime). The walks (walk-everything at 1366 pixels,
+# walk-everything-wide at 1600) make their day by keys; walk-carried-day walks the morning after
+# the ten years. They take about ten minutes each.
 #
 # A scenario that sets `tray` runs a tray host of its own on the session bus (a
 # StatusNotifierWatcher that takes Lumenrake's item, so that closing the window leaves it running),
@@ -106,6 +108,9 @@ act_kinds=("^明日へ$" "^今日から外す$" "^バックログへ$" "採用$"
   "今日へ追加$" "明日へ追加$")
 # Where the keyboard must not be left by a press: the controls that end a sheet or the window.
 act_enders='^(キャンセル|閉じる|スキップ|この計画で一日を始める|今日の記録を保存|.+を閉じる)$'
+# Set by a scenario that starts on the benchmark's ten years of history, on the morning after
+# them (see history_store below), instead of a first start.
+history=
 
 # The introduction skipped, two tasks planned and the day started; the last task planned is the
 # chosen one and the sidebar's 今日 has the focus.
@@ -435,6 +440,33 @@ scenario_walk_everything() {
   walk_everything
 }
 
+# The benchmark's ten years of history on the morning after them, its two carried rows (進捗の共有
+# and 採用面接の準備資料のレビュー, as the generator writes them) waiting on the planning sheet: the
+# sheet walked and the buttons that change the day pressed: the first row's 明日へ, the second's
+# 今日から外す, an estimate suggestion's 採用 and another's 後で (each card opened first). The day
+# started, 今日 walked, the second row brought back with its menu's 今日に戻す and, on the sheet
+# opened again, sent to the backlog with バックログへ; then バックログ and ふりかえり walked on ten
+# years of records.
+scenario_walk_carried_day() {
+  history=1
+  steps+=("walk 前日からの計画"
+    "act ^明日へ$ => 「進捗の共有」を明日へ送りました"
+    "act ^今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
+    "focus の見積提案$" "key space" "sleep 1" "act 採用$ => 「[^」]+」.*[0-9]+分"
+    "focus の見積提案$" "key space" "sleep 1" "act ^後で$ => 「[^」]+」"
+    "focus ^この計画で一日を始める$" "key space" "sleep 2"
+    "focus ^今日$" "key space" "sleep 2" "walk 今日"
+    "focus 、" "key Home" "focus-down ^採用面接の準備資料のレビュー、"
+    "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました"
+    "focus ^計画を見直す$" "key space" "sleep 2"
+    "act ^バックログへ$ => 「採用面接の準備資料のレビュー」をバックログへ戻しました"
+    "focus ^計画を保存$" "key space" "sleep 2")
+  local item
+  for item in バックログ ふりかえり; do
+    steps+=("focus ^$item$" "key space" "sleep 2" "walk $item")
+  done
+}
+
 # The walk above on a screen of 1600 pixels.
 scenario_walk_everything_wide() {
   width=1600
@@ -483,6 +515,37 @@ if [[ -z "$app" ]]; then
   app="$PWD/build/app/src/lumenrake"
 fi
 
+# The benchmark's ten years of history (the store scripts/bench.sh keeps in build/bench, of the
+# generator's version), generated first if it is not there yet, and the day after its last working
+# day, which the benchmark calls today (in its zone, Asia/Tokyo).
+history_store() {
+  local version store
+  version="$(sed -n 's/.*kGeneratorVersion = \([0-9]*\);.*/\1/p' bench/BenchMain.cpp)"
+  store="$PWD/build/bench/history-10y-v$version.sqlite"
+  if [[ ! -s "$store" ]]; then
+    local bench="$PWD/build/bench/bench/lumenrake_bench"
+    if [[ ! -x "$bench" ]]; then
+      export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
+      cmake --preset bench >/dev/null
+      cmake --build --preset bench --parallel "$(nproc)" --target lumenrake_bench >/dev/null
+    fi
+    # Writing the archive generates the history first and measures nothing.
+    "$bench" --cache-dir="$PWD/build/bench" --write-archive="$PWD/build/bench/orca-history.json" >&2
+  fi
+  echo "$store"
+}
+history_day() {
+  sed -n '/^QDate benchToday()/,/^}/s/.*QDate(\([0-9]*\), \([0-9]*\), \([0-9]*\)).*/\1 \2 \3/p' bench/Measures.cpp |
+    { read -r y m d; printf '%04d-%02d-%02d' "$y" "$m" "$d"; }
+}
+app_env=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+if [[ -n "$history" ]]; then
+  history_file="$(history_store)"
+  # The application's clock starts at 09:00 of that morning (libfaketime, Debian's faketime).
+  app_env+=(TZ=Asia/Tokyo LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
+    "FAKETIME=@$(history_day) 09:00:00")
+fi
+
 if [[ -n "$keep" ]]; then
   mkdir -p "$keep"
   root="$keep"
@@ -504,6 +567,12 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUN
 chmod 700 "$XDG_RUNTIME_DIR"
 if [[ -n "$data" ]]; then
   cp -a "$data/." "$XDG_DATA_HOME/"
+fi
+if [[ -n "$history" ]]; then
+  # A user of ten years has long left the introduction behind.
+  mkdir -p "$XDG_DATA_HOME/Lumenrake" "$XDG_CONFIG_HOME/Lumenrake"
+  cp "$history_file" "$XDG_DATA_HOME/Lumenrake/Lumenrake.sqlite"
+  printf '[General]\nhasCompletedOnboarding=true\n' >"$XDG_CONFIG_HOME/Lumenrake/Lumenrake.conf"
 fi
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
@@ -734,8 +803,9 @@ PY
   done
 fi
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$root/lumenrake.log" 2>&1 &
+env "${app_env[@]}" "$app" >"$root/lumenrake.log" 2>&1 &
 pids+=($!)
+app_pid=$!
 for _ in $(seq 300); do
   xdotool search --name '^Lumenrake' >/dev/null 2>&1 && break
   sleep 0.1
@@ -749,8 +819,10 @@ for _ in $(seq 300); do
 done
 window="$(xdotool search --name '^Lumenrake' | head -1)"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-# The application's window, or its dialog over it (the introduction on a first start), is active.
-if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* ]]; then
+# The application's window, or its dialog over it (the introduction on a first start, the planning
+# sheet on a morning), is active.
+if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* &&
+  "$(xdotool getactivewindow getwindowpid 2>/dev/null)" != "$app_pid" ]]; then
   echo "no window of the application is active" >&2
   exit 1
 fi
@@ -1137,7 +1209,7 @@ for step in "$@"; do
     "tray-menu "*) /usr/bin/python3 "$root/tray.py" menu "$root/tray-items" "${step#tray-menu }" ;;
     tray-click) /usr/bin/python3 "$root/tray.py" click "$root/tray-items" ;;
     # The second start hands over to the running one and ends.
-    launch-again) QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >>"$root/lumenrake.log" 2>&1 ;;
+    launch-again) env "${app_env[@]}" "$app" >>"$root/lumenrake.log" 2>&1 ;;
     "walk "*) walk_stops "${step#walk }" ;;
     "act "*) act_on "${step#act }" ;;
     # shellcheck disable=SC2086 # a step is an xdotool command and its words
