@@ -405,7 +405,7 @@ walk_everything() {
   for item in 今日 ルーチン バックログ プロジェクト タグ ふりかえり; do
     steps+=("focus ^$item$" "key space" "sleep 1" "walk $item")
     case "$item" in
-      今日) steps+=("focus ^名刺の発注、" "key Return" "sleep 1" "walk 今日とタスク詳細"
+      今日) steps+=("focus 、" "key Home" "focus-down ^名刺の発注、" "key Return" "sleep 1" "walk 今日とタスク詳細"
         "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
         "focus ^タスク詳細を閉じる$" "key space" "sleep 1"
         "focus ^(経費精算|名刺の発注|item4)、" "focus-down ^item4、"
