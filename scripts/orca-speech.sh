@@ -382,10 +382,11 @@ scenario_back_from_the_tray() {
 # named control, spoken by that name, in the window the walk began in, and showing, with no other
 # control of its role and name in that window; a list entered says its chosen item. On the way,
 # each control that changes data is pressed from the keyboard once its screen is walked: a backlog
-# item added from the planning sheet, Today's row menu (今日から外す, 今日に戻す, 明日へ送る,
-# 削除), a tag chip of each inspector, the routine's, the project's and the tag's delete buttons,
-# the backlog's row menu (明日へ追加, 削除, 今日へ追加) and the review editor's 変更を保存: each
-# must be spoken with what it changed, and leave the keyboard on a named control of its window.
+# item added from the planning sheet, Today's row menu (今日から外す, then 今日に戻す in the
+# section of the tasks taken off today, opened, 明日へ送る and 削除 there), a tag chip of each
+# inspector, the routine's, the project's and the tag's delete buttons, the backlog's row menu
+# (明日へ追加, 削除, 今日へ追加) and the review editor's 変更を保存: each must be spoken with
+# what it changed, and leave the keyboard on a named control of its window.
 # Needs nothing but the application: the keys make the day's data.
 walk_everything() {
   steps+=("focus ^スキップ$" "key space" "sleep 2"
@@ -410,9 +411,9 @@ walk_everything() {
         "focus ^タスク詳細を閉じる$" "key space" "sleep 1"
         "focus ^(経費精算|名刺の発注|item4)、" "focus-down ^item4、"
         "act ^item4、 => menu ^今日から外す$ => 「item4」を今日から外しました"
+        "focus ^今日から調整したタスク" "key space" "sleep 1"
         "act ^item4、 => menu ^今日に戻す$ => 「item4」を今日に戻しました"
         "act ^item4、 => menu ^明日へ送る$ => 「item4」を明日へ送りました"
-        "act ^item4、 => menu ^今日に戻す$ => 「item4」を今日に戻しました"
         "act ^item4、 => menu ^削除$ => 「item4」を削除しました") ;;
       ルーチン) steps+=("act ^「名刺の発注」を削除$ => 「名刺の発注」.*削除しました") ;;
       バックログ) steps+=("focus ^item2$" "key Return" "sleep 1" "walk バックログとバックログ詳細"
@@ -443,20 +444,20 @@ scenario_walk_everything() {
 # The benchmark's ten years of history on the morning after them, its two carried rows (進捗の共有
 # and 採用面接の準備資料のレビュー, as the generator writes them) waiting on the planning sheet: the
 # sheet walked and the buttons that change the day pressed: the first row's 明日へ, the second's
-# 今日から外す, an estimate suggestion's 採用 and another's 後で (each card opened first). The day
-# started, 今日 walked, the second row brought back with its menu's 今日に戻す and, on the sheet
-# opened again, sent to the backlog with バックログへ; then バックログ and ふりかえり walked on ten
-# years of records.
+# 今日から外す, the first estimate suggestion's 採用 (its card starts open) and the next one's 後で
+# (its card opened first). The day started, 今日 walked, the second row brought back with its
+# menu's 今日に戻す and, on the sheet opened again, sent to the backlog with バックログへ; then
+# バックログ and ふりかえり walked on ten years of records.
 scenario_walk_carried_day() {
   history=1
   steps+=("walk 前日からの計画"
     "act ^明日へ$ => 「進捗の共有」を明日へ送りました"
     "act ^今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
-    "focus の見積提案$" "key space" "sleep 1" "act 採用$ => 「[^」]+」.*[0-9]+分"
+    "act 採用$ => 「[^」]+」.*[0-9]+分"
     "focus の見積提案$" "key space" "sleep 1" "act ^後で$ => 「[^」]+」"
     "focus ^この計画で一日を始める$" "key space" "sleep 2"
     "focus ^今日$" "key space" "sleep 2" "walk 今日"
-    "focus 、" "key Home" "focus-down ^採用面接の準備資料のレビュー、"
+    "focus ^今日から調整したタスク" "key space" "sleep 1"
     "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました"
     "focus ^計画を見直す$" "key space" "sleep 2"
     "act ^バックログへ$ => 「採用面接の準備資料のレビュー」をバックログへ戻しました"
