@@ -445,23 +445,23 @@ scenario_walk_everything() {
 # and 採用面接の準備資料のレビュー, as the generator writes them) waiting on the planning sheet: the
 # sheet walked and the buttons that change the day pressed: the first row's 明日へ, the second's
 # 今日から外す, the first estimate suggestion's 採用 (its card starts open) and the next one's 後で
-# (its card opened first). The day started, 今日 walked, the second row brought back with its
-# menu's 今日に戻す and, on the sheet opened again, sent to the backlog with バックログへ; then
-# バックログ and ふりかえり walked on ten years of records.
+# (its card opens as the first goes) and a backlog item's 今日へ追加. The plan saved, 今日 walked, the second row brought back with
+# its menu's 今日に戻す (in the section of the tasks taken off today, opened) and, on the sheet
+# opened again, sent to the backlog with バックログへ; the day started, then バックログ and
+# ふりかえり walked on ten years of records.
 scenario_walk_carried_day() {
   history=1
   steps+=("walk 前日からの計画"
     "act ^明日へ$ => 「進捗の共有」を明日へ送りました"
     "act ^今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
-    "act 採用$ => 「[^」]+」.*[0-9]+分"
-    "focus の見積提案$" "key space" "sleep 1" "act ^後で$ => 「[^」]+」"
-    "focus ^この計画で一日を始める$" "key space" "sleep 2"
+    "act 採用$ => 「[^」]+」.*[0-9]+分" "act ^後で$ => 「[^」]+」" "act 今日へ追加$ => 「[^」]+」を追加しました"
+    "focus ^計画を保存$" "key space" "sleep 2"
     "focus ^今日$" "key space" "sleep 2" "walk 今日"
     "focus ^今日から調整したタスク" "key space" "sleep 1"
     "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました"
     "focus ^計画を見直す$" "key space" "sleep 2"
     "act ^バックログへ$ => 「採用面接の準備資料のレビュー」をバックログへ戻しました"
-    "focus ^計画を保存$" "key space" "sleep 2")
+    "focus ^この計画で一日を始める$" "key space" "sleep 2")
   local item
   for item in バックログ ふりかえり; do
     steps+=("focus ^$item$" "key space" "sleep 2" "walk $item")
