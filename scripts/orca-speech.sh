@@ -1161,6 +1161,7 @@ def on_focus(event):
 
 listener = Atspi.EventListener.new(on_focus)
 listener.register("object:state-changed:focused")
+print("listening", flush=True)
 Atspi.event_main()
 PY
 cat >"$root/focused_object.py" <<'PY'
@@ -1192,6 +1193,11 @@ print("focused object: no active window")
 PY
 /usr/bin/python3 "$root/focus_listener.py" "$focus_log" "$stops_log" >"$root/focus_listener.log" 2>&1 &
 pids+=($!)
+# The first step may be a walk, whose first Tab must not pass before the listener hears it.
+for _ in $(seq 100); do
+  grep -q listening "$root/focus_listener.log" && break
+  sleep 0.1
+done
 
 reached=0
 
