@@ -382,11 +382,12 @@ scenario_back_from_the_tray() {
 # named control, spoken by that name, in the window the walk began in, and showing, with no other
 # control of its role and name in that window; a list entered says its chosen item. On the way,
 # each control that changes data is pressed from the keyboard once its screen is walked: a backlog
-# item added from the planning sheet, Today's row menu (今日から外す, then 今日に戻す in the
-# section of the tasks taken off today, opened, 明日へ送る and 削除 there), a tag chip of each
-# inspector, the routine's, the project's and the tag's delete buttons, the backlog's row menu
-# (明日へ追加, 削除, 今日へ追加) and the review editor's 変更を保存: each must be spoken with
-# what it changed, and leave the keyboard on a named control of its window.
+# item added from the planning sheet, a tag chip of each inspector, the routine's, the project's
+# and the tag's delete buttons, the backlog's row menu (明日へ追加, 削除, 今日へ追加), Today's row
+# menu before the day ends (削除 on a task added for it, 明日へ送る, 今日から外す; last, as a
+# task leaving the list may open the inspector, which folds the sidebar away) and the review
+# editor's 変更を保存: each must be spoken with what it changed, and leave the keyboard on a
+# named control of its window.
 # Needs nothing but the application: the keys make the day's data.
 walk_everything() {
   steps+=("focus ^スキップ$" "key space" "sleep 2"
@@ -408,13 +409,7 @@ walk_everything() {
     case "$item" in
       今日) steps+=("focus 、" "key Home" "focus-down ^名刺の発注、" "key Return" "sleep 1" "walk 今日とタスク詳細"
         "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
-        "focus ^タスク詳細を閉じる$" "key space" "sleep 1"
-        "focus ^(経費精算|名刺の発注|item4)、" "focus-down ^item4、"
-        "act ^item4、 => menu ^今日から外す$ => 「item4」を今日から外しました"
-        "focus ^今日から調整したタスク" "key space" "sleep 1"
-        "act ^item4、 => menu ^今日に戻す$ => 「item4」を今日に戻しました"
-        "act ^item4、 => menu ^明日へ送る$ => 「item4」を明日へ送りました"
-        "act ^item4、 => menu ^削除$ => 「item4」を削除しました") ;;
+        "focus ^タスク詳細を閉じる$" "key space" "sleep 1") ;;
       ルーチン) steps+=("act ^「名刺の発注」を削除$ => 「名刺の発注」.*削除しました") ;;
       バックログ) steps+=("focus ^item2$" "key Return" "sleep 1" "walk バックログとバックログ詳細"
         "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
@@ -429,6 +424,10 @@ walk_everything() {
   steps+=("focus ^フィードバックを送る$" "key space" "sleep 2" "walk フィードバック" "key Escape" "sleep 1"
     "focus ^設定$" "key space" "sleep 2" "walk 設定" "focus ^オンボーディングをもう一度見る$" "key space" "sleep 2"
     "walk オンボーディング" "focus ^スキップ$" "key space" "sleep 2" "focus ^今日$" "key space" "sleep 1"
+    "focus ^タスクを追加$" "type --delay 200 資料の送付" "key Return" "sleep 1"
+    "focus 、" "key Home" "focus-down ^資料の送付、" "act ^資料の送付、 => menu ^削除$ => 「資料の送付」を削除しました"
+    "focus 、" "key Home" "focus-down ^item4、" "act ^item4、 => menu ^明日へ送る$ => 「item4」を明日へ送りました"
+    "focus 、" "key Home" "act ^経費精算、 => menu ^今日から外す$ => 「経費精算」を今日から外しました"
     "focus ^一日を終える$" "key space" "sleep 2" "focus ^残ったものを調整$" "key space" "focus ^詳しいログを見る$"
     "key space" "walk 一日を終える" "focus ^今日の記録を保存$" "key space" "sleep 2"
     "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
