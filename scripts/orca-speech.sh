@@ -443,28 +443,34 @@ scenario_walk_everything() {
 # The benchmark's ten years of history on the morning after them, its two carried rows (進捗の共有
 # and 採用面接の準備資料のレビュー, as the generator writes them) waiting on the planning sheet: the
 # sheet walked and the buttons that change the day pressed: the first row's 明日へ, the second's
-# 今日から外す, the first estimate suggestion's 採用 (its card starts open) and the next one's 後で
-# (its card opens as the first goes) and a backlog item's 今日へ追加. The plan saved, 今日 walked, the second row brought back with
-# its menu's 今日に戻す (in the section of the tasks taken off today, opened) and, on the sheet
-# opened again, sent to the backlog with バックログへ; the day started, then バックログ and
-# ふりかえり walked on ten years of records.
+# 今日から外す, the first estimate suggestion's 採用 (its card starts open), the next one's 後で
+# (its card opens as the first goes) and a backlog item's 今日へ追加. The day started, 今日
+# walked, the second row brought back with its menu's 今日に戻す (in the section of the tasks
+# taken off today, opened), then バックログ and ふりかえり walked on ten years of records. A
+# carried row's バックログへ is pressed on a morning of its own (carried-row-to-backlog): the
+# sheet has two rows, and once the day has started it is not opened again.
 scenario_walk_carried_day() {
   history=1
+  walk_allowed+=('\(/\^バックログへ\$/\) the walk never pressed')
   steps+=("walk 前日からの計画"
     "act ^明日へ$ => 「進捗の共有」を明日へ送りました"
     "act ^今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
     "act 採用$ => 「[^」]+」.*[0-9]+分" "act ^後で$ => 「[^」]+」" "act 今日へ追加$ => 「[^」]+」を追加しました"
-    "focus ^計画を保存$" "key space" "sleep 2"
+    "focus ^この計画で一日を始める$" "key space" "sleep 2"
     "focus ^今日$" "key space" "sleep 2" "walk 今日"
     "focus ^今日から調整したタスク" "key space" "sleep 1"
-    "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました"
-    "focus ^計画を見直す$" "key space" "sleep 2"
-    "act ^バックログへ$ => 「採用面接の準備資料のレビュー」をバックログへ戻しました"
-    "focus ^この計画で一日を始める$" "key space" "sleep 2")
+    "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました")
   local item
   for item in バックログ ふりかえり; do
     steps+=("focus ^$item$" "key space" "sleep 2" "walk $item")
   done
+}
+
+# The same morning: the first carried row sent to the backlog with its バックログへ, which must be
+# spoken with the task's name and leave the keyboard on the sheet, not on its キャンセル.
+scenario_carried_row_to_backlog() {
+  history=1
+  steps+=("act ^バックログへ$ => 「進捗の共有」をバックログへ戻しました")
 }
 
 # The walk above on a screen of 1600 pixels.
