@@ -411,7 +411,8 @@ walk_everything() {
         "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
         "focus ^タスク詳細を閉じる$" "key space" "sleep 1") ;;
       ルーチン) steps+=("act ^「名刺の発注」を削除$ => 「名刺の発注」.*削除しました") ;;
-      バックログ) steps+=("focus ^item2$" "key Return" "sleep 1" "walk バックログとバックログ詳細"
+      バックログ) steps+=("focus ^item[0-9]$" "key Home" "focus-down ^item2$" "key Return" "sleep 1"
+        "walk バックログとバックログ詳細"
         "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
         "focus ^バックログ詳細を閉じる$" "key space" "sleep 1"
         "focus ^item2$" "act ^item2$ => menu ^明日へ追加$ => 「item2」を明日へ移しました"
