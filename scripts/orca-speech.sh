@@ -43,9 +43,9 @@
 #   LUMENRAKE_ORCA_WALK_QUIET  tenths of a second of Orca's silence that end a walk's stop (default 5)
 #   LUMENRAKE_ORCA_ACT_WAIT    seconds an "act" waits for Orca to speak the change (default 5)
 #
-# Scenarios need nothing but the application, except import-on-projects (--import) and
-# walk-carried-day (the benchmark's ten years of history, which it generates once into build/bench
-# if it is not there, and Debian's faketime). The walks (walk-everything at 1366 pixels,
+# Scenarios need nothing but the application, except import-on-projects (--import),
+# walk-carried-day and carried-row-to-backlog (the benchmark's ten years of history, which it
+# generates once into build/bench if it is not there, and Debian's faketime). The walks (walk-everything at 1366 pixels,
 # walk-everything-wide at 1600) make their day by keys; walk-carried-day walks the morning after
 # the ten years. They take about ten minutes each.
 #
