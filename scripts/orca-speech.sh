@@ -447,7 +447,7 @@ scenario_walk_everything() {
 # 今日から外す, the first estimate suggestion's 採用 (its card starts open), the next one's 後で
 # (its card opens as the first goes) and a backlog item's 今日へ追加. The day started, 今日
 # walked, the second row brought back with its menu's 今日に戻す (in the section of the tasks
-# taken off today, opened), then バックログ and ふりかえり walked on ten years of records. A
+# taken off today, opened, which the list's Down goes on into from its last row), then バックログ and ふりかえり walked on ten years of records. A
 # carried row's バックログへ is pressed on a morning of its own (carried-row-to-backlog): the
 # sheet has two rows, and once the day has started it is not opened again.
 scenario_walk_carried_day() {
@@ -459,7 +459,8 @@ scenario_walk_carried_day() {
     "act 採用$ => 「[^」]+」.*[0-9]+分" "act ^後で$ => 「[^」]+」" "act 今日へ追加$ => 「[^」]+」を追加しました"
     "focus ^この計画で一日を始める$" "key space" "sleep 2"
     "focus ^今日$" "key space" "sleep 2" "walk 今日"
-    "focus ^今日から調整したタスク" "key space" "sleep 1"
+    "focus ^今日から調整したタスク" "key space" "sleep 1" "focus 、" "key End"
+    "focus-down ^採用面接の準備資料のレビュー、"
     "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました")
   local item
   for item in バックログ ふりかえり; do
@@ -1117,11 +1118,12 @@ def extents(accessible):
     return "%d %d %d %d" % (box.x, box.y, box.width, box.height)
 
 def chosen(source):
-    # The item a list has chosen: what Orca should say on entering it. The first few hundred items
-    # only, which is where a list keeps its current one in view.
+    # The item a list has chosen: what Orca should say on entering it. The first hundred items
+    # only: each is a question to the application, which Orca is asking too as the list takes the
+    # focus (a list of years of records holds thousands).
     if source.get_role() not in LISTS:
         return ""
-    for i in range(min(source.get_child_count(), 300)):
+    for i in range(min(source.get_child_count(), 100)):
         child = source.get_child_at_index(i)
         if child is None:
             continue
