@@ -431,7 +431,7 @@ walk_everything() {
     "focus 、" "key Home" "act ^経費精算、 => menu ^今日から外す$ => 「経費精算」を今日から外しました"
     "focus ^一日を終える$" "key space" "sleep 2" "focus ^残ったものを調整$" "key space" "focus ^詳しいログを見る$"
     "key space" "walk 一日を終える" "focus ^今日の記録を保存$" "key space" "sleep 2"
-    "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
+    "focus ^タスク詳細を閉じる$" "key space" "sleep 1" "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
     "walk ふりかえりの編集" "act ^変更を保存$ => closes => 保存しました" "sleep 1"
     "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
 }
@@ -461,7 +461,8 @@ scenario_walk_carried_day() {
     "focus ^今日$" "key space" "sleep 2" "walk 今日"
     "focus ^今日から調整したタスク" "key space" "sleep 1" "focus 、" "key End"
     "focus-down ^採用面接の準備資料のレビュー、"
-    "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました")
+    "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました"
+    "focus ^タスク詳細を閉じる$" "key space" "sleep 1")
   local item
   for item in バックログ ふりかえり; do
     steps+=("focus ^$item$" "key space" "sleep 2" "walk $item")
