@@ -11,12 +11,17 @@
 # command, given as one argument ("key Down", "key ctrl+Return", "type 経費", "sleep 2"), or
 # "focus REGEX" (Tab until the focused object's accessible name, read over AT-SPI, matches the
 # extended regular expression; it fails after 60 keys) or "focus-back REGEX" (the same with
-# Shift+Tab) or "click BUTTON REGEX" (the mouse button BUTTON, 1 or 3, on the middle of the showing
-# object whose name matches) or "walk LABEL" (Tab once round the active window, noting each stop
-# and what Orca said for it: after the speech it prints them, and fails on a stop without a name,
-# one whose name Orca did not say, a Tab that leaves the window or lands on a control that does not
-# show); they run in order once Orca has spoken the window. Then it prints every line Orca spoke,
-# one a line, and stops what it started.
+# Shift+Tab) or "focus-down REGEX" (the same with Down, along a list) or "click BUTTON REGEX" (the
+# mouse button BUTTON, 1 or 3, on the middle of the showing object whose name matches) or
+# "walk LABEL" (Tab once round the active window, noting each stop and what Orca said for it:
+# after the speech it prints them, and fails on a stop without a name, one whose name Orca did not
+# say, a Tab that leaves the window or lands on a control that does not show, two controls of the
+# window with one role and name, a list entered without its chosen item spoken) or
+# "act CONTROL => [menu ITEM =>] [confirm BUTTON =>] [closes =>] SPEECH" (press a control that
+# changes data from the keyboard, see act_on below: fails unless Orca speaks SPEECH within a few
+# seconds and the keyboard rests on a named, showing control of the window that does not end it);
+# they run in order once Orca has spoken the window. Then it prints every line Orca spoke, one a
+# line, and stops what it started.
 #
 #   --app FILE     runs this build of the application instead of building one
 #   --data FOLDER  copies FOLDER into the application's data folder first (its store and
@@ -37,10 +42,13 @@
 #   LUMENRAKE_ORCA_DISPLAY the virtual X server's display number (default: the first free one)
 #   LUMENRAKE_ORCA_WIDTH   the virtual screen's width in pixels (default 1366; 800 high)
 #   LUMENRAKE_ORCA_WALK_QUIET  tenths of a second of Orca's silence that end a walk's stop (default 5)
+#   LUMENRAKE_ORCA_ACT_WAIT    seconds an "act" waits for Orca to speak the change (default 5)
 #
-# Scenarios need nothing but the application, except import-on-projects (--import). The walks
-# (walk-everything at 1366 pixels, walk-everything-wide at 1600) make their day by keys and take
-# about eight minutes each.
+# Scenarios need nothing but the application, except import-on-projects (--import),
+# walk-carried-day and carried-row-to-backlog (the benchmark's ten years of history, which it
+# generates once into build/bench if it is not there, and Debian's faketime). The walks (walk-everything at 1366 pixels,
+# walk-everything-wide at 1600) make their day by keys; walk-carried-day walks the morning after
+# the ten years. They take about ten minutes each.
 #
 # A scenario that sets `tray` runs a tray host of its own on the session bus (a
 # StatusNotifierWatcher that takes Lumenrake's item, so that closing the window leaves it running),
@@ -72,12 +80,13 @@ while (($#)); do
     --) shift; break ;;
     --positions) positions=1; shift ;;
     --scenario) scenario="$2"; shift 2 ;;
-    -h | --help) sed -n '3,54p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '3,62p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 walk_quiet="${LUMENRAKE_ORCA_WALK_QUIET:-5}"
+act_wait="${LUMENRAKE_ORCA_ACT_WAIT:-5}"
 width="${LUMENRAKE_ORCA_WIDTH:-1366}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
@@ -93,6 +102,16 @@ width="${LUMENRAKE_ORCA_WIDTH:-1366}"
 steps=()
 expected=()
 walk_allowed=()
+# The controls that change data, by name, which a walk must press ("act") wherever it walks past
+# one: the carried rows' three buttons, the estimate suggestions' 採用 and 後で, the review
+# editor's 変更を保存, delete buttons and the add buttons of backlog items.
+act_kinds=("^明日へ$" "^今日から外す$" "^バックログへ$" "採用$" "^後で$" "^変更を保存$" "を削除$" "^削除$"
+  "今日へ追加$" "明日へ追加$")
+# Where the keyboard must not be left by a press: the controls that end a sheet or the window.
+act_enders='^(キャンセル|閉じる|スキップ|この計画で一日を始める|今日の記録を保存|.+を閉じる)$'
+# Set by a scenario that starts on the benchmark's ten years of history, on the morning after
+# them (see history_store below), instead of a first start.
+history=
 
 # The introduction skipped, two tasks planned and the day started; the last task planned is the
 # chosen one and the sidebar's 今日 has the focus.
@@ -508,13 +527,21 @@ scenario_onboarding_reopened() {
   expected+=("key --delay 11 space => first: ^Lumenrakeへようこそ dialog")
 }
 
-# A day planned with two tasks (one of them made a routine), a tag, a project and two backlog
+# A day planned with two tasks (one of them made a routine), a tag, a project and four backlog
 # items; the planning sheet walked with Tab once round before the day starts, then every
 # destination of the sidebar (今日 and バックログ once more with a row's inspector open) and every
 # other sheet (the feedback, the settings, the introduction again, the day's review), then the day
 # closed and the review history, its editor and the closed day walked too. Each stop must be a
-# named control, spoken by that name, in the window the walk began in, and showing. Needs nothing
-# but the application: the keys make the day's data.
+# named control, spoken by that name, in the window the walk began in, and showing, with no other
+# control of its role and name in that window; a list entered says its chosen item. On the way,
+# each control that changes data is pressed from the keyboard once its screen is walked: a backlog
+# item added from the planning sheet, a tag chip of each inspector, the routine's, the project's
+# and the tag's delete buttons, the backlog's row menu (明日へ追加, 削除, 今日へ追加), Today's row
+# menu before the day ends (削除 on a task added for it, 明日へ送る, 今日から外す; last, as a
+# task leaving the list may open the inspector, which folds the sidebar away) and the review
+# editor's 変更を保存: each must be spoken with what it changed, and leave the keyboard on a
+# named control of its window.
+# Needs nothing but the application: the keys make the day's data.
 walk_everything() {
   steps+=("focus ^スキップ$" "key space" "sleep 2"
     "type --delay 200 経費精算" "key Return" "type --delay 200 名刺の発注" "key Return"
@@ -523,27 +550,43 @@ walk_everything() {
     "focus-back ^タスク詳細を閉じる$" "key space" "sleep 1"
     "focus ^タグ$" "key space" "sleep 1" "focus ^タグを追加$" "type --delay 200 急ぎ" "key Return" "sleep 1"
     "focus ^プロジェクト$" "key space" "sleep 1" "focus ^プロジェクトを追加$" "type --delay 200 営業" "key Return"
-    "sleep 1" "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$"
-    "type item1" "key Return" "type item2" "key Return" "sleep 1"
-    "focus ^今日$" "key space" "sleep 1" "focus ^計画を見直す$" "key space" "sleep 2" "walk 計画"
+    "sleep 1" "focus ^バックログ$" "key space" "sleep 1" "focus ^覚えておきたいタスク$")
+  local i
+  for i in 1 2 3 4; do steps+=("type item$i" "key Return"); done
+  steps+=("sleep 1" "focus ^今日$" "key space" "sleep 1" "focus ^計画を見直す$" "key space" "sleep 2" "walk 計画"
+    "act ^item4を今日へ追加$ => 「item4」を追加しました"
     "focus ^この計画で一日を始める$" "key space" "sleep 2")
   local item
   for item in 今日 ルーチン バックログ プロジェクト タグ ふりかえり; do
     steps+=("focus ^$item$" "key space" "sleep 1" "walk $item")
     case "$item" in
-      今日) steps+=("focus ^名刺の発注、" "key Return" "sleep 1" "walk 今日とタスク詳細"
+      今日) steps+=("focus 、" "key Home" "focus-down ^名刺の発注、" "key Return" "sleep 1" "walk 今日とタスク詳細"
+        "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
         "focus ^タスク詳細を閉じる$" "key space" "sleep 1") ;;
-      バックログ) steps+=("focus ^item2$" "key Return" "sleep 1" "walk バックログとバックログ詳細"
-        "focus ^バックログ詳細を閉じる$" "key space" "sleep 1") ;;
+      ルーチン) steps+=("act ^「名刺の発注」を削除$ => 「名刺の発注」.*削除しました") ;;
+      バックログ) steps+=("focus ^item[0-9]$" "key Home" "focus-down ^item2$" "key Return" "sleep 1"
+        "walk バックログとバックログ詳細"
+        "act ^急ぎ$ => 急ぎ.*(checked|pressed|選択)|^(not )?(checked|pressed)$|「急ぎ」"
+        "focus ^バックログ詳細を閉じる$" "key space" "sleep 1"
+        "focus ^item2$" "act ^item2$ => menu ^明日へ追加$ => 「item2」を明日へ移しました"
+        "focus ^item[13]$" "key Home" "focus-down ^item3$" "act ^item3$ => menu ^削除$ => 「item3」を削除しました"
+        "focus ^item1$" "act ^item1$ => menu ^今日へ追加$ => 「item1」を今日へ移しました") ;;
+      プロジェクト) steps+=("act ^営業を削除$ => 「営業」を削除しました") ;;
+      タグ) steps+=("act ^急ぎを削除$ => 「急ぎ」を削除しました") ;;
     esac
   done
   steps+=("focus ^フィードバックを送る$" "key space" "sleep 2" "walk フィードバック" "key Escape" "sleep 1"
     "focus ^設定$" "key space" "sleep 2" "walk 設定" "focus ^オンボーディングをもう一度見る$" "key space" "sleep 2"
     "walk オンボーディング" "focus ^スキップ$" "key space" "sleep 2" "focus ^今日$" "key space" "sleep 1"
+    "focus ^タスクを追加$" "type --delay 200 資料の送付" "key Return" "sleep 1"
+    "focus 、" "key Home" "focus-down ^資料の送付、" "act ^資料の送付、 => menu ^削除$ => 「資料の送付」を削除しました"
+    "focus 、" "key Home" "focus-down ^item4、" "act ^item4、 => menu ^明日へ送る$ => 「item4」を明日へ送りました"
+    "focus 、" "key Home" "act ^経費精算、 => menu ^今日から外す$ => 「経費精算」を今日から外しました"
     "focus ^一日を終える$" "key space" "sleep 2" "focus ^残ったものを調整$" "key space" "focus ^詳しいログを見る$"
     "key space" "walk 一日を終える" "focus ^今日の記録を保存$" "key space" "sleep 2"
-    "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
-    "walk ふりかえりの編集" "key Escape" "sleep 1" "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
+    "focus ^タスク詳細を閉じる$" "key space" "sleep 1" "focus ^ふりかえり$" "key space" "sleep 1" "walk ふりかえりの記録" "focus ^編集$" "key space" "sleep 1"
+    "walk ふりかえりの編集" "act ^変更を保存$ => closes => 保存しました" "sleep 1"
+    "focus ^今日$" "key space" "sleep 1" "walk 閉じた今日")
 }
 
 # 設定's JSONを書き出す into the home folder, then JSONを読み込む of that file: at its question
@@ -601,6 +644,41 @@ scenario_walk_everything() {
   walk_everything
 }
 
+# The benchmark's ten years of history on the morning after them, its two carried rows (進捗の共有
+# and 採用面接の準備資料のレビュー, as the generator writes them) waiting on the planning sheet: the
+# sheet walked and the buttons that change the day pressed: the first row's 明日へ, the second's
+# 今日から外す, the first estimate suggestion's 採用 (its card starts open), the next one's 後で
+# (its card opens as the first goes) and a backlog item's 今日へ追加. The day started, 今日
+# walked, the second row brought back with its menu's 今日に戻す (in the section of the tasks
+# taken off today, opened, which the list's Down goes on into from its last row), then バックログ and ふりかえり walked on ten years of records. A
+# carried row's バックログへ is pressed on a morning of its own (carried-row-to-backlog): the
+# sheet has two rows, and once the day has started it is not opened again.
+scenario_walk_carried_day() {
+  history=1
+  walk_allowed+=('\(/\^バックログへ\$/\) the walk never pressed')
+  steps+=("walk 前日からの計画"
+    "act ^明日へ$ => 「進捗の共有」を明日へ送りました"
+    "act ^今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
+    "act 採用$ => 「[^」]+」.*[0-9]+分" "act ^後で$ => 「[^」]+」" "act 今日へ追加$ => 「[^」]+」を追加しました"
+    "focus ^この計画で一日を始める$" "key space" "sleep 2"
+    "focus ^今日$" "key space" "sleep 2" "walk 今日"
+    "focus ^今日から調整したタスク" "key space" "sleep 1" "focus 、" "key End"
+    "focus-down ^採用面接の準備資料のレビュー、"
+    "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました"
+    "focus ^タスク詳細を閉じる$" "key space" "sleep 1")
+  local item
+  for item in バックログ ふりかえり; do
+    steps+=("focus ^$item$" "key space" "sleep 2" "walk $item")
+  done
+}
+
+# The same morning: the first carried row sent to the backlog with its バックログへ, which must be
+# spoken with the task's name and leave the keyboard on the sheet, not on its キャンセル.
+scenario_carried_row_to_backlog() {
+  history=1
+  steps+=("act ^バックログへ$ => 「進捗の共有」をバックログへ戻しました")
+}
+
 # The walk above on a screen of 1600 pixels.
 scenario_walk_everything_wide() {
   width=1600
@@ -649,6 +727,37 @@ if [[ -z "$app" ]]; then
   app="$PWD/build/app/src/lumenrake"
 fi
 
+# The benchmark's ten years of history (the store scripts/bench.sh keeps in build/bench, of the
+# generator's version), generated first if it is not there yet, and the day after its last working
+# day, which the benchmark calls today (in its zone, Asia/Tokyo).
+history_store() {
+  local version store
+  version="$(sed -n 's/.*kGeneratorVersion = \([0-9]*\);.*/\1/p' bench/BenchMain.cpp)"
+  store="$PWD/build/bench/history-10y-v$version.sqlite"
+  if [[ ! -s "$store" ]]; then
+    local bench="$PWD/build/bench/bench/lumenrake_bench"
+    if [[ ! -x "$bench" ]]; then
+      export CCACHE_DIR="${CCACHE_DIR:-$PWD/build/ccache}"
+      cmake --preset bench >/dev/null
+      cmake --build --preset bench --parallel "$(nproc)" --target lumenrake_bench >/dev/null
+    fi
+    # Writing the archive generates the history first and measures nothing.
+    "$bench" --cache-dir="$PWD/build/bench" --write-archive="$PWD/build/bench/orca-history.json" >&2
+  fi
+  echo "$store"
+}
+history_day() {
+  sed -n '/^QDate benchToday()/,/^}/s/.*QDate(\([0-9]*\), \([0-9]*\), \([0-9]*\)).*/\1 \2 \3/p' bench/Measures.cpp |
+    { read -r y m d; printf '%04d-%02d-%02d' "$y" "$m" "$d"; }
+}
+app_env=(QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+if [[ -n "$history" ]]; then
+  history_file="$(history_store)"
+  # The application's clock starts at 09:00 of that morning (libfaketime, Debian's faketime).
+  app_env+=(TZ=Asia/Tokyo LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1
+    "FAKETIME=@$(history_day) 09:00:00")
+fi
+
 if [[ -n "$keep" ]]; then
   mkdir -p "$keep"
   root="$keep"
@@ -670,6 +779,12 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUN
 chmod 700 "$XDG_RUNTIME_DIR"
 if [[ -n "$data" ]]; then
   cp -a "$data/." "$XDG_DATA_HOME/"
+fi
+if [[ -n "$history" ]]; then
+  # A user of ten years has long left the introduction behind.
+  mkdir -p "$XDG_DATA_HOME/Lumenrake" "$XDG_CONFIG_HOME/Lumenrake"
+  cp "$history_file" "$XDG_DATA_HOME/Lumenrake/Lumenrake.sqlite"
+  printf '[General]\nhasCompletedOnboarding=true\n' >"$XDG_CONFIG_HOME/Lumenrake/Lumenrake.conf"
 fi
 unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
@@ -900,8 +1015,9 @@ PY
   done
 fi
 
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >"$root/lumenrake.log" 2>&1 &
+env "${app_env[@]}" "$app" >"$root/lumenrake.log" 2>&1 &
 pids+=($!)
+app_pid=$!
 for _ in $(seq 300); do
   xdotool search --name '^Lumenrake' >/dev/null 2>&1 && break
   sleep 0.1
@@ -915,8 +1031,10 @@ for _ in $(seq 300); do
 done
 window="$(xdotool search --name '^Lumenrake' | head -1)"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-# The application's window, or its dialog over it (the introduction on a first start), is active.
-if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* ]]; then
+# The application's window, or its dialog over it (the introduction on a first start, the planning
+# sheet on a morning), is active.
+if [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != Lumenrake* &&
+  "$(xdotool getactivewindow getwindowpid 2>/dev/null)" != "$app_pid" ]]; then
   echo "no window of the application is active" >&2
   exit 1
 fi
@@ -1022,7 +1140,7 @@ speech_settles() {
 # (at most 150 Tabs), and notes each stop, as the bridge reported it, with the window active then,
 # for the walk's checks at the end. Orca's speech for a stop is what follows its "--- walk" line.
 walk_stops() {
-  local label="$1" window active seen stop key first="" passed="" misses=0 i _
+  local label="$1" window active seen stop key path place first="" passed="" misses=0 i _
   window="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
   for ((i = 1; i <= 150; i++)); do
     seen=$(wc -l <"$stops_log")
@@ -1045,34 +1163,156 @@ walk_stops() {
       continue
     fi
     misses=0
-    # Round once the first control comes back, or any control at the place it had before (the
-    # first stop may be one the focus passes only on the way in).
-    key="$(cut -f 1,2 <<<"$stop")"
+    # Round once the first control comes back, or any control passed before: the same object (by
+    # its path, wherever it has moved to), or one of its role and name at the place it had (an
+    # item a list made anew). The first stop may be one the focus passes only on the way in.
+    # Another control of the same role and name is no round: the checks tell it as a twin.
+    key="$(cut -f 1,2,9 <<<"$stop")" path="path $(cut -f 9 <<<"$stop")" place="place $(cut -f 1,2,5 <<<"$stop")"
+    [[ "$path" != "path " ]] || path="$place"
     if [[ -z "$first" ]]; then
       first="$key"
-    elif [[ "$key" == "$first" ]] || grep -qxF -- "$(cut -f 1,2,5 <<<"$stop")" <<<"$passed"; then
+    elif [[ "$key" == "$first" ]] || grep -qxF -e "$path" -e "$place" <<<"$passed"; then
       return 0
     fi
-    passed+="$(cut -f 1,2,5 <<<"$stop")"$'\n'
+    passed+="$path"$'\n'"$place"$'\n'
   done
   printf '%s\t%d\t%s\t%s\t%s\n' "$label" 0 "$window" "$active" "" >>"$walk_log"
 }
 
+# Waits (at most five seconds) for a focus the bridge reports after the line count `seen`, then
+# for the focus to settle.
+focus_moves() {
+  local seen="$1" _
+  for _ in $(seq 50); do
+    (($(wc -l <"$focus_log") > seen)) && break
+    sleep 0.1
+  done
+  for _ in $(seq 10); do
+    seen=$(wc -l <"$focus_log")
+    sleep 0.2
+    (($(wc -l <"$focus_log") == seen)) && break
+  done
+}
+
+# "act CONTROL => [menu ITEM =>] [confirm BUTTON =>] [closes =>] SPEECH": Tab to the control
+# whose name matches CONTROL and press it as a keyboard user does (Space; or, with "menu", open its
+# menu with Shift+F10, go Down to the entry ITEM and press Return; with "confirm", Tab in the
+# question that follows to BUTTON and press Space). Then waits up to act_wait seconds for Orca to
+# speak a line matching SPEECH, lets Orca finish and notes where the keyboard landed, for the
+# checks at the end: what changed must be spoken, and the keyboard must rest on a named, showing
+# control of the same window (of the window it returns to, with "closes", for a press that ends
+# its dialog) that does not end that window.
+acts=0
+act_on() {
+  local spec="$1" control speech part menu="" confirm="" closes="" window pressed start heard=0 landing active _
+  control="${spec%% => *}" spec="${spec#* => }"
+  while [[ "$spec" == *" => "* ]]; do
+    part="${spec%% => *}" spec="${spec#* => }"
+    case "$part" in
+      "menu "*) menu="${part#menu }" ;;
+      "confirm "*) confirm="${part#confirm }" ;;
+      closes) closes=1 ;;
+      *) echo "act: unknown part '$part' in '$1'" >&2; return 1 ;;
+    esac
+  done
+  speech="$spec"
+  acts=$((acts + 1))
+  focus_by_name Tab "$control" || { printf '%d\t%s\tunreached\n' "$acts" "$1" >>"$act_log"; return 0; }
+  window="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
+  pressed="$(tail -n 1 "$stops_log")"
+  echo "--- act #$acts" >>"$LUMENRAKE_SPEECH_LOG"
+  start=$(wc -l <"$LUMENRAKE_SPEECH_LOG")
+  if [[ -n "$menu" ]]; then
+    local seen
+    seen=$(wc -l <"$focus_log")
+    xdotool key shift+F10
+    focus_moves "$seen"
+    if ! focus_by_name Down "$menu"; then
+      xdotool key Escape
+      printf '%d\t%s\tunreached\n' "$acts" "$1" >>"$act_log"
+      return 0
+    fi
+    pressed="$(tail -n 1 "$stops_log")"
+    xdotool key Return
+  else
+    xdotool key space
+  fi
+  if [[ -n "$confirm" ]]; then
+    focus_moves "$(wc -l <"$focus_log")"
+    focus_by_name Tab "$confirm" || { printf '%d\t%s\tunreached\n' "$acts" "$1" >>"$act_log"; return 0; }
+    xdotool key space
+  fi
+  for _ in $(seq $((act_wait * 10))); do
+    if tail -n +"$((start + 1))" "$LUMENRAKE_SPEECH_LOG" | grep -Eq -- "$speech"; then
+      heard=1
+      break
+    fi
+    sleep 0.1
+  done
+  speech_settles
+  landing="$(/usr/bin/python3 "$root/act_probe.py")"
+  active="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
+  # The press, what was pressed (role and name), whether SPEECH was heard, the window before and
+  # after, and the control the keyboard landed on (a stop line, or nothing).
+  printf '%d\t%s\tpressed\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$acts" "$1" "$(cut -f 1 <<<"$pressed")" \
+    "$(cut -f 2 <<<"$pressed")" "$speech" "$heard" "$window" "$active" "$closes" >>"$act_log"
+  printf '%s\n' "$landing" >>"$act_log"
+}
+cat >"$root/act_probe.py" <<'PY'
+# The control that has the keyboard in the active window, as stop_line.py notes it: the first one
+# that says it is focused, from the window down, parents first, among those that show (a list's
+# items are not looked through: an item has the focus only in a focused list, which stands for it).
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+from stop_line import LISTS, stop_line
+
+def focused(node, depth=0):
+    if node is None or depth > 40:
+        return None
+    states = node.get_state_set()
+    if depth > 0 and not states.contains(Atspi.StateType.SHOWING):
+        return None
+    if depth > 0 and states.contains(Atspi.StateType.FOCUSED):
+        return node
+    if node.get_role() in LISTS:
+        return None
+    for i in range(node.get_child_count()):
+        found = focused(node.get_child_at_index(i), depth + 1)
+        if found:
+            return found
+    return None
+
+desktop = Atspi.get_desktop(0)
+for a in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(a)
+    if app is None or (app.get_name() or "").lower() != "lumenrake":
+        continue
+    for w in range(app.get_child_count()):
+        window = app.get_child_at_index(w)
+        if window and window.get_state_set().contains(Atspi.StateType.ACTIVE):
+            found = focused(window)
+            print(stop_line(found) if found else "")
+            raise SystemExit
+print("")
+PY
+
 # Every focus the bridge reports, as "role<TAB>name" a line, for the focus steps.
-focus_log="$root/focus.log" stops_log="$root/stops.log" walk_log="$root/walk.log"
+focus_log="$root/focus.log" stops_log="$root/stops.log" walk_log="$root/walk.log" act_log="$root/act.log"
+: >"$act_log"
 : >"$focus_log"
 : >"$stops_log"
 : >"$walk_log"
-cat >"$root/focus_listener.py" <<'PY'
-import sys
+# What the walk and the presses note of a control: its role, name, whether it shows, where, in
+# which window, its object path (which tells two controls of one name apart, and one control that
+# moved from two) and, for a list, the name of its chosen item ("role, name, showing, visible,
+# x y w h, window role, window name, window x y w h, path, chosen"), a line each.
+cat >"$root/stop_line.py" <<'PY'
 import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
 
-log = open(sys.argv[1], "a", encoding="utf-8", buffering=1)
-# The same focus with what the walk checks: whether the control shows, where, and in which window
-# ("role, name, showing, visible, x y w h, window role, window name, window x y w h"), a line each.
-stops = open(sys.argv[2], "a", encoding="utf-8", buffering=1)
+LISTS = {Atspi.Role.LIST, Atspi.Role.LIST_BOX, Atspi.Role.TABLE, Atspi.Role.TREE, Atspi.Role.TREE_TABLE}
 
 def flat(text):
     return " ".join((text or "").split())
@@ -1081,14 +1321,45 @@ def extents(accessible):
     box = accessible.get_extents(Atspi.CoordType.SCREEN)
     return "%d %d %d %d" % (box.x, box.y, box.width, box.height)
 
-def stop_line(source, role, name):
-    states = source.get_state_set()
-    window = source
-    while window.get_parent() is not None and window.get_parent().get_role() != Atspi.Role.APPLICATION:
-        window = window.get_parent()
-    return "\t".join([role, name, str(int(states.contains(Atspi.StateType.SHOWING))),
-                      str(int(states.contains(Atspi.StateType.VISIBLE))), extents(source),
-                      window.get_role_name(), flat(window.get_name()), extents(window)])
+def chosen(source):
+    # The item a list has chosen: what Orca should say on entering it. The first hundred items
+    # only: each is a question to the application, which Orca is asking too as the list takes the
+    # focus (a list of years of records holds thousands).
+    if source.get_role() not in LISTS:
+        return ""
+    for i in range(min(source.get_child_count(), 100)):
+        child = source.get_child_at_index(i)
+        if child is None:
+            continue
+        states = child.get_state_set()
+        if states.contains(Atspi.StateType.SELECTED) or states.contains(Atspi.StateType.FOCUSED):
+            return flat(child.get_name())
+    return ""
+
+def stop_line(source):
+    role, name = source.get_role_name(), flat(source.get_name())
+    try:
+        states = source.get_state_set()
+        window = source
+        while window.get_parent() is not None and window.get_parent().get_role() != Atspi.Role.APPLICATION:
+            window = window.get_parent()
+        return "\t".join([role, name, str(int(states.contains(Atspi.StateType.SHOWING))),
+                          str(int(states.contains(Atspi.StateType.VISIBLE))), extents(source),
+                          window.get_role_name(), flat(window.get_name()), extents(window),
+                          source.path or "", chosen(source)])
+    except Exception:
+        return "\t".join([role, name, "?", "?", "0 0 0 0", "?", "?", "0 0 0 0", "", ""])
+PY
+cat >"$root/focus_listener.py" <<'PY'
+import sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+from stop_line import flat, stop_line
+
+log = open(sys.argv[1], "a", encoding="utf-8", buffering=1)
+# The same focus with what the walk checks, as stop_line.py notes it.
+stops = open(sys.argv[2], "a", encoding="utf-8", buffering=1)
 
 def on_focus(event):
     if event.detail1 != 1:
@@ -1097,15 +1368,12 @@ def on_focus(event):
         role, name = event.source.get_role_name(), flat(event.source.get_name())
     except Exception:
         return
-    try:
-        stop = stop_line(event.source, role, name)
-    except Exception:
-        stop = "\t".join([role, name, "?", "?", "0 0 0 0", "?", "?", "0 0 0 0"])
     log.write(role + "\t" + name + "\n")
-    stops.write(stop + "\n")
+    stops.write(stop_line(event.source) + "\n")
 
 listener = Atspi.EventListener.new(on_focus)
 listener.register("object:state-changed:focused")
+print("listening", flush=True)
 Atspi.event_main()
 PY
 cat >"$root/focused_object.py" <<'PY'
@@ -1137,6 +1405,11 @@ print("focused object: no active window")
 PY
 /usr/bin/python3 "$root/focus_listener.py" "$focus_log" "$stops_log" >"$root/focus_listener.log" 2>&1 &
 pids+=($!)
+# The first step may be a walk, whose first Tab must not pass before the listener hears it.
+for _ in $(seq 100); do
+  grep -q listening "$root/focus_listener.log" && break
+  sleep 0.1
+done
 
 reached=0
 
@@ -1152,13 +1425,15 @@ for step in "$@"; do
   case "$step" in
     "focus "*) focus_by_name Tab "${step#focus }" || { reached=1; break; } ;;
     "focus-back "*) focus_by_name shift+Tab "${step#focus-back }" || { reached=1; break; } ;;
+    "focus-down "*) focus_by_name Down "${step#focus-down }" || { reached=1; break; } ;;
     "click "*) click_by_name "${step#click }" || { reached=1; break; } ;;
     focused-object*) /usr/bin/python3 "$root/focused_object.py" >>"$LUMENRAKE_SPEECH_LOG" ;;
     "tray-menu "*) /usr/bin/python3 "$root/tray.py" menu "$root/tray-items" "${step#tray-menu }" ;;
     tray-click) /usr/bin/python3 "$root/tray.py" click "$root/tray-items" ;;
     # The second start hands over to the running one and ends.
-    launch-again) QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$app" >>"$root/lumenrake.log" 2>&1 ;;
+    launch-again) env "${app_env[@]}" "$app" >>"$root/lumenrake.log" 2>&1 ;;
     "walk "*) walk_stops "${step#walk }" ;;
+    "act "*) act_on "${step#act }" ;;
     # shellcheck disable=SC2086 # a step is an xdotool command and its words
     *) xdotool $step ;;
   esac
@@ -1167,19 +1442,26 @@ done
 cat "$LUMENRAKE_SPEECH_LOG"
 
 missing=$reached
-if [[ -s "$walk_log" ]]; then
+if [[ -s "$walk_log" || -s "$act_log" ]]; then
   # Each stop of the walks, then what is wrong with any: a stop spoken without a name, one whose
   # spoken words hold no control's name, a Tab that leaves the window or lands on a control that
-  # does not show. A finding that matches a pattern of walk_allowed is listed but passes.
+  # does not show, two controls of one window with the same role and name, a list entered without
+  # its chosen item spoken. Then each press ("act"): what changed unspoken, or the keyboard left on
+  # no control, an unnamed or hidden one, one of another window or one that ends the window. Last,
+  # a control that changes data (act_kinds) walked past but never pressed. A finding that matches
+  # a pattern of walk_allowed is listed but passes.
   cat >"$root/walk_check.py" <<'PY'
 import re
 import sys
 
-speech_path, walk_path, allowed = sys.argv[1], sys.argv[2], [re.compile(a) for a in sys.argv[3:]]
+speech_path, walk_path, act_path, kinds_text, enders_text = sys.argv[1:6]
+allowed = [re.compile(a) for a in sys.argv[6:]]
+kinds = [re.compile(k) for k in kinds_text.split("\n") if k]
+enders = re.compile(enders_text)
 spoken, current = {}, None
 for line in open(speech_path, encoding="utf-8").read().splitlines():
     if line.startswith("--- "):
-        current = line[4:] if line.startswith("--- walk ") and " #" in line else None
+        current = line[4:] if (line.startswith("--- walk ") or line.startswith("--- act #")) and " #" in line else None
         if current is not None:
             spoken[current] = []
     elif current is not None:
@@ -1192,7 +1474,23 @@ def box(text):
     return [int(v) for v in text.split()]
 
 failed = False
+
+def report(where, findings):
+    global failed
+    for finding in findings:
+        text = "%s: %s" % (where, finding)
+        if any(a.search(text) for a in allowed):
+            print("  allowed: " + finding)
+        else:
+            print("  WALK FINDING: " + finding)
+            failed = True
+
+def stop_fields(stop):
+    return (stop + [""] * 10)[:10]
+
 previous, previous_label = None, None
+seen_names = {}  # (label, role, name) -> [(index, path, extents)]
+walked = []      # (label, name) of every stop, for the acting controls never pressed
 for row in open(walk_path, encoding="utf-8").read().splitlines():
     label, index, window, active, *stop = row.split("\t")
     said = spoken.get("walk %s #%s" % (label, index), [])
@@ -1206,35 +1504,96 @@ for row in open(walk_path, encoding="utf-8").read().splitlines():
         if not (previous and previous[0] == "spin button" and said):
             findings.append("the Tab moved the focus to no control that told it")
     else:
-        role, name, showing, visible, extents, window_role, window_name, window_extents = stop
+        role, name, showing, visible, extents, window_role, window_name, window_extents, path, chosen = \
+            stop_fields(stop)
         x, y, w, h = box(extents)
         wx, wy, ww, wh = box(window_extents)
+        walked.append((label, name))
         if not name:
             findings.append("a stop without a name")
         if not said:
             findings.append("Orca said nothing")
         elif name and not any(squeeze(name) in squeeze(line) for line in said):
             findings.append("Orca did not say the control's name")
+        if chosen and not any(squeeze(chosen) in squeeze(line) for line in said):
+            findings.append("entering the list, Orca did not say its chosen item %r" % chosen)
         if window_name != window or active != window:
             findings.append("the Tab left the window %r for %r" % (window, window_name or active))
         if showing != "1" or visible != "1" or w <= 0 or h <= 0:
             findings.append("the control does not show (showing %s, visible %s, size %dx%d)" % (showing, visible, w, h))
         elif x + w <= wx or y + h <= wy or x >= wx + ww or y >= wy + wh:
             findings.append("the control lies outside its window (%s, the window %s)" % (extents, window_extents))
+        # Another object of the same role and name, at another place: a listener cannot tell the
+        # two apart. (One object met again, or an item a list made anew at its place, is not.)
+        if name:
+            twins = seen_names.setdefault((label, role, name), [])
+            for other_index, other_path, other_extents in twins:
+                if (path and other_path == path) or other_extents == extents:
+                    break
+            else:
+                if twins:
+                    findings.append("the same role and name as stop #%s, another control" % twins[0][0])
+                twins.append((index, path, extents))
     previous = stop if stop and stop[0] else (previous if label == previous_label else None)
     previous_label = label
     print("%s #%s: %s %r: %s" % (label, index, role, name, " | ".join(said) or "(silence)"))
-    for finding in findings:
-        text = "%s #%s: %s %r: %s" % (label, index, role, name, finding)
-        if any(a.search(text) for a in allowed):
-            print("  allowed: " + finding)
-        else:
-            print("  WALK FINDING: " + finding)
-            failed = True
+    report("%s #%s: %s %r" % (label, index, role, name), findings)
+
+pressed = []
+act_rows = open(act_path, encoding="utf-8").read().split("\n")
+i = 0
+if any(act_rows):
+    print("=== the presses")
+while i < len(act_rows):
+    row = act_rows[i].split("\t")
+    i += 1
+    if len(row) < 3:
+        continue
+    number, spec, kind = row[0], row[1], row[2]
+    said = spoken.get("act #%s" % number, [])
+    findings = []
+    if kind == "unreached":
+        findings.append("the control (or its menu entry, or the question's button) was not reached")
+        print("act #%s %s: not pressed" % (number, spec))
+        report("act #%s %s" % (number, spec), findings)
+        continue
+    _, _, _, role, name, speech, heard, window, active, closes = (row + [""] * 10)[:10]
+    landing = act_rows[i].split("\t") if i < len(act_rows) else []
+    i += 1
+    pressed.append(name)
+    if heard != "1":
+        findings.append("Orca did not say what changed (/%s/) within the wait" % speech)
+    if not landing or not landing[0]:
+        findings.append("the keyboard was left on no control of the active window %r" % active)
+        where = "nothing"
+    else:
+        l_role, l_name, showing, visible, extents, _, l_window, _, _, _ = stop_fields(landing)
+        where = "%s %r" % (l_role, l_name)
+        if not l_name:
+            findings.append("the keyboard landed on a control without a name (%s)" % l_role)
+        if showing != "1" or visible != "1" or box(extents)[2] <= 0 or box(extents)[3] <= 0:
+            findings.append("the keyboard landed on a control that does not show (%s)" % where)
+        if not closes and (l_window != window or active != window):
+            findings.append("the press left the window %r for %r" % (window, l_window or active))
+        if enders.search(l_name):
+            findings.append("the keyboard landed on %s, which ends the window" % where)
+    print("act #%s %s: pressed %s %r; then on %s in %r: %s" % (number, spec, role, name, where, active,
+                                                            " | ".join(said) or "(silence)"))
+    report("act #%s %s" % (number, spec), findings)
+
+# A control that changes data, walked past on some screen and pressed nowhere.
+told = set()
+for label, name in walked:
+    for kind in kinds:
+        if kind.search(name) and not any(kind.search(p) for p in pressed) and (label, kind.pattern) not in told:
+            told.add((label, kind.pattern))
+            print("%s: %r" % (label, name))
+            report("%s: %r" % (label, name), ["a control that changes data (/%s/) the walk never pressed" % kind.pattern])
 sys.exit(1 if failed else 0)
 PY
   echo "=== the walk's stops"
-  python3 "$root/walk_check.py" "$LUMENRAKE_SPEECH_LOG" "$walk_log" ${walk_allowed[@]+"${walk_allowed[@]}"} || missing=1
+  python3 "$root/walk_check.py" "$LUMENRAKE_SPEECH_LOG" "$walk_log" "$act_log" "$(printf '%s\n' ${act_kinds[@]+"${act_kinds[@]}"})" \
+    "$act_enders" ${walk_allowed[@]+"${walk_allowed[@]}"} || missing=1
 fi
 for line in "${expected[@]}"; do
   # "STEP => REGEX": spoken after the last time STEP ran, not before it; "STEP => first: REGEX":
