@@ -7,7 +7,7 @@
 #include "backlog/BacklogPresenter.h"
 #include "engine/DayState.h"
 #include "kit/MotionSystem.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ColumnSlide.h"
 #include "kit/ui/ContentUnavailableView.h"

@@ -1,6 +1,7 @@
 #include "RowMenu.h"
 
-#include "AccessibleValues.h"
+#include "AccessibleMenus.h"
+#include "AccessibleNaming.h"
 #include "DesignSystem.h"
 #include "TextWidgets.h"
 

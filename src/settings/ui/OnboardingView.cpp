@@ -1,7 +1,8 @@
 #include "OnboardingView.h"
 
 #include "kit/MotionSystem.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FocusRing.h"

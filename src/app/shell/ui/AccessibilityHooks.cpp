@@ -4,7 +4,8 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayCalendarBlockRow.h"
 #include "backlog/ui/BacklogRowList.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleMenus.h"
+#include "kit/ui/AccessibleObjects.h"
 #include "kit/ui/QtInternals.h"
 #include "learning/ui/EstimateSuggestionCardView.h"
 

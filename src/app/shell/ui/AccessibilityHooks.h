@@ -12,11 +12,11 @@
 // over):
 //  1. the application's object, which lists the shown popups after its windows
 //     (QtInternals::listShownPopupsAmongTheApplicationsChildren, through readMenusAsTheyOpen in
-//     kit/ui/AccessibleValues.h);
+//     kit/ui/AccessibleMenus.h);
 //  2. the value widgets, notifications, lists, holders that pass the focus to a list and
-//     disclosures (valueWidgetAccessible, kit/ui/AccessibleValues.h);
+//     disclosures (valueWidgetAccessible, kit/ui/AccessibleObjects.h);
 //  3. the menu items that read their menu's name as their description
-//     (describedMenuItemAccessible, kit/ui/AccessibleValues.h);
+//     (describedMenuItemAccessible, kit/ui/AccessibleMenus.h);
 //  4. Today's task rows and calendar bands (app/today/ui/TaskRow.h, TodayCalendarBlockRow.h);
 //  5. the backlog's list and its rows (backlog/ui/BacklogRowList.h);
 //  6. the estimate suggestion's button (learning/ui/EstimateSuggestionCardView.h).

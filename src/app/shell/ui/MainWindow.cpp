@@ -16,7 +16,7 @@
 #include "integration/CalendarIntegration.h"
 #include "kit/MotionSystem.h"
 #include "kit/WindowState.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/ColumnSlide.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FrameOnScreen.h"

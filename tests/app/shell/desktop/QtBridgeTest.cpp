@@ -1,5 +1,5 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleMenus.h"
 #include "kit/ui/QtInternals.h"
 #include "support/PrivateDesktop.h"
 #include "support/QtInternalsWarnings.h"
