@@ -85,11 +85,6 @@ QAccessibleInterface *onboardingAccessibleFactory(const QString &className, QObj
 // Marks `widget` as one of the above; before anything asks for its accessible interface.
 void setOnboardingRole(QWidget *widget, const char *role)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(onboardingAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     widget->setProperty(kAccessibleRoleProperty, QByteArray(role));
 }
 
@@ -256,6 +251,11 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colo
 }
 
 } // namespace
+
+QAccessibleInterface *OnboardingView::accessibleFactory(const QString &className, QObject *object)
+{
+    return onboardingAccessibleFactory(className, object);
+}
 
 OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()> startPlanning, QWidget *parent)
     : QWidget(parent)
