@@ -1,6 +1,7 @@
 #include "ImportTold.h"
 
 #include "app/shell/ui/ImportLockout.h"
+#include "kit/AfterPendingRedraws.h"
 #include "kit/ui/AccessibilityEventChain.h"
 
 #include <QAbstractEventDispatcher>
@@ -94,11 +95,9 @@ public:
             if (generation == s_generation)
                 end();
         });
-        QTimer::singleShot(0, qApp, [generation] {
-            QTimer::singleShot(0, qApp, [generation] {
-                if (generation == s_generation)
-                    end();
-            });
+        afterPendingRedraws(qApp, [generation] {
+            if (generation == s_generation)
+                end();
         });
     }
 
@@ -133,11 +132,9 @@ public:
         // Those shown at all show within the turns right after; whatever has not by then (a
         // parent that stays hidden) is told as it comes.
         const int generation = s_generation;
-        QTimer::singleShot(0, qApp, [generation] {
-            QTimer::singleShot(0, qApp, [generation] {
-                if (generation == s_generation && !s_holding)
-                    stopWaitingForShows();
-            });
+        afterPendingRedraws(qApp, [generation] {
+            if (generation == s_generation && !s_holding)
+                stopWaitingForShows();
         });
     }
 
