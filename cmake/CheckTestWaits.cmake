@@ -6,8 +6,14 @@
 #   are QTest's qWaitFor… (qWaitFor, qWaitForWindowActive …), a process's or a socket's
 #   waitForStarted, waitForReadyRead, waitForConnected, waitForBytesWritten, waitForDisconnected
 #   and waitForFinished (whose default is 30 seconds), and wait on a QSignalSpy that the file
-#   declares (whose default is five). A waitForFinished() without arguments is a transfer job's,
-#   which has no limit, and passes;
+#   declares, by value or through a pointer (whose default is five); a spy held in a container of
+#   pointers makes every wait through a pointer (->wait) of the file one. A waitForFinished()
+#   without arguments is a transfer job's, which has no limit, and passes;
+# - a helper of the tests that takes a time limit defaulting to the hang guard
+#   (processEventsUntil) passes on its default, and a limit given must be kHangGuardMs as above;
+# - a time limit a function takes (a parameter named …Ms, …Milliseconds or …Timeout…) may not
+#   default to a set number: its default is kHangGuardMs, so that a helper's callers are held to
+#   the rule too;
 # - a rest for a set time (QTest::qWait(N), std::this_thread::sleep_for or sleep_until, QThread's
 #   msleep, usleep or sleep) is allowed only in the files ALLOWED_SLEEPS lists (paths relative to
 #   TESTS_DIR, separated by commas), and there only with such a comment too.
@@ -24,6 +30,9 @@ string(REPLACE "," ";" allowed_sleeps "${ALLOWED_SLEEPS}")
 file(GLOB_RECURSE sources RELATIVE "${TESTS_DIR}" "${TESTS_DIR}/*.cpp" "${TESTS_DIR}/*.h")
 list(SORT sources)
 set(limited_waits "QTest::qWait[A-Za-z]*|waitFor(Started|ReadyRead|Connected|BytesWritten|Disconnected|Finished)")
+# The helpers whose limit, their last argument, defaults to the hang guard.
+set(guarded_helpers "processEventsUntil")
+set(limit_parameter "[(,][ \t\n]*(int|qint64|long)[ \t]+[A-Za-z_]*(Ms|Milliseconds|milliseconds|[Tt]imeout[A-Za-z]*)[ \t]*=[ \t]*[0-9][0-9']*")
 set(rests "sleep_for|sleep_until|QThread::sleep|msleep|usleep")
 set(offences "")
 set(calls_seen 0)
@@ -31,14 +40,45 @@ set(calls_seen 0)
 foreach(source IN LISTS sources)
   file(READ "${TESTS_DIR}/${source}" text)
   # A signal spy's wait is one with a limit: the spies the file declares, by name.
-  set(call_pattern "(${limited_waits}|${rests})[ \t]*\\(")
+  set(call_pattern "(${limited_waits}|${guarded_helpers}|${rests})[ \t]*\\(")
   string(REGEX MATCHALL "QSignalSpy[ \t*&]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({=;]" spies "${text}")
   list(TRANSFORM spies REPLACE "^QSignalSpy[ \t*&]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\1")
+  # Spies held through a smart pointer, by name.
+  string(REGEX MATCHALL "_ptr<QSignalSpy>[ \t&]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[({=;]" held "${text}")
+  list(TRANSFORM held REPLACE "^_ptr<QSignalSpy>[ \t&]+([A-Za-z_][A-Za-z0-9_]*).*$" "\\1")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*std::make_(unique|shared)<QSignalSpy>" made "${text}")
+  list(TRANSFORM made REPLACE "^([A-Za-z_][A-Za-z0-9_]*).*$" "\\1")
+  list(APPEND spies ${held} ${made})
+  set(spy_waits "")
   if(spies)
     list(REMOVE_DUPLICATES spies)
     list(JOIN spies "|" spy_names)
-    set(call_pattern "(${limited_waits}|${rests}|(${spy_names})(\\.|->)wait)[ \t]*\\(")
+    set(spy_waits "|(${spy_names})(\\.|->)wait")
   endif()
+  # Spies in a container of pointers are reached through an element: any wait through a pointer.
+  if(text MATCHES "_ptr<QSignalSpy>[ \t]*>")
+    string(APPEND spy_waits "|->wait")
+  endif()
+  set(call_pattern "(${limited_waits}|${guarded_helpers}|${rests}${spy_waits})[ \t]*\\(")
+  # Time limits that default to a set number, each named with its line.
+  set(rest_of_text "${text}")
+  set(declaration_line 1)
+  while(rest_of_text MATCHES "${limit_parameter}")
+    string(REGEX REPLACE "^[(,][ \t\n]*" "" declaration "${CMAKE_MATCH_0}")
+    string(FIND "${rest_of_text}" "${declaration}" at)
+    string(SUBSTRING "${rest_of_text}" 0 ${at} skipped)
+    string(REGEX MATCHALL "\n" newlines "${skipped}")
+    list(LENGTH newlines skipped_lines)
+    math(EXPR declaration_line "${declaration_line} + ${skipped_lines}")
+    string(REGEX MATCH "[A-Za-z_]+[ \t]*=" parameter "${declaration}")
+    string(REGEX REPLACE "[ \t]*=$" "" parameter "${parameter}")
+    list(APPEND offences "${source}:${declaration_line}: ${parameter} defaults to a set time: default to kHangGuardMs")
+    string(LENGTH "${skipped}${declaration}" consumed)
+    string(SUBSTRING "${rest_of_text}" ${consumed} -1 rest_of_text)
+    string(REGEX MATCHALL "\n" newlines "${declaration}")
+    list(LENGTH newlines declaration_lines)
+    math(EXPR declaration_line "${declaration_line} + ${declaration_lines}")
+  endwhile()
   string(LENGTH "${text}" text_length)
   set(offset 0)
   set(line 1)
@@ -91,7 +131,7 @@ foreach(source IN LISTS sources)
     string(FIND "${context}" "short wait" said_short)
 
     string(REGEX REPLACE "[ \t]*\\($" "" name "${call}")
-    string(REGEX REPLACE "^.*(\\.|->)wait$" "QSignalSpy::wait" name "${name}")
+    string(REGEX REPLACE "^(.*(\\.|->)|->)wait$" "QSignalSpy::wait" name "${name}")
     string(REGEX MATCH "^(QTest::qWait|${rests})$" rest "${name}")
     string(STRIP "${arguments}" bare_arguments)
     if(rest)
@@ -103,6 +143,8 @@ foreach(source IN LISTS sources)
       endif()
     elseif(name STREQUAL "waitForFinished" AND bare_arguments STREQUAL "")
       # A transfer job's wait, which has no limit.
+    elseif(name MATCHES "^(${guarded_helpers})$" AND NOT arguments MATCHES ",")
+      # On its default, the hang guard.
     else()
       string(FIND "${arguments}" "kHangGuardMs" guarded)
       if(guarded LESS 0 AND said_short LESS 0)

@@ -12,9 +12,9 @@ int main(int argc, char *argv[])
 {
 #ifdef __GLIBC__
     // glibc gives each thread that allocates at once an arena of its own and keeps its pages once
-    // the thread is gone. The calendar is read on a new thread every minute: over a crowded day the
-    // arenas so left behind grew the resident memory by megabytes within minutes. Two arenas keep
-    // it flat; the few threads here (the readings, an export or import) seldom allocate at once.
+    // the thread is gone. The calendar, read every minute, is read on one thread kept for it
+    // (SerialWorker), which reuses its arena; two arenas bound what the other threads here (an
+    // export or import, the store's preload) may leave behind, which seldom allocate at once.
     // Set before the first thread starts.
     mallopt(M_ARENA_MAX, 2);
 #endif

@@ -1,6 +1,7 @@
 #include "CalendarManager.h"
 
 #include "integration/LocalCalendarStore.h"
+#include "integration/SerialWorker.h"
 #include "model/Clock.h"
 #include "model/CodePointOrder.h"
 #include "model/TextHelpers.h"
@@ -31,8 +32,8 @@ QString CalendarSourceOption::displayName() const
     return accountName.isEmpty() ? name : accountName + QStringLiteral(" / ") + name;
 }
 
-// One read on the worker. The thread writes `result` and nothing else; the main thread reads it
-// once the thread has ended.
+// One read on the worker. The worker writes `result` and nothing else; the main thread reads it
+// once the worker has ended the read.
 struct CalendarManager::Read
 {
     quint64 serial = 0;
@@ -40,7 +41,6 @@ struct CalendarManager::Read
     std::stop_source stop;
     ReadResult result;
     bool dropped = false; // main thread only: what it gives is not published
-    std::unique_ptr<QThread> thread;
 };
 
 bool CalendarManager::ReadRequest::readsSameDayAs(const ReadRequest &other) const
@@ -75,10 +75,9 @@ CalendarManager::~CalendarManager()
 {
     // The store goes with the manager: the worker must be done with it first. It stops at the
     // next file, so this waits for one file at most.
-    if (m_running) {
+    if (m_running)
         m_running->stop.request_stop();
-        m_running->thread->wait();
-    }
+    m_worker.reset();
 }
 
 // ---- Published fields
@@ -323,19 +322,22 @@ void CalendarManager::startRead(ReadRequest request)
     read->request = std::move(request);
     Read *raw = read.get();
     CalendarStore *store = m_store.get();
-    read->thread.reset(QThread::create([raw, store] {
-        // The worker sees the calendar and the time of the request, never the main thread's.
-        const ThreadUserCalendar calendar(raw->request.calendar);
-        const Clock::ThreadInstant now(raw->request.now);
-        store->setReadStop(raw->stop.get_token());
-        raw->result = readDay(*store, raw->request);
-        store->setReadStop({});
-    }));
-    read->thread->setObjectName(QStringLiteral("calendar reading"));
-    // Emitted on the worker as it ends, delivered here on the main thread.
-    connect(read->thread.get(), &QThread::finished, this, [this, serial = read->serial] { finishRead(serial); });
+    if (!m_worker)
+        m_worker = std::make_unique<SerialWorker>(QStringLiteral("calendar reading"), QThread::LowPriority);
+    m_worker->post([this, raw, store, serial = read->serial] {
+        {
+            // The worker sees the calendar and the time of the request, never the main thread's.
+            const ThreadUserCalendar calendar(raw->request.calendar);
+            const Clock::ThreadInstant now(raw->request.now);
+            store->setReadStop(raw->stop.get_token());
+            raw->result = readDay(*store, raw->request);
+            store->setReadStop({});
+        }
+        // Delivered on the main thread; dropped with the manager.
+        QMetaObject::invokeMethod(
+            this, [this, serial] { finishRead(serial); }, Qt::QueuedConnection);
+    });
     m_running = std::move(read);
-    m_running->thread->start(QThread::LowPriority);
     if (!m_stillReading) {
         if (m_stillReadingDelayMs <= 0)
             setStillReading(true);
@@ -350,7 +352,7 @@ void CalendarManager::finishRead(quint64 serial)
     if (!m_running || m_running->serial != serial)
         return;
     std::unique_ptr<Read> read = std::move(m_running);
-    read->thread->wait(); // it has ended but for its last steps
+    m_worker->waitUntilIdle(); // it has ended but for its last steps
     if (m_resetPending) {
         m_resetPending = false;
         m_store->reset();
@@ -371,7 +373,7 @@ void CalendarManager::finishRead(quint64 serial)
 void CalendarManager::waitForRead()
 {
     while (m_running) {
-        m_running->thread->wait();
+        m_worker->waitUntilIdle();
         finishRead(m_running->serial);
     }
 }

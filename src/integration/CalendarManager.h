@@ -37,13 +37,15 @@ struct CalendarSourceOption
 // Each of the five published fields notifies on every assignment, also when the value is the
 // same. Everything runs on the main thread but the reading of the calendar: the files come from
 // outside and may cost seconds, so the application's manager reads them, and expands the day's
-// occurrences, on a worker thread, one read at a time, and publishes the finished day on the main
+// occurrences, on a worker thread kept for them (SerialWorker), one read at a time, and publishes the finished day on the main
 // thread. The window stays responsive and shows the last good blocks meanwhile; after a short
 // delay isStillReading() says a read is under way. A request made while a read runs waits for
 // it, and a newer request replaces a waiting one; a read whose day or selection a newer request
 // changed is dropped when it ends. The worker touches only the store (through its read members),
 // never the records or the window. The only outside callback, the answer to an access request, is
 // moved onto the main thread before it touches anything.
+class SerialWorker;
+
 class CalendarManager : public QObject
 {
     Q_OBJECT
@@ -185,6 +187,8 @@ private:
     QStringList m_reportedSkippedFiles;
 
     Reading m_reading = Reading::onWorker;
+    // The thread the reads run on, one after another; made at the first.
+    std::unique_ptr<SerialWorker> m_worker;
     std::unique_ptr<Read> m_running;
     std::optional<ReadRequest> m_waiting;
     quint64 m_readSerial = 0;

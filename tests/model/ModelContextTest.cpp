@@ -669,7 +669,7 @@ TEST_F(StoreFixture, AFailedAutosaveIsReportedKeptAndTriedAgain)
     EXPECT_EQ(reported.size(), 2);
     diskFull = false;
     context->insert(std::make_unique<TagItem>(QStringLiteral("三つ目")));
-    EXPECT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }, 10000));
+    EXPECT_TRUE(processEventsUntil([&] { return !context->hasChanges(); }));
     EXPECT_EQ(reported.size(), 2);
     context.reset();
     EXPECT_EQ(openStore()->records<TagItem>().size(), 4u);

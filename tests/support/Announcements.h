@@ -1,7 +1,7 @@
 #pragma once
 
 // What the widgets under a window gave a screen reader to speak without showing it (announce(),
-// kit/ui/AccessibleValues.h), read from the hidden labels that carry it. Accessibility is off on
+// kit/ui/Announcements.h), read from the hidden labels that carry it. Accessibility is off on
 // the offscreen platform, so the update itself goes nowhere a test could catch: the label's text
 // is what would have been spoken. take() empties the labels, so that the next action's text is
 // its own and an action that announces nothing leaves nothing.

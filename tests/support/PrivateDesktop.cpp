@@ -85,7 +85,7 @@ public:
 
     // Starts the program and returns its first line, or an empty text when it did not start or
     // said nothing within the (generous) time limit.
-    QByteArray start(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
+    QByteArray start(const QString &program, const QStringList &arguments, int timeoutMs = kHangGuardMs)
     {
         if (!spawn(program, arguments))
             return {};

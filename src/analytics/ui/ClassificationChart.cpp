@@ -1,6 +1,6 @@
 #include "ClassificationChart.h"
 
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 
 QStringList ClassificationChart::markLines() const
 {

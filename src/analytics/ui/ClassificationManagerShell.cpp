@@ -5,7 +5,7 @@
 #include "ClassificationWidgets.h"
 
 #include "analytics/ClassificationManager.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"

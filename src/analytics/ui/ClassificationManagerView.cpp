@@ -5,7 +5,7 @@
 #include "ClassificationManagerShell.h"
 
 #include "analytics/ClassificationManager.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TabStops.h"
 #include "model/TextHelpers.h"

@@ -1,6 +1,6 @@
 #include "ClassificationWidgets.h"
 
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TextAndColor.h"

@@ -1,7 +1,7 @@
 #include "BacklogRow.h"
 
 #include "backlog/ui/BacklogTagLine.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/AdaptiveChipGrid.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FocusRing.h"

@@ -7,7 +7,7 @@
 #include "backlog/BacklogPresenter.h"
 #include "engine/DayState.h"
 #include "kit/MotionSystem.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ColumnSlide.h"
 #include "kit/ui/ContentUnavailableView.h"
@@ -18,14 +18,13 @@
 #include "kit/ui/SymbolIcons.h"
 #include "kit/ui/TextAndColor.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -389,18 +388,7 @@ void BacklogView::showInspectorColumn(bool visible)
     column->setVisible(true);
     if (policy.fadeOnly()) {
         // Reduced motion: the column fades in or out where it stands.
-        auto *effect = new QGraphicsOpacityEffect(column);
-        column->setGraphicsEffect(effect);
-        auto *fade = new QPropertyAnimation(effect, "opacity", column);
-        fade->setDuration(MotionDurations::kReducedMs);
-        fade->setStartValue(visible ? 0.0 : 1.0);
-        fade->setEndValue(visible ? 1.0 : 0.0);
-        connect(fade, &QPropertyAnimation::finished, column, [column, visible] {
-            column->setGraphicsEffect(nullptr);
-            column->setVisible(visible);
-        });
-        m_columnAnimation = fade;
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
+        m_columnAnimation = fadeColumn(column, visible, MotionDurations::kReducedMs, column);
         return;
     }
     const MotionAnimation animation = policy.animation(MotionRule::listChange);

@@ -2,7 +2,7 @@
 
 #include "InspectorFormParts.h"
 
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TextAndColor.h"

@@ -1,6 +1,7 @@
 #include "ColumnSlide.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QVariant>
 #include <QWidget>
@@ -28,4 +29,21 @@ QAbstractAnimation *slideColumn(QWidget *column, int width, bool visible, int du
     });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
     return slide;
+}
+
+QAbstractAnimation *fadeColumn(QWidget *column, bool visible, int durationMs, QObject *parent)
+{
+    column->setVisible(true);
+    auto *effect = new QGraphicsOpacityEffect(column);
+    column->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", parent);
+    fade->setDuration(durationMs);
+    fade->setStartValue(visible ? 0.0 : 1.0);
+    fade->setEndValue(visible ? 1.0 : 0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, column, [column, visible] {
+        column->setGraphicsEffect(nullptr);
+        column->setVisible(visible);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    return fade;
 }

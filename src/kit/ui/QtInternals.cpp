@@ -1,5 +1,6 @@
 #include "QtInternals.h"
 
+#include "AccessibilityEventChain.h"
 #include "TrayItemForwarder.h"
 
 #include <QAbstractSpinBox>
@@ -263,18 +264,28 @@ protected:
 };
 
 // The caret and selection events held back until the focus event of the widget that took the
-// focus has gone out (see tellTheFocusBeforeTheCaret). Sits in the update handler's place for good;
-// the handler put there over it (the import's) passes every event on to it.
-class FocusBeforeCaret
+// focus has gone out (see focusBeforeTheCaret).
+class FocusBeforeCaret : public AccessibilityEventFilter
 {
 public:
-    static void install()
+    void take(QAccessibleEvent *event, const AccessibilityEventRoute &route) override
     {
-        static const bool installed = [] {
-            s_previous = QtInternals::replaceAccessibilityUpdateHandler(&handle);
-            return true;
-        }();
-        Q_UNUSED(installed);
+        const QAccessible::Event type = event->type();
+        if (type == QAccessible::Focus) {
+            m_told = QApplication::focusWidget();
+            route.passOn(event);
+            release(route.chain());
+            return;
+        }
+        if (!m_releasing && (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
+            && holdable(event)) {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus != m_told) {
+                hold(static_cast<QAccessibleTextCursorEvent *>(event), focus, route.chain());
+                return;
+            }
+        }
+        route.passOn(event);
     }
 
 private:
@@ -287,26 +298,6 @@ private:
         int selectionEnd;
     };
 
-    static void handle(QAccessibleEvent *event)
-    {
-        const QAccessible::Event type = event->type();
-        if (type == QAccessible::Focus) {
-            s_told = QApplication::focusWidget();
-            pass(event);
-            release();
-            return;
-        }
-        if (!s_releasing && (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged)
-            && holdable(event)) {
-            QWidget *focus = QApplication::focusWidget();
-            if (focus && focus != s_told) {
-                hold(static_cast<QAccessibleTextCursorEvent *>(event), focus);
-                return;
-            }
-        }
-        pass(event);
-    }
-
     // Whether the event can be made again from its object alone, as it is held by that.
     static bool holdable(QAccessibleEvent *event)
     {
@@ -314,7 +305,7 @@ private:
             && QAccessible::queryAccessibleInterface(event->object()) == event->accessibleInterface();
     }
 
-    static void hold(QAccessibleTextCursorEvent *event, QWidget *focus)
+    void hold(QAccessibleTextCursorEvent *event, QWidget *focus, const AccessibilityEventChain &chain)
     {
         Held held{event->object(), event->type(), event->cursorPosition(), -1, -1};
         if (event->type() == QAccessible::TextSelectionChanged) {
@@ -322,57 +313,50 @@ private:
             held.selectionStart = selection->selectionStart();
             held.selectionEnd = selection->selectionEnd();
         }
-        if (s_held.empty()) {
-            s_heldFor = focus;
+        if (m_held.empty()) {
+            m_heldFor = focus;
             // Where no focus event comes, the events go out as the turn ends all the same.
-            QTimer::singleShot(0, qApp, [] {
-                if (s_held.empty())
+            QTimer::singleShot(0, &m_timers, [this, &chain] {
+                if (m_held.empty())
                     return;
                 use(focusEventOrderReliance);
                 QWidget *focus = QApplication::focusWidget();
-                if (focus && focus == s_heldFor && !focus->inherits("QMenu") && !focus->inherits("QMenuBar"))
+                if (focus && focus == m_heldFor && !focus->inherits("QMenu") && !focus->inherits("QMenuBar"))
                     warnOnce(focusEventOrderReliance, "no focus event came for the widget that took the focus");
-                s_told = focus;
-                release();
+                m_told = focus;
+                release(chain);
             });
         }
-        s_held.push_back(std::move(held));
+        m_held.push_back(std::move(held));
     }
 
-    // Sends the held events from the top of the handlers, in their order; passed on by this one.
-    static void release()
+    // Sends the held events from the top of the chain, in their order; passed on by this one.
+    void release(const AccessibilityEventChain &chain)
     {
-        const std::vector<Held> held = std::exchange(s_held, {});
-        s_releasing = true;
+        const std::vector<Held> held = std::exchange(m_held, {});
+        m_releasing = true;
         for (const Held &h : held) {
             if (!h.object)
                 continue;
             if (h.type == QAccessible::TextSelectionChanged) {
                 QAccessibleTextSelectionEvent event(h.object, h.selectionStart, h.selectionEnd);
                 event.setCursorPosition(h.cursor);
-                QAccessible::updateAccessibility(&event);
+                chain.sendFromTop(&event);
             } else {
                 QAccessibleTextCursorEvent event(h.object, h.cursor);
-                QAccessible::updateAccessibility(&event);
+                chain.sendFromTop(&event);
             }
         }
-        s_releasing = false;
+        m_releasing = false;
     }
 
-    // On to the handler beneath (nullptr: the bridge).
-    static void pass(QAccessibleEvent *event)
-    {
-        QtInternals::replaceAccessibilityUpdateHandler(s_previous, &handle);
-        QAccessible::updateAccessibility(event);
-        QtInternals::replaceAccessibilityUpdateHandler(&handle);
-    }
-
-    static inline QAccessible::UpdateHandler s_previous = nullptr;
     // The focus widget whose focus event went out last.
-    static inline QPointer<QWidget> s_told;
-    static inline QPointer<QWidget> s_heldFor;
-    static inline std::vector<Held> s_held;
-    static inline bool s_releasing = false;
+    QPointer<QWidget> m_told;
+    QPointer<QWidget> m_heldFor;
+    std::vector<Held> m_held;
+    bool m_releasing = false;
+    // The context of the release at the end of the turn, which goes with the filter.
+    QObject m_timers;
 };
 
 } // namespace
@@ -584,10 +568,10 @@ void disableAsItsContainerWould(QWidget *widget)
     widget->setAttribute(Qt::WA_ForceDisabled, false);
 }
 
-void tellTheFocusBeforeTheCaret()
+std::unique_ptr<AccessibilityEventFilter> focusBeforeTheCaret()
 {
     use(focusEventOrderReliance);
-    FocusBeforeCaret::install();
+    return std::make_unique<FocusBeforeCaret>();
 }
 
 bool disabledByItsOwnRequest(const QWidget *widget)

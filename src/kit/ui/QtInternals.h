@@ -6,7 +6,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
+class AccessibilityEventFilter;
 class QAbstractSpinBox;
 class QAction;
 class QEvent;
@@ -155,11 +157,12 @@ QToolButton *toolBarOverflowButton(const QToolBar *toolbar);
 // the field it leaves drops its selection): those caret and selection events reach a screen reader
 // before the focus does. Orca takes such an event of a focused object as the focus having moved
 // there already and then says nothing of the focus event, so a field reached by Tab is heard as
-// "Text unselected" at most, never by its name. From the first call on, application-wide: every
-// caret and selection event sent while the focus has moved without its focus event having gone
-// out is held back, and sent right after that focus event (or at the next turn of the event loop
-// when none comes, which warns once while a widget that Qt gives focus events to has the focus).
-void tellTheFocusBeforeTheCaret();
+// "Text unselected" at most, never by its name. The filter made here, in the chain of the
+// accessibility events: every caret and selection event sent while the focus has moved without
+// its focus event having gone out is held back, and sent again from the top of the chain right
+// after that focus event (or at the next turn of the event loop when none comes, which warns once
+// while a widget that Qt gives focus events to has the focus).
+std::unique_ptr<AccessibilityEventFilter> focusBeforeTheCaret();
 
 // Disables `widget` as a disabled container disables what it holds. Qt keeps a widget's own
 // request (setEnabled(false)) apart from its container's, as Qt::WA_ForceDisabled; this leaves

@@ -1,8 +1,10 @@
 #include "RowMenu.h"
 
-#include "AccessibleValues.h"
+#include "AccessibleMenus.h"
+#include "AccessibleNaming.h"
 #include "DesignSystem.h"
 #include "TextWidgets.h"
+#include "kit/AfterPendingRedraws.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -142,7 +144,5 @@ void RowMenu::hideEvent(QHideEvent *event)
     // A chosen item acts after its menu has hidden, and what it sets off (its screen taking the row
     // away, the keyboard moving to the next row) comes in the turns after: the focus is told where
     // it is once those have passed. A menu opened with openAt is gone by then.
-    QTimer::singleShot(0, qApp, [row = m_row, focus = m_focusAtOpening] {
-        QTimer::singleShot(0, qApp, [row, focus] { tellFocusAfterMenu(row, focus); });
-    });
+    afterPendingRedraws(qApp, [row = m_row, focus = m_focusAtOpening] { tellFocusAfterMenu(row, focus); });
 }

@@ -53,16 +53,16 @@ QAccessibleInterface *segmentedControlFactory(const QString &className, QObject 
 
 } // namespace
 
+QAccessibleInterface *SegmentedControl::accessibleFactory(const QString &className, QObject *object)
+{
+    return segmentedControlFactory(className, object);
+}
+
 SegmentedControl::SegmentedControl(const QString &label, QWidget *parent)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
     , m_group(new QButtonGroup(this))
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(segmentedControlFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
     setAccessibleName(label);
     m_layout->setContentsMargins(kTrackPadding, kTrackPadding, kTrackPadding, kTrackPadding);
     m_layout->setSpacing(2);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QAccessibleInterface;
 class QButtonGroup;
 class QHBoxLayout;
 
@@ -17,6 +18,9 @@ class SegmentedControl : public QWidget
     Q_OBJECT
 public:
     explicit SegmentedControl(const QString &label, QWidget *parent = nullptr);
+    // Qt's accessibility makes the control's object through this factory, which the application's
+    // hooks install (installAccessibilityHooks).
+    static QAccessibleInterface *accessibleFactory(const QString &className, QObject *object);
 
     // Replaces the segments; the first one is chosen.
     void setSegments(const QStringList &titles);

@@ -1,6 +1,6 @@
 #include "kit/ui/SettledAnnouncement.h"
 
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/Announcements.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// Speaks `text` as announce() does (AccessibleValues.h), once the window of `within` has settled
+// Speaks `text` as announce() does (Announcements.h), once the window of `within` has settled
 // after a box of the application that held it (a sheet closed by the action being confirmed): no
 // box holds it any more and it is the active window again, its focus given back. A screen reader
 // speaks the window and its focus as they come back, cutting off whatever it was saying, and drops

@@ -2,7 +2,8 @@
 
 #include "engine/TaskListEditing.h"
 #include "engine/TaskStatusAnnouncement.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"

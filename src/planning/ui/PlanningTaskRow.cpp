@@ -1,7 +1,7 @@
 #include "PlanningTaskRow.h"
 
 #include "engine/Estimates.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/FocusRing.h"
 #include "kit/ui/InspectorInputs.h"
 #include "kit/ui/Outlines.h"

@@ -1,7 +1,7 @@
 #include "DisclosureSection.h"
 
-#include "kit/ui/AccessibleValues.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/Disclosure.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TextAndColor.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/DayState.h"
 #include "kit/NowSignal.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/Layouts.h"

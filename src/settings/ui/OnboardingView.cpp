@@ -1,7 +1,8 @@
 #include "OnboardingView.h"
 
 #include "kit/MotionSystem.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FocusRing.h"
@@ -85,11 +86,6 @@ QAccessibleInterface *onboardingAccessibleFactory(const QString &className, QObj
 // Marks `widget` as one of the above; before anything asks for its accessible interface.
 void setOnboardingRole(QWidget *widget, const char *role)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(onboardingAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
     widget->setProperty(kAccessibleRoleProperty, QByteArray(role));
 }
 
@@ -256,6 +252,11 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, const QColor &colo
 }
 
 } // namespace
+
+QAccessibleInterface *OnboardingView::accessibleFactory(const QString &className, QObject *object)
+{
+    return onboardingAccessibleFactory(className, object);
+}
 
 OnboardingView::OnboardingView(std::function<void()> skip, std::function<void()> startPlanning, QWidget *parent)
     : QWidget(parent)

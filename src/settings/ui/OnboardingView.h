@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAccessibleInterface;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPushButton;
@@ -23,6 +24,9 @@ public:
     static constexpr int kStepListWidth = 260;
 
     OnboardingView(std::function<void()> skip, std::function<void()> startPlanning, QWidget *parent = nullptr);
+    // Qt's accessibility makes the objects of the step list and its rows through this factory,
+    // which the application's hooks install (installAccessibilityHooks).
+    static QAccessibleInterface *accessibleFactory(const QString &className, QObject *object);
 
     int selectedCardID() const { return m_selectedCardID; }
     // Selects a card (clamped to the list) with the card-change animation.

@@ -2,6 +2,7 @@
 #include "support/Waits.h"
 
 #include <QAbstractAnimation>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTest>
@@ -55,6 +56,44 @@ TEST(ColumnSlideTest, SlidesAColumnOpenOrShutAndFreesItsWidthAtTheEnd)
         EXPECT_EQ(column->isVisible(), opening);
         EXPECT_EQ(column->maximumWidth(), QWIDGETSIZE_MAX);
         EXPECT_TRUE(headColumnFor(column, &screen, !opening));
+    }
+}
+
+// With motion reduced a column fades where it stands: shown while its opacity runs between nothing
+// and whole, then shown or hidden as asked, without the effect.
+TEST(ColumnSlideTest, FadesAColumnInOrOutAndTakesTheEffectOffAtTheEnd)
+{
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "shutting");
+        QWidget screen;
+        auto *layout = new QHBoxLayout(&screen);
+        auto *column = new QWidget(&screen);
+        layout->addWidget(column);
+        column->setVisible(!opening);
+        screen.resize(400, 200);
+        screen.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen, kHangGuardMs));
+
+        const QPointer<QAbstractAnimation> fade = fadeColumn(column, opening, 150, &screen);
+        ASSERT_TRUE(fade);
+        EXPECT_EQ(fade->parent(), &screen);
+        EXPECT_TRUE(column->isVisible());
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(column->graphicsEffect());
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(effect->opacity(), opening ? 0.0 : 1.0);
+        qreal least = effect->opacity();
+        qreal most = effect->opacity();
+        QObject::connect(qobject_cast<QVariantAnimation *>(fade.data()), &QVariantAnimation::valueChanged,
+                         [&](const QVariant &opacity) {
+                             least = std::min(least, opacity.toReal());
+                             most = std::max(most, opacity.toReal());
+                         });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fade.isNull(); }, kHangGuardMs))
+            << "the fade did not end and delete itself";
+        EXPECT_EQ(least, 0.0);
+        EXPECT_EQ(most, 1.0);
+        EXPECT_EQ(column->graphicsEffect(), nullptr);
+        EXPECT_EQ(column->isVisible(), opening);
     }
 }
 

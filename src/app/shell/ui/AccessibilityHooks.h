@@ -12,20 +12,23 @@
 // over):
 //  1. the application's object, which lists the shown popups after its windows
 //     (QtInternals::listShownPopupsAmongTheApplicationsChildren, through readMenusAsTheyOpen in
-//     kit/ui/AccessibleValues.h);
+//     kit/ui/AccessibleMenus.h);
 //  2. the value widgets, notifications, lists, holders that pass the focus to a list and
-//     disclosures (valueWidgetAccessible, kit/ui/AccessibleValues.h);
+//     disclosures (valueWidgetAccessible, kit/ui/AccessibleObjects.h);
 //  3. the menu items that read their menu's name as their description
-//     (describedMenuItemAccessible, kit/ui/AccessibleValues.h);
+//     (describedMenuItemAccessible, kit/ui/AccessibleMenus.h);
 //  4. Today's task rows and calendar bands (app/today/ui/TaskRow.h, TodayCalendarBlockRow.h);
 //  5. the backlog's list and its rows (backlog/ui/BacklogRowList.h);
-//  6. the estimate suggestion's button (learning/ui/EstimateSuggestionCardView.h).
+//  6. the estimate suggestion's button (learning/ui/EstimateSuggestionCardView.h);
+//  7. the segmented picker, a group named by its label (kit/ui/SegmentedControl.h);
+//  8. the onboarding's step list and its rows, pages of a list (settings/ui/OnboardingView.h).
 // The events:
-//  7. a window's activation, held while a popup has the keyboard: a filter of the application's
+//  9. a window's activation, held while a popup has the keyboard: a filter of the application's
 //     events (QtInternals::holdWindowActivationAcrossPopups, through readMenusAsTheyOpen);
-//  8. the update handlers every accessibility event passes on its way to the bridge, from the top:
-//     what the windows keep from the bridge during an import (ImportTold.h), then the caret and
-//     selection held until the focus is told (QtInternals::tellTheFocusBeforeTheCaret), then the
-//     bridge.
+// 10. the chain every accessibility event passes on its way to the bridge, one handler for the
+//     process (kit/ui/AccessibilityEventChain.h) that runs its filters from the top: what the
+//     windows keep from the bridge during an import (ImportTold.h), then the caret and selection
+//     held until the focus is told (QtInternals::focusBeforeTheCaret), which sends what it held
+//     from the top again, then the bridge.
 // Call once, after the QApplication is made; a second call changes nothing.
 void installAccessibilityHooks();

@@ -2,7 +2,7 @@
 
 #include "app/shell/SidebarModel.h"
 #include "kit/MotionSystem.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>

@@ -1,7 +1,8 @@
 #include "ImportTold.h"
 
 #include "app/shell/ui/ImportLockout.h"
-#include "kit/ui/QtInternals.h"
+#include "kit/AfterPendingRedraws.h"
+#include "kit/ui/AccessibilityEventChain.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
@@ -94,11 +95,9 @@ public:
             if (generation == s_generation)
                 end();
         });
-        QTimer::singleShot(0, qApp, [generation] {
-            QTimer::singleShot(0, qApp, [generation] {
-                if (generation == s_generation)
-                    end();
-            });
+        afterPendingRedraws(qApp, [generation] {
+            if (generation == s_generation)
+                end();
         });
     }
 
@@ -133,11 +132,9 @@ public:
         // Those shown at all show within the turns right after; whatever has not by then (a
         // parent that stays hidden) is told as it comes.
         const int generation = s_generation;
-        QTimer::singleShot(0, qApp, [generation] {
-            QTimer::singleShot(0, qApp, [generation] {
-                if (generation == s_generation && !s_holding)
-                    stopWaitingForShows();
-            });
+        afterPendingRedraws(qApp, [generation] {
+            if (generation == s_generation && !s_holding)
+                stopWaitingForShows();
         });
     }
 
@@ -148,13 +145,9 @@ public:
         stopWaitingForShows();
     }
 
-    // Takes its place among the update handlers for good; it tells everything until begin().
-    static void install()
-    {
-        if (std::exchange(s_installed, true))
-            return;
-        s_previous = QtInternals::replaceAccessibilityUpdateHandler(&untold);
-    }
+    // Asked for by the application's hooks as they put it in the chain; it tells everything until
+    // begin().
+    static void markInstalled() { s_installed = true; }
 
     static bool passesOn(QAccessibleEvent *event) { return !s_active || !isUntold(event); }
 
@@ -232,22 +225,12 @@ private:
         return false;
     }
 
-    static void untold(QAccessibleEvent *event)
-    {
-        if (!passesOn(event))
-            return;
-        QtInternals::replaceAccessibilityUpdateHandler(s_previous, &untold);
-        QAccessible::updateAccessibility(event);
-        QtInternals::replaceAccessibilityUpdateHandler(&untold);
-    }
-
     static inline bool s_installed = false;
     // Whether it keeps anything from the bridge: from begin() until everything is told as it comes.
     static inline bool s_active = false;
     // From begin() to end().
     static inline bool s_holding = false;
     static inline int s_generation = 0;
-    static inline QAccessible::UpdateHandler s_previous = nullptr;
     static inline std::vector<std::pair<QPointer<QWidget>, bool>> s_before;
     static inline QSet<const QObject *> s_noted;
     // The widgets there at begin(), with the name and description last told of each.
@@ -256,11 +239,24 @@ private:
     static inline QSet<const QObject *> s_notYetShown;
 };
 
+// Told's place in the chain of the accessibility events.
+class ImportToldFilter : public AccessibilityEventFilter
+{
+public:
+    void take(QAccessibleEvent *event, const AccessibilityEventRoute &route) override
+    {
+        if (Told::passesOn(event))
+            route.passOn(event);
+    }
+};
+
 } // namespace
 
-void ImportTold::install()
+AccessibilityEventFilter &ImportTold::filter()
 {
-    Told::install();
+    static ImportToldFilter filter;
+    Told::markInstalled();
+    return filter;
 }
 
 void ImportTold::begin()

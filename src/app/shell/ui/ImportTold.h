@@ -1,5 +1,6 @@
 #pragma once
 
+class AccessibilityEventFilter;
 class QAccessibleEvent;
 
 // What the windows tell the accessibility bridge while an import holds the store and as they take
@@ -29,15 +30,15 @@ class QAccessibleEvent;
 // Whoever asks meanwhile reads everything as it is. Every other change (focus, what shows or goes
 // of the widgets that were there, a label's new text) is told as it comes.
 //
-// It sits among the accessibility update handlers for good, above the one that holds a field's
+// Its filter sits in the chain of the accessibility events, above the one that holds a field's
 // caret until its focus is told (installAccessibilityHooks, AccessibilityHooks.h), and passes
 // every event on but from begin() until the window has settled. ImportLockout begins it as it
 // holds and ends it as it releases.
 class ImportTold
 {
 public:
-    // Takes its place among the update handlers, once; the application's hooks install it.
-    static void install();
+    // Its filter, one for the process, which the application's hooks put in the chain.
+    static AccessibilityEventFilter &filter();
     // From now on: notes what each control of the windows shown reads as, and which widgets are
     // there, and keeps from the bridge what it need not be told.
     static void begin();

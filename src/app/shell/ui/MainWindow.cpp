@@ -17,9 +17,11 @@
 #include "backlog/ui/BacklogView.h"
 #include "inspector/ui/TaskInspectorPanel.h"
 #include "integration/CalendarIntegration.h"
+#include "kit/AfterPendingRedraws.h"
 #include "kit/MotionSystem.h"
 #include "kit/WindowState.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/ColumnSlide.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FrameOnScreen.h"
 #include "kit/ui/Layouts.h"
@@ -650,14 +652,12 @@ void MainWindow::syncImportBlock()
     // the turn after those: each control that comes back tells an assistive technology its new
     // state, hundreds of them at once, and together with either the window held far longer than
     // with each alone.
-    QTimer::singleShot(0, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (m_root.modelContext().savesHeld()) // held again meanwhile: the block stays
-                return;
-            if (!m_importLockout->release())
-                m_panes->refocusScreen();
-            refreshToolbar();
-        });
+    afterPendingRedraws(this, [this] {
+        if (m_root.modelContext().savesHeld()) // held again meanwhile: the block stays
+            return;
+        if (!m_importLockout->release())
+            m_panes->refocusScreen();
+        refreshToolbar();
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/shell/ui/SheetHost.h"
 #include "engine/DayState.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/Announcements.h"
 #include "model/ModelContext.h"
 #include "transfer/ArchiveImportFlow.h"
 

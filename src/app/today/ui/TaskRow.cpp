@@ -2,7 +2,7 @@
 
 #include "app/today/TodaySummary.h"
 #include "kit/MotionSystem.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FocusRing.h"

@@ -1,8 +1,10 @@
 #include "TodaySection.h"
 
 #include "TaskRow.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleLists.h"
+#include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/Disclosure.h"
 #include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/TextAndColor.h"

@@ -3,8 +3,11 @@
 #include "app/today/ui/TaskRow.h"
 #include "app/today/ui/TodayCalendarBlockRow.h"
 #include "backlog/ui/BacklogRowList.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleMenus.h"
+#include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/SegmentedControl.h"
 #include "learning/ui/EstimateSuggestionCardView.h"
+#include "settings/ui/OnboardingView.h"
 #include "support/PrivateDesktop.h"
 #include "support/Waits.h"
 
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 // The test main installs the application's accessibility hooks, as the application object does:
@@ -177,6 +181,19 @@ TEST_F(AccessibilityHooksTest, EachHookIsInPlaceFromTheStart)
              SuggestionToggleButton button;
              button.setAccessibleValue(QStringLiteral("25分 → 40分"));
              return accessibleOf(&button)->text(QAccessible::Value) == button.accessibleValue();
+         }},
+        {"a segmented picker is a group",
+         [] {
+             SegmentedControl picker(QStringLiteral("期間"));
+             return accessibleOf(&picker)->role() == QAccessible::Grouping;
+         }},
+        {"the onboarding's steps are a list of pages",
+         [] {
+             OnboardingView view([] {}, [] {});
+             const QList<QWidget *> widgets = view.findChildren<QWidget *>();
+             return std::any_of(widgets.begin(), widgets.end(), [](QWidget *widget) {
+                 return accessibleOf(widget)->role() == QAccessible::PageTabList;
+             });
          }},
         {"a window keeps its activation across a popup",
          [&window] {

@@ -1,4 +1,5 @@
 #include "app/shell/ui/ImportTold.h"
+#include "kit/ui/AccessibilityEventChain.h"
 #include "support/PrivateDesktop.h"
 #include "support/Waits.h"
 
@@ -169,4 +170,24 @@ TEST_F(ImportToldTest, AWidgetMadeMeanwhileIsToldOnceItHasShown)
 
     ImportTold::stop();
     EXPECT_TRUE(importToldPasses(kept, QAccessible::NameChanged)) << "stopped, it tells everything";
+}
+
+// In a chain, its filter hands on to what lies beneath it what it lets pass, and nothing else.
+TEST_F(ImportToldTest, ItsFilterHandsOnWhatPassesAndKeepsTheRest)
+{
+    ImportTold::begin();
+    auto *madeButton = new QPushButton(QStringLiteral("開始"), &window);
+    QList<QAccessible::Event> beneath;
+    const AccessibilityEventChain chain({&ImportTold::filter()},
+                                        [&beneath](QAccessibleEvent *event) { beneath << event->type(); });
+    for (const QAccessible::Event type :
+         {QAccessible::NameChanged, QAccessible::Focus, QAccessible::DescriptionChanged}) {
+        QAccessibleEvent event(madeButton, type);
+        chain.sendFromTop(&event);
+    }
+    EXPECT_EQ(beneath, QList<QAccessible::Event>{QAccessible::Focus});
+    ImportTold::stop();
+    QAccessibleEvent afterwards(madeButton, QAccessible::NameChanged);
+    chain.sendFromTop(&afterwards);
+    EXPECT_EQ(beneath, (QList<QAccessible::Event>{QAccessible::Focus, QAccessible::NameChanged}));
 }

@@ -1,5 +1,5 @@
 #include "app/shell/ui/CommandKeysAtPress.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleMenus.h"
 #include "kit/ui/QtInternals.h"
 #include "support/PrivateDesktop.h"
 #include "support/QtInternalsWarnings.h"
@@ -514,11 +514,11 @@ private:
 } // namespace
 
 // A field that takes the focus by Tab tells the bridge its caret and its selection first and its
-// focus after them, within the same call: the focus that tellTheFocusBeforeTheCaret waits for to
-// send what it held back comes, and nothing is left for the turn's end (which would warn).
+// focus after them, within the same call: the focus that the filter of QtInternals::focusBeforeTheCaret
+// (in the chain the test main installs with the application's hooks) waits for to send what it held
+// back comes, and nothing is left for the turn's end (which would warn).
 TEST_F(QtBridgeTest, AFieldTellsItsFocusRightAfterItsCaret)
 {
-    QtInternals::tellTheFocusBeforeTheCaret();
     QLineEdit field(QStringLiteral("経費精算"), &window);
     window.layout()->addWidget(&field);
     field.show();

@@ -8,7 +8,7 @@
 #include "app/today/ui/TodaySection.h"
 #include "kit/MotionSystem.h"
 #include "kit/ThemeTokens.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleLists.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/TextWidgets.h"
 #include "model/TextHelpers.h"
