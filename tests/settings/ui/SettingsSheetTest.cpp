@@ -617,7 +617,9 @@ TEST_F(SettingsSheetTest, OnboardingReplayClosesTheSheetAndFeedbackOpensOverIt)
     part<QPushButton>("settings.replayOnboarding")->click();
     settle();
     EXPECT_FALSE(windowState->showingSettings());
-    EXPECT_FALSE(window->openSheet());
+    // The settings stay over the window until the introduction has opened, so that the window
+    // never has the activation in between.
+    EXPECT_EQ(window->openSheet(), settings);
     runQueued();
     settle();
     EXPECT_TRUE(windowState->showingOnboarding());

@@ -110,8 +110,8 @@ TEST_F(WindowFrameOnScreenTest, TheWindowTheSheetsAndTheFileDialogsShowWholeWith
         ASSERT_TRUE(sheet) << name;
         EXPECT_TRUE(framedWithinTheFreeArea(sheet, name));
         ((*windowState).*show)(false);
-        settle();
-        ASSERT_FALSE(window->openSheet()) << name;
+        // The settings stay a moment for a sheet that may follow them.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }, kHangGuardMs)) << name;
     }
 
     // A backup whose name is longer than the screen is wide: the import dialog may grow for it as

@@ -183,8 +183,8 @@ public:
             settleOnScreen(sheet);
             EXPECT_TRUE(matchesOnScreen(sheet, size + QStringLiteral(" sheet ") + QLatin1String(name)));
             ((*windowState).*show)(false);
-            settle();
-            ASSERT_FALSE(window->openSheet()) << name;
+            // The settings stay a moment for a sheet that may follow them.
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !window->openSheet(); }, kHangGuardMs)) << name;
         }
         settleOnScreen(window.get());
         EXPECT_TRUE(matchesOnScreen(window.get(), size + QStringLiteral(" after the sheets")));
