@@ -1,6 +1,7 @@
 #include "learning/ui/EstimateSuggestionCardView.h"
 
 #include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/FocusLanding.h"
