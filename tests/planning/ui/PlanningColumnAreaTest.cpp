@@ -3,8 +3,11 @@
 
 #include "planning/ui/PlanningColumnArea.h"
 
+#include "support/Waits.h"
+
 #include <QLabel>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -59,4 +62,26 @@ TEST(PlanningColumnAreaTest, AsksForItsContentsHeightOnlyWhileTheSheetScrollsIt)
         area.setScrollsItself(false);
         EXPECT_EQ(area.sizeHint().height(), content->sizeHint().height());
     }
+}
+
+TEST(PlanningColumnAreaTest, TellsTheSheetWhenItsContentNeedsMore)
+{
+    QWidget sheet;
+    auto *layout = new QVBoxLayout(&sheet);
+    auto *area = new PlanningColumnArea(true, &sheet);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *part = new QWidget;
+    part->setMinimumSize(200, 100);
+    column->addWidget(part);
+    area->holdWidget(content);
+    layout->addWidget(area);
+    sheet.show();
+    const int before = sheet.sizeHint().height();
+
+    // Only the content's own layout hears of this; the sheet's column must learn of it through the
+    // area.
+    part->setMinimumHeight(700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.sizeHint().height() >= before + 600; }, kHangGuardMs))
+        << sheet.sizeHint().height();
 }
