@@ -1,6 +1,8 @@
 #include "PlanningWorkspaceView.h"
 
 #include "CarriedTaskRows.h"
+#include "PlanningCandidatePanels.h"
+#include "PlanningColumnArea.h"
 #include "PlanningTaskRow.h"
 #include "engine/AppSettings.h"
 #include "engine/DailyLifecycle.h"
@@ -50,44 +52,6 @@ using namespace PlanningSheet;
 
 namespace {
 
-// The heading of a candidate panel: its labelled title and the caption below it.
-QWidget *panelHeading(const QString &symbol, const QString &title, const QString &caption, QWidget *parent)
-{
-    auto *heading = new QWidget(parent);
-    auto *column = flushColumn(heading, 3);
-    column->addWidget(
-        symbolLine(symbol, title, TextStyle::headline, AppTheme::primaryText(), heading, QFont::DemiBold));
-    QLabel *text = sheetLabel(caption, TextStyle::caption, AppTheme::secondaryText(), heading);
-    text->setWordWrap(true);
-    column->addWidget(text);
-    return heading;
-}
-
-// A candidate row: a title over a detail line, then its buttons; at least 36 high.
-QWidget *candidateRow(const QString &objectName, const QString &title, QWidget *detail, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(objectName);
-    row->setMinimumHeight(36);
-    auto *line = flushRow(row, 10);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    ElidedLabel *titleLabel = sheetTitle(title, TextStyle::subheadline, QFont::Medium, row);
-    titleLabel->setObjectName(QStringLiteral("planning.candidate.title"));
-    texts->addWidget(titleLabel);
-    texts->addWidget(detail);
-    line->addLayout(texts, 1);
-    return row;
-}
-
-QPushButton *smallButton(const QString &text, const QString &objectName, QWidget *parent,
-                         const QString &accessibleName = {})
-{
-    QPushButton *button = sheetButton(text, objectName, parent, accessibleName);
-    styleButton(button, ButtonLook::bordered, ControlSize::small);
-    return button;
-}
-
 // A task's learned estimate, adopted from the hints through the sheet's edit; taken back by writing
 // the estimate it had, which the same edit refuses once the task has started or the day has closed.
 EstimateSuggestions::Card::Apply taskEstimateAdoption(PlanningEdits &edits)
@@ -99,79 +63,6 @@ EstimateSuggestions::Card::Apply taskEstimateAdoption(PlanningEdits &edits)
         return Card::Undo([&edits, id, previousMinutes] { return edits.applyTaskEstimate(id, previousMinutes); });
     };
 }
-
-// A column of the sheet in a scroll area of its own. Where it scrolls itself, it asks for no height:
-// it takes the height the sheet gives it and scrolls what does not fit, so that a long column
-// never makes the sheet's content taller than the sheet. Where it does not, it is exactly as tall
-// as its content at its width, and the sheet's own scroll area moves it with the rest. A column
-// that keeps its content's width is never made narrower than its content's least; the other gives
-// way first.
-class PlanningColumnArea : public QScrollArea
-{
-public:
-    PlanningColumnArea(bool keepsContentWidth, QWidget *parent)
-        : QScrollArea(parent)
-        , m_keepsContentWidth(keepsContentWidth)
-    {
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // Its content takes the focus itself; the area is no Tab stop of its own.
-        setFocusPolicy(Qt::NoFocus);
-        setScrollsItself(false);
-    }
-
-    void setScrollsItself(bool scrolls)
-    {
-        m_scrolls = scrolls;
-        setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, scrolls ? QSizePolicy::Ignored : QSizePolicy::Preferred);
-        updateGeometry();
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!widget())
-            return QScrollArea::sizeHint();
-        const QSize content = widget()->sizeHint();
-        return {content.width() + barWidth(), m_scrolls ? 0 : content.height()};
-    }
-    QSize minimumSizeHint() const override
-    {
-        if (!widget())
-            return QScrollArea::minimumSizeHint();
-        const QSize content = widget()->minimumSizeHint();
-        return {m_keepsContentWidth ? content.width() + barWidth() : QScrollArea::minimumSizeHint().width(),
-                m_scrolls ? verticalScrollBar()->minimumSizeHint().height() : content.height()};
-    }
-    bool hasHeightForWidth() const override { return !m_scrolls && widget() && widget()->hasHeightForWidth(); }
-    int heightForWidth(int width) const override
-    {
-        return widget() ? widget()->heightForWidth(width) : QScrollArea::heightForWidth(width);
-    }
-
-    void holdWidget(QWidget *content)
-    {
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // The content's layout reports its new needs to the content alone; the sheet's column,
-        // which sizes the area by them, must hear of them too.
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-private:
-    int barWidth() const { return m_scrolls ? verticalScrollBar()->sizeHint().width() : 0; }
-
-    bool m_keepsContentWidth;
-    bool m_scrolls = false;
-};
 
 } // namespace
 
@@ -248,20 +139,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     guidance->addWidget(m_guidanceCapacityLine);
     stack->addWidget(m_guidance);
 
-    m_previousLog = new SoftPanel(column);
-    m_previousLog->setObjectName(QStringLiteral("planning.previousLog"));
-    m_previousLog->setAccessibleName(QStringLiteral("昨日の記録から今日を整える候補"));
-    m_previousLog->contentLayout()->setSpacing(10);
-    m_previousLog->contentLayout()->addWidget(
-        panelHeading(QStringLiteral("arrow.uturn.forward.circle"), QStringLiteral("昨日の記録から今日を整える"),
-                     QStringLiteral("昨日から残ったものは、今日扱うか、明日・バックログへ戻すかをここで選べます。"
-                                    "採用するまで計画は変わりません。"),
-                     m_previousLog));
-    m_previousLogBody = new QVBoxLayout;
-    m_previousLogBody->setSpacing(10);
-    m_previousLog->contentLayout()->addLayout(m_previousLogBody);
-    m_carriedRows = new CarriedTaskRows(m_previousLog);
-    m_previousLog->contentLayout()->addWidget(m_carriedRows);
+    m_previousLog = new PlanningPreviousLogView(column);
+    m_carriedRows = m_previousLog->carriedRows();
     connect(m_carriedRows, &CarriedTaskRows::actionRequested, this, [this](const QUuid &id, CarriedAction action) {
         adjustTaskFromPlan(m_operations.listEditing, activeTask(id), action, this);
     });
@@ -272,29 +151,21 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
         if (QWidget *next = showingTabStopBeside(m_carriedRows, m_scroll->widget()))
             next->setFocus(Qt::OtherFocusReason);
     });
-    m_previousLogEmpty = sheetLabel(QStringLiteral("前回から自動で戻ってきた未着手タスクはありません。"
-                                                   "今日の量を見ながら進められます。"),
-                                    TextStyle::caption, AppTheme::secondaryText(), m_previousLog);
-    m_previousLogEmpty->setObjectName(QStringLiteral("planning.previousLog.empty"));
-    m_previousLogEmpty->setWordWrap(true);
-    m_previousLogEmpty->hide();
-    m_previousLog->contentLayout()->addWidget(m_previousLogEmpty);
     stack->addWidget(m_previousLog);
 
     m_learningHints = new PlanningLearningHintsView(m_operations.day.settings, m_operations.routines,
                                                     taskEstimateAdoption(m_operations.edits), column);
     stack->addWidget(m_learningHints);
 
-    m_backlog = new SoftPanel(column);
-    m_backlog->setObjectName(QStringLiteral("planning.backlog"));
-    m_backlog->setAccessibleName(QStringLiteral("バックログから今日へ追加する候補"));
-    m_backlog->contentLayout()->setSpacing(10);
-    m_backlog->contentLayout()->addWidget(
-        panelHeading(QStringLiteral("tray.full"), QStringLiteral("バックログから今日の候補"),
-                     QStringLiteral("追加するものだけを選べます。候補は自動では計画に入りません。"), m_backlog));
-    m_backlogBody = new QVBoxLayout;
-    m_backlogBody->setSpacing(10);
-    m_backlog->contentLayout()->addLayout(m_backlogBody);
+    m_backlog = new PlanningBacklogView(column);
+    connect(m_backlog, &PlanningBacklogView::addRequested, this, [this](const QUuid &id) {
+        for (BacklogItem *candidate : m_operations.day.backlogItems.records()) {
+            if (candidate->id() == id) {
+                m_operations.edits.addBacklogItemToPlan(*candidate);
+                return;
+            }
+        }
+    });
     stack->addWidget(m_backlog);
     // Taller than the sections, the column leaves the room below them empty.
     stack->addStretch(1);
@@ -345,8 +216,8 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     m_rowsLayout->addWidget(m_calendar);
     stack->addWidget(m_list);
     stack->addStretch(1);
-    static_cast<PlanningColumnArea *>(m_flowScroll)->holdWidget(flow);
-    static_cast<PlanningColumnArea *>(m_inputsScroll)->holdWidget(inputs);
+    m_flowScroll->holdWidget(flow);
+    m_inputsScroll->holdWidget(inputs);
 
     scroll->setWidget(column);
     layout->addWidget(scroll, 1);
@@ -527,7 +398,7 @@ void PlanningWorkspaceView::resizeEvent(QResizeEvent *event)
     // its bar. One above the other, the sheet's area scrolls both, each as tall as its content.
     m_scroll->setVerticalScrollBarPolicy(sideBySide ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     for (auto *area : {m_inputsScroll, m_flowScroll})
-        static_cast<PlanningColumnArea *>(area)->setScrollsItself(sideBySide);
+        area->setScrollsItself(sideBySide);
     // Below the sections the flow takes the height left over, and the sections keep theirs.
     m_columns->setStretchFactor(m_inputsScroll, sideBySide ? 1 : 0);
     // Opening narrow, or narrowed, the flow lands below five sections: scroll it up into view once
@@ -645,7 +516,7 @@ void PlanningWorkspaceView::refresh()
     const std::vector<TaskItem *> active = activeTasks(in.tasks);
     refreshTexts(in, active);
     m_learningHints->setInputs(in.previousReview, in.routineEstimates, in.taskEstimates);
-    refreshBacklog(backlogPanel(in.backlogItems));
+    m_backlog->setPanel(backlogPanel(in.backlogItems));
 
     m_emptyList->setVisible(active.empty());
     m_list->setVisible(!active.empty());
@@ -654,7 +525,7 @@ void PlanningWorkspaceView::refresh()
     refreshTaskRows(taskRows(active));
     // Last: the keyboard on a carried row that leaves may go on to the sections after it, as they
     // now stand.
-    refreshPreviousLog(previousLogPanel(active, in.previousReview, UserCalendar::current()));
+    m_previousLog->setPanel(previousLogPanel(active, in.previousReview, UserCalendar::current()));
     // Rows made since come after the footer in the Tab chain; the footer stays last, as drawn.
     keepLastInTabOrder(this, {m_cancel, m_save, m_start});
 }
@@ -687,92 +558,6 @@ void PlanningWorkspaceView::refreshTexts(const Inputs &in, const std::vector<Tas
     m_guidanceCapacity->setText(guidance.capacityMessage.value_or(QString()));
 
     m_footerTarget->setText(footerTargetText(in.targetEndTime));
-}
-
-void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPanel> &panel)
-{
-    // The rows first: the keyboard on a row that leaves finds its place before the panel hides.
-    const QList<QUuid> rowsBefore = m_carriedRows->rowIDs();
-    m_carriedRows->setRows(panel ? panel->rows : std::vector<CandidateRow>{});
-    // Rows made since joined the end of the Tab order; they stand where they are drawn.
-    if (m_carriedRows->rowIDs() != rowsBefore) {
-        if (QWidget *before = tabStopBefore(m_carriedRows))
-            placeTabStopsAfter(before, m_carriedRows);
-    }
-    m_previousLog->setVisible(panel.has_value());
-    m_previousLogEmpty->setVisible(panel && panel->rows.empty());
-    const std::optional<std::optional<PreviousLogSummary>> summary = panel ? std::optional(panel->summary)
-                                                                           : std::nullopt;
-    if (summary == m_shownPreviousLog)
-        return;
-    m_shownPreviousLog = summary;
-    clearLayout(m_previousLogBody);
-    if (!panel || !panel->summary)
-        return;
-    auto *line = new QWidget(m_previousLog);
-    line->setObjectName(QStringLiteral("planning.previousLog.summary"));
-    auto *row = flushRow(line, 12);
-    QLabel *postponed = nullptr;
-    QLabel *difference = nullptr;
-    row->addWidget(symbolLine(QStringLiteral("tray.and.arrow.up"), panel->summary->postponed, TextStyle::caption,
-                              AppTheme::primaryText(), line, QFont::Normal, &postponed));
-    row->addWidget(symbolLine(QStringLiteral("clock"), panel->summary->difference, TextStyle::caption,
-                              AppTheme::color(panel->summary->differenceColor), line, QFont::Normal, &difference));
-    postponed->setObjectName(QStringLiteral("planning.previousLog.postponed"));
-    difference->setObjectName(QStringLiteral("planning.previousLog.difference"));
-    row->addStretch(1);
-    QLabel *day = sheetLabel(panel->summary->day, TextStyle::caption, AppTheme::secondaryText(), line);
-    day->setObjectName(QStringLiteral("planning.previousLog.day"));
-    row->addWidget(day);
-    for (QLabel *label : {postponed, difference, day})
-        label->setFont(AppFonts::monospacedDigits(label->font()));
-    m_previousLogBody->addWidget(line);
-}
-
-void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &panel)
-{
-    m_backlog->setVisible(panel.has_value());
-    if (panel == m_shownBacklog)
-        return;
-    m_shownBacklog = panel;
-    clearLayout(m_backlogBody);
-    if (!panel)
-        return;
-    QWidget *body = m_backlog;
-    for (const BacklogRow &item : panel->rows) {
-        auto *detail = new QWidget(body);
-        auto *detailRow = flushRow(detail, 8);
-        QLabel *estimate = sheetLabel(item.estimate, TextStyle::caption, AppTheme::secondaryText(), detail);
-        estimate->setObjectName(QStringLiteral("planning.candidate.detail"));
-        detailRow->addWidget(estimate);
-        if (item.hasNote) {
-            QWidget *note = symbolLine(QStringLiteral("note.text"), QStringLiteral("メモあり"), TextStyle::caption,
-                                       AppTheme::secondaryText(), detail);
-            note->setObjectName(QStringLiteral("planning.backlog.note"));
-            detailRow->addWidget(note);
-        }
-        detailRow->addStretch(1);
-        QWidget *row = candidateRow(QStringLiteral("planning.backlog.row"), item.title, detail, body);
-        static_cast<QHBoxLayout *>(row->layout())->setSpacing(12);
-        QPushButton *add = smallButton(QStringLiteral("今日へ追加"), QStringLiteral("planning.backlog.add"), row,
-                                       item.addAccessibleName);
-        const QUuid id = item.id;
-        connect(add, &QPushButton::clicked, this, [this, id] {
-            for (BacklogItem *candidate : m_operations.day.backlogItems.records()) {
-                if (candidate->id() == id) {
-                    m_operations.edits.addBacklogItemToPlan(*candidate);
-                    return;
-                }
-            }
-        });
-        row->layout()->addWidget(add);
-        m_backlogBody->addWidget(row);
-    }
-    if (panel->moreText) {
-        QLabel *more = sheetLabel(*panel->moreText, TextStyle::caption, AppTheme::secondaryText(), body);
-        more->setObjectName(QStringLiteral("planning.backlog.more"));
-        m_backlogBody->addWidget(more);
-    }
 }
 
 void PlanningWorkspaceView::refreshCalendar(const std::vector<CalendarRow> &rows)

@@ -15,7 +15,10 @@ class CarriedTaskRows;
 class ContentUnavailableView;
 class ElidedLabel;
 class NowSignal;
+class PlanningBacklogView;
+class PlanningColumnArea;
 class PlanningLearningHintsView;
+class PlanningPreviousLogView;
 class PlanningTaskRow;
 class QBoxLayout;
 class QLabel;
@@ -24,7 +27,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class SegmentedControl;
-class SoftPanel;
 class StatusPill;
 class TaskItem;
 class WindowState;
@@ -92,8 +94,6 @@ private:
 
     void scheduleRefresh();
     void refreshTexts(const PlanningSheet::Inputs &in, const std::vector<TaskItem *> &active);
-    void refreshPreviousLog(const std::optional<PlanningSheet::PreviousLogPanel> &panel);
-    void refreshBacklog(const std::optional<PlanningSheet::BacklogPanel> &panel);
     void refreshCalendar(const std::vector<PlanningSheet::CalendarRow> &rows);
     void refreshTaskRows(const std::vector<PlanningSheet::TaskRow> &rows);
     void addTask();
@@ -122,24 +122,19 @@ private:
     QWidget *m_guidanceTaskCountLine = nullptr;
     QWidget *m_guidanceCapacityLine = nullptr;
 
-    SoftPanel *m_previousLog = nullptr;
-    QVBoxLayout *m_previousLogBody = nullptr;
+    PlanningPreviousLogView *m_previousLog = nullptr;
     CarriedTaskRows *m_carriedRows = nullptr;
-    QLabel *m_previousLogEmpty = nullptr;
-    std::optional<std::optional<PlanningSheet::PreviousLogSummary>> m_shownPreviousLog;
 
     PlanningLearningHintsView *m_learningHints = nullptr;
 
-    SoftPanel *m_backlog = nullptr;
-    QVBoxLayout *m_backlogBody = nullptr;
-    std::optional<PlanningSheet::BacklogPanel> m_shownBacklog;
+    PlanningBacklogView *m_backlog = nullptr;
 
     QScrollArea *m_scroll = nullptr;
     // The sections and the day's flow, each in a scroll area of its own, which scrolls only while
     // the two stand side by side; one above the other, each is as tall as its content and the
     // sheet's scroll area moves both.
-    QScrollArea *m_inputsScroll = nullptr;
-    QScrollArea *m_flowScroll = nullptr;
+    PlanningColumnArea *m_inputsScroll = nullptr;
+    PlanningColumnArea *m_flowScroll = nullptr;
     QWidget *m_flow = nullptr;
     ContentUnavailableView *m_emptyList = nullptr;
     QWidget *m_list = nullptr;

@@ -3,12 +3,15 @@
 #include "DropZone.h"
 #include "FocusBar.h"
 #include "InterruptionRecoveryBanner.h"
+#include "InterruptionRecoveryGroup.h"
 #include "QuickAddBar.h"
 #include "ReplanningSupportView.h"
 #include "SummaryBar.h"
 #include "TaskRow.h"
-#include "TodayCalendarBlockRow.h"
+#include "TodayListFocusRing.h"
+#include "TodayPaneFooter.h"
 #include "TodaySection.h"
+#include "TodayTimeline.h"
 #include "app/today/TodayFocus.h"
 #include "app/today/TodaySections.h"
 #include "app/today/TodaySummary.h"
@@ -25,7 +28,6 @@
 #include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/Announcements.h"
 #include "kit/ui/DesignSystem.h"
-#include "kit/ui/FocusRing.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
 #include "kit/ui/TextAndColor.h"
@@ -41,7 +43,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,25 +51,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-// The kit's focus ring along the edges of the widget, drawn over whatever lies beneath. A focus
-// frame lets clicks through and is left out of what a screen reader reads.
-class TodayListFocusRing final : public QFocusFrame
-{
-public:
-    using QFocusFrame::QFocusFrame;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintFocusRing(painter, rect());
-    }
-};
-
-} // namespace
 
 namespace {
 
@@ -101,13 +83,8 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     layout->addWidget(m_summary);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
 
-    m_bannerGroup = new QWidget(this);
-    auto *bannerLayout = flushColumn(m_bannerGroup, 0);
-    m_banner = new InterruptionRecoveryBanner(m_bannerGroup);
-    bannerLayout->addWidget(m_banner);
-    bannerLayout->addWidget(makeDivider(Qt::Horizontal, m_bannerGroup));
-    m_bannerGroup->hide();
-    announceWhenShown(m_bannerGroup);
+    m_bannerGroup = new InterruptionRecoveryGroup(this);
+    m_banner = m_bannerGroup->banner();
     layout->addWidget(m_bannerGroup);
 
     m_focus = new FocusBar(this);
@@ -170,7 +147,7 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_content->installEventFilter(this);
     m_headerStrip->installEventFilter(this);
     connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TodayPane::placeHeader);
-    m_listLayout = flushColumn(m_list, 0);
+    m_timeline = new TodayTimeline(m_list, m_operations.day, m_operations.order, m_window, this);
     auto *contentLayout = flushColumn(m_content, 0);
     m_completedSection = new TodaySection(QStringLiteral("section.completed"), m_content);
     m_adjustedSection = new TodaySection(QStringLiteral("section.adjusted"), m_content);
@@ -186,35 +163,8 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     m_scroll->installEventFilter(this);
 
     layout->addWidget(makeDivider(Qt::Horizontal, this));
-    auto *footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("today.footer"));
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(18, 10, 18, 10);
-    m_footerCount = new ElidedLabel(footer);
-    m_footerCount->setObjectName(QStringLiteral("today.footer.count"));
-    m_footerMinutes = new ElidedLabel(footer);
-    m_footerMinutes->setObjectName(QStringLiteral("today.footer.minutes"));
-    auto *hint = new QWidget(footer);
-    auto *hintLayout = flushRow(hint, 4);
-    auto *hintSymbol = new QLabel(hint);
-    setSymbol(hintSymbol, QStringLiteral("arrow.up.arrow.down"), 10, AppTheme::secondaryText());
-    auto *hintText = new ElidedLabel(hint);
-    hintText->setText(QStringLiteral("ドラッグで並べ替え"));
-    hintLayout->addWidget(hintSymbol);
-    hintLayout->addWidget(hintText);
-    for (ElidedLabel *label : {m_footerCount, m_footerMinutes, hintText}) {
-        label->setFont(AppFonts::font(TextStyle::caption));
-        label->setMinimumScaleFactor(0.82);
-        setTextColor(label, AppTheme::secondaryText());
-        // Natural width while there is room; narrower windows shrink the texts, never wrap them.
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    footerLayout->addWidget(m_footerCount);
-    footerLayout->addStretch();
-    footerLayout->addWidget(m_footerMinutes);
-    footerLayout->addStretch();
-    footerLayout->addWidget(hint);
-    layout->addWidget(footer);
+    m_footer = new TodayPaneFooter(this);
+    layout->addWidget(m_footer);
 
     // ---- What the parts ask for
     connect(m_summary, &SummaryBar::dayActionRequested, this, [this](DayAction action) {
@@ -243,6 +193,9 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
             m_operations.interruptions.resolveInterruptionRecovery(m_state.interruptionRecovery->proposal, false);
     });
     connect(m_focus, &FocusBar::actionRequested, this, &TodayPane::perform);
+    connect(m_timeline, &TodayTimeline::selectRequested, this, &TodayPane::select);
+    connect(m_timeline, &TodayTimeline::actionRequested, this, &TodayPane::perform);
+    connect(m_timeline, &TodayTimeline::pointerMenuClosed, this, &TodayPane::keepKeyboardOnMenuRow);
     connect(m_replanning, &ReplanningSupportView::toggleRequested, this, [this] {
         m_replanningExpanded = !m_replanningExpanded;
         refresh();
@@ -360,7 +313,7 @@ std::vector<QWidget *> TodayPane::keyboardStops() const
 {
     std::vector<QWidget *> stops;
     for (const QUuid &id : timelineTaskIDs())
-        stops.push_back(m_rows.value(id));
+        stops.push_back(m_timeline->row(id));
     for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
         if (!section->isVisibleTo(m_content))
             continue;
@@ -530,21 +483,19 @@ void TodayPane::scheduleRefresh()
     m_refreshTurn.schedule();
 }
 
+TaskRow *TodayPane::timelineRow(const QUuid &taskID) const
+{
+    return m_timeline->row(taskID);
+}
+
 DropZone *TodayPane::dropZone(const TaskDropTarget &target) const
 {
-    if (target.kind == TaskDropTarget::Kind::end)
-        return m_endZone;
-    return m_zones.value(target.taskID);
+    return m_timeline->dropZone(target);
 }
 
 QList<QUuid> TodayPane::timelineTaskIDs() const
 {
-    QList<QUuid> ids;
-    for (int i = 0; i < m_listLayout->count(); ++i) {
-        if (auto *row = qobject_cast<TaskRow *>(m_listLayout->itemAt(i)->widget()))
-            ids << row->taskID();
-    }
-    return ids;
+    return m_timeline->taskIDs();
 }
 
 void TodayPane::refresh()
@@ -577,15 +528,8 @@ void TodayPane::refresh()
     summary.dayStarted = s.dayStarted;
     m_summary->setPresentation(presentTodaySummary(summary));
 
-    // Named by its question before it comes into view, where a screen reader speaks it.
-    if (s.interruptionRecovery) {
-        m_banner->setTaskTitle(s.interruptionRecovery->taskTitle);
-        const bool newQuestion = m_bannerGroup->accessibleName() != m_banner->question();
-        setAccessibleNameIfChanged(m_bannerGroup, m_banner->question());
-        if (newQuestion)
-            announceAgain(m_bannerGroup);
-    }
-    m_bannerGroup->setVisible(s.interruptionRecovery.has_value());
+    m_bannerGroup->setTaskTitle(s.interruptionRecovery ? std::optional(s.interruptionRecovery->taskTitle)
+                                                       : std::nullopt);
 
     QWidget *focused = QApplication::focusWidget();
     const bool focusOnBar = focused && m_focus->isAncestorOf(focused);
@@ -609,35 +553,10 @@ void TodayPane::refresh()
 
     // The timeline.
     const std::vector<TodayTimelineItem> items = buildTimelineItems(s.activeTasks, s.calendarBlocks, s.now);
-    QStringList ids;
-    for (const TodayTimelineItem &item : items)
-        ids << item.id;
-    if (!s.activeTasks.empty())
-        ids << QStringLiteral("end");
-    bool rowsMissing = false;
     int rowBudget = kNewRowsPerRedraw;
-    if (ids != m_timelineIds) {
-        if (rebuildTimeline(items, rowBudget)) {
-            m_timelineIds = ids;
-        } else {
-            // Compared again next time, so that the rest of the rows follow.
-            m_timelineIds.clear();
-            rowsMissing = true;
-        }
-    }
-    size_t blockIndex = 0;
-    for (const TodayTimelineItem &item : items) {
-        if (item.kind == TodayTimelineItem::Kind::task) {
-            if (TaskRow *row = m_rows.value(item.task->id())) {
-                const bool selected = s.selectedTaskID == item.task->id();
-                row->setPresentation(
-                    presentTaskRow(*item.task, s.now, item.plannedStart, item.plannedEnd, selected, gates()));
-            }
-        } else if (blockIndex < m_blockRows.size()) {
-            m_blockRows[blockIndex++]->setPresentation(presentCalendarBlockRow(item.block));
-        }
-    }
-    updateDropZones();
+    bool rowsMissing = !m_timeline->arrange(items, !s.activeTasks.empty(), rowBudget);
+    m_timeline->present(items, s.now, s.selectedTaskID, gates());
+    m_timeline->updateDropZones();
 
     // The sections.
     const auto sectionRows = [&](const std::vector<TaskItem *> &tasks) {
@@ -678,117 +597,13 @@ void TodayPane::refresh()
     updateFocusMarks();
     revealNewSelection(rowsMissing);
 
-    // Redrawn only when they say something new: the pane refreshes every second.
-    for (const auto &[label, text] :
-         {std::pair{m_footerCount,
-                    footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
-                                        s.calendarBlocks.size())},
-          std::pair{m_footerMinutes, footerMinutesText(s.remainingEstimate, s.totalActual)}}) {
-        if (label->text() != text) {
-            label->setText(text);
-            label->update();
-        }
-    }
+    m_footer->setTexts(footerTaskCountText(qsizetype(s.activeTasks.size()), qsizetype(s.completedTasks.size()),
+                                           s.calendarBlocks.size()),
+                       footerMinutesText(s.remainingEstimate, s.totalActual));
     // The rows not made yet come with the next turns of the event loop.
     if (rowsMissing)
         scheduleRefresh();
     Q_EMIT refreshed();
-}
-
-TaskRow *TodayPane::makeRow(const QUuid &taskID)
-{
-    auto *row = new TaskRow(taskID, m_list);
-    row->setDraggable(true);
-    connect(row, &TaskRow::selectRequested, this, &TodayPane::select);
-    connect(row, &TaskRow::actionRequested, this, &TodayPane::perform);
-    connect(row, &TaskRow::pointerMenuClosed, this, &TodayPane::keepKeyboardOnMenuRow);
-    return row;
-}
-
-DropZone *TodayPane::makeZone(const TaskDropTarget &target)
-{
-    auto *zone = new DropZone(m_operations.day, m_operations.order, m_window, target, m_list);
-    connect(zone, &DropZone::activeTargetChanged, this, &TodayPane::updateDropZones);
-    return zone;
-}
-
-bool TodayPane::rebuildTimeline(const std::vector<TodayTimelineItem> &items, int &newRowBudget)
-{
-    // Take the timeline's widgets out of the list and put them back in the new order, reusing the
-    // widgets of tasks that stay.
-    while (QLayoutItem *item = m_listLayout->takeAt(0))
-        delete item;
-
-    QHash<QUuid, TaskRow *> rows;
-    QHash<QUuid, DropZone *> zones;
-    std::vector<TodayCalendarBlockRow *> blockRows;
-    int at = 0;
-    bool complete = true;
-    for (const TodayTimelineItem &item : items) {
-        // Only task rows wait: a block row takes the presentation of its place in the list.
-        if (item.kind == TodayTimelineItem::Kind::task && !m_rows.contains(item.task->id())) {
-            if (newRowBudget <= 0) {
-                complete = false;
-                continue;
-            }
-            --newRowBudget;
-        }
-        if (item.kind == TodayTimelineItem::Kind::task) {
-            const QUuid id = item.task->id();
-            DropZone *zone = m_zones.take(id);
-            if (!zone)
-                zone = makeZone(TaskDropTarget::before(id));
-            TaskRow *row = m_rows.take(id);
-            if (!row)
-                row = makeRow(id);
-            zones.insert(id, zone);
-            rows.insert(id, row);
-            m_listLayout->insertWidget(at++, zone);
-            m_listLayout->insertWidget(at++, row);
-            zone->show();
-            row->show();
-        } else {
-            TodayCalendarBlockRow *blockRow = nullptr;
-            if (!m_blockRows.empty()) {
-                blockRow = m_blockRows.back();
-                m_blockRows.pop_back();
-            } else {
-                blockRow = new TodayCalendarBlockRow(m_list);
-            }
-            blockRows.push_back(blockRow);
-            m_listLayout->insertWidget(at++, blockRow);
-            blockRow->show();
-        }
-    }
-    const bool hasActive = std::any_of(
-        items.begin(), items.end(), [](const TodayTimelineItem &i) { return i.kind == TodayTimelineItem::Kind::task; });
-    if (hasActive) {
-        if (!m_endZone)
-            m_endZone = makeZone(TaskDropTarget::end());
-        m_listLayout->insertWidget(at++, m_endZone);
-        m_endZone->show();
-    } else {
-        delete m_endZone;
-        m_endZone = nullptr;
-    }
-
-    // What no longer stands in the list goes. The pane redraws from the event loop, never from
-    // inside a row's own event, so the rows can go at once.
-    qDeleteAll(m_rows);
-    qDeleteAll(m_zones);
-    qDeleteAll(m_blockRows);
-    m_rows = rows;
-    m_zones = zones;
-    m_blockRows = blockRows;
-    return complete;
-}
-
-void TodayPane::updateDropZones()
-{
-    for (DropZone *zone : std::as_const(m_zones))
-        zone->updateHighlight();
-    if (m_endZone)
-        m_endZone->updateHighlight();
 }
 
 void TodayPane::announceSelectedTaskChange()
@@ -820,7 +635,7 @@ void TodayPane::revealNewSelection(bool rowsMissing)
         return;
     TaskRow *row = nullptr;
     if (selected) {
-        row = m_rows.value(*selected);
+        row = m_timeline->row(*selected);
         for (const TodaySection *section : {m_completedSection, m_adjustedSection})
             row = row ? row : section->row(*selected);
         // A row still to be made is revealed by the redraw that makes it.

@@ -17,6 +17,7 @@ class DropZone;
 class ElidedLabel;
 class FocusBar;
 class InterruptionRecoveryBanner;
+class InterruptionRecoveryGroup;
 class NowSignal;
 class QFocusFrame;
 class QKeyEvent;
@@ -27,8 +28,9 @@ class QuickAddBar;
 class ReplanningSupportView;
 class SummaryBar;
 class TaskRow;
-class TodayCalendarBlockRow;
+class TodayPaneFooter;
 class TodaySection;
+class TodayTimeline;
 class TodayTableHeader;
 class WindowState;
 
@@ -74,7 +76,7 @@ public:
     void scheduleRefresh();
 
     const TodayPaneState &state() const { return m_state; }
-    TaskRow *timelineRow(const QUuid &taskID) const { return m_rows.value(taskID); }
+    TaskRow *timelineRow(const QUuid &taskID) const;
     DropZone *dropZone(const TaskDropTarget &target) const;
     TodaySection *completedSection() const { return m_completedSection; }
     TodaySection *adjustedSection() const { return m_adjustedSection; }
@@ -97,10 +99,6 @@ protected:
 
 private:
     void placeHeader();
-    // Puts the timeline's widgets in the order of `items`, making at most `newRowBudget` new rows
-    // (each taken from it); false when it left out items whose rows it could not make yet.
-    bool rebuildTimeline(const std::vector<TodayTimelineItem> &items, int &newRowBudget);
-    void updateDropZones();
     void perform(const QUuid &taskID, TaskAction action);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
@@ -126,8 +124,6 @@ private:
     // task it adds, the last one far down the list); `rowsMissing`: rows are still to be made.
     void revealNewSelection(bool rowsMissing);
     RowGates gates() const { return {m_state.executionEnabled, m_state.modificationEnabled}; }
-    TaskRow *makeRow(const QUuid &taskID);
-    DropZone *makeZone(const TaskDropTarget &target);
 
     TodayOperations m_operations;
     WindowState &m_window;
@@ -139,7 +135,7 @@ private:
     bool m_tickedWhileHidden = false; // a tick came while the pane was out of view
 
     SummaryBar *m_summary;
-    QWidget *m_bannerGroup;
+    InterruptionRecoveryGroup *m_bannerGroup;
     InterruptionRecoveryBanner *m_banner;
     FocusBar *m_focus;
     QWidget *m_replanningGroup;
@@ -156,20 +152,13 @@ private:
     QWidget *m_content;
     // The timeline's rows with the gaps a dragged row drops into.
     QWidget *m_list;
-    QVBoxLayout *m_listLayout;
+    TodayTimeline *m_timeline;
     TodaySection *m_completedSection;
     TodaySection *m_adjustedSection;
-    ElidedLabel *m_footerCount;
-    ElidedLabel *m_footerMinutes;
+    TodayPaneFooter *m_footer;
 
-    // The timeline's widgets, kept by id while they stay in the list.
-    QStringList m_timelineIds;
     // The tasks of keyboardRows() as the last refresh left them.
     QList<QUuid> m_keyboardOrder;
-    QHash<QUuid, TaskRow *> m_rows;
-    QHash<QUuid, DropZone *> m_zones;
-    DropZone *m_endZone = nullptr;
-    std::vector<TodayCalendarBlockRow *> m_blockRows;
 
     // The task selected at the last redraw and its status then, to say what became of it.
     std::optional<QUuid> m_spokenTaskID;
