@@ -1,7 +1,8 @@
 #include "InterruptionRecoveryGroup.h"
 
 #include "InterruptionRecoveryBanner.h"
-#include "kit/ui/AccessibleValues.h"
+#include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/Outlines.h"
 
