@@ -261,8 +261,16 @@ TEST_P(CompactPanelBesideADialogTest, ShowsUnlessTheDialogIsLumenrakesFileDialog
         dialog->activateWindow(); // no window manager does it here
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), kHangGuardMs));
     }
-    other.takeTheFocus();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !applicationActive(); }, kHangGuardMs));
+    // Taken again until Lumenrake lets go: without a window manager the dialog's own activation,
+    // asked for above, can still reach the X server after the first take.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&other] {
+            if (!applicationActive())
+                return true;
+            other.takeTheFocus();
+            return false;
+        },
+        kHangGuardMs));
     tick(1);
     if (dialogCase.panelShows) {
         EXPECT_TRUE(QTest::qWaitFor([panel] { return panel->isVisible(); }, kHangGuardMs));
