@@ -30,6 +30,7 @@
 #include "planning/TaskEntry.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -730,11 +731,46 @@ void PlanningWorkspaceView::refreshPreviousLog(const std::optional<PreviousLogPa
 
 void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &panel)
 {
-    m_backlog->setVisible(panel.has_value());
-    if (panel == m_shownBacklog)
-        return;
+    // The keyboard on a row's 今日へ追加 as its item goes to the plan moves to the button that takes
+    // the row's place (or the last), or beside the panel once it is gone: the rows are made again
+    // before the old ones hide, so that Qt never passes it on by itself, to the footer at worst.
+    int focusedRow = -1;
+    for (int i = 0; i < m_backlogBody->count(); ++i) {
+        QWidget *row = m_backlogBody->itemAt(i)->widget();
+        if (row && row->isAncestorOf(QApplication::focusWidget()))
+            focusedRow = i;
+    }
+    QList<QWidget *> old;
+    if (panel != m_shownBacklog) {
+        while (QLayoutItem *item = m_backlogBody->takeAt(0)) {
+            if (item->widget())
+                old << item->widget();
+            delete item;
+        }
+        fillBacklog(panel);
+    }
     m_shownBacklog = panel;
-    clearLayout(m_backlogBody);
+    if (focusedRow >= 0) {
+        QList<QPushButton *> adds;
+        for (int i = 0; panel && i < m_backlogBody->count(); ++i) {
+            if (QWidget *row = m_backlogBody->itemAt(i)->widget())
+                adds << row->findChild<QPushButton *>(QStringLiteral("planning.backlog.add"));
+        }
+        adds.removeAll(nullptr);
+        if (!adds.isEmpty())
+            adds.at(std::min<int>(focusedRow, adds.size() - 1))->setFocus(Qt::OtherFocusReason);
+        else if (QWidget *next = showingTabStopBeside(m_backlog, m_scroll->widget()))
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    m_backlog->setVisible(panel.has_value());
+    for (QWidget *gone : std::as_const(old)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+}
+
+void PlanningWorkspaceView::fillBacklog(const std::optional<BacklogPanel> &panel)
+{
     if (!panel)
         return;
     QWidget *body = m_backlog;
@@ -756,10 +792,13 @@ void PlanningWorkspaceView::refreshBacklog(const std::optional<BacklogPanel> &pa
         QPushButton *add = smallButton(QStringLiteral("今日へ追加"), QStringLiteral("planning.backlog.add"), row,
                                        item.addAccessibleName);
         const QUuid id = item.id;
-        connect(add, &QPushButton::clicked, this, [this, id] {
+        const QString title = item.title;
+        connect(add, &QPushButton::clicked, this, [this, id, title] {
             for (BacklogItem *candidate : m_operations.day.backlogItems.records()) {
                 if (candidate->id() == id) {
                     m_operations.edits.addBacklogItemToPlan(*candidate);
+                    // Its row leaves and the new task's row may be out of view: nothing else says so.
+                    announceAdded(this, title);
                     return;
                 }
             }

@@ -94,6 +94,8 @@ private:
     void refreshTexts(const PlanningSheet::Inputs &in, const std::vector<TaskItem *> &active);
     void refreshPreviousLog(const std::optional<PlanningSheet::PreviousLogPanel> &panel);
     void refreshBacklog(const std::optional<PlanningSheet::BacklogPanel> &panel);
+    // Adds the panel's rows (and its count line) to the backlog section's empty body.
+    void fillBacklog(const std::optional<PlanningSheet::BacklogPanel> &panel);
     void refreshCalendar(const std::vector<PlanningSheet::CalendarRow> &rows);
     void refreshTaskRows(const std::vector<PlanningSheet::TaskRow> &rows);
     void addTask();
