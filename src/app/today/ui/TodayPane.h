@@ -26,6 +26,7 @@ class QVBoxLayout;
 class QuickAddBar;
 class ReplanningSupportView;
 class SummaryBar;
+class TaskItem;
 class TaskRow;
 class TodayCalendarBlockRow;
 class TodaySection;
@@ -102,6 +103,8 @@ private:
     bool rebuildTimeline(const std::vector<TodayTimelineItem> &items, int &newRowBudget);
     void updateDropZones();
     void perform(const QUuid &taskID, TaskAction action);
+    // Deletes the task, says so with its title and keeps the keyboard on the row after it.
+    void deleteTask(TaskItem *task);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
     // The list as the keyboard meets it, in the order shown: the timeline's rows, then each shown
