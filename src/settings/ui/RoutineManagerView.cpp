@@ -456,8 +456,10 @@ void RoutineManagerView::refresh()
                         if (RoutineItem *r = routine(rowID)) {
                             const QString title = r->title();
                             m_routines.deleteRoutine(r);
-                            // The row just leaves, and the keyboard lands on another routine.
-                            announceDeleted(this, title);
+                            // The row just leaves, and the keyboard lands on another routine. A
+                            // store that cannot take the change keeps it, and says so itself.
+                            if (!routine(rowID))
+                                announceDeleted(this, title);
                         }
                     },
                     [this, rowID] {
