@@ -571,8 +571,8 @@ walk_everything() {
         "focus ^item2$" "act ^item2$ => menu ^明日へ追加$ => 「item2」を明日へ移しました"
         "focus ^item[13]$" "key Home" "focus-down ^item3$" "act ^item3$ => menu ^削除$ => 「item3」を削除しました"
         "focus ^item1$" "act ^item1$ => menu ^今日へ追加$ => 「item1」を今日へ移しました") ;;
-      プロジェクト) steps+=("act ^営業を削除$ => 「営業」を削除しました") ;;
-      タグ) steps+=("act ^急ぎを削除$ => 「急ぎ」を削除しました") ;;
+      プロジェクト) steps+=("act ^「営業」を削除$ => 「営業」を削除しました") ;;
+      タグ) steps+=("act ^「急ぎ」を削除$ => 「急ぎ」を削除しました") ;;
     esac
   done
   steps+=("focus ^フィードバックを送る$" "key space" "sleep 2" "walk フィードバック" "key Escape" "sleep 1"

@@ -167,7 +167,7 @@ SuggestionRowView::SuggestionRowView(Card &card, const Row &row, QWidget *parent
     Card *target = &card;
     connect(m_toggle, &QAbstractButton::clicked, this, [target, id] { target->toggle(id); });
     connect(adopt, &QPushButton::clicked, this, &SuggestionRowView::adoptRequested);
-    connect(later, &QPushButton::clicked, this, [target, id] { target->dismissForToday(id); });
+    connect(later, &QPushButton::clicked, this, &SuggestionRowView::putOffRequested);
     connect(hide, &QAction::triggered, this, [target, id] { target->hide(id); });
     setRow(row);
 }
@@ -246,6 +246,7 @@ void EstimateSuggestionCardView::refresh()
             view = new SuggestionRowView(m_card, row, this);
             const Suggestion suggestion = row.suggestion;
             connect(view, &SuggestionRowView::adoptRequested, this, [this, suggestion] { adopt(suggestion); });
+            connect(view, &SuggestionRowView::putOffRequested, this, [this, suggestion] { putOff(suggestion); });
             relayout = true;
         }
         view->setRow(row);
@@ -288,6 +289,14 @@ void EstimateSuggestionCardView::adopt(const Suggestion &suggestion)
              quoted + QStringLiteral("の見積を") + minutesText(suggestion.recommendedMinutes)
                  + QStringLiteral("に更新しました"));
     setAccessibleNameIfChanged(m_undo, quoted + QStringLiteral("の見積の更新を取り消す"));
+}
+
+void EstimateSuggestionCardView::putOff(const Suggestion &suggestion)
+{
+    m_card.dismissForToday(suggestion.id);
+    // Said by the sheet, not the card: the card hides with its last row, and what it holds goes
+    // unheard. The keyboard moves on as the card is drawn again (placeFocusLeaving), after it.
+    announce(window(), u'「' + suggestion.title + QStringLiteral("」の見積提案を明日まで表示しません"));
 }
 
 void EstimateSuggestionCardView::placeFocusLeaving(const Presentation &next)

@@ -53,6 +53,8 @@ public:
 Q_SIGNALS:
     // "採用" was pressed; the card view adopts, so that it can say what changed.
     void adoptRequested();
+    // "後で" was pressed; the card view puts the suggestion off and says so.
+    void putOffRequested();
 
 private:
     EstimateSuggestions::Suggestion m_suggestion;
@@ -80,6 +82,9 @@ private:
     // Adopts the suggestion and, when its estimate was written, says so with its title
     // ("「…」の見積を40分に更新しました") and names "取り消す" after the same title.
     void adopt(const EstimateSuggestions::Suggestion &suggestion);
+    // Puts the suggestion off until tomorrow and says so with its title, since the row just leaves
+    // the card and the keyboard lands elsewhere without a word of what happened to it.
+    void putOff(const EstimateSuggestions::Suggestion &suggestion);
     // Before `next` is drawn, when the keyboard is on a row that leaves (adopted, put off, hidden)
     // or on the confirmation as it ends: it goes to "取り消す" after an adoption, else to the card's
     // first row that stays, else to what comes first beside the card in the sheet's sections, so

@@ -3,16 +3,20 @@
 #include "CarriedTaskRows.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/DesignSystem.h"
+#include "kit/ui/FocusLanding.h"
 #include "kit/ui/Layouts.h"
 #include "kit/ui/SheetParts.h"
 #include "kit/ui/TabStops.h"
 #include "kit/ui/TextAndColor.h"
 #include "kit/ui/TextWidgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace PlanningSheet;
 
@@ -137,17 +141,56 @@ PlanningBacklogView::PlanningBacklogView(QWidget *parent)
     contentLayout()->addLayout(m_body);
 }
 
+void PlanningBacklogView::setLandingScope(QWidget *scope)
+{
+    m_landingScope = scope;
+}
+
 void PlanningBacklogView::setPanel(const std::optional<BacklogPanel> &panel)
 {
-    setVisible(panel.has_value());
-    if (panel == m_shown)
-        return;
+    // The keyboard on a row's 今日へ追加 as its item goes to the plan moves to the button that takes
+    // the row's place (or the last), or beside the panel once it is gone: the rows are made again
+    // before the old ones hide, so that Qt never passes it on by itself, to the footer at worst.
+    int focusedRow = -1;
+    for (int i = 0; i < m_body->count(); ++i) {
+        QWidget *row = m_body->itemAt(i)->widget();
+        if (row && row->isAncestorOf(QApplication::focusWidget()))
+            focusedRow = i;
+    }
+    QList<QWidget *> old;
+    if (panel != m_shown) {
+        while (QLayoutItem *item = m_body->takeAt(0)) {
+            if (item->widget())
+                old << item->widget();
+            delete item;
+        }
+        if (panel)
+            fill(*panel);
+    }
     m_shown = panel;
-    clearLayout(m_body);
-    if (!panel)
-        return;
+    if (focusedRow >= 0) {
+        QList<QPushButton *> adds;
+        for (int i = 0; panel && i < m_body->count(); ++i) {
+            if (QWidget *row = m_body->itemAt(i)->widget())
+                adds << row->findChild<QPushButton *>(QStringLiteral("planning.backlog.add"));
+        }
+        adds.removeAll(nullptr);
+        if (!adds.isEmpty())
+            adds.at(std::min<int>(focusedRow, adds.size() - 1))->setFocus(Qt::OtherFocusReason);
+        else if (QWidget *next = m_landingScope ? showingTabStopBeside(this, m_landingScope) : nullptr)
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    setVisible(panel.has_value());
+    for (QWidget *gone : std::as_const(old)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+}
+
+void PlanningBacklogView::fill(const BacklogPanel &panel)
+{
     QWidget *body = this;
-    for (const BacklogRow &item : panel->rows) {
+    for (const BacklogRow &item : panel.rows) {
         auto *detail = new QWidget(body);
         auto *detailRow = flushRow(detail, 8);
         QLabel *estimate = sheetLabel(item.estimate, TextStyle::caption, AppTheme::secondaryText(), detail);
@@ -169,8 +212,8 @@ void PlanningBacklogView::setPanel(const std::optional<BacklogPanel> &panel)
         row->layout()->addWidget(add);
         m_body->addWidget(row);
     }
-    if (panel->moreText) {
-        QLabel *more = sheetLabel(*panel->moreText, TextStyle::caption, AppTheme::secondaryText(), body);
+    if (panel.moreText) {
+        QLabel *more = sheetLabel(*panel.moreText, TextStyle::caption, AppTheme::secondaryText(), body);
         more->setObjectName(QStringLiteral("planning.backlog.more"));
         m_body->addWidget(more);
     }

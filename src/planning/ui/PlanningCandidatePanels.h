@@ -3,6 +3,7 @@
 #include "kit/ui/SoftPanel.h"
 #include "planning/PlanningSheetPresenter.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include <optional>
@@ -42,6 +43,9 @@ class PlanningBacklogView : public SoftPanel
 public:
     explicit PlanningBacklogView(QWidget *parent = nullptr);
 
+    // The column of sections the keyboard may go to once the panel it was on has gone (never the
+    // footer beside them).
+    void setLandingScope(QWidget *scope);
     void setPanel(const std::optional<PlanningSheet::BacklogPanel> &panel);
 
 Q_SIGNALS:
@@ -49,6 +53,10 @@ Q_SIGNALS:
     void addRequested(const QUuid &itemID);
 
 private:
+    // Adds the panel's rows (and its count line) to the empty body.
+    void fill(const PlanningSheet::BacklogPanel &panel);
+
     QVBoxLayout *m_body = nullptr;
+    QPointer<QWidget> m_landingScope;
     std::optional<PlanningSheet::BacklogPanel> m_shown;
 };

@@ -158,10 +158,14 @@ PlanningWorkspaceView::PlanningWorkspaceView(PlanningOperations operations, NowS
     stack->addWidget(m_learningHints);
 
     m_backlog = new PlanningBacklogView(column);
+    m_backlog->setLandingScope(column);
     connect(m_backlog, &PlanningBacklogView::addRequested, this, [this](const QUuid &id) {
         for (BacklogItem *candidate : m_operations.day.backlogItems.records()) {
             if (candidate->id() == id) {
+                const QString title = candidate->title();
                 m_operations.edits.addBacklogItemToPlan(*candidate);
+                // Its row leaves and the new task's row may be out of view: nothing else says so.
+                announceAdded(this, title);
                 return;
             }
         }

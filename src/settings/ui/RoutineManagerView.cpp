@@ -453,8 +453,14 @@ void RoutineManagerView::refresh()
                 row = new RoutineManagerRow(
                     id, [this, rowID] { return routine(rowID); },
                     [this, rowID] {
-                        if (RoutineItem *r = routine(rowID))
+                        if (RoutineItem *r = routine(rowID)) {
+                            const QString title = r->title();
                             m_routines.deleteRoutine(r);
+                            // The row just leaves, and the keyboard lands on another routine. A
+                            // store that cannot take the change keeps it, and says so itself.
+                            if (!routine(rowID))
+                                announceDeleted(this, title);
+                        }
                     },
                     [this, rowID] {
                         if (RoutineItem *r = routine(rowID))

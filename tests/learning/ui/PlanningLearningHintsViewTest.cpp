@@ -233,6 +233,39 @@ TEST_F(PlanningLearningHintsViewTest, AdoptingFromTheKeyboardSaysWhatChangedAndK
     }
 }
 
+// "後で" from the keyboard: the row leaves, and with the card's only row the card; the sheet says
+// whose suggestion went, and the keyboard stays in the sheet's sections, off the footer.
+TEST_F(PlanningLearningHintsViewTest, PuttingOffFromTheKeyboardSaysWhoseSuggestionWent)
+{
+    ASSERT_TRUE(launch());
+    QApplication::setActiveWindow(sheet());
+    PlanningLearningHintsView *panel = hints();
+    ASSERT_TRUE(panel);
+    SentAnnouncements spoken(window.get());
+    for (EstimateSuggestionCardView *card : {panel->taskCard(), panel->routineCard()}) {
+        ASSERT_EQ(rows(card).size(), 1);
+        SuggestionRowView *row = rows(card)[0];
+        const QString title = row->suggestion().title;
+        SCOPED_TRACE(s(title));
+        if (!row->details()->isVisibleTo(panel)) {
+            row->toggleButton()->click();
+            settle();
+        }
+        auto *later = row->findChild<QPushButton *>(QStringLiteral("learning.suggestion.later"));
+        ASSERT_TRUE(later && later->isVisibleTo(sheet()));
+        later->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(later, Qt::Key_Space);
+        settle();
+        EXPECT_TRUE(rows(card).isEmpty());
+        EXPECT_EQ(spoken.take(), QStringList{u'「' + title + QStringLiteral("」の見積提案を明日まで表示しません")});
+        QWidget *landed = QApplication::focusWidget();
+        ASSERT_TRUE(landed);
+        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
+        EXPECT_TRUE(sheet()->findChild<QWidget *>(QStringLiteral("planning.column"))->isAncestorOf(landed))
+            << s(landed->objectName());
+    }
+}
+
 TEST_F(PlanningLearningHintsViewTest, PutOffUntilTheDayChangesAndHiddenAcrossARestart)
 {
     ASSERT_TRUE(launch());

@@ -467,6 +467,51 @@ TEST_F(PlanningSheetTest, SavingThePlanTakesTheBacklogItemAndCancellingPutsTheSt
     ASSERT_EQ(root->day().backlogItems.records().size(), 1u);
 }
 
+// An item added from the keyboard: said with its title, since its row just leaves the panel, and the
+// keyboard goes to the add button that takes the row's place, then, with the last item, to a
+// showing control of the sheet's sections, never to the footer.
+TEST_F(PlanningSheetTest, AddingABacklogItemSaysSoAndKeepsTheKeyboardInTheSections)
+{
+    addTask(QStringLiteral("既存"), 30, 0);
+    BacklogItem *older = addBacklog(QStringLiteral("古い項目"));
+    BacklogItem *newer = addBacklog(QStringLiteral("新しい項目"));
+    newer->setUpdatedAt(clock.current().addSecs(10));
+    ASSERT_TRUE(root->day().saveChanges(QStringLiteral("test")));
+    ASSERT_TRUE(launch());
+    QApplication::setActiveWindow(sheet());
+    SentAnnouncements spoken(window.get());
+    const auto addButtons = [&] {
+        QList<QPushButton *> shown;
+        for (auto *add : sheet()->findChildren<QPushButton *>(QStringLiteral("planning.backlog.add"))) {
+            if (add->isVisibleTo(sheet()))
+                shown << add;
+        }
+        return shown;
+    };
+    for (const BacklogItem *item : {newer, older}) {
+        const QString title = item->title();
+        SCOPED_TRACE(s(title));
+        ASSERT_FALSE(addButtons().isEmpty());
+        QPushButton *add = addButtons().at(0);
+        ASSERT_EQ(add->accessibleName(), title + QStringLiteral("を今日へ追加"));
+        add->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(add, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(spoken.take(), QStringList{u'「' + title + QStringLiteral("」を追加しました")});
+        QWidget *landed = QApplication::focusWidget();
+        ASSERT_TRUE(landed);
+        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
+        EXPECT_TRUE(part<QWidget>("planning.column")->isAncestorOf(landed)) << s(landed->objectName());
+        for (const char *footer : {"planning.cancel", "planning.save", "planning.start"})
+            EXPECT_NE(landed, part<QWidget>(footer));
+        if (!addButtons().isEmpty()) {
+            EXPECT_EQ(landed, addButtons().at(0));
+        }
+    }
+    EXPECT_TRUE(addButtons().isEmpty());
+    EXPECT_EQ(activeTitles(), (QStringList{"既存", "新しい項目", "古い項目"}));
+}
+
 // A typed estimate dies with the session it was typed in: the row still holds the focus when the
 // sheet closes, and losing it then must not write the typed minutes over the restored ones.
 TEST_F(PlanningSheetTest, CancellingFromAFocusedEstimateLeavesTheTaskAsFound)

@@ -2,6 +2,7 @@
 #include "kit/ui/DesignSystem.h"
 #include "kit/ui/InspectorInputs.h"
 #include "settings/RoutineManager.h"
+#include "support/Announcements.h"
 #include "support/ButtonOperations.h"
 #include "support/EngineFixture.h"
 #include "support/LongNames.h"
@@ -495,8 +496,8 @@ TEST_F(RoutineManagerViewTest, CloseButtonOnlyWhenAsked)
     EXPECT_EQ(closes, 1);
 }
 
-// Deleting a routine from the keyboard leaves the focus in the list: on the row that takes the
-// deleted one's place (the next, or the one before when the last went), on the close button when no
+// Deleting a routine from the keyboard is said with its title, and leaves the focus in the list: on
+// the row that takes the deleted one's place (the next, or the one before when the last went), on the close button when no
 // routine is left, and, without one, with whoever shows the screen, which is told so. Never on a
 // control Qt picks by the window's Tab order.
 TEST_F(RoutineManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakesItsPlace)
@@ -535,6 +536,7 @@ TEST_F(RoutineManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakes
         settle();
         int told = 0;
         QObject::connect(view.get(), &RoutineManagerView::focusLeftWithLastRow, [&told] { ++told; });
+        SentAnnouncements spoken(view.get());
 
         QToolButton *trash = view->row(ids[c.deleted])->deleteButton();
         trash->setFocus(Qt::TabFocusReason);
@@ -542,6 +544,7 @@ TEST_F(RoutineManagerViewTest, DeletingByKeyboardLeavesTheFocusOnTheRowThatTakes
         QTest::keyClick(trash, Qt::Key_Space);
         settle();
         ASSERT_EQ(view->rowOrder().size(), c.routines - 1);
+        EXPECT_EQ(spoken.take(), QStringList{QStringLiteral("「ルーチン%1」を削除しました").arg(c.deleted)});
         QWidget *focused = QApplication::focusWidget();
         if (c.focusedRow >= 0) {
             EXPECT_EQ(focused, view->row(ids[c.focusedRow])->activeSwitch())

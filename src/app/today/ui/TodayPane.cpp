@@ -693,6 +693,31 @@ void TodayPane::perform(const QUuid &taskID, TaskAction action)
     case TaskAction::carryOverTomorrow: m_operations.listEditing.carryOverTomorrow(task); break;
     case TaskAction::removeFromToday: m_operations.listEditing.removeFromToday(task); break;
     case TaskAction::restoreToToday: m_operations.listEditing.restoreToToday(task); break;
-    case TaskAction::deleteTask: m_operations.listEditing.deleteTask(task); break;
+    case TaskAction::deleteTask: deleteTask(task); break;
     }
+}
+
+void TodayPane::deleteTask(TaskItem *task)
+{
+    const QUuid id = task->id();
+    const QString title = task->title();
+    // With the keyboard in the list on the deleted row, it goes on to the row that took its place
+    // rather than back to the top of the day, where the store puts the choice.
+    std::optional<QUuid> next;
+    if (m_list->hasFocus() && m_operations.day.selectedTaskID() == id) {
+        const std::vector<TaskRow *> rows = keyboardRows();
+        const auto at = std::find_if(rows.begin(), rows.end(),
+                                     [&id](const TaskRow *row) { return row->taskID() == id; });
+        if (at != rows.end() && at + 1 != rows.end())
+            next = (*(at + 1))->taskID();
+        else if (at != rows.end() && at != rows.begin())
+            next = (*(at - 1))->taskID();
+    }
+    m_operations.listEditing.deleteTask(task);
+    if (findTask(m_operations.day.todayTasks(), id))
+        return;
+    if (next && findTask(m_operations.day.todayTasks(), *next))
+        m_operations.day.setSelectedTaskID(*next);
+    // The row just leaves the list: nothing else says what became of its task.
+    announceDeleted(this, title);
 }

@@ -27,6 +27,7 @@ class QVBoxLayout;
 class QuickAddBar;
 class ReplanningSupportView;
 class SummaryBar;
+class TaskItem;
 class TaskRow;
 class TodayPaneFooter;
 class TodaySection;
@@ -100,6 +101,8 @@ protected:
 private:
     void placeHeader();
     void perform(const QUuid &taskID, TaskAction action);
+    // Deletes the task, says so with its title and keeps the keyboard on the row after it.
+    void deleteTask(TaskItem *task);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
     // The list as the keyboard meets it, in the order shown: the timeline's rows, then each shown

@@ -14,6 +14,7 @@
 #include "model/TextHelpers.h"
 #include "support/Announcements.h"
 #include "support/EngineFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/ScopedProcessState.h"
 #include "support/Waits.h"
 
@@ -330,6 +331,44 @@ TEST_F(TodayPaneTest, TheMoreMenuShowsTheTaskAsItIsWhenItOpensAndHoldsStillWhile
     settle();
     EXPECT_EQ(describe(menu), (QStringList{"完了", "明日へ送る", "今日から外す", "-", "削除"}));
     menu->hide();
+}
+
+// 削除 from the chosen row's menu with the keyboard in the list: the row just leaves, so the pane
+// says which task went, and the choice goes on to the row that took its place (the one before,
+// once the last went), with the keyboard still in the list.
+TEST_F(TodayPaneTest, DeletingFromTheRowMenuSaysSoAndChoosesTheRowThatTakesItsPlace)
+{
+    startDay();
+    TaskItem *first = addTask(QStringLiteral("先"), 20, 0);
+    TaskItem *middle = addTask(QStringLiteral("中"), 20, 1);
+    TaskItem *last = addTask(QStringLiteral("後"), 20, 2);
+    makePane();
+    QApplication::setActiveWindow(pane.get());
+    SentAnnouncements spoken(pane.get());
+    auto *list = child<QWidget>(QStringLiteral("today.list"));
+    const struct
+    {
+        TaskItem *deleted;
+        TaskItem *chosenAfter;
+    } cases[] = {{middle, last}, {last, first}};
+    for (const auto &c : cases) {
+        const QString title = c.deleted->title();
+        const QString after = c.chosenAfter->title();
+        SCOPED_TRACE(s(title));
+        root->day().setSelectedTaskID(c.deleted->id());
+        list->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(list->hasFocus());
+        spoken.take();
+        TaskRow *row = pane->timelineRow(c.deleted->id());
+        ASSERT_TRUE(row);
+        // What the row's menu sends for its 削除.
+        Q_EMIT row->actionRequested(c.deleted->id(), TaskAction::deleteTask);
+        settle();
+        EXPECT_EQ(spoken.take(), QStringList{u'「' + title + QStringLiteral("」を削除しました")});
+        EXPECT_EQ(selectedTitle(), after);
+        EXPECT_TRUE(list->hasFocus());
+    }
 }
 
 TEST_F(TodayPaneTest, MenusHoldTheEntriesOfTheTaskAndCallTheRoot)
