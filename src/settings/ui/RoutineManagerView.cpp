@@ -3,6 +3,7 @@
 #include "engine/DayState.h"
 #include "engine/RoutineOperations.h"
 #include "kit/ui/AccessibleNaming.h"
+#include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
 #include "kit/ui/ControlColors.h"
 #include "kit/ui/DesignSystem.h"
