@@ -105,7 +105,7 @@ walk_allowed=()
 # The controls that change data, by name, which a walk must press ("act") wherever it walks past
 # one: the carried rows' three buttons, the estimate suggestions' 採用 and 後で, the review
 # editor's 変更を保存, delete buttons and the add buttons of backlog items.
-act_kinds=("^明日へ$" "^今日から外す$" "^バックログへ$" "採用$" "^後で$" "^変更を保存$" "を削除$" "^削除$"
+act_kinds=("」を明日へ$" "」を今日から外す$" "」をバックログへ$" "採用$" "^後で$" "^変更を保存$" "を削除$" "^削除$"
   "今日へ追加$" "明日へ追加$")
 # Where the keyboard must not be left by a press: the controls that end a sheet or the window.
 act_enders='^(キャンセル|閉じる|スキップ|この計画で一日を始める|今日の記録を保存|.+を閉じる)$'
@@ -655,10 +655,10 @@ scenario_walk_everything() {
 # sheet has two rows, and once the day has started it is not opened again.
 scenario_walk_carried_day() {
   history=1
-  walk_allowed+=('\(/\^バックログへ\$/\) the walk never pressed')
+  walk_allowed+=('\(/」をバックログへ\$/\) the walk never pressed')
   steps+=("walk 前日からの計画"
-    "act ^明日へ$ => 「進捗の共有」を明日へ送りました"
-    "act ^今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
+    "act ^「進捗の共有」を明日へ$ => 「進捗の共有」を明日へ送りました"
+    "act ^「採用面接の準備資料のレビュー」を今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました"
     "act 採用$ => 「[^」]+」.*[0-9]+分" "act ^後で$ => 「[^」]+」" "act 今日へ追加$ => 「[^」]+」を追加しました"
     "focus ^この計画で一日を始める$" "key space" "sleep 2"
     "focus ^今日$" "key space" "sleep 2" "walk 今日"
@@ -676,7 +676,7 @@ scenario_walk_carried_day() {
 # spoken with the task's name and leave the keyboard on the sheet, not on its キャンセル.
 scenario_carried_row_to_backlog() {
   history=1
-  steps+=("act ^バックログへ$ => 「進捗の共有」をバックログへ戻しました")
+  steps+=("act ^「進捗の共有」をバックログへ$ => 「進捗の共有」をバックログへ戻しました")
 }
 
 # The walk above on a screen of 1600 pixels.
