@@ -43,6 +43,7 @@
 #   LUMENRAKE_ORCA_WIDTH   the virtual screen's width in pixels (default 1366; 800 high)
 #   LUMENRAKE_ORCA_WALK_QUIET  tenths of a second of Orca's silence that end a walk's stop (default 5)
 #   LUMENRAKE_ORCA_ACT_WAIT    seconds an "act" waits for Orca to speak the change (default 5)
+#   LUMENRAKE_ORCA_WALK_SPEAK  seconds a walk's stop waits for Orca to begin speaking (default 10)
 #
 # Scenarios need nothing but the application, except import-on-projects (--import),
 # walk-carried-day and carried-row-to-backlog (the benchmark's ten years of history, which it
@@ -87,6 +88,7 @@ done
 settle="${LUMENRAKE_ORCA_SETTLE:-1.5}"
 walk_quiet="${LUMENRAKE_ORCA_WALK_QUIET:-5}"
 act_wait="${LUMENRAKE_ORCA_ACT_WAIT:-5}"
+walk_speak="${LUMENRAKE_ORCA_WALK_SPEAK:-10}"
 width="${LUMENRAKE_ORCA_WIDTH:-1366}"
 
 # Scenarios: each starts from a first start with no data and sets `steps` (the keys, as STEP
@@ -1140,16 +1142,26 @@ speech_settles() {
 # (at most 150 Tabs), and notes each stop, as the bridge reported it, with the window active then,
 # for the walk's checks at the end. Orca's speech for a stop is what follows its "--- walk" line.
 walk_stops() {
-  local label="$1" window active seen stop key path place first="" passed="" misses=0 i _
+  local label="$1" window active seen said stop key path place first="" passed="" misses=0 i _
   window="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
   for ((i = 1; i <= 150; i++)); do
     seen=$(wc -l <"$stops_log")
     echo "--- walk $label #$i" >>"$LUMENRAKE_SPEECH_LOG"
+    said=$(stat -c %s "$LUMENRAKE_SPEECH_LOG")
     xdotool key Tab
     for _ in $(seq 30); do
       (($(wc -l <"$stops_log") > seen)) && break
       sleep 0.05
     done
+    # Orca may think a while before it speaks (entering a list, it asks every item its role, a
+    # few seconds for thousands of them): a moment of quiet before it begins is no silence, and the
+    # next Tab would only make it drop what it was about to say.
+    if (($(wc -l <"$stops_log") > seen)); then
+      for _ in $(seq $((walk_speak * 10))); do
+        (($(stat -c %s "$LUMENRAKE_SPEECH_LOG") > said)) && break
+        sleep 0.1
+      done
+    fi
     speech_settles
     active="$(xdotool getactivewindow getwindowname 2>/dev/null || true)"
     stop=
