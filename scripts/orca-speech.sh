@@ -429,8 +429,9 @@ scenario_back_from_the_tray() {
 # Three tasks left unstarted yesterday come back into the planning sheet; each carried row's
 # buttons name its task, and each action is spoken with its task while the keyboard goes on to the
 # same button of the row that takes the place: 明日へ on the first, 今日から外す on the next,
-# then バックログへ on the last left, after which the keyboard lands on the control that comes next
-# in the Tab order (週次レポート's row in the day's flow), never on the footer.
+# then バックログへ on the last left, after which the keyboard lands on the control that now comes
+# next in the Tab order (the backlog's row for the task just sent there, its 今日へ追加 ready to
+# take it back), never on the footer.
 scenario_planning_carried_rows() {
   save_a_plan
   archive_carried 進捗の共有 経費の入力 議事録の整理
@@ -445,7 +446,7 @@ scenario_planning_carried_rows() {
     "key --delay 11 space => ^「議事録の整理」を今日から外す push button"
     "key Tab => first: ^「議事録の整理」をバックログへ push button"
     "key --delay 12 space => 「議事録の整理」をバックログへ戻しました"
-    "key --delay 12 space => ^週次レポートの調整 push button")
+    "key --delay 12 space => ^議事録の整理を今日へ追加 push button")
 }
 
 # A carried task sent to tomorrow from the planning sheet and the day started: Tab from quick
