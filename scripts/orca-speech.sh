@@ -1089,6 +1089,7 @@ import sys
 import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
+from stop_line import lumenrake_windows
 
 pattern = re.compile(sys.argv[1])
 
@@ -1111,16 +1112,11 @@ def find(node, depth=0):
         return None
     return None
 
-desktop = Atspi.get_desktop(0)
-for i in range(desktop.get_child_count()):
-    app = desktop.get_child_at_index(i)
-    if app is None or (app.get_name() or "").lower() != "lumenrake":
-        continue
-    for j in range(app.get_child_count()):
-        box = find(app.get_child_at_index(j))
-        if box:
-            print(box.x + box.width // 2, box.y + box.height // 2)
-            sys.exit(0)
+for window in lumenrake_windows():
+    box = find(window)
+    if box:
+        print(box.x + box.width // 2, box.y + box.height // 2)
+        sys.exit(0)
 sys.exit(1)
 PY
 
@@ -1278,7 +1274,7 @@ cat >"$root/act_probe.py" <<'PY'
 import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
-from stop_line import LISTS, stop_line
+from stop_line import LISTS, lumenrake_windows, stop_line
 
 def focused(node, depth=0):
     if node is None or depth > 40:
@@ -1296,17 +1292,11 @@ def focused(node, depth=0):
             return found
     return None
 
-desktop = Atspi.get_desktop(0)
-for a in range(desktop.get_child_count()):
-    app = desktop.get_child_at_index(a)
-    if app is None or (app.get_name() or "").lower() != "lumenrake":
-        continue
-    for w in range(app.get_child_count()):
-        window = app.get_child_at_index(w)
-        if window and window.get_state_set().contains(Atspi.StateType.ACTIVE):
-            found = focused(window)
-            print(stop_line(found) if found else "")
-            raise SystemExit
+for window in lumenrake_windows():
+    if window.get_state_set().contains(Atspi.StateType.ACTIVE):
+        found = focused(window)
+        print(stop_line(found) if found else "")
+        raise SystemExit
 print("")
 PY
 
@@ -1329,6 +1319,18 @@ LISTS = {Atspi.Role.LIST, Atspi.Role.LIST_BOX, Atspi.Role.TABLE, Atspi.Role.TREE
 
 def flat(text):
     return " ".join((text or "").split())
+
+def lumenrake_windows():
+    # The top-level objects (windows and dialogs) of the application, whichever else is running.
+    desktop = Atspi.get_desktop(0)
+    for a in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(a)
+        if app is None or (app.get_name() or "").lower() != "lumenrake":
+            continue
+        for w in range(app.get_child_count()):
+            window = app.get_child_at_index(w)
+            if window is not None:
+                yield window
 
 def extents(accessible):
     box = accessible.get_extents(Atspi.CoordType.SCREEN)
