@@ -2,6 +2,7 @@
 
 #include "engine/TaskListEditing.h"
 #include "engine/TaskStatusAnnouncement.h"
+#include "kit/RowTakingThePlace.h"
 #include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
@@ -136,17 +137,8 @@ void CarriedTaskRows::placeFocusLeavingRows(const QList<QUuid> &remaining)
     }
     if (at < 0)
         return;
-    QPushButton *target = nullptr;
-    for (qsizetype i = at + 1; !target && i < m_order.size(); ++i) {
-        if (remaining.contains(m_order[i]))
-            target = m_rows[m_order[i]].buttons[action];
-    }
-    for (qsizetype i = at - 1; !target && i >= 0; --i) {
-        if (remaining.contains(m_order[i]))
-            target = m_rows[m_order[i]].buttons[action];
-    }
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
+    if (const std::optional<QUuid> next = rowTakingThePlace(m_order, at, remaining))
+        m_rows[*next].buttons[action]->setFocus(Qt::OtherFocusReason);
     else
         // No row that stays: a row new to the list (the fifth candidate moving up) is not made yet,
         // and whoever shows the rows knows what comes after them.

@@ -2,6 +2,7 @@
 
 #include "engine/DayState.h"
 #include "engine/RoutineOperations.h"
+#include "kit/RowTakingThePlace.h"
 #include "kit/ui/AccessibleNaming.h"
 #include "kit/ui/Announcements.h"
 #include "kit/ui/ButtonStyle.h"
@@ -505,15 +506,8 @@ void RoutineManagerView::placeFocusLeavingRows(const QList<QUuid> &remaining)
     }
     if (at < 0)
         return;
-    QWidget *target = nullptr;
-    for (qsizetype i = at + 1; !target && i < m_rowOrder.size(); ++i) {
-        if (remaining.contains(m_rowOrder[i]))
-            target = m_rows.value(m_rowOrder[i])->activeSwitch();
-    }
-    for (qsizetype i = at - 1; !target && i >= 0; --i) {
-        if (remaining.contains(m_rowOrder[i]))
-            target = m_rows.value(m_rowOrder[i])->activeSwitch();
-    }
+    const std::optional<QUuid> next = rowTakingThePlace(m_rowOrder, at, remaining);
+    QWidget *target = next ? m_rows.value(*next)->activeSwitch() : nullptr;
     if (!target)
         target = m_close;
     if (target)

@@ -23,6 +23,7 @@
 #include "engine/TaskListEditing.h"
 #include "engine/TaskStatusAnnouncement.h"
 #include "kit/NowSignal.h"
+#include "kit/RowTakingThePlace.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleLists.h"
 #include "kit/ui/AccessibleNaming.h"
@@ -424,18 +425,7 @@ void TodayPane::keepSelectionOnAKeyboardRow()
     const bool focusInList = focused && (focused == m_content || m_content->isAncestorOf(focused));
     if (!focusInList || !selected || order.isEmpty() || order.contains(*selected) || !before.contains(*selected))
         return;
-    // The row that took its place: the first one after it that stayed, else the last one before it.
-    const qsizetype at = before.indexOf(*selected);
-    std::optional<QUuid> next;
-    for (qsizetype i = at + 1; i < before.size() && !next; ++i) {
-        if (order.contains(before[i]))
-            next = before[i];
-    }
-    for (qsizetype i = at - 1; i >= 0 && !next; --i) {
-        if (order.contains(before[i]))
-            next = before[i];
-    }
-    const QUuid chosen = next.value_or(order.front());
+    const QUuid chosen = rowTakingThePlace(before, before.indexOf(*selected), order).value_or(order.front());
     m_operations.day.setSelectedTaskID(chosen);
     m_scroll->ensureWidgetVisible(rows[size_t(order.indexOf(chosen))], 0, 0);
 }
