@@ -1055,17 +1055,9 @@ focus_by_name() {
     ((i < 60)) || break
     seen=$(wc -l <"$focus_log")
     xdotool key "$key"
-    for _ in $(seq 50); do
-      (($(wc -l <"$focus_log") > seen)) && break
-      sleep 0.1
-    done
     # One key may tell two focuses (a list, then its current row): the last one counts, so the
     # next key waits for the focus to settle rather than leaving a control about to be named.
-    for _ in $(seq 10); do
-      seen=$(wc -l <"$focus_log")
-      sleep 0.2
-      (($(wc -l <"$focus_log") == seen)) && break
-    done
+    focus_moves "$seen"
   done
   echo "FOCUS NOT REACHED: $pattern (last focus: $(tail -n 1 "$focus_log" | tr '\t' ' '))" |
     tee -a "$LUMENRAKE_SPEECH_LOG" >&2
