@@ -56,6 +56,16 @@ public:
         button->click();
         settle();
     }
+    // The keyboard, after a row it was on went away, rests on a showing control of the sheet's
+    // sections, never on the footer, where a second Space would end the session.
+    void expectLandedInTheSections(const QWidget *landed) const
+    {
+        ASSERT_TRUE(landed);
+        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
+        EXPECT_TRUE(part<QWidget>("planning.column")->isAncestorOf(landed)) << s(landed->objectName());
+        for (const char *footer : {"planning.cancel", "planning.save", "planning.start"})
+            EXPECT_NE(landed, part<QWidget>(footer));
+    }
     QStringList activeTitles()
     {
         QStringList titles;
@@ -499,11 +509,7 @@ TEST_F(PlanningSheetTest, AddingABacklogItemSaysSoAndKeepsTheKeyboardInTheSectio
         settle();
         EXPECT_EQ(spoken.take(), QStringList{u'「' + title + QStringLiteral("」を追加しました")});
         QWidget *landed = QApplication::focusWidget();
-        ASSERT_TRUE(landed);
-        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
-        EXPECT_TRUE(part<QWidget>("planning.column")->isAncestorOf(landed)) << s(landed->objectName());
-        for (const char *footer : {"planning.cancel", "planning.save", "planning.start"})
-            EXPECT_NE(landed, part<QWidget>(footer));
+        expectLandedInTheSections(landed);
         if (!addButtons().isEmpty()) {
             EXPECT_EQ(landed, addButtons().at(0));
         }
@@ -911,10 +917,6 @@ TEST_F(PlanningSheetTest, CarriedRowsSayTheirTaskAndKeepTheKeyboardInTheSections
         ASSERT_TRUE(rows->rowIDs().isEmpty());
         expectSpoken(secondTitle);
         QWidget *landed = QApplication::focusWidget();
-        ASSERT_TRUE(landed);
-        EXPECT_TRUE(landed->isVisibleTo(sheet())) << s(landed->objectName());
-        EXPECT_TRUE(part<QWidget>("planning.column")->isAncestorOf(landed)) << s(landed->objectName());
-        for (const char *footer : {"planning.cancel", "planning.save", "planning.start"})
-            EXPECT_NE(landed, part<QWidget>(footer));
+        expectLandedInTheSections(landed);
     }
 }
