@@ -2,6 +2,7 @@
 
 #include "integration/ui/CompactExecutionPanelView.h"
 #include "kit/ui/Layouts.h"
+#include "kit/ui/X11Properties.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -13,8 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 CompactExecutionPanelWindow::CompactExecutionPanelWindow(QString settingsFile, QWidget *parent)
@@ -90,19 +89,6 @@ void CompactExecutionPanelWindow::orderOut()
     hide();
 }
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
-
 void CompactExecutionPanelWindow::keepOutOfTaskbarAndPager()
 {
     // The panel is a part of Lumenrake's, not a window to switch to: a taskbar or a pager that
@@ -111,26 +97,18 @@ void CompactExecutionPanelWindow::keepOutOfTaskbarAndPager()
     // while it is unmapped, where the window manager reads them as it maps the window (and from
     // where Qt's own states, "above" among them, are added to them). A window manager clears the
     // state when the window is withdrawn, so this runs before every showing.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
     const xcb_window_t window = xcb_window_t(winId());
-    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
-    const xcb_atom_t hints[] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t state = x11Atom(connection, "_NET_WM_STATE", false);
+    const xcb_atom_t hints[] = {x11Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR", false),
+                                x11Atom(connection, "_NET_WM_STATE_SKIP_PAGER", false)};
     if (state == XCB_ATOM_NONE || hints[0] == XCB_ATOM_NONE || hints[1] == XCB_ATOM_NONE)
         return;
     // Whatever the state holds already stays.
-    std::vector<xcb_atom_t> atoms;
-    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
-        if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-            const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-            atoms.assign(values, values + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
-        }
-        std::free(reply);
-    }
+    std::vector<xcb_atom_t> atoms = x11Values(connection, window, state, XCB_ATOM_ATOM, 1024)
+                                        .value_or(std::vector<uint32_t>{});
     for (const xcb_atom_t hint : hints) {
         if (std::find(atoms.begin(), atoms.end(), hint) == atoms.end())
             atoms.push_back(hint);
@@ -145,24 +123,14 @@ void CompactExecutionPanelWindow::showOnAllWorkspaces()
     // Qt has no flag for it: on X11 the window asks the window manager for every desktop
     // (_NET_WM_DESKTOP 0xFFFFFFFF, by a client message since the window is mapped). Elsewhere the
     // compositor decides.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || !windowHandle())
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !windowHandle())
         return;
-    xcb_connection_t *connection = x11->connection();
-    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t desktop = x11Atom(connection, "_NET_WM_DESKTOP", false);
     if (desktop == XCB_ATOM_NONE)
         return;
-    const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(winId());
-    message.type = desktop;
-    message.data.data32[0] = 0xFFFFFFFF; // all desktops
-    message.data.data32[1] = 1;          // from a normal application
-    xcb_send_event(connection, 0, root->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    // 0xFFFFFFFF: every desktop; asked as the application's own idea.
+    x11AskWindowManager(connection, xcb_window_t(winId()), desktop, 0xFFFFFFFFu, 1);
 }
 
 void CompactExecutionPanelWindow::mousePressEvent(QMouseEvent *event)

@@ -1,7 +1,8 @@
 #include "FrameOnScreen.h"
 
+#include "X11Properties.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -10,16 +11,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
-
-template<typename T>
-using ServerReply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The frame the window manager says it drew around `window` (_NET_FRAME_EXTENTS: left, right, top,
 // bottom), read from the X server now. Qt's own idea of the frame is read once after each
@@ -29,27 +25,16 @@ using ServerReply = std::unique_ptr<T, decltype(&std::free)>;
 // platform, or where the window manager does not say.
 std::optional<QMargins> frameTheWindowManagerDrew(const QWidget &window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = x11Connection();
     if (!connection)
         return std::nullopt;
-    static constexpr char kExtents[] = "_NET_FRAME_EXTENTS";
-    const ServerReply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(kExtents)), kExtents),
-                              nullptr),
-        &std::free);
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+    const xcb_atom_t atom = x11Atom(connection, "_NET_FRAME_EXTENTS", true);
+    if (atom == XCB_ATOM_NONE)
         return std::nullopt;
-    const ServerReply<xcb_get_property_reply_t> extents(
-        xcb_get_property_reply(
-            connection,
-            xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
-            nullptr),
-        &std::free);
-    if (!extents || extents->type != XCB_ATOM_CARDINAL || extents->format != 32
-        || xcb_get_property_value_length(extents.get()) != 4 * int(sizeof(uint32_t)))
+    const auto extents = x11Values(connection, xcb_window_t(window.winId()), atom, XCB_ATOM_CARDINAL, 4);
+    if (!extents || extents->size() != 4)
         return std::nullopt;
-    const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(extents.get()));
+    const std::vector<uint32_t> &value = *extents;
     return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
 }
 
