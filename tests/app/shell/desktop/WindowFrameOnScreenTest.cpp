@@ -228,19 +228,18 @@ TEST(WindowFrameTakenOverTest, AWindowIsFittedByTheFrameTheWindowManagerDrew)
     ASSERT_TRUE(startPrivateWindowManager(kLaptopPanel)) << "openbox did not start";
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::primaryScreen()->availableGeometry() == kLaptopFreeArea; },
                                 kHangGuardMs));
-    std::optional<PlacedOnTheServer> shown;
+    // The frame is measured anew at each look, as the frame read is: while openbox takes the window
+    // (reparenting it, placing it) one look may find its frame and its client from two moments.
+    QMargins drawn;
+    QMargins read;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            shown = placedOnTheServer(&dialog);
-            return shown && shown->frame.height() > shown->client.height();
-        },
-        kHangGuardMs))
-        << "openbox did not frame the window";
-    const QMargins drawn(shown->client.left() - shown->frame.left(), shown->client.top() - shown->frame.top(),
-                         shown->frame.right() - shown->client.right(), shown->frame.bottom() - shown->client.bottom());
-    QMargins read;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
+            const std::optional<PlacedOnTheServer> shown = placedOnTheServer(&dialog);
+            if (!shown || shown->frame.height() <= shown->client.height() || !shown->frame.contains(shown->client))
+                return false;
+            drawn = QMargins(shown->client.left() - shown->frame.left(), shown->client.top() - shown->frame.top(),
+                             shown->frame.right() - shown->client.right(),
+                             shown->frame.bottom() - shown->client.bottom());
             read = FrameOnScreen::marginsOf(dialog);
             return read == drawn;
         },
@@ -253,6 +252,7 @@ TEST(WindowFrameTakenOverTest, AWindowIsFittedByTheFrameTheWindowManagerDrew)
                                                     FrameOnScreen::marginsOf(dialog), dialog.minimumSize(),
                                                     QGuiApplication::primaryScreen()->availableGeometry());
     dialog.setGeometry(asked);
+    std::optional<PlacedOnTheServer> shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             shown = placedOnTheServer(&dialog);
