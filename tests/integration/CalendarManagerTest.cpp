@@ -259,8 +259,8 @@ TEST_F(CalendarManagerTest, DisconnectForgetsInOrderAndResetsTheStoreLast)
                                 {&CalendarManager::blocksChanged, "blocks"},
                                 {&CalendarManager::availableCalendarsChanged, "calendars"},
                                 {&CalendarManager::permissionStateChanged, "permission"}}) {
-        QObject::connect(manager.get(), signal, manager.get(), [&order, name, this] {
-            order << QString::fromLatin1(name) + QString::number(state->calls.size());
+        QObject::connect(manager.get(), signal, manager.get(), [&order, label = name, this] {
+            order << QString::fromLatin1(label) + QString::number(state->calls.size());
         });
     }
     manager->disconnect();

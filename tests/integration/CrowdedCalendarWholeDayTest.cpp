@@ -42,7 +42,7 @@ public:
     {
         QList<CalendarStoreEvent> all;
         for (qsizetype i = 0; i < kEvents; ++i)
-            all.append(event(i));
+            all.append(eventAt(i));
         return all;
     }
     KeptEvents keptEvents(const QDateTime &, const QDateTime &, const std::optional<QStringList> &, qsizetype limit,
@@ -52,7 +52,7 @@ public:
         KeptEvents kept;
         std::vector<bool> isKept(m_times.size());
         for (const qsizetype i : choice.kept) {
-            kept.events.append(event(i));
+            kept.events.append(eventAt(i));
             isKept[size_t(i)] = true;
         }
         kept.leftOut.ended = choice.leftOutEnded;
@@ -70,7 +70,7 @@ public:
     void reset() override {}
 
 private:
-    CalendarStoreEvent event(qsizetype i) const
+    CalendarStoreEvent eventAt(qsizetype i) const
     {
         CalendarStoreEvent e;
         e.eventIdentifier = id(i);

@@ -190,10 +190,11 @@ inline std::vector<MalformedArchive> malformedArchives()
     };
     for (const auto &[kind, key] : required) {
         const QString path = QStringLiteral("%1[0].%2").arg(QLatin1String(kind), QLatin1String(key));
-        cases.push_back({std::string(kind) + " without " + key, edited([kind, key](json &d) { d[kind][0].erase(key); }),
-                         Kind::missingKey, path});
+        cases.push_back({std::string(kind) + " without " + key,
+                         edited([kind = kind, key = key](json &d) { d[kind][0].erase(key); }), Kind::missingKey, path});
         cases.push_back({std::string(kind) + " with null " + key,
-                         edited([kind, key](json &d) { d[kind][0][key] = nullptr; }), Kind::nullValue, path});
+                         edited([kind = kind, key = key](json &d) { d[kind][0][key] = nullptr; }), Kind::nullValue,
+                         path});
     }
 
     return cases;

@@ -12,7 +12,6 @@ class Divider : public QWidget
 public:
     Divider(Qt::Orientation orientation, QWidget *parent)
         : QWidget(parent)
-        , m_orientation(orientation)
     {
         if (orientation == Qt::Horizontal) {
             setFixedHeight(1);
@@ -29,9 +28,6 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), AppTheme::border());
     }
-
-private:
-    Qt::Orientation m_orientation;
 };
 
 } // namespace

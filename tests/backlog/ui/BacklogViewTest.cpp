@@ -695,7 +695,7 @@ TEST_F(BacklogViewTest, ARowHandedToAnotherItemShowsAndActsOnThatItemsTags)
     BacklogItem *milk = addItem(QStringLiteral("牛乳"), {}, {shopping->id()});
     show();
     auto *search = child<QLineEdit>(QStringLiteral("backlog.search"));
-    const auto visibleChips = [this](BacklogRow *r) {
+    const auto visibleChips = [](BacklogRow *r) {
         QStringList texts;
         for (const QPushButton *button : r->findChildren<QPushButton *>()) {
             if (button->isVisibleTo(r))

@@ -92,7 +92,7 @@ TEST_F(PlanningSheetOnScreenTest, ALongDayKeepsOneBarPerColumnAndShowsEachNewTas
         SCOPED_TRACE(name);
         view->resize(size);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
+            [&, size = size] {
                 const std::optional<PlacedOnTheServer> placed = placedOnTheServer(view);
                 return placed && placed->client.size() == size && view->size() == size;
             },

@@ -605,7 +605,9 @@ TEST_F(ScreenReaderTest, TheReviewSheetsDisclosuresSayWhetherTheyAreOpen)
     for (const auto &[key, expanded] : {std::pair{Qt::Key_Space, false}, std::pair{Qt::Key_Space, true}}) {
         const qsizetype from = reader.events().size();
         QTest::keyClick(header, key);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return handling->isExpanded() == expanded; }, kHangGuardMs)) << expanded;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&, expanded = expanded] { return handling->isExpanded() == expanded; }, kHangGuardMs))
+            << expanded;
         EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
                           QStringLiteral("push button"), handlingTitle))
             << expanded;
@@ -1443,7 +1445,9 @@ TEST_F(ScreenReaderTest, TheTodayListIsAListTheArrowKeysMoveThrough)
     for (const auto &[key, expected] : steps) {
         QTest::keyClick(pane->list(), key);
         // The key reaches the list through the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return root->day().selectedTaskID() == expected; }, kHangGuardMs)) << key;
+        ASSERT_TRUE(QTest::qWaitFor([&, expected = expected] { return root->day().selectedTaskID() == expected; },
+                                    kHangGuardMs))
+            << key;
         settle();
         TaskRow *row = selectedRow();
         ASSERT_TRUE(row) << key;
@@ -1600,7 +1604,8 @@ TEST_F(ScreenReaderTest, SectionHeadersSayWhetherTheyAreOpen)
         const qsizetype from = reader.events().size();
         QTest::keyClick(header, key);
         // The key reaches the header through the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return windowState->completedExpanded() == expanded; }, kHangGuardMs))
+        ASSERT_TRUE(QTest::qWaitFor([&, expanded = expanded] { return windowState->completedExpanded() == expanded; },
+                                    kHangGuardMs))
             << expanded;
         EXPECT_TRUE(heard(from, QStringLiteral("object:state-changed:expanded"), expanded ? 1 : 0,
                           QStringLiteral("push button"), kCompletedSectionTitle))
