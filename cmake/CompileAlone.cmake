@@ -1,18 +1,27 @@
 # The application ships built from one source at a time (the app preset and the Debian package),
 # while the test preset compiles unity batches, where a source or header that misses an include
-# still compiles whenever an earlier file of its batch included it. This check compiles every
-# source of a library on its own, and every header on its own as a source that includes only it,
-# with the library's flags and warnings, checking syntax and types only (cmake/syntax-only.sh), so
-# that it meets what a build without batches meets for a fraction of its cost. The test command
-# builds it (the target `compile_alone`); a plain build of the preset leaves it out, so that a
-# change to a header does not recheck every file that includes it while one works.
+# still compiles whenever an earlier file of its batch included it. So a library registered here is
+# built one source at a time in every tree, and the check compiles each of its headers that no
+# source compiles first on its own, as a source that includes only it, with the library's flags and
+# warnings, checking syntax and types only (cmake/syntax-only.sh). The test command builds it (the
+# target `compile_alone`); a plain build of the preset leaves it out, so that a change to a header
+# does not recheck every file that includes it while one works. With clang's code generation, a
+# source built alone costs about what checking it alone without code did (about three seconds, most
+# of it reading Qt's headers), so batches and a second pass over each source cost more.
 #
 # A header whose own source (the same name, .cpp, in its folder) includes it first, with nothing
 # but comments and blank lines above, is already compiled alone when that source is: the compiler
 # meets the header before anything else could supply what it misses. Such a header gets no unit of
-# its own, which halves the check; every other header keeps one. Whether a source still includes
-# its header first is read when the tree is configured, and each source read is a configure
-# dependency, so that a source that stops doing so gives its header a unit back at the next build.
+# its own; every other header keeps one. Whether a source still includes its header first is read
+# when the tree is configured, and each source read is a configure dependency, so that a source
+# that stops doing so gives its header a unit back at the next build.
+#
+# The test preset builds with clang++, whose code generation with the sanitizers takes about half
+# g++'s time, while the application ships built with g++. LUMENRAKE_SHIPPING_CXX names that
+# compiler (the test preset sets g++): the check then also reads every source of the library with
+# it, in unity batches, syntax and types only with warnings as errors, so that a source the
+# shipping compiler rejects fails the test command. Batched, that costs about a tenth of reading
+# each source alone.
 
 # Sets ${out} to TRUE when ${source} opens with an include of ${header} (both absolute paths), read
 # as the compiler resolves a quoted include: beside the source first, then below ${source_dir} (the
@@ -38,7 +47,24 @@ function(lumenrake_source_includes_first source header source_dir out)
   endif()
 endfunction()
 
+# Gives ${target} the include paths, definitions, options and links of ${library}, its private ones
+# too, and runs its compiles through cmake/syntax-only.sh with the launcher arguments that follow.
+function(lumenrake_checks_like target library)
+  get_target_property(links ${library} LINK_LIBRARIES)
+  target_link_libraries(${target} PRIVATE ${links})
+  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
+    get_target_property(values ${library} ${property})
+    if(values)
+      set_property(TARGET ${target} APPEND PROPERTY ${property} ${values})
+    endif()
+  endforeach()
+  set(launcher "${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh" ${ARGN})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF CXX_COMPILER_LAUNCHER "${launcher}")
+endfunction()
+
+# Builds ${target} one source at a time and makes the target ${target}_alone, which checks it.
 function(lumenrake_compile_alone target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(paths "")
@@ -49,20 +75,12 @@ function(lumenrake_compile_alone target)
     endif()
     list(APPEND paths "${path}")
   endforeach()
-  get_target_property(unity ${target} UNITY_BUILD)
+  set(library_sources "")
   set(checked "")
   set(covered 0)
-  set(built_alone 0)
   foreach(path IN LISTS paths)
     if(path MATCHES "\\.cpp$")
-      # A source kept out of the batches (UnityBuild.cmake) is compiled on its own by the build
-      # itself, with these flags, so a second pass over it here would find nothing new.
-      get_source_file_property(outside_batches "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
-      if(unity AND outside_batches)
-        math(EXPR built_alone "${built_alone} + 1")
-        continue()
-      endif()
-      list(APPEND checked "${path}")
+      list(APPEND library_sources "${path}")
     elseif(path MATCHES "\\.h$")
       string(REGEX REPLACE "\\.h$" ".cpp" own_source "${path}")
       if(own_source IN_LIST paths)
@@ -80,21 +98,23 @@ function(lumenrake_compile_alone target)
     endif()
   endforeach()
   list(LENGTH checked units)
-  message(STATUS "${target}: ${units} units compiled alone, ${covered} headers checked through their own"
-                 " source, ${built_alone} sources compiled alone by the build")
-  add_library(${target}_alone OBJECT EXCLUDE_FROM_ALL ${checked})
-  set_target_properties(${target}_alone PROPERTIES
-    UNITY_BUILD OFF AUTOMOC OFF AUTORCC OFF
-    CXX_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/syntax-only.sh")
-  # The same include paths, definitions and options as the library itself, its private ones too.
-  get_target_property(links ${target} LINK_LIBRARIES)
-  target_link_libraries(${target}_alone PRIVATE ${links})
-  foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES)
-    get_target_property(values ${target} ${property})
-    if(values)
-      set_property(TARGET ${target}_alone APPEND PROPERTY ${property} ${values})
-    endif()
-  endforeach()
+  message(STATUS "${target}: built one source at a time, ${units} headers compiled alone, ${covered} checked"
+                 " through their own source")
+  add_custom_target(${target}_alone)
+  if(checked)
+    add_library(${target}_headers_alone OBJECT EXCLUDE_FROM_ALL ${checked})
+    set_target_properties(${target}_headers_alone PROPERTIES UNITY_BUILD OFF)
+    lumenrake_checks_like(${target}_headers_alone ${target})
+    add_dependencies(${target}_alone ${target}_headers_alone)
+  endif()
+  if(LUMENRAKE_SHIPPING_CXX AND library_sources)
+    add_library(${target}_shipping_compiler OBJECT EXCLUDE_FROM_ALL ${library_sources})
+    set_target_properties(${target}_shipping_compiler PROPERTIES UNITY_BUILD ON)
+    lumenrake_checks_like(${target}_shipping_compiler ${target} --compiler "${LUMENRAKE_SHIPPING_CXX}" --)
+    # What the tree sets for g++'s unity batches (CMakeLists.txt) when g++ is the tree's compiler.
+    target_compile_options(${target}_shipping_compiler PRIVATE -Wno-subobject-linkage)
+    add_dependencies(${target}_alone ${target}_shipping_compiler)
+  endif()
 endfunction()
 
 # Every library's check, as one target.
@@ -104,5 +124,6 @@ function(lumenrake_compile_alone_target)
     lumenrake_compile_alone(${target})
     list(APPEND checks ${target}_alone)
   endforeach()
-  add_custom_target(compile_alone DEPENDS ${checks})
+  add_custom_target(compile_alone)
+  add_dependencies(compile_alone ${checks})
 endfunction()

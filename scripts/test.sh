@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the sources (scripts/format.sh --check), builds
-# every test suite with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors,
-# checks that every source and header of the application compiles on its own (as the application
-# is built, without the test preset's unity batches), and runs the suites; then, when clang is
-# there, builds the fuzz targets and runs each for a minute from its seeds, so that they keep
-# compiling and shallow faults are caught.
+# every test suite with clang, AddressSanitizer and UndefinedBehaviorSanitizer and warnings as
+# errors, checks with g++ that every source and header of the application compiles on its own (as
+# the application is built, without the test preset's unity batches), and runs the suites; then
+# builds the fuzz targets and runs each for a minute from its seeds, so that they keep compiling and
+# shallow faults are caught.
 #
 # The suites spend about half their time waiting (for X servers, buses, other processes), so the
 # compile-alone check and the fuzz build run beside them at the lowest priority (nice 19): they take
@@ -112,12 +112,9 @@ finish_background() {
 
 in_background "$logs/compile-alone.log" cmake --build --preset test --parallel "$(nproc)" --target compile_alone
 alone=$!
-fuzz=""
-if command -v clang++ >/dev/null; then
-  in_background "$logs/fuzz-build.log" \
-    bash -c 'cmake --preset fuzz && cmake --build --preset fuzz --parallel "$(nproc)"'
-  fuzz=$!
-fi
+in_background "$logs/fuzz-build.log" \
+  bash -c 'cmake --preset fuzz && cmake --build --preset fuzz --parallel "$(nproc)"'
+fuzz=$!
 
 status=0
 ctest --preset test --parallel "$(nproc)" --label-exclude '^runs_the_build_tool$' "$@" || status=$?
@@ -129,9 +126,7 @@ ctest --preset test --parallel "$(nproc)" --label-regex '^runs_the_build_tool$' 
 stage_done "package test"
 ((status == 0)) || exit "$status"
 
-if [[ -n "$fuzz" ]]; then
-  finish_background "The fuzz build" "$fuzz" "$logs/fuzz-build.log"
-  stage_done "rest of the fuzz build"
-  ctest --preset fuzz --parallel "$(nproc)" "$@"
-  stage_done "fuzzing"
-fi
+finish_background "The fuzz build" "$fuzz" "$logs/fuzz-build.log"
+stage_done "rest of the fuzz build"
+ctest --preset fuzz --parallel "$(nproc)" "$@"
+stage_done "fuzzing"
