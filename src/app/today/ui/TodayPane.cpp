@@ -9,6 +9,7 @@
 #include "SummaryBar.h"
 #include "TaskRow.h"
 #include "TodayListFocusRing.h"
+#include "TodayListKeys.h"
 #include "TodayPaneFooter.h"
 #include "TodaySection.h"
 #include "TodayTimeline.h"
@@ -23,7 +24,6 @@
 #include "engine/TaskListEditing.h"
 #include "engine/TaskStatusAnnouncement.h"
 #include "kit/NowSignal.h"
-#include "kit/RowTakingThePlace.h"
 #include "kit/WindowState.h"
 #include "kit/ui/AccessibleLists.h"
 #include "kit/ui/AccessibleNaming.h"
@@ -158,6 +158,9 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
     contentLayout->addStretch();
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll, 1);
+    m_keys = std::make_unique<TodayListKeys>(*m_list, *m_scroll, *m_timeline,
+                                             std::array<const TodaySection *, 2>{m_completedSection, m_adjustedSection},
+                                             m_operations.day, m_window);
     m_listFocusRing = new TodayListFocusRing(m_scroll);
     m_listFocusRing->setObjectName(QStringLiteral("today.listFocusRing"));
     m_listFocusRing->hide();
@@ -218,7 +221,7 @@ TodayPane::TodayPane(TodayOperations operations, NowSignal &now, WindowState &wi
         connect(section, &TodaySection::actionRequested, this, &TodayPane::perform);
         connect(section, &TodaySection::pointerMenuClosed, this, &TodayPane::keepKeyboardOnMenuRow);
         connect(section, &TodaySection::headerStepRequested, this,
-                [this, section](int step) { stepFromHeader(section, step); });
+                [this, section](int step) { m_keys->stepFromHeader(section, step); });
     }
     connect(m_completedSection, &TodaySection::toggleRequested, this,
             [this] { m_window.setCompletedExpanded(!m_window.completedExpanded()); });
@@ -259,13 +262,13 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_list) {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (handleListKey(static_cast<QKeyEvent *>(event)))
+            if (m_keys->handleKey(static_cast<QKeyEvent *>(event)))
                 return true;
             break;
         case QEvent::ContextMenu:
             // The menu key's menu is the chosen row's; a row answers a secondary click on it itself.
             if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
-                openSelectedRowMenu();
+                m_keys->openSelectedRowMenu();
                 return true;
             }
             break;
@@ -276,7 +279,7 @@ bool TodayPane::eventFilter(QObject *watched, QEvent *event)
             // scrolled.
             const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
             if (static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason && selected) {
-                for (TaskRow *row : keyboardRows()) {
+                for (TaskRow *row : m_keys->rows()) {
                     if (row->taskID() == *selected)
                         m_scroll->ensureWidgetVisible(row, 0, 0);
                 }
@@ -310,124 +313,12 @@ int TodayPane::wholeWidth() const
     return std::max(m_summary->wholeWidth(), neededWidth());
 }
 
-std::vector<QWidget *> TodayPane::keyboardStops() const
-{
-    std::vector<QWidget *> stops;
-    for (const QUuid &id : timelineTaskIDs())
-        stops.push_back(m_timeline->row(id));
-    for (const TodaySection *section : {m_completedSection, m_adjustedSection}) {
-        if (!section->isVisibleTo(m_content))
-            continue;
-        stops.push_back(section->headerButton());
-        if (!section->isExpanded())
-            continue;
-        for (const QUuid &id : section->rowIDs())
-            stops.push_back(section->row(id));
-    }
-    return stops;
-}
-
-std::vector<TaskRow *> TodayPane::keyboardRows() const
-{
-    std::vector<TaskRow *> rows;
-    for (QWidget *stop : keyboardStops()) {
-        if (auto *row = qobject_cast<TaskRow *>(stop))
-            rows.push_back(row);
-    }
-    return rows;
-}
-
-bool TodayPane::handleListKey(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const std::vector<TaskRow *> rows = keyboardRows();
-    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-    const auto current = std::find_if(rows.begin(), rows.end(),
-                                      [&](const TaskRow *row) { return selected && row->taskID() == *selected; });
-    const auto choose = [this](TaskRow *row) {
-        select(row->taskID());
-        m_scroll->ensureWidgetVisible(row, 0, 0);
-    };
-    const int key = event->key();
-    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
-        openSelectedRowMenu();
-        return true;
-    }
-    if (modifiers != Qt::NoModifier || rows.empty())
-        return false;
-    switch (key) {
-    case Qt::Key_Down:
-        choose(current == rows.end() ? rows.front() : *std::min(current + 1, rows.end() - 1));
-        return true;
-    case Qt::Key_Up:
-        choose(current == rows.end() ? rows.back() : *(current == rows.begin() ? current : current - 1));
-        return true;
-    case Qt::Key_Home: choose(rows.front()); return true;
-    case Qt::Key_End: choose(rows.back()); return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: choose(current == rows.end() ? rows.front() : *current); return true;
-    case Qt::Key_Space:
-        if (current != rows.end())
-            (*current)->triggerPrimary();
-        return true;
-    default: return false;
-    }
-}
-
-void TodayPane::stepFromHeader(const TodaySection *section, int step)
-{
-    const std::vector<QWidget *> order = keyboardStops();
-    const auto at = std::find(order.begin(), order.end(), section->headerButton());
-    if (at == order.end())
-        return;
-    const std::ptrdiff_t target = (at - order.begin()) + step;
-    if (target < 0 || target >= std::ptrdiff_t(order.size()))
-        return;
-    QWidget *next = order[size_t(target)];
-    m_scroll->ensureWidgetVisible(next, 0, 0);
-    if (auto *row = qobject_cast<TaskRow *>(next)) {
-        select(row->taskID());
-        m_list->setFocus(Qt::OtherFocusReason);
-    } else {
-        next->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void TodayPane::openSelectedRowMenu()
-{
-    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-    for (TaskRow *row : keyboardRows()) {
-        if (selected && row->taskID() == *selected) {
-            m_scroll->ensureWidgetVisible(row, 0, 0);
-            row->execContextMenu(row->mapToGlobal(QPoint(48, row->height() - 8)));
-            return;
-        }
-    }
-}
-
 void TodayPane::keepKeyboardOnMenuRow(const QUuid &taskID)
 {
     // Only while the keyboard is in the list: a menu opened over the list from a field leaves the
     // keyboard in the field, and the selection where it was. The inspector stays as it is.
     if (m_list->hasFocus() && m_operations.day.selectedTaskID() != taskID)
         m_operations.day.setSelectedTaskID(taskID);
-}
-
-void TodayPane::keepSelectionOnAKeyboardRow()
-{
-    const std::vector<TaskRow *> rows = keyboardRows();
-    QList<QUuid> order;
-    for (const TaskRow *row : rows)
-        order << row->taskID();
-    const QList<QUuid> before = std::exchange(m_keyboardOrder, order);
-    const std::optional<QUuid> selected = m_operations.day.selectedTaskID();
-    QWidget *focused = QApplication::focusWidget();
-    const bool focusInList = focused && (focused == m_content || m_content->isAncestorOf(focused));
-    if (!focusInList || !selected || order.isEmpty() || order.contains(*selected) || !before.contains(*selected))
-        return;
-    const QUuid chosen = rowTakingThePlace(before, before.indexOf(*selected), order).value_or(order.front());
-    m_operations.day.setSelectedTaskID(chosen);
-    m_scroll->ensureWidgetVisible(rows[size_t(order.indexOf(chosen))], 0, 0);
 }
 
 void TodayPane::updateFocusMarks()
@@ -573,7 +464,7 @@ void TodayPane::refresh()
     announceSelectedTaskChange();
 
     // The list is a Tab stop while it has rows to go through.
-    m_list->setFocusPolicy(keyboardRows().empty() ? Qt::NoFocus : Qt::StrongFocus);
+    m_list->setFocusPolicy(m_keys->rows().empty() ? Qt::NoFocus : Qt::StrongFocus);
     if (focusLeftBar) {
         // The banner's question when one follows the stop, else the list, else the entry.
         QWidget *target = m_quickAdd->titleField();
@@ -583,7 +474,7 @@ void TodayPane::refresh()
             target = m_list;
         target->setFocus(Qt::OtherFocusReason);
     }
-    keepSelectionOnAKeyboardRow();
+    m_keys->keepSelectionOnAKeyboardRow();
     updateFocusMarks();
     revealNewSelection(rowsMissing);
 
@@ -695,7 +586,7 @@ void TodayPane::deleteTask(TaskItem *task)
     // rather than back to the top of the day, where the store puts the choice.
     std::optional<QUuid> next;
     if (m_list->hasFocus() && m_operations.day.selectedTaskID() == id) {
-        const std::vector<TaskRow *> rows = keyboardRows();
+        const std::vector<TaskRow *> rows = m_keys->rows();
         const auto at = std::find_if(rows.begin(), rows.end(),
                                      [&id](const TaskRow *row) { return row->taskID() == id; });
         if (at != rows.end() && at + 1 != rows.end())

@@ -20,7 +20,6 @@ class InterruptionRecoveryBanner;
 class InterruptionRecoveryGroup;
 class NowSignal;
 class QFocusFrame;
-class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -31,6 +30,7 @@ class TaskItem;
 class TaskRow;
 class TodayPaneFooter;
 class TodaySection;
+class TodayListKeys;
 class TodayTimeline;
 class TodayTableHeader;
 class WindowState;
@@ -105,22 +105,9 @@ private:
     void deleteTask(TaskItem *task);
     void performReplanning(const QUuid &taskID, ReplanningBanner::Action action);
     void select(const QUuid &taskID);
-    // The list as the keyboard meets it, in the order shown: the timeline's rows, then each shown
-    // section's header followed by its rows while it is open.
-    std::vector<QWidget *> keyboardStops() const;
-    // The task rows the arrow keys go through: keyboardStops() without the sections' headers.
-    std::vector<TaskRow *> keyboardRows() const;
-    bool handleListKey(QKeyEvent *event);
-    // Up or Down on a section's header: the row or header before or after it in the list (the
-    // section's own rows while it is open); at either end of the list the focus stays.
-    void stepFromHeader(const TodaySection *section, int step);
-    void openSelectedRowMenu();
     // A row's menu that the pointer opened is closing: the list's keyboard moves to that row, so
     // that the focus comes back to it rather than to the row chosen before.
     void keepKeyboardOnMenuRow(const QUuid &taskID);
-    // Moves the selection off a row that has left the rows the keyboard goes through (carried over,
-    // finished into a closed section, its section closed) while the focus is in the list.
-    void keepSelectionOnAKeyboardRow();
     void updateFocusMarks();
     void announceSelectedTaskChange();
     // Scrolls a newly selected task's row into view, however it was chosen (planning selects each
@@ -159,9 +146,8 @@ private:
     TodaySection *m_completedSection;
     TodaySection *m_adjustedSection;
     TodayPaneFooter *m_footer;
-
-    // The tasks of keyboardRows() as the last refresh left them.
-    QList<QUuid> m_keyboardOrder;
+    // What the list's keys do, over the timeline's rows and the sections.
+    std::unique_ptr<TodayListKeys> m_keys;
 
     // The task selected at the last redraw and its status then, to say what became of it.
     std::optional<QUuid> m_spokenTaskID;
