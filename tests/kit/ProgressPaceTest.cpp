@@ -36,6 +36,8 @@ TEST(ProgressPaceTest, ShowsAReadingAtMostEveryIntervalButANewPhaseAtOnce)
         {"the interval counts from the last shown, not the last taken",
          {{0, 1, true}, {every / 2, 1, false}, {every / 2, 1, true}, {every / 2, 1, false}}},
         {"another phase at once", {{0, 0, true}, {1, 1, true}, {1, 2, true}}},
+        {"the interval after another phase counts from its first reading",
+         {{0, 0, true}, {every / 2, 1, true}, {every / 2, 1, false}, {every / 2, 1, true}}},
         {"back to an earlier phase at once", {{0, 1, true}, {1, 0, true}}},
         {"a clock set back", {{0, 1, true}, {-1, 1, true}, {1, 1, false}}},
         {"the first reading after the display went", {{0, 1, true}, {1, 1, true}}, true},

@@ -197,8 +197,8 @@ TEST_F(SettingsSheetTest, ATransferShowsANamedBarWithItsCountAndCancelWhileItMay
 }
 
 // The worker reports its count dozens of times a second, and each reading the line shows tells a
-// screen reader its text, the bar's value and its description: the line takes a new one a few
-// times a second, and a reading of another phase (the total known) at once.
+// screen reader its text, the bar's value and its description: the line takes its readings at the
+// progress pace (whose rules ProgressPaceTest holds), the total becoming known being a new phase.
 TEST_F(SettingsSheetTest, ATransfersLineShowsAFewReadingsASecond)
 {
     std::counting_semaphore<16> totalSet(0), step(0), counted(0);
@@ -255,10 +255,9 @@ TEST_F(SettingsSheetTest, ATransfersLineShowsAFewReadingsASecond)
         {true, 0, 0, 0, 1000},
         {false, 1, 0, 0, 1000},
         {false, 1, ProgressPace::kEveryMs, 2, 1000},
-        {false, 1, ProgressPace::kEveryMs / 2, 2, 1000},
-        {false, 0, ProgressPace::kEveryMs / 2, 3, 1000},
     };
     int stepNumber = 0;
+    int recordsCounted = 0;
     for (const Step &at : steps) {
         SCOPED_TRACE(++stepNumber);
         if (at.totalSet) {
@@ -269,11 +268,13 @@ TEST_F(SettingsSheetTest, ATransfersLineShowsAFewReadingsASecond)
             step.release();
             counted.acquire();
         }
+        recordsCounted += at.records;
         clock.advanceMilliseconds(at.laterMs);
         Q_EMIT job->progressed();
         EXPECT_EQ(shown(), reading(at.shownDone, at.shownMaximum));
     }
-    step.release();
+    // The worker's records not counted yet, then its end.
+    step.release(4 - recordsCounted);
     job->waitForFinished();
     EXPECT_FALSE(sheet.transferProgressRow()->isVisibleTo(&sheet));
 }

@@ -285,8 +285,8 @@ TEST_F(ImportBlockWindowTest, OnlyTheControlsChangeStateAndANewRowIsMadeEnabled)
 }
 
 // The box reads the import's count ten times a second, and each reading it shows tells a screen
-// reader the line's text, the bar's value and its description: it takes a new one a few times a
-// second, and a reading of another phase (the total known) at once.
+// reader the line's text, the bar's value and its description: it takes its readings at the
+// progress pace (whose rules ProgressPaceTest holds), the total becoming known being a new phase.
 TEST_F(ImportBlockWindowTest, TheBoxShowsAFewReadingsASecond)
 {
     std::counting_semaphore<16> totalSet(0), step(0), counted(0);
@@ -332,8 +332,6 @@ TEST_F(ImportBlockWindowTest, TheBoxShowsAFewReadingsASecond)
         {true, 0, 0, 0, 1000},
         {false, 1, 0, 0, 1000},
         {false, 1, ProgressPace::kEveryMs, 2, 1000},
-        {false, 1, ProgressPace::kEveryMs / 2, 2, 1000},
-        {false, 0, ProgressPace::kEveryMs / 2, 3, 1000},
     };
     int stepNumber = 0;
     int shownDone = 0;
