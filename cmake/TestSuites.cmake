@@ -24,6 +24,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/UnityBuild.cmake)
 function(lumenrake_add_test_suite target)
   cmake_parse_arguments(PARSE_ARGV 1 suite "EACH_CASE" "CASES_PER_SHARD;SERIAL_CASES" "ENVIRONMENT")
   lumenrake_compile_alone_where_names_leak(${target})
+  # A suite's own code is compiled without line tables, about a sixth of its batches' compile time:
+  # GoogleTest's failures carry their file and line themselves, a sanitizer's report still names a
+  # suite's frames by their functions (a case by its name), and the libraries under test keep
+  # their line tables, so that a fault in the application is reported to the line.
+  target_compile_options(${target} PRIVATE -g0)
   set(others_filter "*")
   if(suite_SERIAL_CASES)
     set(others_filter "-${suite_SERIAL_CASES}")
