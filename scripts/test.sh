@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the sources (scripts/format.sh --check), builds
 # every test suite with clang, AddressSanitizer and UndefinedBehaviorSanitizer and warnings as
-# errors, checks with g++ that every source and header of the application compiles on its own (as
-# the application is built, without the test preset's unity batches), and runs the suites; then
-# builds the fuzz targets and runs each for a minute from its seeds, so that they keep compiling and
-# shallow faults are caught.
+# errors (the application's libraries one source at a time, as the application is built), checks
+# that every header compiles on its own and that g++, which the application ships built with,
+# accepts every source, and runs the suites; then builds the fuzz targets and runs each for a
+# minute from its seeds, so that they keep compiling and shallow faults are caught.
 #
 # The suites spend about half their time waiting (for X servers, buses, other processes), so the
 # compile-alone check and the fuzz build run beside them at the lowest priority (nice 19): they take
