@@ -1,20 +1,22 @@
 # The application ships built from one source at a time (the app preset and the Debian package),
-# while the test preset compiles unity batches, where a source or header that misses an include
-# still compiles whenever an earlier file of its batch included it. So a library registered here is
+# each given its library's precompiled header first (cmake/PrecompiledHeaders.cmake), while the
+# test preset compiles unity batches, where a source or header that misses an include still
+# compiles whenever an earlier file of its batch included it. So a library registered here is
 # built one source at a time in every tree, and the check compiles each of its headers that no
 # source compiles first on its own, as a source that includes only it, with the library's flags and
 # warnings, checking syntax and types only (cmake/syntax-only.sh). The test command builds it (the
 # target `compile_alone`); a plain build of the preset leaves it out, so that a change to a header
-# does not recheck every file that includes it while one works. With clang's code generation, a
-# source built alone costs about what checking it alone without code did (about three seconds, most
-# of it reading Qt's headers), so batches and a second pass over each source cost more.
+# does not recheck every file that includes it while one works. With the precompiled header, a
+# source built alone costs about a second of clang's time, less than a second pass over it would.
+# A header's unit here is compiled without the precompiled header, as strictly as before.
 #
 # A header whose own source (the same name, .cpp, in its folder) includes it first, with nothing
-# but comments and blank lines above, is already compiled alone when that source is: the compiler
-# meets the header before anything else could supply what it misses. Such a header gets no unit of
-# its own; every other header keeps one. Whether a source still includes its header first is read
-# when the tree is configured, and each source read is a configure dependency, so that a source
-# that stops doing so gives its header a unit back at the next build.
+# but comments and blank lines above, is already compiled alone when that source is, as every build
+# compiles it: the compiler meets the header before anything but the library's precompiled header
+# could supply what it misses. Such a header gets no unit of its own; every other header keeps one.
+# Whether a source still includes its header first is read when the tree is configured, and each
+# source read is a configure dependency, so that a source that stops doing so gives its header a
+# unit back at the next build.
 #
 # The test preset builds with clang++, whose code generation with the sanitizers takes about half
 # g++'s time, while the application ships built with g++. LUMENRAKE_SHIPPING_CXX names that
