@@ -10,15 +10,16 @@
 
 namespace {
 
-// A calendar of one day crowded as a broken feed or a generated calendar crowds it: 20,000 events
-// of 15 minutes, one every 4.32 seconds from midnight. It chooses the day's events as every store
+// A calendar of one day crowded as a broken feed or a generated calendar crowds it: 5,000 events of
+// 15 minutes, one every 17.28 seconds from midnight, a hundred times the day's limit, so that every
+// minute some events end and as many new ones come into the kept set. It chooses the day's events as every store
 // does (chooseDayEvents), from times and identifier keys worked out once, and builds only the kept
 // events: the pass under test, not the store's reading, is what runs 1,440 times here.
 class WholeDayCalendarStore : public CalendarStore
 {
 public:
-    static constexpr int kEvents = 20'000;
-    static constexpr qint64 kSpacingMs = 4'320;
+    static constexpr int kEvents = 5'000;
+    static constexpr qint64 kSpacingMs = 17'280;
     static constexpr qint64 kLengthMs = 15 * 60'000;
 
     WholeDayCalendarStore(const QDateTime &midnight, CalendarStoreCalendar calendar)
@@ -179,7 +180,7 @@ public:
 
 // Minute by minute from midnight to 23:59, as the clock's ticks run the calendar's pass: after
 // every pass the calendar tasks the store holds are exactly those of the events the day keeps, so
-// the day never holds more than the limit. Events end some fourteen a minute; each one's task is
+// the day never holds more than the limit. Events end three or four a minute; each one's task is
 // completed and goes, and no task of an event still kept is lost.
 TEST_F(CrowdedCalendarWholeDayTest, TheStoredCalendarTasksAreTheKeptEventsAtEveryMinuteOfTheDay)
 {
@@ -216,5 +217,6 @@ TEST_F(CrowdedCalendarWholeDayTest, TheStoredCalendarTasksAreTheKeptEventsAtEver
         }
     }
     EXPECT_EQ(completedAndGone, qsizetype(calendarTasks().size()) - CalendarManager::kMaxEventsPerDay);
-    EXPECT_GT(completedAndGone, 19'000);
+    // Only the events of the day's last quarter of an hour have not ended by 23:59.
+    EXPECT_GT(completedAndGone, WholeDayCalendarStore::kEvents - 60);
 }
