@@ -26,4 +26,9 @@ function(lumenrake_precompile_headers target)
     list(APPEND headers ${LUMENRAKE_WIDGETS_PRECOMPILED})
   endif()
   target_precompile_headers(${target} PRIVATE ${headers} ${pch_HEADERS})
+  # clang writes the headers' modification times into a precompiled header, which ccache cannot
+  # cache; ninja rebuilds it from its dependencies anyway. Only a target that has a precompiled
+  # header gets the option, not the compile-alone check's targets that copy this one's options.
+  target_compile_options(${target} PRIVATE
+    "$<$<AND:$<CXX_COMPILER_ID:Clang>,$<BOOL:$<TARGET_PROPERTY:PRECOMPILE_HEADERS>>>:SHELL:-Xclang -fno-pch-timestamp>")
 endfunction()
