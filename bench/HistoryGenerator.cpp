@@ -18,6 +18,13 @@ namespace {
 
 // A small deterministic generator (SplitMix64): the same seed gives the same history on every
 // machine, which the standard distributions do not promise.
+//
+// That holds only while the draws are sequenced: the order in which a call's arguments, or the
+// operands of `+`, are evaluated is the compiler's (g++ takes them last to first, clang first to
+// last), so two draws in one call give each compiler a history of its own. Each draw is therefore
+// a statement of its own or an operand of `?:`. Where the order looks backwards (an action before
+// its subject, a day's end before its start), it is the order g++ drew them in, which the stores
+// already generated hold.
 class Rng
 {
 public:
@@ -194,6 +201,13 @@ private:
         return m_days[i];
     }
 
+    // A title of a subject and an action ("予算案の作成").
+    QString taskTitle()
+    {
+        const char *action = m_rng.pick(kActions);
+        return text(m_rng.pick(kSubjects)) + u'の' + text(action);
+    }
+
     QList<QUuid> someTags(int most)
     {
         QList<QUuid> ids;
@@ -317,10 +331,13 @@ private:
             // Recent items are more common: the older ones were planned or dropped long ago.
             const double u = m_rng.unit();
             const QDate day = historyDay(1.0 - u * u);
-            const QString title = text(m_rng.pick(kSubjects)) + u'の' + text(m_rng.pick(kActions));
-            auto item = std::make_unique<BacklogItem>(title, m_rng.chance(0.3) ? text(m_rng.pick(kNotes)) : QString(),
-                                                      m_rng.chance(0.3) ? text(m_rng.pick(kFirstActions)) : QString(),
-                                                      m_rng.pick(kEstimates), someProject(0.6), someTags(3));
+            const QString title = taskTitle();
+            const QList<QUuid> tags = someTags(3);
+            const OptionalUuid project = someProject(0.6);
+            const qint64 estimate = m_rng.pick(kEstimates);
+            const QString firstAction = m_rng.chance(0.3) ? text(m_rng.pick(kFirstActions)) : QString();
+            const QString note = m_rng.chance(0.3) ? text(m_rng.pick(kNotes)) : QString();
+            auto item = std::make_unique<BacklogItem>(title, note, firstAction, estimate, project, tags);
             item->setId(m_rng.uuid());
             const QDateTime created = at(dayStart(day), 12 * 3600 + m_rng.between(0, 5 * 3600));
             item->setCreatedAt(created);
@@ -402,9 +419,9 @@ private:
 
         // The day plan, planned and started a few minutes after start-up.
         const bool edited = m_rng.chance(0.2);
-        auto plan = std::make_unique<DayPlan>(
-            start, at(start, edited ? 8 * 3600 + 30 * 60 * m_rng.between(1, 3) : 9 * 3600),
-            at(start, edited ? 17 * 3600 + 30 * 60 * m_rng.between(0, 5) : 18 * 3600));
+        const qint64 endSeconds = edited ? 17 * 3600 + 30 * 60 * m_rng.between(0, 5) : 18 * 3600;
+        const qint64 startSeconds = edited ? 8 * 3600 + 30 * 60 * m_rng.between(1, 3) : 9 * 3600;
+        auto plan = std::make_unique<DayPlan>(start, at(start, startSeconds), at(start, endSeconds));
         plan->setId(m_rng.uuid());
         const QDateTime plannedAt = at(startup, m_rng.between(120, 600));
         const QDateTime startedAt = at(plannedAt, m_rng.between(0, 300));
@@ -442,8 +459,8 @@ private:
         const int planned = int(m_rng.between(5, 7));
         for (int i = 0; i < planned; ++i) {
             const QDateTime created = at(startup, m_rng.between(60, 540));
-            TaskItem *t = newTask(text(m_rng.pick(kSubjects)) + u'の' + text(m_rng.pick(kActions)),
-                                  m_rng.pick(kEstimates), created, TaskSource::planned, nextSort++, created);
+            const qint64 estimate = m_rng.pick(kEstimates);
+            TaskItem *t = newTask(taskTitle(), estimate, created, TaskSource::planned, nextSort++, created);
             if (m_rng.chance(0.2))
                 t->setNoteStorage(text(m_rng.pick(kNotes)));
             if (m_rng.chance(0.3))
@@ -506,7 +523,8 @@ private:
             qint64 seconds = 0;
             int stretches = 0;
             if (completes) {
-                seconds = qint64(double(t->estimatedMinutes() * 60) * (0.5 + m_rng.unit())) + m_rng.between(0, 59);
+                seconds = qint64(double(t->estimatedMinutes() * 60) * (0.5 + m_rng.unit()));
+                seconds += m_rng.between(0, 59);
                 stretches = int(m_rng.between(1, 7));
             } else {
                 unfinished.push_back(t);
@@ -573,8 +591,8 @@ private:
         }
 
         // Closing the day: a review, a few tasks closed for good, the rest carried to tomorrow.
-        const QDateTime closing = std::max(at(cursor, m_rng.between(300, 2400)),
-                                           at(start, 17 * 3600 + m_rng.between(0, 3600)));
+        const QDateTime closingAtTheEarliest = at(start, 17 * 3600 + m_rng.between(0, 3600));
+        const QDateTime closing = std::max(at(cursor, m_rng.between(300, 2400)), closingAtTheEarliest);
         qint64 postponed = 0;
         qint64 estimated = 0;
         qint64 actual = 0;

@@ -5,6 +5,7 @@
 #include "model/Clock.h"
 #include "model/UserCalendar.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
@@ -220,6 +221,11 @@ TEST(HistoryGenerator, SameShapeAndDayGiveTheSameRecordsAndAnotherSeedOthers)
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(ids(7), first);
     EXPECT_NE(ids(8), first);
+    // The same records whichever compiler built the generator: this suite is built with clang, the
+    // stores the benchmark and the screen-reader scenarios read with g++, and these are the records
+    // both make. What the generator writes changes this digest, and with it kGeneratorVersion.
+    EXPECT_EQ(QCryptographicHash::hash(first.join(u'\n').toUtf8(), QCryptographicHash::Sha256).toHex().toStdString(),
+              "86b11c466f9bddfd782de98f3524ec344594ce761cebbf6ab65f9a0c2da39a03");
 }
 
 } // namespace
