@@ -363,6 +363,7 @@ private:
     {
         CarryOverPlanning::CarryOverFacts facts;
         facts.hasCopy = [](const QUuid &) { return false; };
+        facts.hasLiveCopy = facts.hasCopy;
         facts.isCalendarTaskId = [](const QUuid &) { return false; };
         facts.baseSortOrder = -1; // nothing is planned on the target day yet
         CarryOverPlanning::CarryOverPlan plan = CarryOverPlanning::planCarryOver(sources, facts, dayStart(to),

@@ -24,12 +24,16 @@ CarryOverPlanning::CarryOverPlan CarryOverPlanning::planCarryOver(const std::vec
                                                                   const QDateTime &now)
 {
     std::unordered_set<QUuid, UuidHash> carried;
+    std::unordered_set<QUuid, UuidHash> carriedLive;
     std::unordered_set<QUuid, UuidHash> calendarIds;
     std::vector<TaskItem *> targetDay;
     const QDate target = calendar.dayOf(to);
     for (TaskItem *task : from) {
-        if (task->carriedOverFromTaskId())
+        if (task->carriedOverFromTaskId()) {
             carried.insert(*task->carriedOverFromTaskId());
+            if (!task->isDeleted())
+                carriedLive.insert(*task->carriedOverFromTaskId());
+        }
         if (task->isCalendarTask())
             calendarIds.insert(task->id());
         if (calendar.dayOf(task->plannedDate()) == target)
@@ -37,6 +41,7 @@ CarryOverPlanning::CarryOverPlan CarryOverPlanning::planCarryOver(const std::vec
     }
     CarryOverFacts facts;
     facts.hasCopy = [&carried](const QUuid &id) { return carried.count(id) != 0; };
+    facts.hasLiveCopy = [&carriedLive](const QUuid &id) { return carriedLive.count(id) != 0; };
     facts.isCalendarTaskId = [&calendarIds](const QUuid &id) { return calendarIds.count(id) != 0; };
     facts.baseSortOrder = largestLiveSortOrder(targetDay);
     return planCarryOver(from, facts, to, calendar, now);
@@ -67,7 +72,8 @@ CarryOverPlanning::CarryOverPlan CarryOverPlanning::planCarryOver(const std::vec
         const QDate day = calendar.dayOf(task->plannedDate());
         if (!(day < targetDay))
             continue;
-        if (facts.hasCopy(task->id()) || keptIds.count(task->id()))
+        if (facts.hasLiveCopy(task->id()) || (status == TaskStatus::carriedOver && facts.hasCopy(task->id()))
+            || keptIds.count(task->id()))
             continue;
         keptIds.insert(task->id());
         kept.push_back({task, day});

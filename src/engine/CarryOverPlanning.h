@@ -11,7 +11,10 @@
 class UserCalendar;
 
 // Day-boundary logic that touches no store: which unfinished tasks of earlier days a day takes
-// over, and the copies it gets.
+// over, and the copies it gets. A task is taken unless it was handed on already: a live copy of it
+// stands on some day, or it is still marked carried over and its copy was deleted there (by the
+// user, on the day it went to). A task brought back to its own day, whose copy was deleted on the
+// way, is taken again, so that sending a task on and bringing it back never loses it.
 namespace CarryOverPlanning {
 
 struct CarryOverPlan
@@ -26,6 +29,7 @@ struct CarryOverPlan
 struct CarryOverFacts
 {
     std::function<bool(const QUuid &)> hasCopy;          // some task was copied from this id
+    std::function<bool(const QUuid &)> hasLiveCopy;      // some task not deleted was copied from this id
     std::function<bool(const QUuid &)> isCalendarTaskId; // some calendar task has this id
     double baseSortOrder = -1;                           // largest sortOrder of the target day's live tasks
 };

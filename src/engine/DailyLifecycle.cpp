@@ -42,6 +42,7 @@ void DailyLifecycle::applyCarryOver(const QDateTime &date)
     const QDateTime now = Clock::now();
     CarryOverPlanning::CarryOverFacts facts;
     facts.hasCopy = [this](const QUuid &id) { return m_day.index.hasCopy(id); };
+    facts.hasLiveCopy = [this](const QUuid &id) { return m_day.index.hasLiveCopy(id); };
     facts.isCalendarTaskId = [this](const QUuid &id) { return m_day.index.isCalendarTaskId(id); };
     facts.baseSortOrder = CarryOverPlanning::largestLiveSortOrder(m_day.index.tasksOn(m_day.index.dayOf(date)));
     const std::vector<TaskItem *> pool = m_day.index.carryOverPool();

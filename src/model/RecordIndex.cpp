@@ -193,7 +193,11 @@ bool RecordIndex::belongsInPool(const TaskItem *task, const TaskState &state) co
     if (status == TaskStatus::completed || status == TaskStatus::closedToday)
         return false;
     auto copies = m_copyCounts.constFind(state.id);
-    return copies == m_copyCounts.cend() || *copies == 0;
+    if (copies == m_copyCounts.cend())
+        return true;
+    // A live copy stands for the task on its day. A task still marked carried over whose copies were
+    // all deleted was deleted there by its user; one brought back to its own day is carried again.
+    return copies->live == 0 && status != TaskStatus::carriedOver;
 }
 
 void RecordIndex::addToId(TaskItem *task, const QUuid &id)
@@ -247,6 +251,13 @@ bool RecordIndex::hasCopy(const QUuid &id) const
     return m_copyCounts.contains(id);
 }
 
+bool RecordIndex::hasLiveCopy(const QUuid &id) const
+{
+    loadHistoryForId(id, true);
+    auto copies = m_copyCounts.constFind(id);
+    return copies != m_copyCounts.cend() && copies->live > 0;
+}
+
 bool RecordIndex::isCalendarTaskId(const QUuid &id) const
 {
     loadHistoryForId(id, false);
@@ -270,6 +281,7 @@ void RecordIndex::addTask(TaskItem *task)
     state.day = day(task->plannedDate());
     state.id = task->id();
     state.carriedFrom = task->carriedOverFromTaskId();
+    state.deleted = task->isDeleted();
     state.calendarSource = task->isCalendarTask();
     state.running = task->isRunning();
     state.planningLinked = task->planningBacklogSourceId().has_value();
@@ -291,10 +303,9 @@ void RecordIndex::addTask(TaskItem *task)
             insertBySequence(m_pool, task);
     }
     state.indexed = true;
-    const auto carriedFrom = state.carriedFrom;
     m_taskStates[task->sequence()] = state;
-    if (carriedFrom)
-        countCopy(*carriedFrom, +1);
+    if (state.carriedFrom)
+        countCopy(*state.carriedFrom, +1, state.deleted ? 0 : +1);
 }
 
 void RecordIndex::removeTask(TaskItem *task)
@@ -313,7 +324,7 @@ void RecordIndex::removeTask(TaskItem *task)
     if (state.calendarSource)
         countCalendarId(state.id, -1);
     if (state.carriedFrom)
-        countCopy(*state.carriedFrom, -1);
+        countCopy(*state.carriedFrom, -1, state.deleted ? 0 : -1);
 }
 
 void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
@@ -354,6 +365,7 @@ void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
     if (state.calendarSource != old.calendarSource)
         countCalendarId(state.id, state.calendarSource ? +1 : -1);
     state.carriedFrom = task->carriedOverFromTaskId();
+    state.deleted = task->isDeleted();
     const bool inPool = belongsInPool(task, state);
     if (inPool != state.inPool) {
         state.inPool = inPool;
@@ -363,12 +375,13 @@ void RecordIndex::updateTask(TaskItem *task, bool dayMayChange)
             eraseBySequence(m_pool, task);
     }
     // Counting copies may re-evaluate other tasks' pool membership, so it comes last.
-    if (state.carriedFrom != old.carriedFrom) {
+    if (state.carriedFrom != old.carriedFrom || state.deleted != old.deleted) {
         const auto now = state.carriedFrom;
+        const bool live = !state.deleted;
         if (old.carriedFrom)
-            countCopy(*old.carriedFrom, -1);
+            countCopy(*old.carriedFrom, -1, old.deleted ? 0 : -1);
         if (now)
-            countCopy(*now, +1);
+            countCopy(*now, +1, live ? +1 : 0);
     }
 }
 
@@ -387,15 +400,18 @@ void RecordIndex::refreshPoolFor(const QUuid &id)
     }
 }
 
-void RecordIndex::countCopy(const QUuid &id, int delta)
+void RecordIndex::countCopy(const QUuid &id, int all, int live)
 {
-    int &slot = m_copyCounts[id];
-    const bool had = slot > 0;
-    slot += delta;
-    const bool has = slot > 0;
+    CopyCounts &slot = m_copyCounts[id];
+    const bool had = slot.all > 0;
+    const bool hadLive = slot.live > 0;
+    slot.all += all;
+    slot.live += live;
+    const bool has = slot.all > 0;
+    const bool hasLive = slot.live > 0;
     if (!has)
         m_copyCounts.remove(id);
-    if (had != has && !m_loading)
+    if ((had != has || hadLive != hasLive) && !m_loading)
         refreshPoolFor(id);
 }
 

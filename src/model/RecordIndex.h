@@ -51,12 +51,15 @@ public:
     const std::vector<TaskItem *> &runningTasks() const { return m_runningTasks; }
     // The tasks with this id, in arrival order; valid until the next change to a task.
     std::span<TaskItem *const> tasksWithId(const QUuid &id) const;
-    // Whether some task names this id as the task it was copied from.
+    // Whether some task names this id as the task it was copied from, soft-deleted copies included.
     bool hasCopy(const QUuid &id) const;
+    // Whether some task that is not soft-deleted names this id as the task it was copied from.
+    bool hasLiveCopy(const QUuid &id) const;
     // Whether some task with this id mirrors a calendar event.
     bool isCalendarTaskId(const QUuid &id) const;
-    // Live tasks that are not calendar tasks, neither completed nor closed today, and have no copy:
-    // everything a carry-over can take, before the day and lineage tests.
+    // Live tasks that are not calendar tasks, neither completed nor closed today, and not handed on
+    // yet (no live copy, and not marked carried over with a copy that was deleted since): everything
+    // a carry-over can take, before the day and lineage tests.
     const std::vector<TaskItem *> &carryOverPool() const { return m_pool; }
     // Tasks that still carry the backlog item they were made from while planning, of any day,
     // soft-deleted ones included: the few that the repair of an interrupted planning session looks
@@ -74,6 +77,7 @@ private:
         qint64 day = 0;
         QUuid id;
         std::optional<QUuid> carriedFrom;
+        bool deleted = false;
         bool calendarSource = false;
         bool running = false;
         bool inPool = false;
@@ -150,7 +154,12 @@ private:
     void updateTask(TaskItem *task, bool dayMayChange);
     bool belongsInPool(const TaskItem *task, const TaskState &state) const;
     void refreshPoolFor(const QUuid &id);
-    void countCopy(const QUuid &id, int delta);
+    struct CopyCounts
+    {
+        int all = 0;
+        int live = 0; // of them, those not soft-deleted
+    };
+    void countCopy(const QUuid &id, int all, int live);
     void countCalendarId(const QUuid &id, int delta);
     void addToId(TaskItem *task, const QUuid &id);
     void removeFromId(TaskItem *task, const QUuid &id);
@@ -187,7 +196,7 @@ private:
     // entries stay in a few places rather than in one node per task spread over the whole heap.
     QHash<QUuid, TaskItem *> m_taskById;
     std::unordered_map<QUuid, std::vector<TaskItem *>, UuidHash> m_sharedIds;
-    QHash<QUuid, int> m_copyCounts;
+    QHash<QUuid, CopyCounts> m_copyCounts;
     QHash<QUuid, int> m_calendarIdCounts;
     std::vector<TimeEntry *> m_openEntries;
     std::vector<TaskItem *> m_runningTasks;

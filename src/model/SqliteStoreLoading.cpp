@@ -127,11 +127,13 @@ bool SqliteStore::recentTaskKeys(const QDateTime &recentFrom, std::vector<qint64
     const char *const seeds[] = {
         // The recent days and everything planned later.
         "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem WHERE plannedDate >= ?1",
-        // What a carry-over can take: unfinished, not deleted, not a calendar task, without a copy.
+        // What a carry-over can take: unfinished, not deleted, not a calendar task, not handed on (no
+        // live copy, and not marked carried over with a copy deleted since).
         "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem AS t"
         " WHERE statusRaw NOT IN ('completed', 'closedToday') AND deletedAt IS NULL AND sourceRaw <> 'calendar'"
         " AND NOT EXISTS (SELECT 1 FROM TaskItem AS c"
-        " WHERE c.carriedOverFromTaskId = t.id COLLATE NOCASE)",
+        " WHERE c.carriedOverFromTaskId = t.id COLLATE NOCASE"
+        " AND (t.statusRaw = 'carriedOver' OR c.deletedAt IS NULL))",
         // Running tasks of any day, deleted ones included.
         "SELECT rowKey, id, carriedOverFromTaskId, carryOverRootTaskId FROM TaskItem"
         " WHERE statusRaw NOT IN ('completed', 'closedToday') AND statusRaw = 'running'",

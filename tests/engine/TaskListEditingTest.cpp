@@ -142,11 +142,14 @@ TEST_F(ListEditing, TakingOutOfTodayAndBringingBack)
     EXPECT_TRUE(emptyCopy->isDeleted());
     EXPECT_FALSE(workedCopy->isDeleted());
     EXPECT_EQ(b->status(), TaskStatus::planned);
-    // A restored task is never carried automatically again: its copy, even deleted, marks it.
+    // A task brought back is carried again with the day's other unfinished tasks (its deleted copy
+    // does not stand for it); one whose copy with work in it stays is not carried a second time.
     a->setStatus(TaskStatus::completed);
     const size_t count = root->day().tasks.records().size();
     root->lifecycle().applyCarryOver(at(15, 9));
-    EXPECT_EQ(root->day().tasks.records().size(), count);
+    EXPECT_EQ(root->day().tasks.records().size(), count + 1);
+    EXPECT_EQ(b->status(), TaskStatus::carriedOver);
+    EXPECT_EQ(c->status(), TaskStatus::planned);
 }
 
 TEST_F(ListEditing, DeletingHandsTheSelectionOn)

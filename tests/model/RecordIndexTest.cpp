@@ -63,6 +63,16 @@ TEST_F(RecordIndexTest, MatchesTheRecordsAfterLoadingChangesAndAChangeOfZone)
     context->records<TimeEntry>().front()->setEndedAt(at(15, 1));
     expectIndexMatchesRecords(*context);
 
+    // A copy deleted and brought back: the task it came from waits for a carry-over while it stays
+    // on its own day without a live copy, but not while it is still marked carried over.
+    copied->softDelete(clock.current());
+    expectIndexMatchesRecords(*context);
+    waiting->setStatus(TaskStatus::carriedOver);
+    expectIndexMatchesRecords(*context);
+    waiting->setStatus(TaskStatus::planned);
+    copied->setDeletedAt(std::nullopt);
+    expectIndexMatchesRecords(*context);
+
     // The same store seen from another zone: every day is worked out again.
     ScopedUserCalendar elsewhere(QByteArrayLiteral("America/Sao_Paulo"), 1);
     expectIndexMatchesRecords(*context);

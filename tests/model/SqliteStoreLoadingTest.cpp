@@ -42,20 +42,30 @@ TEST_F(SqliteStoreLoading, OlderDaysGiveOnlyOpenWorkAndWhatCarryOverCanTake)
         TaskStatus status;
         TaskSource source;
         bool deleted;
-        bool copied;    // a later copy was carried over from it
-        bool openEntry; // a time entry of it was never ended
+        bool copied;      // a later copy was carried over from it
+        bool copyDeleted; // and that copy was deleted since
+        bool openEntry;   // a time entry of it was never ended
         bool loaded;
     };
     const Case cases[] = {
-        {"finished long ago", 200, TaskStatus::completed, TaskSource::planned, false, false, false, false},
-        {"closed long ago", 200, TaskStatus::closedToday, TaskSource::planned, false, false, false, false},
-        {"carried over long ago", 200, TaskStatus::carriedOver, TaskSource::planned, false, true, false, false},
-        {"carried over, its copy gone", 300, TaskStatus::carriedOver, TaskSource::planned, false, false, false, true},
-        {"left planned long ago", 250, TaskStatus::planned, TaskSource::routine, false, false, false, true},
-        {"left planned, deleted", 250, TaskStatus::planned, TaskSource::planned, true, false, false, false},
-        {"a calendar task left open", 250, TaskStatus::planned, TaskSource::calendar, false, false, false, false},
-        {"finished, its entry still open", 400, TaskStatus::completed, TaskSource::planned, false, false, true, true},
-        {"finished yesterday", 1, TaskStatus::completed, TaskSource::planned, false, false, false, true},
+        {"finished long ago", 200, TaskStatus::completed, TaskSource::planned, false, false, false, false, false},
+        {"closed long ago", 200, TaskStatus::closedToday, TaskSource::planned, false, false, false, false, false},
+        {"carried over long ago", 200, TaskStatus::carriedOver, TaskSource::planned, false, true, false, false, false},
+        {"carried over, its copy gone", 300, TaskStatus::carriedOver, TaskSource::planned, false, false, false, false,
+         true},
+        {"carried over, its copy deleted", 300, TaskStatus::carriedOver, TaskSource::planned, false, true, true, false,
+         false},
+        {"brought back, its copy deleted", 300, TaskStatus::planned, TaskSource::planned, false, true, true, false,
+         true},
+        {"brought back, its copy kept", 300, TaskStatus::planned, TaskSource::planned, false, true, false, false,
+         false},
+        {"left planned long ago", 250, TaskStatus::planned, TaskSource::routine, false, false, false, false, true},
+        {"left planned, deleted", 250, TaskStatus::planned, TaskSource::planned, true, false, false, false, false},
+        {"a calendar task left open", 250, TaskStatus::planned, TaskSource::calendar, false, false, false, false,
+         false},
+        {"finished, its entry still open", 400, TaskStatus::completed, TaskSource::planned, false, false, false, true,
+         true},
+        {"finished yesterday", 1, TaskStatus::completed, TaskSource::planned, false, false, false, false, true},
     };
     {
         auto context = openStore();
@@ -76,6 +86,8 @@ TEST_F(SqliteStoreLoading, OlderDaysGiveOnlyOpenWorkAndWhatCarryOverCanTake)
                 copy->setStatus(TaskStatus::completed);
                 copy->setCarriedOverFromTaskId(task->id());
                 copy->setCarryOverRootTaskId(task->id());
+                if (c.copyDeleted)
+                    copy->softDelete(day.addDays(1));
             }
         }
         ASSERT_TRUE(context->save());
@@ -86,9 +98,14 @@ TEST_F(SqliteStoreLoading, OlderDaysGiveOnlyOpenWorkAndWhatCarryOverCanTake)
     ASSERT_TRUE(recent) << error.message().toStdString();
     ASSERT_FALSE(recent->isHistoryComplete());
     QStringList expected;
+    int copies = 0;
     for (const Case &c : cases) {
+        copies += c.copied;
+        // A task read comes with its copies, which tell whether it was handed on.
         if (c.loaded)
             expected << QString::fromUtf8(c.title);
+        if (c.loaded && c.copied)
+            expected << QString::fromUtf8(c.title) + QStringLiteral(" (copy)");
     }
     expected.sort();
     EXPECT_EQ(titlesOf(recent->loadedRecords<TaskItem>()), expected);
@@ -99,6 +116,6 @@ TEST_F(SqliteStoreLoading, OlderDaysGiveOnlyOpenWorkAndWhatCarryOverCanTake)
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const TimeEntry *e) { return !e->endedAt(); }), 1);
 
     // Read in full, the history holds every row.
-    EXPECT_EQ(recent->records<TaskItem>().size(), std::size(cases) + 1);
+    EXPECT_EQ(recent->records<TaskItem>().size(), std::size(cases) + copies);
     EXPECT_EQ(recent->records<TimeEntry>().size(), std::size(cases));
 }

@@ -52,13 +52,17 @@ inline void expectIndexMatchesRecords(ModelContext &context)
     EXPECT_EQ(index.openEntries(), open);
 
     QHash<QUuid, int> copies;
+    QHash<QUuid, int> liveCopies;
     QHash<QUuid, std::vector<TaskItem *>> byId;
     std::set<QUuid> calendarIds;
     std::vector<TaskItem *> running;
     std::vector<TaskItem *> linked;
     for (TaskItem *t : tasks) {
-        if (t->carriedOverFromTaskId())
+        if (t->carriedOverFromTaskId()) {
             ++copies[*t->carriedOverFromTaskId()];
+            if (!t->deletedAt())
+                ++liveCopies[*t->carriedOverFromTaskId()];
+        }
         byId[t->id()].push_back(t);
         if (t->sourceRaw() == u"calendar")
             calendarIds.insert(t->id());
@@ -72,10 +76,13 @@ inline void expectIndexMatchesRecords(ModelContext &context)
     std::vector<TaskItem *> pool;
     for (TaskItem *t : tasks) {
         const TaskStatus status = t->status();
+        const bool handedOn = liveCopies.value(t->id()) > 0
+            || (status == TaskStatus::carriedOver && copies.value(t->id()) > 0);
         if (!t->deletedAt() && t->sourceRaw() != u"calendar" && status != TaskStatus::completed
-            && status != TaskStatus::closedToday && copies.value(t->id()) == 0)
+            && status != TaskStatus::closedToday && !handedOn)
             pool.push_back(t);
         EXPECT_EQ(index.hasCopy(t->id()), copies.value(t->id()) > 0);
+        EXPECT_EQ(index.hasLiveCopy(t->id()), liveCopies.value(t->id()) > 0);
         EXPECT_EQ(index.isCalendarTaskId(t->id()), calendarIds.count(t->id()) == 1);
         const auto withId = index.tasksWithId(t->id());
         EXPECT_EQ(std::vector<TaskItem *>(withId.begin(), withId.end()), byId.value(t->id()));
