@@ -17,8 +17,12 @@
 # say, a Tab that leaves the window or lands on a control that does not show, two controls of the
 # window with one role and name, a list entered without its chosen item spoken) or
 # "act CONTROL => [menu ITEM =>] [confirm BUTTON =>] [closes =>] SPEECH" (press a control that
-# changes data from the keyboard, see act_on below: fails unless Orca speaks SPEECH within a few
-# seconds and the keyboard rests on a named, showing control of the window that does not end it);
+# changes data from the keyboard, see act.py: fails unless Orca speaks SPEECH within a few
+# seconds and the keyboard rests on a named, showing control of the window that does not end it) or
+# "press-all LABEL" (after "walk LABEL": each push button, check box, toggle and menu item the walk
+# met pressed once on a fresh copy of the store, the application started again for each; see
+# press.py: fails when the store changed and Orca said nothing of it, when the keyboard lands on a
+# control that ends the sheet, deletes or acts on another task, or when the windows do not settle);
 # they run in order once Orca has spoken the window. Then it prints every line Orca spoke, one a
 # line, and stops what it started.
 #
@@ -53,7 +57,7 @@
 # walk-carried-day and carried-row-to-backlog (the benchmark's ten years of history, which it
 # generates once into build/bench if it is not there, and Debian's faketime). The walks (walk-everything at 1366 pixels,
 # walk-everything-wide at 1600) make their day by keys; walk-carried-day walks the morning after
-# the ten years. They take about ten minutes each.
+# the ten years. Pressing everything on each screen (press-all), they take far longer than the others (some 40 seconds a control pressed).
 #
 # A scenario that sets `tray` runs a tray host of its own on the session bus (a
 # StatusNotifierWatcher that takes Lumenrake's item, so that closing the window leaves it running),

@@ -1,6 +1,6 @@
 """What the accessibility bus says of the application's windows and controls, read the way Orca
 reads them. Run as its own process for each question (python3 -m orca_speech.atspi_read find
-REGEX | landing | focused-object), so that no answer comes from a cache of an earlier one.
+REGEX | landing | focused-object | menu-items), so that no answer comes from a cache of an earlier one.
 
 A control is noted as a stop line: "role, name, showing, visible, x y w h, window role, window
 name, window x y w h, path, chosen" joined by tabs, where path is the bridge's object path (which
@@ -124,6 +124,31 @@ def focused_anywhere(node):
     return None
 
 
+def menu_items(node, depth=0):
+    """The names of the enabled entries of the showing menus under `node`."""
+    if node is None or depth > 40:
+        return []
+    try:
+        states = node.get_state_set()
+        if depth > 0 and not states.contains(Atspi.StateType.SHOWING):
+            return []
+        if node.get_role_name() in ("menu item", "check menu item", "radio menu item"):
+            return [flat(node.get_name())] if states.contains(Atspi.StateType.SENSITIVE) else []
+        names = []
+        for i in range(node.get_child_count()):
+            names += menu_items(node.get_child_at_index(i), depth + 1)
+        return names
+    except Exception:
+        return []
+
+
+def open_menu():
+    for window in lumenrake_windows():
+        for name in menu_items(window):
+            print(name)
+    return 0
+
+
 def find(pattern_text):
     pattern = re.compile(pattern_text)
     for window in lumenrake_windows():
@@ -162,4 +187,4 @@ if __name__ == "__main__":
     command = sys.argv[1]
     if command == "find":
         sys.exit(find(sys.argv[2]))
-    sys.exit({"landing": landing, "focused-object": focused_object}[command]())
+    sys.exit({"landing": landing, "focused-object": focused_object, "menu-items": open_menu}[command]())

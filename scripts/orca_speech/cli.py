@@ -10,6 +10,7 @@ import sys
 from orca_speech import history, orca_log, scenarios
 from orca_speech.act import ACT_ENDERS, ACT_KINDS, act_findings, unpressed_kinds
 from orca_speech.desktop import Desktop, DesktopError
+from orca_speech.press import press_findings
 from orca_speech.steps import Runner, Settings
 from orca_speech.walk import Report, walk_findings
 
@@ -90,6 +91,10 @@ def check(desktop, runner, plan, out):
         walked = walk_findings([row for row in walk_rows if row], spoken, report)
         pressed = act_findings(act_rows, spoken, ACT_ENDERS, report)
         unpressed_kinds(walked, pressed, ACT_KINDS, report)
+        press_rows = read_rows(desktop.path("press.log")) if os.path.exists(desktop.path("press.log")) else []
+        if any(press_rows):
+            out("=== everything pressed")
+            out("%d controls pressed" % press_findings(press_rows, report))
         ok = not report.failed
     return orca_log.check_expected(lines, plan.expected, out) and ok
 
@@ -137,6 +142,7 @@ def run_one(options):
             with open(options.import_file, "rb") as source, open(import_path, "wb") as out:
                 out.write(source.read())
         runner = Runner(desktop, settings, {"@import@": import_path, "@home@": os.environ["HOME"]})
+        runner.way_in = plan.way_in
         reached = runner.run(plan.steps)
         sys.stdout.write(desktop.speech.text())
         passed = check(desktop, runner, plan, print)

@@ -27,6 +27,9 @@ class Scenario:
         self.width = None
         self.needs_import = False
         self.archive = None
+        # The way back to each window a "press-all LABEL" presses everything of: the steps from
+        # the application's start, on the data it had when the walk began.
+        self.way_in = {}
 
 
 SCENARIOS = {}

@@ -55,6 +55,10 @@ class Runner:
         self.walk_log = desktop.path("walk.log")
         self.act_log = desktop.path("act.log")
         self.acts = 0
+        self.presses = 0
+        # For each "press-all LABEL", the steps that bring the application from its start back to
+        # the window walked as LABEL.
+        self.way_in = {}
 
     def helper(self, module, *args):
         """Runs a helper of this package as its own process; its output and whether it succeeded."""
@@ -120,6 +124,7 @@ class Runner:
         """Runs the steps in order; False when a focus or click step did not reach its control, or
         a command failed (the steps after it are not run)."""
         from orca_speech.act import act_on
+        from orca_speech.press import press_all
         from orca_speech.walk import walk_stops
         for step in steps:
             step = self.substitute(step)
@@ -147,6 +152,9 @@ class Runner:
                 ok = True
             elif word == "act" and rest:
                 act_on(self, rest)
+                ok = True
+            elif word == "press-all" and rest:
+                press_all(self, rest, self.way_in.get(rest, []))
                 ok = True
             else:
                 ok = xdotool(*step.split()) == 0

@@ -33,10 +33,11 @@ def walk_everything(s):
     for i in range(1, 5):
         s.steps += ["type item%d" % i, "key Return"]
     s.steps += ["sleep 1", "focus ^今日$", "key space", "sleep 1", "focus ^計画を見直す$", "key space", "sleep 2",
-                "walk 計画", "act ^item4を今日へ追加$ => 「item4」を追加しました",
+                "walk 計画", "press-all 計画", "act ^item4を今日へ追加$ => 「item4」を追加しました",
                 "focus ^この計画で一日を始める$", "key space", "sleep 2"]
     for item in ("今日", "ルーチン", "バックログ", "プロジェクト", "タグ", "ふりかえり"):
-        s.steps += ["focus ^%s$" % item, "key space", "sleep 1", "walk " + item]
+        s.steps += ["focus ^%s$" % item, "key space", "sleep 1", "walk " + item, "press-all " + item]
+        s.way_in[item] = ["focus ^%s$" % item, "key space", "sleep 1"]
         s.steps += {
             "今日": ["focus 、", "key Home", "focus-down ^名刺の発注、", "key Return", "sleep 1", "walk 今日とタスク詳細",
                    ACT_TAG_CHIP, "focus ^タスク詳細を閉じる$", "key space", "sleep 1"],
@@ -51,21 +52,35 @@ def walk_everything(s):
             "プロジェクト": ["act ^「営業」を削除$ => 「営業」を削除しました"],
             "タグ": ["act ^「急ぎ」を削除$ => 「急ぎ」を削除しました"],
         }.get(item, [])
-    s.steps += ["focus ^フィードバックを送る$", "key space", "sleep 2", "walk フィードバック", "key Escape", "sleep 1",
-                "focus ^設定$", "key space", "sleep 2", "walk 設定", "focus ^オンボーディングをもう一度見る$", "key space",
+    s.steps += ["focus ^フィードバックを送る$", "key space", "sleep 2", "walk フィードバック", "press-all フィードバック",
+                "key Escape", "sleep 1",
+                "focus ^設定$", "key space", "sleep 2", "walk 設定", "press-all 設定",
+                # The calendar's controls once its switch is off (再接続, and the boxes it opens).
+                "focus ^Calendar予定を終了予定時刻に含める$", "key space", "sleep 1", "walk 設定のCalendar",
+                "press-all 設定のCalendar", "focus ^オンボーディングをもう一度見る$", "key space",
                 "sleep 2", "walk オンボーディング", "focus ^スキップ$", "key space", "sleep 2", "focus ^今日$", "key space",
                 "sleep 1", "focus ^タスクを追加$", "type --delay 200 資料の送付", "key Return", "sleep 1",
                 "focus 、", "key Home", "focus-down ^資料の送付、",
                 "act ^資料の送付、 => menu ^削除$ => 「資料の送付」を削除しました",
                 "focus 、", "key Home", "focus-down ^item4、",
                 "act ^item4、 => menu ^明日へ送る$ => 「item4」を明日へ送りました",
+                # Sent to tomorrow and brought back: the day's review must carry it on all the same.
+                "focus ^今日から調整したタスク", "key space", "sleep 1", "focus 、", "key End", "focus-down ^item4、",
+                "act ^item4、 => menu ^今日に戻す$ => 「item4」を今日に戻しました",
                 "focus 、", "key Home", "act ^経費精算、 => menu ^今日から外す$ => 「経費精算」を今日から外しました",
                 "focus ^一日を終える$", "key space", "sleep 2", "focus ^残ったものを調整$", "key space",
-                "focus ^詳しいログを見る$", "key space", "walk 一日を終える", "focus ^今日の記録を保存$", "key space", "sleep 2",
+                "focus ^詳しいログを見る$", "key space", "walk 一日を終える", "press-all 一日を終える",
+                "focus ^今日の記録を保存$", "key space", "sleep 2",
                 "focus ^タスク詳細を閉じる$", "key space", "sleep 1", "focus ^ふりかえり$", "key space", "sleep 1",
                 "walk ふりかえりの記録", "focus ^編集$", "key space", "sleep 1",
-                "walk ふりかえりの編集", "act ^変更を保存$ => closes => 保存しました", "sleep 1",
+                "walk ふりかえりの編集", "press-all ふりかえりの編集", "act ^変更を保存$ => closes => 保存しました", "sleep 1",
                 "focus ^今日$", "key space", "sleep 1", "walk 閉じた今日"]
+    s.way_in["計画"] = ["focus ^計画を見直す$", "key space", "sleep 2"]
+    s.way_in["フィードバック"] = ["focus ^フィードバックを送る$", "key space", "sleep 2"]
+    s.way_in["設定"] = s.way_in["設定のCalendar"] = ["focus ^設定$", "key space", "sleep 2"]
+    s.way_in["一日を終える"] = ["focus ^一日を終える$", "key space", "sleep 2", "focus ^残ったものを調整$", "key space",
+                           "focus ^詳しいログを見る$", "key space"]
+    s.way_in["ふりかえりの編集"] = ["focus ^ふりかえり$", "key space", "sleep 1", "focus ^編集$", "key space", "sleep 1"]
 
 
 @scenario
@@ -96,18 +111,22 @@ def scenario_walk_carried_day(s):
     started it is not opened again."""
     s.history = True
     s.walk_allowed.append(r"\(/」をバックログへ\$/\) the walk never pressed")
-    s.steps += ["walk 前日からの計画",
+    s.steps += ["walk 前日からの計画", "press-all 前日からの計画",
                 "act ^「進捗の共有」を明日へ$ => 「進捗の共有」を明日へ送りました",
                 "act ^「採用面接の準備資料のレビュー」を今日から外す$ => 「採用面接の準備資料のレビュー」を今日から外しました",
                 "act 採用$ => 「[^」]+」.*[0-9]+分", "act ^後で$ => 「[^」]+」", "act 今日へ追加$ => 「[^」]+」を追加しました",
                 "focus ^この計画で一日を始める$", "key space", "sleep 2",
-                "focus ^今日$", "key space", "sleep 2", "walk 今日",
+                "focus ^今日$", "key space", "sleep 2", "walk 今日", "press-all 今日",
                 "focus ^今日から調整したタスク", "key space", "sleep 1", "focus 、", "key End",
                 "focus-down ^採用面接の準備資料のレビュー、",
                 "act ^採用面接の準備資料のレビュー、 => menu ^今日に戻す$ => 「採用面接の準備資料のレビュー」を今日に戻しました",
                 "focus ^タスク詳細を閉じる$", "key space", "sleep 1"]
     for item in ("バックログ", "ふりかえり"):
-        s.steps += ["focus ^%s$" % item, "key space", "sleep 2", "walk " + item]
+        s.steps += ["focus ^%s$" % item, "key space", "sleep 2", "walk " + item, "press-all " + item]
+        s.way_in[item] = ["focus ^%s$" % item, "key space", "sleep 2"]
+    # The sheet opens by itself on that morning.
+    s.way_in["前日からの計画"] = []
+    s.way_in["今日"] = ["focus ^今日$", "key space", "sleep 2"]
 
 
 @scenario

@@ -38,6 +38,12 @@ class ScenariosTest(unittest.TestCase):
                     re.compile(expectation.split(" => ", 1)[-1].split(": ", 1)[-1])
                 for allowed in plan.walk_allowed:
                     re.compile(allowed)
+                # Pressing everything of a window needs the walk of it first and the way back to it.
+                for step in plan.steps:
+                    if step.startswith("press-all "):
+                        label = step[len("press-all "):]
+                        self.assertIn(label, plan.way_in)
+                        self.assertIn("walk " + label, plan.steps[:plan.steps.index(step)])
 
     def test_names_and_order(self):
         names = scenarios.names()
