@@ -5,6 +5,7 @@ REGEX", "focused-object …", the tray's "tray-menu LABEL", "tray-click" and "la
 LABEL" and "act …". Each step is marked in Orca's speech log ("--- STEP") and followed by the
 settle time."""
 
+import os
 import re
 import subprocess
 import sys
@@ -165,4 +166,22 @@ class Runner:
             if not ok:
                 return False
             time.sleep(self.settings.settle)
+            self.orca_catches_up()
         return True
+
+    def orca_catches_up(self, quiet=0.5, most=10.0):
+        """Waits (at most `most` seconds) until Orca has handled the events the step caused: its
+        debug log, which it writes for every event it handles, unchanged for `quiet` seconds. On a
+        loaded machine Orca can be seconds behind the keys, and what it has yet to say would be
+        missing from the lines checked after the last step."""
+        path = self.desktop.path("orca-debug.log")
+        end = time.monotonic() + most
+        last, since = None, time.monotonic()
+        while time.monotonic() < end:
+            size = os.stat(path).st_size if os.path.exists(path) else 0
+            if size != last:
+                last, since = size, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return True
+            time.sleep(0.1)
+        return False
