@@ -30,9 +30,8 @@ PRESSABLE = {"push button", "check box", "toggle button", "radio button", "menu 
 LISTS = {"list", "list box", "table", "tree", "tree table"}
 # Controls a walk never presses, each with why: what it does cannot happen inside the walk.
 NEVER_PRESSED = [
-    (r"^(Lumenrakeを)?終了$", "quits the application"),
-    (r"^カレンダー設定を開く$", "opens the desktop's calendar settings, another program"),
-    (r"^(ヘルプ|ウェブサイト|プライバシーポリシー)(を開く)?$", "opens the web browser, another program"),
+    (r"^(Lumenrakeを)?終了$", "quits the application, ending the walk"),
+    (r"^会議に参加する$", "opens the meeting's link in another program"),
 ]
 # A spoken line that says a change was made ("…を追加しました", "保存しました").
 CHANGE_SAID = re.compile(r"ました|しました")

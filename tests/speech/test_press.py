@@ -35,7 +35,8 @@ class CandidatesTest(unittest.TestCase):
                                              ("toggle button", "詳細")])
 
     def test_what_is_never_pressed_says_why(self):
-        self.assertEqual(never_pressed("終了"), "quits the application")
+        self.assertIn("quits", never_pressed("終了"))
+        self.assertIn("another program", never_pressed("会議に参加する"))
         self.assertIsNone(never_pressed("計画を保存"))
 
 
