@@ -63,11 +63,12 @@ def wait_until(condition, tries, pause=0.1):
 
 
 def quiet(command):
-    """Runs a command for its answer; its output, or None when it fails."""
+    """Runs a command for its answer; its output, or None when it fails or does not answer within
+    ten seconds (a client of an X server that has lost its socket waits for ever)."""
     try:
         return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                              check=True).stdout
-    except (subprocess.CalledProcessError, OSError):
+                              check=True, timeout=10).stdout
+    except (subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError):
         return None
 
 
@@ -200,11 +201,12 @@ class Desktop:
         wait_until(lambda: bus_has("org.a11y.Bus"), 300)
 
     def start_openbox(self):
-        self.spawn(["openbox", "--sm-disable"], self.path("openbox.log"))
+        openbox = self.spawn(["openbox", "--sm-disable"], self.path("openbox.log"))
         # Orca counts a frame as the active window only once a window manager has made it so: the
         # application starts once openbox manages the screen (which a loaded machine can keep waiting).
         managed = lambda: "window id" in (quiet(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]) or "")  # noqa: E731
-        if not wait_until(managed, 900) and not managed():
+        ended = lambda: openbox.poll() is not None  # noqa: E731
+        if not wait_until(lambda: managed() or ended(), 900) or not managed():
             with open(self.path("openbox.log")) as log:
                 raise DesktopError("openbox did not start on %s:\n%s" % (os.environ["DISPLAY"], log.read()))
 
