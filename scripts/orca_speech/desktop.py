@@ -157,9 +157,12 @@ class Desktop:
         if subprocess.run(["xdotool", "windowactivate", "--sync", window], stderr=subprocess.DEVNULL).returncode:
             subprocess.run(["xdotool", "windowfocus", window])
         # The application's window, or its dialog over it (the introduction on a first start, the
-        # planning sheet on a morning), is active.
-        if not (self.active_window_name().startswith("Lumenrake")
-                or (quiet(["xdotool", "getactivewindow", "getwindowpid"]) or "").strip() == str(self.app_process.pid)):
+        # planning sheet on a morning), is active: at once, or within a few seconds on a loaded
+        # machine, where the window manager may still be handing the focus over.
+        def app_active():
+            return (self.active_window_name().startswith("Lumenrake")
+                    or (quiet(["xdotool", "getactivewindow", "getwindowpid"]) or "").strip() == str(self.app_process.pid))
+        if not wait_until(app_active, 50):
             raise DesktopError("no window of the application is active")
         time.sleep(settle)
 
